@@ -1,0 +1,55 @@
+# Helpers shared by every module, test program and benchmark.
+#
+# zr_module(<name> [DEPS <targets>...])
+#   One static library per module folder: every .cpp below the folder of the
+#   calling CMakeLists.txt, named after its path (engine/core -> engine_core).
+#   Sources are globbed so that adding a file needs no CMake edit.
+#
+# zr_link_whole(<target> <libraries>...)
+#   Links libraries whole into a program. Classes register their type records
+#   from static objects; a plain static link would drop object files that no
+#   code references and silently lose those classes.
+#
+# zr_test(<name> DIR <folder> [DEPS <targets>...])
+#   One GoogleTest program from every .cpp below <folder>, linked whole against
+#   its module libraries and the test-support library, registered with CTest.
+
+include_guard(GLOBAL)
+
+function(zr_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY ZR_WHOLE_LIBRARIES ${name})
+endfunction()
+
+# Marks a static library of ours (not made by zr_module) as one that programs link whole.
+function(zr_mark_whole name)
+  set_property(GLOBAL APPEND PROPERTY ZR_WHOLE_LIBRARIES ${name})
+endfunction()
+
+function(zr_link_whole target)
+  target_link_libraries(${target} PRIVATE ${ARGN})
+  # Every library of ours that reaches this program, directly or through another,
+  # is linked whole. The override applies wherever the library appears, so a
+  # library reached by two roads is still linked once, whole.
+  get_property(whole GLOBAL PROPERTY ZR_WHOLE_LIBRARIES)
+  foreach(lib IN LISTS whole)
+    set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
+  endforeach()
+endfunction()
+
+function(zr_test name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  # Highest first: a library listed before one it depends on is emitted once.
+  zr_link_whole(${name} zr_test_support ${ARG_DEPS})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ZLIB::ZLIB)
+  # Tests that write files (logs, temporary folders) do so below the build tree.
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,189 @@
+#pragma once
+// Allocators, the allocator table and global new and delete.
+//
+// All memory of the engine comes from named allocators behind one virtual
+// interface. A process-wide table of 64 slots maps an allocator category to
+// the allocator serving it; every type record names a slot, and global new
+// and delete use slot 1 (GLOBAL). Until the application installs its own
+// allocators every slot holds the static default allocator, which exists
+// before the first static initialiser runs (it and the table are
+// constant-initialised) and is never destroyed.
+//
+// Threads: an allocator takes its lock when it has ATTR_THREADSAFE, or when
+// it has ATTR_JOBSAFE while the job-mode flag is set. Table slots are written
+// only during start-up and shutdown.
+
+#include "engine/core/ZrCriticalSection.h"
+#include "engine/core/ZrObject.h"
+
+#include <atomic>
+#include <cstdint>
+
+class ZrStream;
+
+/// True while the main system runs jobs on several threads; job-safe allocators lock then.
+extern std::atomic<bool> gZrJobMode;
+
+class ZrAllocator : public ZrObject {
+    ZR_DTI_DECLARE(ZrAllocator)
+
+    /// Allocator categories: indices into the allocator table.
+    enum Category : uint32_t {
+        CATEGORY_DEFAULT = 0,
+        CATEGORY_GLOBAL = 1,
+        CATEGORY_STRING = 2,
+        CATEGORY_ARRAY = 3,
+        CATEGORY_COLLISION = 4,
+        CATEGORY_TEMPORARY = 5,
+        CATEGORY_DEVELOP = 6,
+        CATEGORY_UI = 7,
+        CATEGORY_COLLADA = 8,
+        CATEGORY_UNDEFINED = 9,
+        CATEGORY_ENGINE_NUM = 10, ///< the engine's own names; the game adds more from here
+        CATEGORY_MAX = 64,
+    };
+
+    /// Memory types. All commit ordinary read-write virtual memory; the type is carried and shown.
+    enum Type : uint32_t {
+        TYPE_VIRTUAL = 0,
+        TYPE_VIRTUAL64KB = 1,
+        TYPE_PHYSICAL = 2,
+        TYPE_PHYSICAL64KB = 3,
+        TYPE_PHYSICAL16MB = 4,
+        TYPE_DEVELOP = 5,
+        TYPE_CACHE = 6,
+        TYPE_SHARED = 7,
+        TYPE_NUM = 8,
+    };
+
+    /// Attribute bits of `mAttr`.
+    enum Attr : uint32_t {
+        ATTR_READONLY = 0x1,
+        ATTR_THREADSAFE = 0x2,
+        ATTR_JOBSAFE = 0x4,
+        ATTR_FAST_STACKWALK = 0x8,
+        ATTR_TRACE = 0x10,
+        ATTR_DEBUG = 0x20,
+        ATTR_MEMORYFILL = 0x40,
+        ATTR_ZEROCLEAR = 0x80,
+    };
+
+    static constexpr uint32_t NAME_SIZE = 32;
+    static constexpr uint32_t REGISTRY_SIZE = 64;
+
+    constexpr ZrAllocator() = default;
+    /// Fields of an allocator that exists from the start of the process (the static default one).
+    constexpr ZrAllocator(const char* name, uint16_t type, uint16_t attr) : mType(type), mAttr(attr) {
+        copyName(name);
+    }
+    ~ZrAllocator() override;
+
+    bool isAlive() override { return true; }
+    void createProperty(ZrPropertyList* list) override;
+
+    /// Common initialisation: registers the allocator, stores name, type and attributes,
+    /// zeroes the counters and prints the "ZrAllocator initialized" line. Kinds add their steps.
+    virtual bool init(const char* name, uint32_t type, uint32_t size, uint32_t attr);
+    /// A block of `size` bytes at a multiple of `alignment` (a power of two), or null.
+    virtual void* allocateEx(uint32_t size, uint32_t alignment, uint32_t tag, uint32_t userData) = 0;
+    virtual void* allocateTyped(uint32_t size, uint32_t alignment, uint32_t tag) {
+        return allocateEx(size, alignment, tag, 0);
+    }
+    virtual void* allocate(uint32_t size, uint32_t alignment) { return allocateEx(size, alignment, 0, 0); }
+    /// Allocation from the high end of a free area; only the extended heap has one.
+    virtual void* allocateHighEx(uint32_t, uint32_t, uint32_t, uint32_t) { return nullptr; }
+    virtual void* allocateHighTyped(uint32_t, uint32_t, uint32_t) { return nullptr; }
+    virtual void* allocateHigh(uint32_t, uint32_t) { return nullptr; }
+    /// Returns a block; null is ignored.
+    virtual void free(void* p) = 0;
+    virtual uint32_t getSize(void* p) = 0;
+    virtual void dumpLog() {}
+    virtual bool dumpLogTo(ZrStream*) { return false; }
+    virtual uint32_t nextMarker() { return 0; }
+    virtual bool setMarker(uint32_t) { return false; }
+    virtual bool searchMarker(uint32_t, uint32_t) { return false; }
+    virtual bool searchMarkerAfter(uint32_t, uint32_t) { return false; }
+    virtual bool checkMemory(bool) { return true; }
+    virtual void setWarningMode(uint32_t) {}
+    /// Prints the usage line on the info channel.
+    virtual void printReport();
+
+    const char* getName() const { return mName; }
+    uint32_t getRegistryIndex() const { return mRegistryIndex; }
+
+    // --- module-level operations -------------------------------------------------
+
+    /// Enters the allocator into the registry: the first cleared entry from 1 on, else a new one.
+    static void registerAllocator(ZrAllocator* allocator);
+    static void unregisterAllocator(ZrAllocator* allocator);
+    /// Shutdown: slots 1-63 become null and every registered allocator but entry 0 is deleted.
+    /// No allocation through slots 1-63 may follow.
+    static void destroyAllAllocators();
+    static ZrAllocator* getRegistryEntry(uint32_t index);
+    static uint32_t getRegistryCount();
+
+    /// Commits read-write memory for types 0 to 6; null for other types or when refused.
+    [[nodiscard]] static void* allocRootMemory(uint32_t type, uint32_t size);
+    static void freeRootMemory(uint32_t type, void* p);
+    /// Physical memory in bytes, saturated at 0xFFFFFFFF.
+    static uint32_t getPhysicalMemoryTotal();
+    static uint32_t getPhysicalMemoryAvail();
+    static void printMemoryReport();
+
+    /// `allocate(size, 16)` on table slot 1; null when refused.
+    [[nodiscard]] static void* globalNew(size_t size, size_t alignment = 16);
+    static void globalDelete(void* p);
+
+    /// The static default allocator (registry entry 0, every table slot at start).
+    static ZrAllocator* getDefault();
+    /// The name of a memory type ("TYPE_VIRTUAL" ...), or "" for other values.
+    static const char* getTypeName(uint32_t type);
+    /// Default block size of a memory type's pages; 1024 for types without one.
+    static uint32_t getTypePageSize(uint32_t type);
+
+    // Category name table: 64 cells of at most 63 characters and a count of valid names.
+    static void setCategoryName(uint32_t index, const char* name);
+    static const char* getCategoryName(uint32_t index);
+    static void setCategoryCount(uint32_t count);
+    static uint32_t getCategoryCount();
+    /// The index of a name (exact match over the first count cells), or the count when absent.
+    static uint32_t findCategory(const char* name);
+
+    uint32_t mUsedSize = 0;
+    uint32_t mMaxUsedSize = 0;
+    uint32_t mTotalSize = 0;
+    uint8_t mbOwnsMemory = 0;
+    char mNameBuffer[NAME_SIZE] = {};
+    const char* mName = mNameBuffer;
+    uint16_t mType = 0;
+    uint16_t mAttr = 0;
+    uint32_t mOwnerThread = 0;
+
+protected:
+    /// Takes the lock when the locking rule asks for it; returns whether it did.
+    bool lockIfNeeded() {
+        const bool take =
+            (mAttr & ATTR_THREADSAFE) || ((mAttr & ATTR_JOBSAFE) && gZrJobMode.load(std::memory_order_relaxed));
+        if (take) mLock.enter();
+        return take;
+    }
+    void unlockIf(bool taken) {
+        if (taken) mLock.leave();
+    }
+    void addUsed(uint32_t size) {
+        mUsedSize += size;
+        if (mUsedSize > mMaxUsedSize) mMaxUsedSize = mUsedSize;
+    }
+
+    ZrCriticalSection mLock;
+    uint32_t mRegistryIndex = 0;
+
+private:
+    constexpr void copyName(const char* name) {
+        uint32_t i = 0;
+        if (name)
+            for (; i < NAME_SIZE - 1 && name[i]; ++i) mNameBuffer[i] = name[i];
+        for (; i < NAME_SIZE; ++i) mNameBuffer[i] = 0;
+    }
+    friend class ZrDefaultAllocator;
+};

@@ -1,0 +1,86 @@
+#include "tests/support/ZrTestSupport.h"
+
+#include "engine/core/ZrAssert.h"
+
+#include <atomic>
+#include <random>
+
+namespace {
+std::atomic<ZrLogCapture*> sActive{nullptr};
+
+void failOnAssert(const char* expression, const char* file, int line, const char* message) {
+    ADD_FAILURE_AT(file, line) << "engine assert: " << expression << (message ? " " : "") << (message ? message : "");
+}
+
+// Installed before any test runs: engine asserts become test failures instead of ending the process.
+struct AssertHook {
+    AssertHook() { setAssertHandler(failOnAssert); }
+} sAssertHook;
+} // namespace
+
+ZrLogCapture::ZrLogCapture() {
+    for (uint32_t c = 0; c < ZrLog::CHANNEL_NUM; ++c) {
+        mSaved[c] = ZrLog::getCallback(c);
+        mSavedUser[c] = ZrLog::getUserWord(c);
+    }
+    sActive = this;
+    for (uint32_t c = 0; c < ZrLog::CHANNEL_NUM; ++c) ZrLog::setCallback(c, &ZrLogCapture::capture, c);
+}
+
+ZrLogCapture::~ZrLogCapture() {
+    for (uint32_t c = 0; c < ZrLog::CHANNEL_NUM; ++c) ZrLog::setCallback(c, mSaved[c], mSavedUser[c]);
+    sActive = nullptr;
+}
+
+int32_t ZrLogCapture::capture(const char* text, uint32_t user) {
+    if (ZrLogCapture* self = sActive.load()) {
+        std::lock_guard<std::mutex> guard(self->mLock);
+        self->mLines.push_back({user, text});
+    }
+    return 0;
+}
+
+std::vector<ZrLogCapture::Line> ZrLogCapture::all() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mLines;
+}
+
+std::vector<std::string> ZrLogCapture::lines(uint32_t channel) const {
+    std::lock_guard<std::mutex> guard(mLock);
+    std::vector<std::string> out;
+    for (const Line& l : mLines)
+        if (l.channel == channel) out.push_back(l.text);
+    return out;
+}
+
+std::string ZrLogCapture::text(uint32_t channel) const {
+    std::string out;
+    for (const std::string& s : lines(channel)) out += s;
+    return out;
+}
+
+bool ZrLogCapture::contains(uint32_t channel, const std::string& part) const {
+    for (const std::string& s : lines(channel))
+        if (s.find(part) != std::string::npos) return true;
+    return false;
+}
+
+void ZrLogCapture::clear() {
+    std::lock_guard<std::mutex> guard(mLock);
+    mLines.clear();
+}
+
+void ZrTempDirTest::SetUp() {
+    std::random_device rd;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("zr_") + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(rd());
+    for (char& c : name)
+        if (c == '/') c = '_'; // parameterised tests carry slashes in their names
+    mDir = std::filesystem::temp_directory_path() / name;
+    std::filesystem::create_directories(mDir);
+}
+
+void ZrTempDirTest::TearDown() {
+    std::error_code ec;
+    std::filesystem::remove_all(mDir, ec);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Test support: capture of the engine's debug print, a temporary folder, and
+// an assert handler that turns an engine assert into a test failure.
+
+#include "engine/core/ZrLog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+/// Captures every line printed on the five `ZrLog` channels while it lives,
+/// instead of letting them reach the console. One capture at a time.
+///
+///   ZrLogCapture log;
+///   ZrLog::print("bad %d\n", 3);
+///   EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR), std::vector<std::string>{"bad 3\n"});
+class ZrLogCapture {
+public:
+    struct Line {
+        uint32_t channel;
+        std::string text;
+    };
+
+    ZrLogCapture();
+    ~ZrLogCapture();
+    ZrLogCapture(const ZrLogCapture&) = delete;
+    ZrLogCapture& operator=(const ZrLogCapture&) = delete;
+
+    /// Every text in order, with its channel.
+    std::vector<Line> all() const;
+    /// The texts of one channel, in order.
+    std::vector<std::string> lines(uint32_t channel) const;
+    /// All texts of one channel joined.
+    std::string text(uint32_t channel) const;
+    /// True when some text of the channel contains `part`.
+    bool contains(uint32_t channel, const std::string& part) const;
+    void clear();
+
+private:
+    static int32_t capture(const char* text, uint32_t user);
+    mutable std::mutex mLock;
+    std::vector<Line> mLines;
+    ZrLog::Callback mSaved[ZrLog::CHANNEL_NUM];
+    uint32_t mSavedUser[ZrLog::CHANNEL_NUM];
+};
+
+/// A fresh folder below the system's temporary folder, removed with its contents afterwards.
+class ZrTempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::filesystem::path mDir;
+};
