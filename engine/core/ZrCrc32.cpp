@@ -40,6 +40,16 @@ uint32_t calcCrc32String(const char* text, uint32_t start) {
         p += 8;
         len -= 8;
     }
+    // Short tails (most ids end in one) take four bytes a step before the last few.
+    if (len >= 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        w ^= v;
+        v = kSlice.t[3][w & 0xFF] ^ kSlice.t[2][(w >> 8) & 0xFF] ^ kSlice.t[1][(w >> 16) & 0xFF] ^
+            kSlice.t[0][w >> 24];
+        p += 4;
+        len -= 4;
+    }
     while (len--) v = (v >> 8) ^ kSlice.t[0][(v ^ *p++) & 0xFF];
     return v;
 }

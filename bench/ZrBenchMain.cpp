@@ -1,0 +1,61 @@
+// Main of every benchmark program. Benchmarks are named "<group>/<implementation>"
+// with our own implementation called "ours"; after the run, each anchor of a
+// group is printed as a ratio to ours (anchor time / our time, so above 1.0
+// means ours is faster), taken from the medians of the repetitions.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            // With repetitions only the median aggregate counts; a single run counts as is.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            std::string base = run.run_name.str();
+            const size_t slash = base.find('/');
+            if (slash == std::string::npos) continue;
+            const std::string group = base.substr(0, slash);
+            std::string impl = base.substr(slash + 1);
+            const size_t more = impl.find('/');
+            if (more != std::string::npos) impl = impl.substr(0, more);
+            const double t = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate || mTimes[group].find(impl) == mTimes[group].end())
+                mTimes[group][impl] = t;
+        }
+    }
+
+    void printRatios() const {
+        std::printf("\nRatios (anchor time / our time, median; above 1.0 means ours is faster)\n");
+        for (const auto& [group, impls] : mTimes) {
+            auto ours = impls.find("ours");
+            if (ours == impls.end() || ours->second <= 0) continue;
+            for (const auto& [impl, t] : impls) {
+                if (impl == "ours") continue;
+                std::printf("  %-28s vs %-16s %6.2fx\n", group.c_str(), impl.c_str(), t / ours->second);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> mTimes;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
