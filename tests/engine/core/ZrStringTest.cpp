@@ -6,58 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-// Forwards to the default allocator and records what passes through; can refuse.
-class CountingAllocator : public ZrAllocator {
-public:
-    void* allocateEx(uint32_t size, uint32_t alignment, uint32_t tag, uint32_t userData) override {
-        if (mbRefuse) return nullptr;
-        void* p = getDefault()->allocateEx(size, alignment, tag, userData);
-        ++mAllocs;
-        mLastSize = size;
-        mLastAlignment = alignment;
-        mLive.insert(p);
-        return p;
-    }
-    void free(void* p) override {
-        if (!p) return;
-        ++mFrees;
-        EXPECT_EQ(mLive.erase(p), 1u) << "freed a block this allocator did not hand out, or twice";
-        getDefault()->free(p);
-    }
-    uint32_t getSize(void* p) override { return getDefault()->getSize(p); }
-
-    int mAllocs = 0;
-    int mFrees = 0;
-    uint32_t mLastSize = 0;
-    uint32_t mLastAlignment = 0;
-    bool mbRefuse = false;
-    std::set<void*> mLive;
-};
-
-// Puts counting allocators into the STRING and TEMPORARY slots for the test's length.
+// Records the STRING and TEMPORARY slots' traffic for the test's length.
 class ZrStringTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        mSaved[0] = gZrAllocatorTable[ZrAllocator::CATEGORY_STRING];
-        mSaved[1] = gZrAllocatorTable[ZrAllocator::CATEGORY_TEMPORARY];
-        gZrAllocatorTable[ZrAllocator::CATEGORY_STRING] = &mStrings;
-        gZrAllocatorTable[ZrAllocator::CATEGORY_TEMPORARY] = &mTemporary;
-    }
     void TearDown() override {
-        gZrAllocatorTable[ZrAllocator::CATEGORY_STRING] = mSaved[0];
-        gZrAllocatorTable[ZrAllocator::CATEGORY_TEMPORARY] = mSaved[1];
-        EXPECT_TRUE(mStrings.mLive.empty()) << "string blocks leaked";
-        EXPECT_TRUE(mTemporary.mLive.empty()) << "scratch buffers leaked";
+        EXPECT_EQ(mStrings.mAllocations, mStrings.mFrees) << "string blocks leaked or freed twice";
+        EXPECT_EQ(mTemporary.mAllocations, mTemporary.mFrees) << "scratch buffers leaked or freed twice";
     }
-    CountingAllocator mStrings;
-    CountingAllocator mTemporary;
-    ZrAllocator* mSaved[2] = {};
+    ZrRecordingAllocator mStrings;
+    ZrRecordingAllocator mTemporary;
+    ZrScopedAllocatorSlot mStringSlot{ZrAllocator::CATEGORY_STRING, &mStrings};
+    ZrScopedAllocatorSlot mTemporarySlot{ZrAllocator::CATEGORY_TEMPORARY, &mTemporary};
 };
 } // namespace
 
@@ -71,12 +35,12 @@ TEST_F(ZrStringTest, EmptyTextsOwnNoBlock) {
     }
     // Every empty string shows the same static text.
     EXPECT_EQ(ZrString().getText(), ZrString("").getText());
-    EXPECT_EQ(mStrings.mAllocs, 0);
+    EXPECT_EQ(mStrings.mAllocations, 0);
 }
 
 TEST_F(ZrStringTest, BlockFromTheStringAllocator) {
     ZrString s("hello");
-    EXPECT_EQ(mStrings.mAllocs, 1);
+    EXPECT_EQ(mStrings.mAllocations, 1);
     EXPECT_EQ(mStrings.mLastSize, 5u + 12u);
     EXPECT_EQ(mStrings.mLastAlignment, 16u);
     EXPECT_EQ(s.getLength(), 5u);
@@ -95,7 +59,7 @@ TEST_F(ZrStringTest, CopiesShareAndTheLastReleaseFreesOnce) {
         ZrString b(a);
         EXPECT_EQ(a.getBlock(), b.getBlock());
         EXPECT_EQ(a.getRefCount(), 2);
-        EXPECT_EQ(mStrings.mAllocs, 1);
+        EXPECT_EQ(mStrings.mAllocations, 1);
 
         a.release();
         EXPECT_TRUE(a.isEmpty());
@@ -202,7 +166,7 @@ TEST_F(ZrStringTest, Format) {
     EXPECT_EQ(&s.format("%s-%03d", "id", 7), &s);
     EXPECT_STREQ(s.getText(), "id-007");
     // The scratch buffer: 1,024 bytes at 16 from TEMPORARY, freed before returning.
-    EXPECT_EQ(mTemporary.mAllocs, 1);
+    EXPECT_EQ(mTemporary.mAllocations, 1);
     EXPECT_EQ(mTemporary.mLastSize, 1024u);
     EXPECT_EQ(mTemporary.mLastAlignment, 16u);
     EXPECT_EQ(mTemporary.mFrees, 1);
@@ -230,17 +194,23 @@ TEST_F(ZrStringTest, FormatMayReadItsOwnText) {
 
 TEST_F(ZrStringTest, RefusedAllocationsLeaveEmptyStrings) {
     ZrLogCapture log;
-    mStrings.mbRefuse = true;
+    mStrings.mRefuse = true;
     ZrString s("text");
     EXPECT_TRUE(s.isEmpty());
     EXPECT_STREQ(s.getText(), "");
     EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "allocation of 16 bytes failed"));
+    EXPECT_EQ(mStrings.mFrees, 0);
 
-    mStrings.mbRefuse = false;
+    mStrings.mRefuse = false;
     ZrString t("keep");
-    mTemporary.mbRefuse = true;
+    mTemporary.mRefuse = true;
     t.format("%d", 1);
     EXPECT_TRUE(t.isEmpty());
+    EXPECT_EQ(mStrings.mFrees, 1); // "keep" went all the same
+
+    // Refused requests are counted too; only granted ones must balance.
+    mStrings.mAllocations -= 1;
+    mTemporary.mAllocations -= 1;
 }
 
 TEST_F(ZrStringTest, HandlesOnManyThreadsReleaseTheBlockOnce) {
@@ -259,7 +229,7 @@ TEST_F(ZrStringTest, HandlesOnManyThreadsReleaseTheBlockOnce) {
         for (std::thread& t : threads) t.join();
         EXPECT_EQ(shared.getRefCount(), 1);
     }
-    EXPECT_EQ(mStrings.mAllocs, 1);
+    EXPECT_EQ(mStrings.mAllocations, 1);
     EXPECT_EQ(mStrings.mFrees, 1);
 }
 
