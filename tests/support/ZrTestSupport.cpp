@@ -84,3 +84,25 @@ void ZrTempDirTest::TearDown() {
     std::error_code ec;
     std::filesystem::remove_all(mDir, ec);
 }
+
+void* ZrRecordingAllocator::allocateEx(uint32_t size, uint32_t alignment, uint32_t tag, uint32_t userData) {
+    ++mAllocations;
+    mLastSize = size;
+    mLastTag = tag;
+    mLastAlignment = alignment;
+    return mRefuse ? nullptr : ZrAllocator::getDefault()->allocateEx(size, alignment, tag, userData);
+}
+
+void ZrRecordingAllocator::free(void* p) {
+    if (p) ++mFrees;
+    ZrAllocator::getDefault()->free(p);
+}
+
+uint32_t ZrRecordingAllocator::getSize(void* p) { return ZrAllocator::getDefault()->getSize(p); }
+
+ZrScopedAllocatorSlot::ZrScopedAllocatorSlot(uint32_t slot, ZrAllocator* allocator)
+    : mSlot(slot), mSaved(gZrAllocatorTable[slot]) {
+    gZrAllocatorTable[slot] = allocator;
+}
+
+ZrScopedAllocatorSlot::~ZrScopedAllocatorSlot() { gZrAllocatorTable[mSlot] = mSaved; }

@@ -2,6 +2,7 @@
 // Test support: capture of the engine's debug print, a temporary folder, and
 // an assert handler that turns an engine assert into a test failure.
 
+#include "engine/core/ZrAllocator.h"
 #include "engine/core/ZrLog.h"
 
 #include <gtest/gtest.h>
@@ -53,4 +54,32 @@ protected:
     void SetUp() override;
     void TearDown() override;
     std::filesystem::path mDir;
+};
+
+/// An allocator that forwards to the default allocator and remembers what it was asked.
+class ZrRecordingAllocator : public ZrAllocator {
+public:
+    void* allocateEx(uint32_t size, uint32_t alignment, uint32_t tag, uint32_t userData) override;
+    void free(void* p) override;
+    uint32_t getSize(void* p) override;
+
+    int mAllocations = 0;
+    int mFrees = 0;
+    uint32_t mLastSize = 0;
+    uint32_t mLastTag = 0;
+    uint32_t mLastAlignment = 0;
+    bool mRefuse = false; ///< when set, every allocation fails
+};
+
+/// Puts an allocator into one slot of the allocator table while it lives.
+class ZrScopedAllocatorSlot {
+public:
+    ZrScopedAllocatorSlot(uint32_t slot, ZrAllocator* allocator);
+    ~ZrScopedAllocatorSlot();
+    ZrScopedAllocatorSlot(const ZrScopedAllocatorSlot&) = delete;
+    ZrScopedAllocatorSlot& operator=(const ZrScopedAllocatorSlot&) = delete;
+
+private:
+    uint32_t mSlot;
+    ZrAllocator* mSaved;
 };
