@@ -122,4 +122,37 @@ bool hitCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere, Contact*
 bool hitCapsuleCapsule(const ZrCapsule& a, const ZrCapsule& b, Contact* contactA = nullptr,
                        Contact* contactB = nullptr);
 
+// ---------------------------------------------------------------------------
+// Overlap predicates of points, lines, rays, segments, spheres and capsules.
+// Thin-against-thin members compare a squared distance strictly with the
+// caller's tolerance (the geometry classes pass EPSILON); members with a
+// radius compare with the squared radius (sum), so touching counts. No
+// square root is taken; a distance that is not a number gives false.
+
+bool isHitLinePoint(const ZrLine& line, const ZrVector3& point, float tolerance);
+bool isHitLineLine(const ZrLine& line0, const ZrLine& line1, float tolerance);
+bool isHitLineRay(const ZrLine& line, const ZrRay& ray, float tolerance);
+bool isHitLineSegment(const ZrLine& line, const ZrLineSegment& segment, float tolerance);
+bool isHitRayPoint(const ZrRay& ray, const ZrVector3& point, float tolerance);
+bool isHitRayLine(const ZrRay& ray, const ZrLine& line, float tolerance);
+bool isHitRayRay(const ZrRay& ray0, const ZrRay& ray1, float tolerance);
+bool isHitRaySegment(const ZrRay& ray, const ZrLineSegment& segment, float tolerance);
+bool isHitSegmentPoint(const ZrLineSegment& segment, const ZrVector3& point, float tolerance);
+bool isHitSegmentLine(const ZrLineSegment& segment, const ZrLine& line, float tolerance);
+/// Ignores `tolerance` and always compares with EPSILON (callers rely on this form).
+bool isHitSegmentRay(const ZrLineSegment& segment, const ZrRay& ray, float tolerance);
+bool isHitSegmentSegment(const ZrLineSegment& segment0, const ZrLineSegment& segment1, float tolerance);
+
+bool isHitSpherePoint(const ZrSphere& sphere, const ZrVector3& point);
+bool isHitSphereLine(const ZrSphere& sphere, const ZrLine& line);
+bool isHitSphereRay(const ZrSphere& sphere, const ZrRay& ray);
+bool isHitSphereSegment(const ZrSphere& sphere, const ZrLineSegment& segment);
+bool isHitSphereSphere(const ZrSphere& sphere0, const ZrSphere& sphere1);
+bool isHitCapsulePoint(const ZrCapsule& capsule, const ZrVector3& point);
+bool isHitCapsuleLine(const ZrCapsule& capsule, const ZrLine& line);
+bool isHitCapsuleRay(const ZrCapsule& capsule, const ZrRay& ray);
+bool isHitCapsuleSegment(const ZrCapsule& capsule, const ZrLineSegment& segment);
+bool isHitCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere);
+bool isHitCapsuleCapsule(const ZrCapsule& capsule0, const ZrCapsule& capsule1);
+
 }  // namespace ZrCollision
