@@ -1,0 +1,158 @@
+#pragma once
+// Geometric queries between primitive shapes: overlap predicates (isHit...),
+// contact tests (hit...), crossings (intersect...), squared distances
+// (getDistanceSq...) and their helpers. Every query is a free function
+// without state; it may be called from any thread.
+//
+// Form of every query: the result is a bool (or a squared distance); shapes
+// come by const reference in the order of the name; then optional outputs,
+// never written through a null pointer. A contact test takes one `Contact`
+// per shape that has a surface, in argument order: the first record describes
+// the contact from the first shape. Both records of one test carry the same
+// `dist`, `travel` and `hit`, opposite normals, and each `pos` lies on its own
+// shape.
+//
+// Units: line and ray directions are unit vectors; parameters along lines,
+// rays and segments are lengths (a segment parameter is the distance from p0,
+// from 0 to the segment's length). Distance routines return squared distances.
+
+#include "engine/geometry/ZrGeomTypes.h"
+
+namespace ZrCollision {
+
+// Shared tolerances.
+/// Degenerate squared lengths, vectors too short to normalise, and the tolerance
+/// the geometry classes pass to thin-against-thin predicates.
+inline constexpr float EPSILON = 1.1920929e-7f;
+/// Coincident closest points, the parallel tolerance of the distance routines,
+/// a point on a plane, near-parallel slab axes.
+inline constexpr float TOLERANCE = 0.001f;
+/// A segment or direction is parallel to a plane when |dot(normal, dir)| is below this.
+inline constexpr float PARALLEL_TOLERANCE = 1e-5f;
+/// Above this absolute cosine with X, a perpendicular is built from Y instead.
+inline constexpr float AXIS_SWITCH_COSINE = 0.999f;
+/// No crossing; the `dist` of a fresh record.
+inline constexpr float NO_CROSSING = 3.4028235e38f;
+
+inline constexpr ZrVector3 AXIS_X{1, 0, 0};
+inline constexpr ZrVector3 AXIS_Y{0, 1, 0};
+inline constexpr ZrVector3 AXIS_Z{0, 0, 1};
+
+/// A contact as seen from one of the two shapes of a test: `pos` on this
+/// record's shape, `normal` from it toward the other shape, `dist` the signed
+/// distance between the surfaces (negative: penetration depth), `travel` the
+/// distance along a line, ray, segment or move to the contact (0 in static
+/// tests), `hit` the result. Users keep it 16-byte aligned.
+struct alignas(16) Contact {
+    ZrVector3 pos;
+    ZrVector3 normal;
+    /// A fresh record compares greater than every real contact distance.
+    float dist = NO_CROSSING;
+    float travel = 0;
+    bool hit = false;
+
+    Contact() = default;
+    /// Copies x, y, z of the vectors (fourth words 0) and the three scalars.
+    Contact(const ZrVector3& pos_, const ZrVector3& normal_, float dist_, float travel_, bool hit_)
+        : pos(pos_.x, pos_.y, pos_.z), normal(normal_.x, normal_.y, normal_.z), dist(dist_), travel(travel_),
+          hit(hit_) {}
+    /// Copies x, y, z of `pos` and `normal` and the scalars; the target's fourth words become 0.
+    Contact(const Contact& o) : Contact(o.pos, o.normal, o.dist, o.travel, o.hit) {}
+    Contact& operator=(const Contact& o) {
+        pos = ZrVector3(o.pos.x, o.pos.y, o.pos.z);
+        normal = ZrVector3(o.normal.x, o.normal.y, o.normal.z);
+        dist = o.dist;
+        travel = o.travel;
+        hit = o.hit;
+        return *this;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Distances between points, lines, rays and segments. Each returns the
+// squared distance between the two closest points it reports; parameters go
+// to the optional pointers. `tol` is compared with 1 - c^2 (c the cosine of
+// the two directions): at or below it the pair counts as parallel.
+
+/// Fraction (not clamped) of the projection of q onto the segment: 0 at p0, 1 at p1.
+float getParamSegmentPoint(const ZrLineSegment& segment, const ZrVector3& q);
+/// t = dot(dir, q - from), unclamped.
+float getDistanceSqLinePoint(const ZrLine& line, const ZrVector3& q, float* t = nullptr);
+/// t = dot(dir, q - from), raised to 0 when negative.
+float getDistanceSqRayPoint(const ZrRay& ray, const ZrVector3& q, float* t = nullptr);
+/// s = the projection's distance from p0, clamped to [0, length].
+float getDistanceSqSegmentPoint(const ZrLineSegment& segment, const ZrVector3& q, float* s = nullptr);
+/// The s of `getDistanceSqSegmentPoint` alone.
+float getTravelSegmentPoint(const ZrLineSegment& segment, const ZrVector3& q);
+float getDistanceSqLineLine(const ZrLine& a, const ZrLine& b, float* ta, float* tb, float tol);
+float getDistanceSqRayLine(const ZrRay& ray, const ZrLine& line, float* tRay, float* tLine, float tol);
+float getDistanceSqRayRay(const ZrRay& a, const ZrRay& b, float* ta, float* tb, float tol);
+float getDistanceSqSegmentLine(const ZrLineSegment& segment, const ZrLine& line, float* s, float* tLine, float tol);
+float getDistanceSqRaySegment(const ZrRay& ray, const ZrLineSegment& segment, float* tRay, float* s, float tol);
+float getDistanceSqSegmentSegment(const ZrLineSegment& a, const ZrLineSegment& b, float* sa, float* sb, float tol);
+
+// ---------------------------------------------------------------------------
+// Sphere and capsule contact tests. Touching counts as a hit. Records are
+// written whether or not the shapes touch. The tests marked "surface only"
+// write `pos`, `normal` and `dist` and leave `travel` and `hit` as the caller
+// set them. A capsule whose squared axis length is below EPSILON is tested as
+// the sphere (p0, r).
+
+/// True when the capsule's squared axis length is below EPSILON (it is then tested as a sphere).
+bool isDegenerateCapsule(const ZrCapsule& capsule);
+bool hitSphereSphere(const ZrSphere& a, const ZrSphere& b, Contact* contactA = nullptr, Contact* contactB = nullptr);
+bool hitSpherePoint(const ZrSphere& sphere, const ZrVector3& point, Contact* contact = nullptr);
+/// Surface only; t receives the line parameter of the point nearest the centre.
+bool hitSphereLine(const ZrSphere& sphere, const ZrLine& line, Contact* contact = nullptr, float* t = nullptr);
+/// Surface only; t receives the ray parameter of the point nearest the centre.
+bool hitSphereRay(const ZrSphere& sphere, const ZrRay& ray, Contact* contact = nullptr, float* t = nullptr);
+/// Surface only; s receives the distance from p0 of the segment point nearest the centre.
+bool hitSphereLineSegment(const ZrSphere& sphere, const ZrLineSegment& segment, Contact* contact = nullptr,
+                          float* s = nullptr);
+bool hitCapsulePoint(const ZrCapsule& capsule, const ZrVector3& point, Contact* contact = nullptr);
+/// Surface only; t receives the line parameter of the closest pair.
+bool hitCapsuleLine(const ZrCapsule& capsule, const ZrLine& line, Contact* contact = nullptr, float* t = nullptr);
+/// Surface only; t receives the ray parameter of the closest pair.
+bool hitCapsuleRay(const ZrCapsule& capsule, const ZrRay& ray, Contact* contact = nullptr, float* t = nullptr);
+/// s receives the distance from the segment's p0 of the closest pair.
+bool hitCapsuleLineSegment(const ZrCapsule& capsule, const ZrLineSegment& segment, Contact* contact = nullptr,
+                           float* s = nullptr);
+bool hitCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere, Contact* contactCapsule = nullptr,
+                      Contact* contactSphere = nullptr);
+bool hitCapsuleCapsule(const ZrCapsule& a, const ZrCapsule& b, Contact* contactA = nullptr,
+                       Contact* contactB = nullptr);
+
+// ---------------------------------------------------------------------------
+// Overlap predicates of points, lines, rays, segments, spheres and capsules.
+// Thin-against-thin members compare a squared distance strictly with the
+// caller's tolerance (the geometry classes pass EPSILON); members with a
+// radius compare with the squared radius (sum), so touching counts. No
+// square root is taken; a distance that is not a number gives false.
+
+bool isHitLinePoint(const ZrLine& line, const ZrVector3& point, float tolerance);
+bool isHitLineLine(const ZrLine& line0, const ZrLine& line1, float tolerance);
+bool isHitLineRay(const ZrLine& line, const ZrRay& ray, float tolerance);
+bool isHitLineSegment(const ZrLine& line, const ZrLineSegment& segment, float tolerance);
+bool isHitRayPoint(const ZrRay& ray, const ZrVector3& point, float tolerance);
+bool isHitRayLine(const ZrRay& ray, const ZrLine& line, float tolerance);
+bool isHitRayRay(const ZrRay& ray0, const ZrRay& ray1, float tolerance);
+bool isHitRaySegment(const ZrRay& ray, const ZrLineSegment& segment, float tolerance);
+bool isHitSegmentPoint(const ZrLineSegment& segment, const ZrVector3& point, float tolerance);
+bool isHitSegmentLine(const ZrLineSegment& segment, const ZrLine& line, float tolerance);
+/// Ignores `tolerance` and always compares with EPSILON (callers rely on this form).
+bool isHitSegmentRay(const ZrLineSegment& segment, const ZrRay& ray, float tolerance);
+bool isHitSegmentSegment(const ZrLineSegment& segment0, const ZrLineSegment& segment1, float tolerance);
+
+bool isHitSpherePoint(const ZrSphere& sphere, const ZrVector3& point);
+bool isHitSphereLine(const ZrSphere& sphere, const ZrLine& line);
+bool isHitSphereRay(const ZrSphere& sphere, const ZrRay& ray);
+bool isHitSphereSegment(const ZrSphere& sphere, const ZrLineSegment& segment);
+bool isHitSphereSphere(const ZrSphere& sphere0, const ZrSphere& sphere1);
+bool isHitCapsulePoint(const ZrCapsule& capsule, const ZrVector3& point);
+bool isHitCapsuleLine(const ZrCapsule& capsule, const ZrLine& line);
+bool isHitCapsuleRay(const ZrCapsule& capsule, const ZrRay& ray);
+bool isHitCapsuleSegment(const ZrCapsule& capsule, const ZrLineSegment& segment);
+bool isHitCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere);
+bool isHitCapsuleCapsule(const ZrCapsule& capsule0, const ZrCapsule& capsule1);
+
+}  // namespace ZrCollision

@@ -1,0 +1,87 @@
+#pragma once
+// Small vector helpers shared by the geometry queries: extended-precision
+// dot products, the unit direction and length of a segment, the fallback
+// normals, the general 4x4 inverse of a box frame, and the record writer.
+
+#include "engine/geometry/ZrCollision.h"
+
+#include <cmath>
+
+namespace ZrCollision {
+
+/// Dot product of x, y, z summed in double precision.
+inline double dotExt(const ZrVector3& a, const ZrVector3& b) {
+    return double(a.x) * double(b.x) + double(a.y) * double(b.y) + double(a.z) * double(b.z);
+}
+/// Squared length of x, y, z summed in double precision, rounded to float.
+inline float lengthSqExt(const ZrVector3& v) { return float(dotExt(v, v)); }
+
+/// x, y, z of a vector with the fourth word cleared.
+constexpr ZrVector3 xyz(const ZrVector3& v) { return {v.x, v.y, v.z}; }
+
+/// Unit direction and length of a segment. A segment of zero length has no
+/// direction: its `u` is the zero vector, so every parameter along it is 0 and
+/// the routines that use it treat the segment as its point p0.
+struct SegmentFrame {
+    ZrVector3 u;
+    float length = 0;
+};
+inline SegmentFrame getSegmentFrame(const ZrVector3& p0, const ZrVector3& p1) {
+    const ZrVector3 a = p1 - p0;
+    // The length is taken in double so that neither a huge nor a denormal
+    // segment overflows; each component is divided in double for the same reason.
+    const double len = std::sqrt(dotExt(a, a));
+    SegmentFrame f;
+    f.length = float(len);
+    if (len > 0) f.u = ZrVector3(float(a.x / len), float(a.y / len), float(a.z / len));
+    return f;
+}
+inline SegmentFrame getSegmentFrame(const ZrLineSegment& s) { return getSegmentFrame(s.p0, s.p1); }
+
+/// The part of a reference axis perpendicular to the unit axis `a`, with unit
+/// length: the X axis is the reference unless |dot(a, X)| exceeds 0.999, then
+/// Y is. An axis of zero length gives the X axis itself.
+inline ZrVector3 getPerpendicularFallback(const ZrVector3& a) {
+    const ZrVector3 f = std::fabs(a.dot(AXIS_X)) > AXIS_SWITCH_COSINE ? AXIS_Y : AXIS_X;
+    const ZrVector3 n = a.cross(f).cross(a);
+    if (n.lengthSq() < EPSILON) return AXIS_X;
+    return n.normalized();
+}
+
+/// Picks one of three axes by the largest value: z when it is not below the
+/// larger of x and y, else y when it is not below x, else x (ties go to the
+/// later axis).
+inline int pickLargestAxis(float x, float y, float z) {
+    const float xy = x > y ? x : y;
+    if (z >= xy) return 2;
+    if (y >= x) return 1;
+    return 0;
+}
+
+/// General 4x4 inverse by cofactors and the determinant; the identity when the
+/// determinant is exactly 0.
+ZrMatrix44 getInverseFrame(const ZrMatrix44& m);
+
+/// Writes every field of a record, when it is given; the fourth words become 0.
+inline void writeContact(Contact* c, const ZrVector3& pos, const ZrVector3& normal, float dist, float travel,
+                         bool hit) {
+    if (!c) return;
+    c->pos = xyz(pos);
+    c->normal = xyz(normal);
+    c->dist = dist;
+    c->travel = travel;
+    c->hit = hit;
+}
+/// Writes `pos`, `normal` and `dist` of a record, when it is given; `travel` and `hit` stay.
+inline void writeContactSurface(Contact* c, const ZrVector3& pos, const ZrVector3& normal, float dist) {
+    if (!c) return;
+    c->pos = xyz(pos);
+    c->normal = xyz(normal);
+    c->dist = dist;
+}
+template <typename T>
+inline void writeOut(T* p, T value) {
+    if (p) *p = value;
+}
+
+}  // namespace ZrCollision

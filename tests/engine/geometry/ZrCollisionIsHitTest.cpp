@@ -1,0 +1,88 @@
+#include "engine/geometry/ZrGeomMath.h"
+#include "tests/engine/geometry/ZrGeomTestUtil.h"
+
+using namespace ZrCollision;
+
+TEST(ZrCollisionIsHit, ThinShapesCompareStrictlyWithTheTolerance) {
+    const ZrLine line{{0, 0, 0}, {1, 0, 0}};
+    // A point at exactly the tolerance's square root (0.5 for 0.25) is not a hit.
+    EXPECT_FALSE(isHitLinePoint(line, {3, 0.5f, 0}, 0.25f));
+    EXPECT_TRUE(isHitLinePoint(line, {3, 0.49f, 0}, 0.25f));
+    // With the class tolerance only a point practically on the line hits.
+    EXPECT_TRUE(isHitLinePoint(line, {3, 1e-4f, 0}, EPSILON));
+    EXPECT_FALSE(isHitLinePoint(line, {3, 1e-3f, 0}, EPSILON));
+
+    // A ray measures a point behind its origin from the origin.
+    const ZrRay ray{{0, 0, 0}, {1, 0, 0}};
+    EXPECT_FALSE(isHitRayPoint(ray, {-1, 0, 0}, 0.5f));
+    EXPECT_TRUE(isHitRayPoint(ray, {-0.5f, 0, 0}, 0.5f));
+
+    // isHitSegmentRay ignores the caller's tolerance; isHitRaySegment honours it.
+    const ZrLineSegment seg{{2, 0.1f, -1}, {2, 0.1f, 1}};
+    EXPECT_TRUE(isHitRaySegment(ray, seg, 0.02f));
+    EXPECT_FALSE(isHitSegmentRay(seg, ray, 0.02f));
+    EXPECT_TRUE(isHitSegmentRay({{2, 0, -1}, {2, 0, 1}}, ray, 0));
+
+    // Mirrored pairs measure the same distance.
+    const ZrLineSegment cross{{1, -1, 0.01f}, {1, 1, 0.01f}};
+    EXPECT_EQ(isHitLineSegment(line, cross, 2e-4f), isHitSegmentLine(cross, line, 2e-4f));
+    EXPECT_TRUE(isHitLineSegment(line, cross, 2e-4f));
+    EXPECT_FALSE(isHitLineSegment(line, cross, 1e-4f));
+    EXPECT_TRUE(isHitLineRay(line, {{1, 1, 0}, {0, -1, 0}}, EPSILON));
+    EXPECT_FALSE(isHitRayLine({{1, 1, 0}, {0, 1, 0}}, line, EPSILON));
+    EXPECT_TRUE(isHitLineLine(line, {{1, 1, 0}, {0, 1, 0}}, EPSILON));
+    EXPECT_TRUE(isHitRayRay(ray, {{1, 1, 0}, {0, -1, 0}}, EPSILON));
+    EXPECT_TRUE(isHitSegmentSegment({{0, 0, 0}, {2, 0, 0}}, cross, 2e-4f));
+    EXPECT_TRUE(isHitSegmentPoint({{0, 0, 0}, {2, 0, 0}}, {2, 0, 0}, EPSILON));
+}
+
+TEST(ZrCollisionIsHit, RadiusMembersCountTouching) {
+    EXPECT_TRUE(isHitSphereSphere(ZrSphere({0, 0, 0}, 1), ZrSphere({3, 0, 0}, 2)));
+    EXPECT_FALSE(isHitSphereSphere(ZrSphere({0, 0, 0}, 1), ZrSphere({3.001f, 0, 0}, 2)));
+    // A sphere of radius 0 hits only a point exactly at its centre.
+    EXPECT_TRUE(isHitSpherePoint(ZrSphere({1, 1, 1}, 0), {1, 1, 1}));
+    EXPECT_FALSE(isHitSpherePoint(ZrSphere({1, 1, 1}, 0), {1, 1, 1.0001f}));
+    EXPECT_TRUE(isHitCapsuleSphere({{0, 0, 0}, {0, 4, 0}, 1}, ZrSphere({3, 2, 0}, 2)));
+    EXPECT_TRUE(isHitSphereRay(ZrSphere({0, 0, 0}, 1), {{-1, -1, 0}, {0, 1, 0}}));
+    EXPECT_FALSE(isHitSphereRay(ZrSphere({0, 0, 0}, 1), {{-1, 2, 0}, {0, 1, 0}}));
+    EXPECT_TRUE(isHitSphereSegment(ZrSphere({0, 0, 0}, 1), {{1, -1, 0}, {1, 1, 0}}));
+    EXPECT_TRUE(isHitSphereLine(ZrSphere({0, 0, 0}, 1), {{1, 5, 0}, {0, 1, 0}}));
+}
+
+TEST(ZrCollisionIsHit, ShortCapsulesAreSpheresAtP0) {
+    // Ends 3e-4 apart (squared 9e-8 < epsilon): a sphere at p0, whatever p1 is.
+    const ZrCapsule tiny{{0, 0, 0}, {3e-4f, 0, 0}, 1};
+    EXPECT_FALSE(isHitCapsulePoint(tiny, {1.0002f, 0, 0}));
+    EXPECT_TRUE(isHitCapsulePoint({{0, 0, 0}, {4e-4f, 0, 0}, 1}, {1.0002f, 0, 0}));
+    // Two zero-length capsules farther apart than the radius sum do not hit.
+    EXPECT_FALSE(isHitCapsuleCapsule({{0, 0, 0}, {0, 0, 0}, 1}, {{2.5f, 0, 0}, {2.5f, 0, 0}, 1}));
+    // A zero-length capsule is measured against the other capsule's whole axis.
+    EXPECT_TRUE(isHitCapsuleCapsule({{2, 3, 0}, {2, 3, 0}, 1}, {{0, 0, 0}, {4, 0, 0}, 2}));
+    EXPECT_TRUE(isHitCapsuleCapsule({{0, 0, 0}, {4, 0, 0}, 2}, {{2, 3, 0}, {2, 3, 0}, 1}));
+}
+
+// Over seeded random shapes, every predicate agrees with the contact test of the same pair.
+TEST(ZrCollisionIsHit, PredicatesAgreeWithContactTests) {
+    ZrRandomShapes rnd(2024);
+    for (int i = 0; i < 2000; ++i) {
+        const ZrSphere s = rnd.sphere(), s2 = rnd.sphere();
+        ZrCapsule c = rnd.capsule(), c2 = rnd.capsule();
+        if (i % 7 == 0) c.p1 = c.p0;
+        if (i % 11 == 0) c2.p1 = c2.p0;
+        const ZrVector3 p = rnd.point();
+        const ZrLine l = rnd.line();
+        const ZrRay r = rnd.ray();
+        const ZrLineSegment g = rnd.segment();
+        EXPECT_EQ(isHitSpherePoint(s, p), hitSpherePoint(s, p));
+        EXPECT_EQ(isHitSphereLine(s, l), hitSphereLine(s, l));
+        EXPECT_EQ(isHitSphereRay(s, r), hitSphereRay(s, r));
+        EXPECT_EQ(isHitSphereSegment(s, g), hitSphereLineSegment(s, g));
+        EXPECT_EQ(isHitSphereSphere(s, s2), hitSphereSphere(s, s2));
+        EXPECT_EQ(isHitCapsulePoint(c, p), hitCapsulePoint(c, p));
+        EXPECT_EQ(isHitCapsuleLine(c, l), hitCapsuleLine(c, l));
+        EXPECT_EQ(isHitCapsuleRay(c, r), hitCapsuleRay(c, r));
+        EXPECT_EQ(isHitCapsuleSegment(c, g), hitCapsuleLineSegment(c, g));
+        EXPECT_EQ(isHitCapsuleSphere(c, s), hitCapsuleSphere(c, s));
+        EXPECT_EQ(isHitCapsuleCapsule(c, c2), hitCapsuleCapsule(c, c2)) << i;
+    }
+}
