@@ -17,7 +17,15 @@
 #include "engine/core/ZrObject.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ZR_NO_ASAN __attribute__((no_sanitize_address))
+#else
+#define ZR_NO_ASAN
+#endif
 
 class ZrStream;
 
@@ -140,6 +148,28 @@ class ZrAllocator : public ZrObject {
     static const char* getTypeName(uint32_t type);
     /// Default block size of a memory type's pages; 1024 for types without one.
     static uint32_t getTypePageSize(uint32_t type);
+
+    // Poisoning of free space and block headers for AddressSanitizer (no-ops in other builds).
+    // Heap kinds keep everything but the caller's bytes poisoned and read and write their
+    // headers through the peek and poke helpers below, which the sanitizer does not check.
+    static void poisonMemory([[maybe_unused]] const void* p, [[maybe_unused]] size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_POISON_MEMORY_REGION(p, n);
+#endif
+    }
+    static void unpoisonMemory([[maybe_unused]] const void* p, [[maybe_unused]] size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_UNPOISON_MEMORY_REGION(p, n);
+#endif
+    }
+    /// Reads an aligned 32-bit header word, poisoned or not.
+    ZR_NO_ASAN static uint32_t peek32(const void* p) { return *static_cast<const volatile uint32_t*>(p); }
+    ZR_NO_ASAN static void poke32(void* p, uint32_t v) { *static_cast<volatile uint32_t*>(p) = v; }
+    ZR_NO_ASAN static uint16_t peek16(const void* p) { return *static_cast<const volatile uint16_t*>(p); }
+    ZR_NO_ASAN static void poke16(void* p, uint16_t v) { *static_cast<volatile uint16_t*>(p) = v; }
+    /// Byte access, for words that may lie at any address.
+    ZR_NO_ASAN static uint8_t peek8(const void* p) { return *static_cast<const volatile uint8_t*>(p); }
+    ZR_NO_ASAN static void poke8(void* p, uint8_t v) { *static_cast<volatile uint8_t*>(p) = v; }
 
     // Category name table: 64 cells of at most 63 characters and a count of valid names.
     static void setCategoryName(uint32_t index, const char* name);

@@ -1,0 +1,565 @@
+#include "engine/core/ZrScalableAllocator.h"
+
+#include "engine/core/ZrLog.h"
+
+#include <bit>
+#include <cstdio>
+#include <mutex>
+
+ZR_DTI_DEFINE(ZrScalableAllocator, ZrAllocator, 0)
+
+namespace {
+
+struct PoolTypeInfo {
+    const char* name;
+    uint32_t units;
+};
+const PoolTypeInfo kPoolTypes[ZrScalableAllocator::ALLOC_POOL_NUM] = {
+    {"ALLOC_POOL_NONE", 1},     {"ALLOC_POOL_4KB", 256},   {"ALLOC_POOL_8KB", 512},
+    {"ALLOC_POOL_16KB", 1024},  {"ALLOC_POOL_32KB", 2048}, {"ALLOC_POOL_48KB", 3072},
+    {"ALLOC_POOL_64KB", 4096},  {"ALLOC_POOL_96KB", 6144}, {"ALLOC_POOL_128KB", 8192},
+};
+
+// The largest pool whose node offsets (plus the 16 that keeps 0 free for "none") fit 32 bits.
+constexpr uint32_t kMaxPool = 0xFFFFFFF0u;
+
+char* alignUp(char* p, uint32_t alignment) {
+    const uintptr_t a = alignment;
+    return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + a - 1) & ~(a - 1));
+}
+
+double share(double part, double whole) { return whole > 0 ? part * 100.0 / whole : 0.0; }
+
+} // namespace
+
+uint32_t ZrScalableAllocator::getGranularity(uint32_t poolType) {
+    return poolType < ALLOC_POOL_NUM ? kPoolTypes[poolType].units : 1;
+}
+
+const char* ZrScalableAllocator::getPoolTypeName(uint32_t poolType) {
+    return poolType < ALLOC_POOL_NUM ? kPoolTypes[poolType].name : "";
+}
+
+ZrScalableAllocator::ZrScalableAllocator() {
+    for (uint32_t i = 0; i < MANAGER_MAX; ++i) {
+        mManager[i].number = i + 1;
+        std::snprintf(mManager[i].name, sizeof(mManager[i].name), "Manager-%u", i + 1);
+    }
+}
+
+ZrScalableAllocator::~ZrScalableAllocator() {
+    if (mpMemoryHead) {
+        uint32_t leaked = 0;
+        for (Manager& m : mManager) {
+            for (uint32_t r = m.used.front; r; r = get(node(r), NODE_BACK)) {
+                const char* n = node(r);
+                const uint32_t tag = get(n, NODE_TAG);
+                const ZrDTI* dti = tag ? ZrDTI::from(tag) : nullptr;
+                const uint32_t request = get(n, NODE_REQUEST);
+                ZrLog::print("  [%s] 0x%016llx-Mgr:%d-CallNo:%d-UserTag:%d(%s), leaking %d bytes...\n", mName,
+                             static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(n)), int(m.number), 0,
+                             int(tag), dti && dti->getName() ? dti->getName() : "Unknown", int(request));
+                leaked += request;
+            }
+        }
+        if (leaked != 0) {
+            ZrLog::print("Critical: %s is leaking %d bytes!\n", mName, int(leaked));
+            ZrLog::print("Memory leak detected!\n");
+        }
+        // The memory goes back clean: another mapping or the caller may use it next.
+        unpoisonMemory(mpMemoryHead, static_cast<size_t>(mpMemoryEnd - mpMemoryHead));
+        if (mbOwnsPool) freeRootMemory(mType, mpMemoryHead);
+        mpMemoryHead = mpMemoryEnd = nullptr;
+    }
+}
+
+// --- initialisation ----------------------------------------------------------------
+
+bool ZrScalableAllocator::initCommon(const char* name, uint32_t type, uint32_t size, uint32_t attr,
+                                     uint32_t poolType, uint32_t managerCount) {
+    ZrAllocator::init(name, type, size, attr);
+    mpMemoryHead = mpMemoryEnd = nullptr;
+    mbOwnsPool = 0;
+    mPoolUnits = 0;
+    mSpread.store(0);
+    mMarker = 0;
+    mTrailerSize = 0;
+    mRequestedSize = size;
+    mGlobal = NodeList{};
+    for (Manager& m : mManager) {
+        m.used = NodeList{};
+        m.freeList = NodeList{};
+        m.bytesInUse = 0;
+    }
+    mPoolType = poolType;
+    mGranularity = getGranularity(poolType);
+    mManagerCount = managerCount == 0 ? 1 : managerCount > MANAGER_MAX ? MANAGER_MAX : managerCount;
+    return true;
+}
+
+bool ZrScalableAllocator::init(const char* name, uint32_t type, uint32_t size, uint32_t attr) {
+    return initPool(name, type, size, attr, ALLOC_POOL_64KB, MANAGER_MAX);
+}
+
+bool ZrScalableAllocator::initPool(const char* name, uint32_t type, uint32_t size, uint32_t attr, uint32_t poolType,
+                                   uint32_t managerCount) {
+    initCommon(name, type, size, attr, poolType, managerCount);
+    if (size == 0) return true;
+    const uint32_t poolSize = size > kMaxPool ? kMaxPool : (size + 15) & ~15u;
+    char* memory = static_cast<char*>(allocRootMemory(type, poolSize));
+    if (!memory) return false;
+    mbOwnsPool = 1;
+    setupPool(memory, poolSize);
+    return mpMemoryHead != nullptr;
+}
+
+bool ZrScalableAllocator::initOver(const char* name, void* memory, uint32_t size, uint32_t attr, uint32_t poolType,
+                                   uint32_t managerCount) {
+    initCommon(name, TYPE_VIRTUAL, size, attr, poolType, managerCount);
+    if (size == 0 || !memory) return size == 0;
+    // Only the bytes handed in are used: the start is aligned up to 16 and the size rounded down.
+    char* start = alignUp(static_cast<char*>(memory), 16);
+    const uint32_t lost = static_cast<uint32_t>(start - static_cast<char*>(memory));
+    if (size <= lost) return false;
+    setupPool(start, ((size - lost) > kMaxPool ? kMaxPool : size - lost) & ~15u);
+    return mpMemoryHead != nullptr;
+}
+
+void ZrScalableAllocator::setupPool(char* memory, uint32_t poolSize) {
+    // A pool must hold at least one control node.
+    if (poolSize < NODE_SIZE) return;
+    mpMemoryHead = memory;
+    mpMemoryEnd = memory + poolSize;
+    mPoolUnits = poolSize / 16;
+    mTotalSize = poolSize;
+    poisonMemory(memory, poolSize);
+
+    char* n = memory;
+    for (uint32_t f = 0; f < NODE_SIZE; f += 4) set(n, f, 0);
+    poke16(n + NODE_MAGIC_AT, NODE_MAGIC);
+    setInfo(n, KIND_BLOCK, 0, mRegistryIndex);
+    setUnits(n, mPoolUnits);
+    pushBack(mGlobal, n);
+    mTrailerSize = (mAttr & ATTR_DEV_ENABLE_TERM) ? 8 : 4;
+}
+
+// --- lists -------------------------------------------------------------------------
+
+void ZrScalableAllocator::push(NodeList& list, char* n, bool atBack) {
+    // The same code serves both ends: the link toward the chosen end and the link away from it swap.
+    const uint32_t outward = atBack ? NODE_BACK : NODE_FRONT;
+    const uint32_t inward = atBack ? NODE_FRONT : NODE_BACK;
+    uint32_t& end = atBack ? list.back : list.front;
+    uint32_t& other = atBack ? list.front : list.back;
+    set(n, outward, 0);
+    set(n, inward, end);
+    if (end)
+        set(node(end), outward, ref(n));
+    else
+        other = ref(n);
+    end = ref(n);
+    ++list.count;
+    list.units += units(n);
+}
+
+void ZrScalableAllocator::unlink(NodeList& list, char* n) {
+    const uint32_t front = get(n, NODE_FRONT);
+    const uint32_t back = get(n, NODE_BACK);
+    if (front)
+        set(node(front), NODE_BACK, back);
+    else
+        list.front = back;
+    if (back)
+        set(node(back), NODE_FRONT, front);
+    else
+        list.back = front;
+    set(n, NODE_FRONT, 0);
+    set(n, NODE_BACK, 0);
+    --list.count;
+    list.units -= units(n);
+}
+
+void ZrScalableAllocator::insertBySize(NodeList& list, char* n) {
+    const uint32_t u = units(n);
+    if (!list.back || u >= units(node(list.back))) return pushBack(list, n);
+    if (u <= units(node(list.front))) return pushFront(list, n);
+    uint32_t r = list.front;
+    while (units(node(r)) < u) r = get(node(r), NODE_BACK);
+    // Before r, which is not the front.
+    char* at = node(r);
+    const uint32_t before = get(at, NODE_FRONT);
+    set(n, NODE_FRONT, before);
+    set(n, NODE_BACK, r);
+    set(node(before), NODE_BACK, ref(n));
+    set(at, NODE_FRONT, ref(n));
+    ++list.count;
+    list.units += u;
+}
+
+void ZrScalableAllocator::copyNode(char* to, const char* from) {
+    for (uint32_t f = 0; f < NODE_SIZE; f += 4) set(to, f, get(from, f));
+}
+
+void ZrScalableAllocator::splitAfter(char* n, uint32_t keepUnits) {
+    // The upper part becomes a node of its own with the same fields, linked after `n`.
+    char* rest = n + size_t(keepUnits) * 16;
+    copyNode(rest, n);
+    setUnits(rest, units(n) - keepUnits);
+    setUnits(n, keepUnits);
+    const uint32_t next = get(n, NODE_NEXT);
+    set(rest, NODE_PREV, ref(n));
+    set(rest, NODE_NEXT, next);
+    if (next) set(node(next), NODE_PREV, ref(rest));
+    set(n, NODE_NEXT, ref(rest));
+}
+
+void ZrScalableAllocator::absorbNext(char* n) {
+    char* next = node(get(n, NODE_NEXT));
+    setUnits(n, units(n) + units(next));
+    const uint32_t after = get(next, NODE_NEXT);
+    set(n, NODE_NEXT, after);
+    if (after) set(node(after), NODE_PREV, ref(n));
+}
+
+// --- allocation ----------------------------------------------------------------------
+
+uint32_t ZrScalableAllocator::chooseManager(uint32_t size) {
+    if (mManagerCount <= 1) return 1;
+    if (size < 64) return mManagerCount;
+    const uint32_t c = mSpread.fetch_add(1, std::memory_order_relaxed) + 1;
+    // Fibonacci hash: the top two bits of size times the golden ratio in 32-bit fixed point.
+    const uint32_t h = (size * 0x9E377A00u) >> 30;
+    return ((c + h) % (mManagerCount - 1)) + 1;
+}
+
+void* ZrScalableAllocator::allocateEx(uint32_t size, uint32_t alignment, uint32_t tag, uint32_t userData) {
+    if (!mpMemoryHead) {
+        ZrLog::print("mpMemoryHead is NULL !\n");
+        return nullptr;
+    }
+    return allocateFrom(size, chooseManager(size), alignment, tag, userData);
+}
+
+void* ZrScalableAllocator::allocateIn(uint32_t size, uint32_t managerIndex, uint32_t alignment, uint32_t tag,
+                                      uint32_t userData) {
+    if (!mpMemoryHead) {
+        ZrLog::print("%s: mpMemoryHead is NULL !\n", mName);
+        return nullptr;
+    }
+    const uint32_t first = managerIndex < mManagerCount ? managerIndex + 1 : mManagerCount;
+    return allocateFrom(size, first, alignment, tag, userData);
+}
+
+void* ZrScalableAllocator::allocateFrom(uint32_t size, uint32_t first, uint32_t alignment, uint32_t tag,
+                                        uint32_t userData) {
+    if (void* p = allocateInManager(mManager[first - 1], size, alignment, tag, userData)) return p;
+    for (uint32_t i = 0; i < mManagerCount; ++i)
+        if (void* p = allocateInManager(mManager[i], size, alignment, tag, userData)) return p;
+    ZrLog::print("Memory allocation failed. [name=%s size=%d usertag=%d userdata=%d maxAvail=%d]\n", mName, int(size),
+                 int(tag), int(userData), int(getMaxAvail()));
+    return nullptr;
+}
+
+void* ZrScalableAllocator::allocateInManager(Manager& m, uint32_t size, uint32_t alignment, uint32_t tag,
+                                             uint32_t userData) {
+    if (alignment < 16) alignment = 16;
+    if (alignment > 0x80000000u) return nullptr;
+    alignment = std::bit_ceil(alignment);
+    // Node, worst-case alignment gap, data and trailer, in whole units.
+    const uint64_t need = (uint64_t(size) + mTrailerSize + 2ull * alignment - 1) & ~uint64_t(alignment - 1);
+    const uint64_t wanted = need / 16 + 3;
+    if (wanted + 3 > mPoolUnits) return nullptr;
+    const uint32_t u = static_cast<uint32_t>(wanted);
+
+    std::lock_guard<ZrCriticalSection> guard(m.lock);
+    char* n = findNode(m, u);
+    if (!n) return nullptr;
+
+    char* data = alignUp(n + NODE_SIZE, alignment);
+    const uint32_t offset = static_cast<uint32_t>(data - n);
+    char* end = n + size_t(units(n)) * 16;
+    uint16_t flags = static_cast<uint16_t>((std::atomic_ref<uint32_t>(mMarker).load(std::memory_order_relaxed) & 0xFF) |
+                                           (mTrailerSize << 8));
+    poke16(n + NODE_MAGIC_AT, NODE_MAGIC);
+    set(n, NODE_LIVE, 0);
+    set(n, NODE_TAG, tag);
+    set(n, NODE_REQUEST, size);
+    set(n, NODE_DATA, offset);
+    poke32(data - 4, offset);
+    poke32(end - 4, userData);
+    if (mAttr & ATTR_DEV_ENABLE_TERM) {
+        // The terminator may lie at any byte; the trailer names it unless it is the trailer's own first word.
+        char* term = data + size;
+        for (uint32_t i = 0; i < 4; ++i) poke8(term + i, static_cast<uint8_t>(TERMINATOR >> (8 * i)));
+        if (term != end - 8) {
+            poke32(end - 8, ref(term));
+            flags |= 0x8000;
+        }
+    }
+    poke16(n + NODE_FLAGS, flags);
+
+    // The node becomes a live block at the back of the used list.
+    setInfo(n, KIND_BLOCK, m.number, mRegistryIndex);
+    setAllocated(n, true);
+    pushBack(m.used, n);
+    char* chunk = node(get(n, NODE_CHUNK));
+    set(chunk, NODE_LIVE, get(chunk, NODE_LIVE) + 1);
+    const uint32_t bytes = units(n) * 16;
+    m.bytesInUse += bytes;
+    const uint32_t used = std::atomic_ref<uint32_t>(mUsedSize).fetch_add(bytes) + bytes;
+    std::atomic_ref<uint32_t> maxUsed(mMaxUsedSize);
+    uint32_t seen = maxUsed.load();
+    while (seen < used && !maxUsed.compare_exchange_weak(seen, used)) {
+    }
+
+    unpoisonMemory(data, size);
+    return data;
+}
+
+char* ZrScalableAllocator::findNode(Manager& m, uint32_t u) {
+    // First fit on the local free list.
+    for (uint32_t r = m.freeList.front; r; r = get(node(r), NODE_BACK)) {
+        char* f = node(r);
+        if (units(f) < u) continue;
+        unlink(m.freeList, f);
+        if (units(f) - u > 3) {
+            const bool fresh = kind(f) == KIND_FRESH;
+            splitAfter(f, u);
+            char* rest = node(get(f, NODE_NEXT));
+            if (fresh)
+                pushBack(m.freeList, rest);
+            else
+                pushFront(m.freeList, rest);
+        }
+        return f;
+    }
+
+    // A fresh piece that did not fit goes back first, so that an empty chunk can rejoin the pool.
+    if (m.freeList.back) {
+        char* b = node(m.freeList.back);
+        if (kind(b) == KIND_FRESH) {
+            unlink(m.freeList, b);
+            releaseIntoManager(m, b, true);
+        }
+    }
+
+    const uint32_t minimum = u + 3;
+    const uint32_t wanted = (minimum + mGranularity - 1) & ~(mGranularity - 1);
+    char* c = takeFromGlobal(minimum, wanted < minimum ? minimum : wanted);
+    if (!c) return nullptr;
+    setInfo(c, KIND_CHUNK, m.number, mRegistryIndex);
+    setAllocated(c, true);
+    set(c, NODE_CHUNK, 0);
+    set(c, NODE_LIVE, 0);
+
+    // The chunk header occupies 3 units; the first block follows it.
+    const uint32_t room = units(c) - 3;
+    char* b = c + NODE_SIZE;
+    for (uint32_t f = 0; f < NODE_SIZE; f += 4) set(b, f, 0);
+    poke16(b + NODE_MAGIC_AT, NODE_MAGIC);
+    set(b, NODE_CHUNK, ref(c));
+    setInfo(b, KIND_BLOCK, m.number, mRegistryIndex);
+    setUnits(b, room);
+    if (room - u > 3) {
+        setInfo(b, KIND_FRESH, m.number, mRegistryIndex);
+        splitAfter(b, u);
+        pushBack(m.freeList, node(get(b, NODE_NEXT)));
+    }
+    return b;
+}
+
+char* ZrScalableAllocator::takeFromGlobal(uint32_t minimum, uint32_t wanted) {
+    std::lock_guard<ZrCriticalSection> guard(mGlobalLock);
+    char* found = nullptr;
+    for (uint32_t r = mGlobal.front; r; r = get(node(r), NODE_BACK))
+        if (units(node(r)) >= wanted) {
+            found = node(r);
+            break;
+        }
+    if (found) {
+        unlink(mGlobal, found);
+        const uint32_t threshold = mGranularity == 1 ? 3 : mGranularity;
+        if (units(found) - wanted >= threshold) {
+            splitAfter(found, wanted);
+            insertBySize(mGlobal, node(get(found, NODE_NEXT)));
+        }
+    } else {
+        // Nothing of the wanted size: the largest node, whole, when it holds the minimum.
+        if (!mGlobal.back || units(node(mGlobal.back)) < minimum) return nullptr;
+        found = node(mGlobal.back);
+        unlink(mGlobal, found);
+    }
+    poke16(found + NODE_MAGIC_AT, NODE_MAGIC);
+    setInfo(found, KIND_CHUNK, 0, mRegistryIndex);
+    return found;
+}
+
+// --- freeing ---------------------------------------------------------------------------
+
+char* ZrScalableAllocator::liveNodeOf(void* p) const {
+    char* data = static_cast<char*>(p);
+    if (!mpMemoryHead || data < mpMemoryHead + NODE_SIZE || data >= mpMemoryEnd) return nullptr;
+    const uint32_t offset = peek32(data - 4);
+    if (offset < NODE_SIZE || offset > static_cast<uint32_t>(data - mpMemoryHead)) return nullptr;
+    char* n = data - offset;
+    if ((n - mpMemoryHead) % 16 != 0 || peek16(n + NODE_MAGIC_AT) != NODE_MAGIC) return nullptr;
+    if (!isAllocated(n) || kind(n) != KIND_BLOCK || get(n, NODE_DATA) != offset) return nullptr;
+    const uint32_t number = managerOf(n);
+    if (number == 0 || number > MANAGER_MAX) return nullptr;
+    return n;
+}
+
+void ZrScalableAllocator::free(void* p) {
+    if (!mpMemoryHead || !p) return;
+    // A pointer that is no live block of this pool (a foreign pointer, a second free) is
+    // reported and left alone: following its links would corrupt the lists.
+    char* n = liveNodeOf(p);
+    if (!n) {
+        ZrLog::print("%s: Invalid control node!\n", mName);
+        return;
+    }
+    Manager& m = mManager[managerOf(n) - 1];
+    std::lock_guard<ZrCriticalSection> guard(m.lock);
+    if (!isAllocated(n)) {
+        ZrLog::print("%s: Invalid control node!\n", mName);
+        return;
+    }
+    unlink(m.used, n);
+    setAllocated(n, false);
+    char* chunk = node(get(n, NODE_CHUNK));
+    set(chunk, NODE_LIVE, get(chunk, NODE_LIVE) - 1);
+    const uint32_t bytes = units(n) * 16;
+    m.bytesInUse -= bytes;
+    std::atomic_ref<uint32_t>(mUsedSize).fetch_sub(bytes);
+    poisonMemory(p, get(n, NODE_REQUEST));
+    releaseIntoManager(m, n, false);
+}
+
+void ZrScalableAllocator::releaseIntoManager(Manager& m, char* n, bool fresh) {
+    const uint32_t chunkRef = get(n, NODE_CHUNK);
+    char* chunk = node(chunkRef);
+    auto isFreeNeighbour = [&](const char* x) {
+        return !isAllocated(x) && managerOf(x) == m.number && get(x, NODE_CHUNK) == chunkRef;
+    };
+
+    // The next node: a freed block is absorbed; a fresh piece too, and the whole becomes the fresh end.
+    if (const uint32_t nextRef = get(n, NODE_NEXT)) {
+        char* next = node(nextRef);
+        if (isFreeNeighbour(next)) {
+            unlink(m.freeList, next);
+            if (kind(next) == KIND_FRESH) fresh = true;
+            absorbNext(n);
+        }
+    }
+
+    // The previous node, when it is a freed block, absorbs this one.
+    if (const uint32_t prevRef = get(n, NODE_PREV)) {
+        char* prev = node(prevRef);
+        if (isFreeNeighbour(prev) && kind(prev) == KIND_BLOCK) {
+            unlink(m.freeList, prev);
+            if (get(chunk, NODE_LIVE) == 0) return returnChunk(chunk);
+            absorbNext(prev);
+            if (fresh) {
+                setKind(prev, KIND_FRESH);
+                pushBack(m.freeList, prev);
+            } else {
+                pushFront(m.freeList, prev);
+            }
+            return;
+        }
+    }
+
+    if (get(chunk, NODE_LIVE) == 0) return returnChunk(chunk);
+    setKind(n, fresh ? KIND_FRESH : KIND_BLOCK);
+    setAllocated(n, false);
+    if (fresh)
+        pushBack(m.freeList, n);
+    else
+        pushFront(m.freeList, n);
+}
+
+void ZrScalableAllocator::returnChunk(char* c) {
+    std::lock_guard<ZrCriticalSection> guard(mGlobalLock);
+    setAllocated(c, false);
+    setInfo(c, KIND_BLOCK, 0, mRegistryIndex);
+    set(c, NODE_LIVE, 0);
+    auto isFreeGlobal = [](const char* x) { return kind(x) == KIND_BLOCK && managerOf(x) == 0 && !isAllocated(x); };
+
+    if (const uint32_t nextRef = get(c, NODE_NEXT)) {
+        char* next = node(nextRef);
+        if (isFreeGlobal(next)) {
+            unlink(mGlobal, next);
+            absorbNext(c);
+        }
+    }
+    if (const uint32_t prevRef = get(c, NODE_PREV)) {
+        char* prev = node(prevRef);
+        if (isFreeGlobal(prev)) {
+            unlink(mGlobal, prev);
+            absorbNext(prev);
+            c = prev;
+        }
+    }
+    insertBySize(mGlobal, c);
+}
+
+// --- queries -----------------------------------------------------------------------------
+
+uint32_t ZrScalableAllocator::getSize(void* p) {
+    const char* n = liveNodeOf(p);
+    return n ? get(n, NODE_REQUEST) : 0;
+}
+
+uint32_t ZrScalableAllocator::getManagerOf(void* p) {
+    const char* n = liveNodeOf(p);
+    return n ? managerOf(n) : 0;
+}
+
+uint32_t ZrScalableAllocator::nextMarker() {
+    return (std::atomic_ref<uint32_t>(mMarker).fetch_add(1) + 1) & 0xFF;
+}
+
+bool ZrScalableAllocator::setMarker(uint32_t marker) {
+    std::atomic_ref<uint32_t>(mMarker).store(marker & 0xFF);
+    return true;
+}
+
+uint32_t ZrScalableAllocator::getMaxAvail() {
+    if (!mpMemoryHead) return 0;
+    uint32_t best = 0;
+    {
+        std::lock_guard<ZrCriticalSection> guard(mGlobalLock);
+        if (mGlobal.back) best = units(node(mGlobal.back));
+    }
+    for (uint32_t i = 0; i < mManagerCount; ++i) {
+        std::lock_guard<ZrCriticalSection> guard(mManager[i].lock);
+        for (uint32_t r = mManager[i].freeList.front; r; r = get(node(r), NODE_BACK))
+            if (units(node(r)) > best) best = units(node(r));
+    }
+    return best * 16;
+}
+
+uint32_t ZrScalableAllocator::getGlobalPoolCount() {
+    std::lock_guard<ZrCriticalSection> guard(mGlobalLock);
+    return mGlobal.count;
+}
+
+uint32_t ZrScalableAllocator::getGlobalPoolSize() {
+    std::lock_guard<ZrCriticalSection> guard(mGlobalLock);
+    return mGlobal.units * 16;
+}
+
+uint32_t ZrScalableAllocator::listFigure(uint32_t number, bool freeList, bool bytes) {
+    if (number == 0 || number > MANAGER_MAX) return 0;
+    Manager& m = mManager[number - 1];
+    std::lock_guard<ZrCriticalSection> guard(m.lock);
+    const NodeList& list = freeList ? m.freeList : m.used;
+    return bytes ? list.units * 16 : list.count;
+}
+
+void ZrScalableAllocator::printReport() {
+    const uint32_t avail = mTotalSize - mUsedSize;
+    const uint32_t maxAvail = getMaxAvail();
+    ZrLog::printInfo("%20s:%10d/%10d/%10d(%2d%%)/%10d(%2d%%)\n", mName, int(mUsedSize), int(avail), int(maxAvail),
+                     int(share(maxAvail, avail)), int(mTotalSize), int(share(mUsedSize, mTotalSize)));
+}
