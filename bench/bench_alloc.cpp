@@ -1,0 +1,202 @@
+// Allocators: the scalable allocator against glibc malloc and, loaded side by
+// side with dlopen, mimalloc, jemalloc and tcmalloc, on the "alloc churn",
+// "alloc fixed64" and "alloc xthread" workloads. A library that is not
+// installed is left out of the run with a note.
+#include "engine/core/ZrScalableAllocator.h"
+#include "engine/core/ZrLog.h"
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Impl {
+    const char* name;
+    void* (*alloc)(size_t);
+    void (*release)(void*);
+};
+
+// --- ours -------------------------------------------------------------------
+
+ZrScalableAllocator* sOurs = nullptr;
+
+void* oursAlloc(size_t size) { return sOurs->allocate(static_cast<uint32_t>(size), 16); }
+void oursFree(void* p) { sOurs->free(p); }
+
+ZrScalableAllocator* ours() {
+    if (!sOurs) {
+        // Its init line and figures are not part of the measurement.
+        ZrLog::Callback saved = ZrLog::getCallback(ZrLog::CHANNEL_INFO);
+        ZrLog::setInfoCallback([](const char*, uint32_t) -> int32_t { return 0; }, 0);
+        sOurs = new ZrScalableAllocator;
+        sOurs->initPool("Bench", ZrAllocator::TYPE_VIRTUAL, 512u << 20, ZrScalableAllocator::ATTR_DEFAULT,
+                        ZrScalableAllocator::ALLOC_POOL_64KB, 8);
+        ZrLog::setCallback(ZrLog::CHANNEL_INFO, saved, 0);
+    }
+    return sOurs;
+}
+
+// --- anchors ----------------------------------------------------------------
+
+void* glibcAlloc(size_t size) { return std::malloc(size); }
+void glibcFree(void* p) { std::free(p); }
+
+std::vector<Impl> loadImpls() {
+    std::vector<Impl> impls;
+    ours();
+    impls.push_back({"ours", oursAlloc, oursFree});
+    impls.push_back({"glibc", glibcAlloc, glibcFree});
+    struct Lib {
+        const char* name;
+        const char* file;
+        const char* alloc;
+        const char* release;
+    };
+    const Lib libs[] = {
+        {"mimalloc", "libmimalloc.so.2", "mi_malloc", "mi_free"},
+        {"jemalloc", "libjemalloc.so.2", "malloc", "free"},
+        {"tcmalloc", "libtcmalloc_minimal.so.4", "tc_malloc", "tc_free"},
+    };
+    for (const Lib& lib : libs) {
+        void* h = dlopen(lib.file, RTLD_NOW | RTLD_LOCAL);
+        void* a = h ? dlsym(h, lib.alloc) : nullptr;
+        void* f = h ? dlsym(h, lib.release) : nullptr;
+        if (!a || !f) {
+            std::fprintf(stderr, "bench_alloc: %s left out: %s\n", lib.name, h ? "symbols missing" : dlerror());
+            continue;
+        }
+        impls.push_back({lib.name, reinterpret_cast<void* (*)(size_t)>(a), reinterpret_cast<void (*)(void*)>(f)});
+    }
+    return impls;
+}
+
+// --- workloads --------------------------------------------------------------
+
+// A log-uniform size between lo and hi.
+size_t logUniform(std::mt19937& rng, double lo, double hi) {
+    std::uniform_real_distribution<double> d(std::log(lo), std::log(hi));
+    return static_cast<size_t>(std::exp(d(rng)));
+}
+
+struct ChurnOp {
+    uint16_t slot;
+    uint16_t size;
+};
+
+const std::vector<ChurnOp>& churnOps() {
+    static const std::vector<ChurnOp> ops = [] {
+        std::mt19937 rng(1);
+        std::vector<ChurnOp> v(65536);
+        for (ChurnOp& op : v) {
+            op.slot = static_cast<uint16_t>(rng() % 4096);
+            op.size = static_cast<uint16_t>(logUniform(rng, 16, 4096));
+        }
+        return v;
+    }();
+    return ops;
+}
+
+void touch(void* p, size_t size) {
+    auto* c = static_cast<volatile char*>(p);
+    c[0] = 1;
+    c[size - 1] = 2;
+}
+
+void churn(benchmark::State& state, const Impl& impl) {
+    const auto& ops = churnOps();
+    std::vector<void*> slots(4096);
+    // Warm up: every slot live before timing, so page faults stay out of the loop.
+    for (size_t i = 0; i < slots.size(); ++i) {
+        slots[i] = impl.alloc(ops[i].size);
+        touch(slots[i], ops[i].size);
+    }
+    size_t at = static_cast<size_t>(state.thread_index()) * 4099;
+    for (auto _ : state) {
+        for (int k = 0; k < 256; ++k) {
+            const ChurnOp& op = ops[at++ & 65535];
+            impl.release(slots[op.slot]);
+            void* p = impl.alloc(op.size);
+            touch(p, op.size);
+            slots[op.slot] = p;
+        }
+    }
+    for (void* p : slots) impl.release(p);
+    state.SetItemsProcessed(state.iterations() * 256);
+}
+
+void fixed64(benchmark::State& state, const Impl& impl) {
+    std::vector<void*> blocks(1024);
+    for (auto _ : state) {
+        for (void*& b : blocks) {
+            b = impl.alloc(64);
+            static_cast<volatile char*>(b)[0] = 1;
+            static_cast<volatile char*>(b)[63] = 2;
+        }
+        for (void* b : blocks) impl.release(b);
+    }
+    state.SetItemsProcessed(state.iterations() * 1024);
+}
+
+// The ring of "alloc xthread": one mailbox per thread, holding one batch.
+struct Mailbox {
+    alignas(64) std::atomic<std::vector<void*>*> batch{nullptr};
+};
+std::array<Mailbox, 4> sMail;
+
+void xthread(benchmark::State& state, const Impl& impl) {
+    const int self = state.thread_index();
+    const int threads = state.threads();
+    std::mt19937 rng(2 + self);
+    std::vector<size_t> sizes(256);
+    for (size_t& s : sizes) s = logUniform(rng, 16, 1024);
+    // Each thread starts with one batch vector; vectors travel round the ring with their blocks.
+    static std::array<std::vector<void*>, 4> sStart;
+    sStart[self].assign(256, nullptr);
+    std::vector<void*>* out = &sStart[self];
+    for (auto _ : state) {
+        for (size_t i = 0; i < 256; ++i) {
+            (*out)[i] = impl.alloc(sizes[i]);
+            touch((*out)[i], sizes[i]);
+        }
+        // Pass the batch on, then free the one received from the previous thread.
+        Mailbox& next = sMail[(self + 1) % threads];
+        std::vector<void*>* expected = nullptr;
+        while (!next.batch.compare_exchange_weak(expected, out, std::memory_order_acq_rel)) {
+            expected = nullptr;
+            std::this_thread::yield();
+        }
+        std::vector<void*>* got;
+        while (!(got = sMail[self].batch.exchange(nullptr, std::memory_order_acq_rel))) std::this_thread::yield();
+        for (void* p : *got) impl.release(p);
+        // The received vector is free for our next batch; ours now belongs to the next thread.
+        out = got;
+    }
+    state.SetItemsProcessed(state.iterations() * 256);
+}
+
+const int sThreads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+
+const bool sRegistered = [] {
+    static const std::vector<Impl> impls = loadImpls();
+    for (const Impl& impl : impls) {
+        const std::string n = impl.name;
+        benchmark::RegisterBenchmark(("alloc_churn_1t/" + n).c_str(), churn, impl);
+        benchmark::RegisterBenchmark(("alloc_churn_4t/" + n).c_str(), churn, impl)->Threads(sThreads)->UseRealTime();
+        benchmark::RegisterBenchmark(("alloc_fixed64_1t/" + n).c_str(), fixed64, impl);
+        benchmark::RegisterBenchmark(("alloc_fixed64_4t/" + n).c_str(), fixed64, impl)->Threads(sThreads)->UseRealTime();
+        benchmark::RegisterBenchmark(("alloc_xthread_4t/" + n).c_str(), xthread, impl)->Threads(4)->UseRealTime();
+    }
+    return true;
+}();
+
+} // namespace
