@@ -45,7 +45,4 @@ public:
     Function mpResize = nullptr;   ///< accessor form: sets a new element count
     ZrProperty* mpNewer = nullptr; ///< the entry added after this one in its list (or on the free list)
     ZrProperty* mpOlder = nullptr; ///< the entry added before this one
-
-    bool isAccessor() const { return (mAttr & ATTR_ACCESSOR) != 0; }
-    bool isArray() const { return (mAttr & ATTR_ARRAY) != 0; }
 };

@@ -182,7 +182,7 @@ TEST_F(ZrStringTest, FormatKeepsAtMost1022Characters) {
     for (size_t length : {size_t{1021}, size_t{1022}, size_t{1023}, size_t{3000}}) {
         ZrString s;
         s.format("%.*s", static_cast<int>(length), longText.c_str());
-        EXPECT_EQ(s.getLength(), std::min<size_t>(length, 1022)) << length;
+        EXPECT_EQ(s.getLength(), std::min<size_t>(length, ZrString::FORMAT_MAX)) << length;
     }
 }
 
