@@ -105,7 +105,7 @@ class ZrFile : public ZrObject {
 
     /// Closes what the object holds, then opens. False (and closed) on failure.
     [[nodiscard]] virtual bool open(const char* path, int32_t mode);
-    /// Does not wait for a background read: call `wait` first.
+    /// Finishes a pending background read first, so its destination is no longer written.
     virtual void close();
     /// Bytes read (0 on failure or at the end).
     virtual uint32_t read(void* dst, uint32_t count);
