@@ -37,21 +37,8 @@ void ZrMemoryCachedStream::writeBlock() {
 }
 
 uint32_t ZrMemoryCachedStream::seek(uint32_t offset, uint32_t origin) {
-    const int64_t delta = static_cast<int32_t>(offset);
     int64_t target;
-    switch (origin) {
-    case ORIGIN_BEGIN:
-        target = delta;
-        break;
-    case ORIGIN_CURRENT:
-        target = int64_t(mPosition) + delta;
-        break;
-    case ORIGIN_END:
-        target = int64_t(mSize) - delta;
-        break;
-    default:
-        return 0;
-    }
+    if (!seekTarget(offset, origin, mPosition, mSize, &target)) return 0;
     // Below 0 or beyond the size: the position stays.
     if (target < 0 || target > int64_t(mSize)) return mPosition;
     const uint32_t at = static_cast<uint32_t>(target);
