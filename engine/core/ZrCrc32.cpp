@@ -25,8 +25,12 @@ uint32_t calcCrc32String(const char* text, uint32_t start) {
     if (!text) return start;
     // The text is measured first (strlen is vectorised) so that the hash can
     // take eight bytes a step; the result is bit-for-bit the byte-wise form.
-    size_t len = std::strlen(text);
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    return calcCrc32Buffer(text, std::strlen(text), start);
+}
+
+uint32_t calcCrc32Buffer(const void* data, size_t len, uint32_t start) {
+    if (!data) return start;
+    const auto* p = static_cast<const unsigned char*>(data);
     uint32_t v = start;
     while (len >= 8) {
         uint32_t lo, hi;
