@@ -3,9 +3,12 @@
 #include "engine/core/ZrObject.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/core/ZrString.h"
+#include "engine/core/ZrVariable.h"
+#include "engine/core/ZrWaveOscillator.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -19,16 +22,12 @@ enum Kind : uint8_t {
     KIND_PROPERTY, ///< property, propertylist
 };
 
-// The in-memory "oscillator": eleven stored words followed by the wave routine, which
-// on a 64-bit build is a pointer-sized word of its own.
-struct OscillatorImage {
-    uint32_t mWords[11];
-    void (*mpRoutine)();
-};
-
 constexpr uint16_t PTR = sizeof(void*);
 constexpr uint16_t STRING_SIZE = sizeof(ZrString);
-constexpr uint16_t OSC_SIZE = sizeof(OscillatorImage);
+// The in-memory "oscillator": eleven stored words followed by the wave routine, which on
+// a 64-bit build is a pointer-sized word of its own; copied whole, routine included.
+constexpr uint16_t OSC_SIZE = sizeof(ZrWaveOscillator);
+static_assert(std::is_trivially_copyable_v<ZrWaveOscillator>);
 constexpr uint16_t PROPERTY_SIZE = sizeof(ZrProperty);
 
 /// One built-in type. `pattern` says, word by word, how the field form stores a value:
@@ -107,7 +106,7 @@ constexpr TypeInfo TYPES[ZrProperty::TYPE_NUM] = {
     {"linesegment4", KIND_VALUE, 96, 96, nullptr},
     {"aabb4", KIND_VALUE, 96, 96, nullptr},
     {"oscillator", KIND_VALUE, 4, OSC_SIZE, nullptr},
-    {"variable", KIND_VALUE, 4, 8, nullptr},
+    {"variable", KIND_VALUE, 4, sizeof(ZrVariable), nullptr},
     {"vector2", KIND_VALUE, 8, 8, nullptr},
     // The fourth float of each row is unused: left alone in the member.
     {"matrix33", KIND_VALUE, 48, 48, "ccc-ccc-ccc-"},
@@ -467,9 +466,9 @@ ZrVector4 ZrProperty::getVector4() const {
     }
 }
 
-void makeRangeU16(uint16_t first, uint16_t second, uint16_t out[2]) {
-    out[0] = std::min(first, second);
-    out[1] = static_cast<uint16_t>(std::max(first, second) - out[0]);
+ZrRangeU16 makeRangeU16(uint16_t first, uint16_t second) {
+    const uint16_t minimum = std::min(first, second);
+    return {minimum, static_cast<uint16_t>(std::max(first, second) - minimum)};
 }
 
 void ZrProperty::setVector4(const ZrVector4& v) {
@@ -526,9 +525,8 @@ void ZrProperty::setVector4(const ZrVector4& v) {
         const auto toU16 = [](float f) {
             return static_cast<uint16_t>(std::clamp<int64_t>(truncToInt(f), 0, 0xFFFF));
         };
-        uint16_t value[2];
-        makeRangeU16(toU16(v.x), toU16(v.y), value);
-        setValue(value);
+        const ZrRangeU16 value = makeRangeU16(toU16(v.x), toU16(v.y));
+        setValue(&value);
         break;
     }
     default: break;

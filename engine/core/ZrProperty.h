@@ -54,6 +54,7 @@
 // Threads: an entry is used by the thread that built its list; nothing here
 // locks. The custom type registry is filled at start-up, before lists are used.
 
+#include "engine/core/ZrRange.h"
 #include "engine/core/ZrVector.h"
 
 #include <cstddef>
@@ -378,6 +379,5 @@ private:
     void callSetter(A... args) const;
 };
 
-/// Writes a "rangeu16" value, two u16 (minimum, length), into `out`: the minimum is
-/// the smaller of the two bounds, the length their difference.
-void makeRangeU16(uint16_t first, uint16_t second, uint16_t out[2]);
+/// A "rangeu16" value: the minimum is the smaller of the two bounds, the length their difference.
+[[nodiscard]] ZrRangeU16 makeRangeU16(uint16_t first, uint16_t second);

@@ -2,6 +2,7 @@
 
 #include "engine/core/ZrPropertyList.h"
 #include "engine/core/ZrString.h"
+#include "engine/core/ZrWaveOscillator.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -274,7 +275,8 @@ TEST(ZrPropertyTypes, ElementSizesAsRecordedAndInMemory) {
     EXPECT_EQ(P::getValueSize(128), sizeof(void*));
     EXPECT_EQ(P::getValueSize(P::TYPE_VARIABLE), 8u);
     // Eleven stored words and the wave routine's pointer.
-    EXPECT_EQ(P::getValueSize(P::TYPE_OSCILLATOR), sizeof(void*) == 8 ? 56u : 48u);
+    EXPECT_EQ(P::getValueSize(P::TYPE_OSCILLATOR), sizeof(ZrWaveOscillator));
+    EXPECT_GT(P::getValueSize(P::TYPE_OSCILLATOR), 48u);
     EXPECT_EQ(P::getValueSize(P::TYPE_PROPERTY), sizeof(ZrProperty));
 }
 
@@ -692,15 +694,10 @@ TEST(ZrPropertyValues, Matrix44Conversions) {
 }
 
 TEST(ZrPropertyValues, MakeRangeU16) {
-    uint16_t r[2];
-    makeRangeU16(30, 10, r);
-    EXPECT_EQ(r[0], 10);
-    EXPECT_EQ(r[1], 20);
-    makeRangeU16(10, 30, r);
-    EXPECT_EQ(r[0], 10);
-    EXPECT_EQ(r[1], 20);
-    makeRangeU16(0, 65535, r);
-    EXPECT_EQ(r[1], 65535);
+    EXPECT_EQ(makeRangeU16(30, 10), (ZrRangeU16{10, 20}));
+    EXPECT_EQ(makeRangeU16(10, 30), (ZrRangeU16{10, 20}));
+    EXPECT_EQ(makeRangeU16(0, 65535), (ZrRangeU16{0, 65535}));
+    EXPECT_EQ(makeRangeU16(7, 7), (ZrRangeU16{7, 0}));
 }
 
 // --- strings ------------------------------------------------------------------------
@@ -1167,6 +1164,7 @@ class cPropFixture : public ZrObject {
     float mBasis[9] = {};
     float mXform[12] = {};
     ZrProperty mLink;
+    ZrWaveOscillator mWave;
     cPropItem mChild;
     cPropItem* mpRef = nullptr;
 
@@ -1247,6 +1245,7 @@ class cPropFixture : public ZrObject {
         field(list, "mBasis", P::TYPE_FLOAT3X3, mBasis);
         field(list, "mXform", P::TYPE_MATRIX33, mXform);
         field(list, "mLink", P::TYPE_PROPERTY, &mLink);
+        field(list, "mWave", P::TYPE_OSCILLATOR, &mWave);
         field(list, "mChild", P::TYPE_CLASS, &mChild);
         field(list, "mpRef", P::TYPE_CLASSREF, &mpRef);
         accessor(list, "Speed", P::TYPE_F32, P::fn(&getSpeed), P::fn(&setSpeed));
@@ -1289,6 +1288,7 @@ class cPropFixture : public ZrObject {
         std::memcpy(mXform, xform, sizeof(xform));
         mLink.mName = "linked";
         mLink.mType = P::TYPE_U32;
+        mWave = ZrWaveOscillator(ZrWaveOscillator::WAVE_TRIANGLE, 10.0f, 2.0f, 1.0f);
         mChild.mValue = 77;
         mpRef = &gHandleItems[0];
         mSpeed = 12.5f;
@@ -1345,6 +1345,12 @@ TEST(ZrPropertyCopy, EveryMemberOfOneObjectIntoAnother) {
     EXPECT_EQ(std::memcmp(b.mXform, a.mXform, sizeof(a.mXform)), 0);
     EXPECT_STREQ(b.mLink.mName, "linked");
     EXPECT_EQ(b.mLink.mType, P::TYPE_U32);
+    // The oscillator arrives whole, its wave routine with it: both step alike.
+    EXPECT_EQ(b.mWave.mWave, ZrWaveOscillator::WAVE_TRIANGLE);
+    a.mWave.step(30.0f);
+    b.mWave.step(30.0f);
+    EXPECT_EQ(b.mWave.mValue, a.mWave.mValue);
+    EXPECT_FLOAT_EQ(b.mWave.mValue, 8.0f);
     EXPECT_EQ(b.mSpeed, a.mSpeed);
     EXPECT_EQ(b.mScale, a.mScale);
     EXPECT_EQ(std::memcmp(b.mWeights, a.mWeights, sizeof(a.mWeights)), 0);
