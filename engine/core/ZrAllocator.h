@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -203,6 +204,15 @@ protected:
     void addUsed(uint32_t size) {
         mUsedSize += size;
         if (mUsedSize > mMaxUsedSize) mMaxUsedSize = mUsedSize;
+    }
+    /// Ends an allocation of the region kinds: counts `bytes` as used, leaves the lock, opens
+    /// the caller's `size` bytes to the sanitizer and clears them with ATTR_ZEROCLEAR.
+    void* handOut(void* data, uint32_t size, uint32_t bytes, bool locked) {
+        addUsed(bytes);
+        unlockIf(locked);
+        unpoisonMemory(data, size);
+        if (mAttr & ATTR_ZEROCLEAR) std::memset(data, 0, size);
+        return data;
     }
 
     ZrCriticalSection mLock;

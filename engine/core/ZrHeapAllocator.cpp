@@ -3,7 +3,6 @@
 #include "engine/core/ZrLog.h"
 
 #include <bit>
-#include <cstring>
 
 ZR_DTI_DEFINE(ZrHeapAllocator, ZrAllocator, 0)
 
@@ -125,11 +124,7 @@ void* ZrHeapAllocator::allocate(uint32_t size, uint32_t alignment) {
     set(f, HEADER_NEXT, refOf(n));
     if (get(n, HEADER_FREE_UNITS)) insertFree(n);
 
-    addUsed(units * 16);
-    unlockIf(locked);
-    unpoisonMemory(data, size);
-    if (mAttr & ATTR_ZEROCLEAR) std::memset(data, 0, size);
-    return data;
+    return handOut(data, size, units * 16, locked);
 }
 
 char* ZrHeapAllocator::headerOf(void* p) const {
