@@ -101,7 +101,7 @@ bool ZrScalableAllocator::initCommon(const char* name, uint32_t type, uint32_t s
     mpMemoryHead = mpMemoryEnd = nullptr;
     mbOwnsPool = 0;
     mPoolUnits = 0;
-    mSpread.store(0);
+    mSpread.value.store(0);
     mMarker = 0;
     mTrailerSize = 0;
     mRequestedSize = size;
@@ -248,7 +248,7 @@ void ZrScalableAllocator::absorbNext(char* n) {
 uint32_t ZrScalableAllocator::chooseManager(uint32_t size) {
     if (mManagerCount <= 1) return 1;
     if (size < 64) return mManagerCount;
-    const uint32_t c = mSpread.fetch_add(1, std::memory_order_relaxed) + 1;
+    const uint32_t c = mSpread.value.fetch_add(1, std::memory_order_relaxed) + 1;
     // Fibonacci hash: the top two bits of size times the golden ratio in 32-bit fixed point.
     const uint32_t h = (size * 0x9E377A00u) >> 30;
     return ((c + h) % (mManagerCount - 1)) + 1;

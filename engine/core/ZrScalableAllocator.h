@@ -197,8 +197,11 @@ private:
     uint32_t mPoolUnits = 0;
     NodeList mGlobal;
     Manager mManager[MANAGER_MAX];
-    std::atomic<uint32_t> mSpread{0}; ///< written by every thread: kept apart from the read-mostly fields
-    char mSpreadPad[64] = {};
+    /// Written by every thread: kept apart from the read-mostly fields.
+    struct SpreadCounter {
+        std::atomic<uint32_t> value{0};
+        char pad[64] = {};
+    } mSpread;
     ZrCriticalSection mGlobalLock;
     uint32_t mManagerCount = MANAGER_MAX;
     uint32_t mPoolType = ALLOC_POOL_64KB;
