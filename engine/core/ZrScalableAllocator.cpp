@@ -136,6 +136,7 @@ bool ZrScalableAllocator::initPool(const char* name, uint32_t type, uint32_t siz
 bool ZrScalableAllocator::initOver(const char* name, void* memory, uint32_t size, uint32_t attr, uint32_t poolType,
                                    uint32_t managerCount) {
     initCommon(name, TYPE_VIRTUAL, size, attr, poolType, managerCount);
+    mbOwnsMemory = 0;
     if (size == 0 || !memory) return size == 0;
     // Only the bytes handed in are used: the start is aligned up to 16 and the size rounded down.
     char* start = alignUp(static_cast<char*>(memory), 16);

@@ -288,6 +288,7 @@ TEST(ZrScalableAllocator, InitOverUsesOnlyTheGivenMemory) {
     ScalablePtr a(new ZrScalableAllocator);
     EXPECT_TRUE(a->initOver("Over", memory + 8, 64 * 1024 + 20, 0, ZrScalableAllocator::ALLOC_POOL_4KB, 2));
     EXPECT_EQ(a->getMemoryHead(), memory + 16);
+    EXPECT_EQ(a->mbOwnsMemory, 0u);
     EXPECT_EQ(a->mTotalSize, 64u * 1024u);
     void* p = a->allocate(60000, 16);
     EXPECT_NE(p, nullptr);
