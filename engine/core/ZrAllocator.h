@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -162,14 +163,22 @@ class ZrAllocator : public ZrObject {
         ASAN_UNPOISON_MEMORY_REGION(p, n);
 #endif
     }
-    /// Reads an aligned 32-bit header word, poisoned or not.
-    ZR_NO_ASAN static uint32_t peek32(const void* p) { return *static_cast<const volatile uint32_t*>(p); }
-    ZR_NO_ASAN static void poke32(void* p, uint32_t v) { *static_cast<volatile uint32_t*>(p) = v; }
-    ZR_NO_ASAN static uint16_t peek16(const void* p) { return *static_cast<const volatile uint16_t*>(p); }
-    ZR_NO_ASAN static void poke16(void* p, uint16_t v) { *static_cast<volatile uint16_t*>(p) = v; }
-    /// Byte access, for words that may lie at any address.
-    ZR_NO_ASAN static uint8_t peek8(const void* p) { return *static_cast<const volatile uint8_t*>(p); }
-    ZR_NO_ASAN static void poke8(void* p, uint8_t v) { *static_cast<volatile uint8_t*>(p) = v; }
+    /// Header words, poisoned or not, at any address. Under the sanitizer these stay out-of-line
+    /// calls that it does not check; elsewhere they are single loads and stores.
+    ZR_NO_ASAN static uint32_t peek32(const void* p) {
+        uint32_t v;
+        __builtin_memcpy(&v, p, 4);
+        return v;
+    }
+    ZR_NO_ASAN static void poke32(void* p, uint32_t v) { __builtin_memcpy(p, &v, 4); }
+    ZR_NO_ASAN static uint16_t peek16(const void* p) {
+        uint16_t v;
+        __builtin_memcpy(&v, p, 2);
+        return v;
+    }
+    ZR_NO_ASAN static void poke16(void* p, uint16_t v) { __builtin_memcpy(p, &v, 2); }
+    ZR_NO_ASAN static uint8_t peek8(const void* p) { return *static_cast<const uint8_t*>(p); }
+    ZR_NO_ASAN static void poke8(void* p, uint8_t v) { *static_cast<uint8_t*>(p) = v; }
 
     // Category name table: 64 cells of at most 63 characters and a count of valid names.
     static void setCategoryName(uint32_t index, const char* name);
@@ -203,6 +212,15 @@ protected:
     void addUsed(uint32_t size) {
         mUsedSize += size;
         if (mUsedSize > mMaxUsedSize) mMaxUsedSize = mUsedSize;
+    }
+    /// Ends an allocation of the region kinds: counts `bytes` as used, leaves the lock, opens
+    /// the caller's `size` bytes to the sanitizer and clears them with ATTR_ZEROCLEAR.
+    void* handOut(void* data, uint32_t size, uint32_t bytes, bool locked) {
+        addUsed(bytes);
+        unlockIf(locked);
+        unpoisonMemory(data, size);
+        if (mAttr & ATTR_ZEROCLEAR) std::memset(data, 0, size);
+        return data;
     }
 
     ZrCriticalSection mLock;

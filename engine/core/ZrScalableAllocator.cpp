@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cstdio>
-#include <mutex>
 
 ZR_DTI_DEFINE(ZrScalableAllocator, ZrAllocator, 0)
 
@@ -27,6 +26,27 @@ char* alignUp(char* p, uint32_t alignment) {
     const uintptr_t a = alignment;
     return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + a - 1) & ~(a - 1));
 }
+
+// The manager and pool locks are held for a few list steps only. Waking a thread that went to
+// sleep on a lock costs far more than that, so a contended lock is retried a while first.
+class SpinLockGuard {
+public:
+    explicit SpinLockGuard(ZrCriticalSection& lock) : mLock(lock) {
+        for (int i = 0; i < 128; ++i) {
+            if (mLock.tryEnter()) return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        mLock.enter();
+    }
+    ~SpinLockGuard() { mLock.leave(); }
+    SpinLockGuard(const SpinLockGuard&) = delete;
+    SpinLockGuard& operator=(const SpinLockGuard&) = delete;
+
+private:
+    ZrCriticalSection& mLock;
+};
 
 double share(double part, double whole) { return whole > 0 ? part * 100.0 / whole : 0.0; }
 
@@ -81,7 +101,7 @@ bool ZrScalableAllocator::initCommon(const char* name, uint32_t type, uint32_t s
     mpMemoryHead = mpMemoryEnd = nullptr;
     mbOwnsPool = 0;
     mPoolUnits = 0;
-    mSpread.store(0);
+    mSpread.value.store(0);
     mMarker = 0;
     mTrailerSize = 0;
     mRequestedSize = size;
@@ -116,6 +136,7 @@ bool ZrScalableAllocator::initPool(const char* name, uint32_t type, uint32_t siz
 bool ZrScalableAllocator::initOver(const char* name, void* memory, uint32_t size, uint32_t attr, uint32_t poolType,
                                    uint32_t managerCount) {
     initCommon(name, TYPE_VIRTUAL, size, attr, poolType, managerCount);
+    mbOwnsMemory = 0;
     if (size == 0 || !memory) return size == 0;
     // Only the bytes handed in are used: the start is aligned up to 16 and the size rounded down.
     char* start = alignUp(static_cast<char*>(memory), 16);
@@ -201,14 +222,16 @@ void ZrScalableAllocator::copyNode(char* to, const char* from) {
 }
 
 void ZrScalableAllocator::splitAfter(char* n, uint32_t keepUnits) {
-    // The upper part becomes a node of its own with the same fields, linked after `n`.
+    // The upper part becomes a node of its own with the same fields, linked after `n`. Its
+    // memory is often touched for the first time here: it is only written, never read back.
     char* rest = n + size_t(keepUnits) * 16;
-    copyNode(rest, n);
-    setUnits(rest, units(n) - keepUnits);
-    setUnits(n, keepUnits);
+    const uint32_t sizeWord = get(n, NODE_SIZE_AT);
     const uint32_t next = get(n, NODE_NEXT);
+    copyNode(rest, n);
+    set(rest, NODE_SIZE_AT, (((sizeWord >> 1) - keepUnits) << 1) | (sizeWord & 1));
     set(rest, NODE_PREV, ref(n));
     set(rest, NODE_NEXT, next);
+    set(n, NODE_SIZE_AT, (keepUnits << 1) | (sizeWord & 1));
     if (next) set(node(next), NODE_PREV, ref(rest));
     set(n, NODE_NEXT, ref(rest));
 }
@@ -226,7 +249,7 @@ void ZrScalableAllocator::absorbNext(char* n) {
 uint32_t ZrScalableAllocator::chooseManager(uint32_t size) {
     if (mManagerCount <= 1) return 1;
     if (size < 64) return mManagerCount;
-    const uint32_t c = mSpread.fetch_add(1, std::memory_order_relaxed) + 1;
+    const uint32_t c = mSpread.value.fetch_add(1, std::memory_order_relaxed) + 1;
     // Fibonacci hash: the top two bits of size times the golden ratio in 32-bit fixed point.
     const uint32_t h = (size * 0x9E377A00u) >> 30;
     return ((c + h) % (mManagerCount - 1)) + 1;
@@ -271,7 +294,7 @@ void* ZrScalableAllocator::allocateInManager(Manager& m, uint32_t size, uint32_t
     if (wanted + 3 > mPoolUnits) return nullptr;
     const uint32_t u = static_cast<uint32_t>(wanted);
 
-    std::lock_guard<ZrCriticalSection> guard(m.lock);
+    SpinLockGuard guard(m.lock);
     char* n = findNode(m, u);
     if (!n) return nullptr;
 
@@ -287,10 +310,10 @@ void* ZrScalableAllocator::allocateInManager(Manager& m, uint32_t size, uint32_t
     set(n, NODE_DATA, offset);
     poke32(data - 4, offset);
     poke32(end - 4, userData);
-    if (mAttr & ATTR_DEV_ENABLE_TERM) {
-        // The terminator may lie at any byte; the trailer names it unless it is the trailer's own first word.
+    if (mTrailerSize == 8) {
+        // With ATTR_DEV_ENABLE_TERM the terminator may lie at any byte; the trailer names it unless it is the trailer's own first word.
         char* term = data + size;
-        for (uint32_t i = 0; i < 4; ++i) poke8(term + i, static_cast<uint8_t>(TERMINATOR >> (8 * i)));
+        poke32(term, TERMINATOR);
         if (term != end - 8) {
             poke32(end - 8, ref(term));
             flags |= 0x8000;
@@ -369,7 +392,7 @@ char* ZrScalableAllocator::findNode(Manager& m, uint32_t u) {
 }
 
 char* ZrScalableAllocator::takeFromGlobal(uint32_t minimum, uint32_t wanted) {
-    std::lock_guard<ZrCriticalSection> guard(mGlobalLock);
+    SpinLockGuard guard(mGlobalLock);
     char* found = nullptr;
     for (uint32_t r = mGlobal.front; r; r = get(node(r), NODE_BACK))
         if (units(node(r)) >= wanted) {
@@ -419,7 +442,7 @@ void ZrScalableAllocator::free(void* p) {
         return;
     }
     Manager& m = mManager[managerOf(n) - 1];
-    std::lock_guard<ZrCriticalSection> guard(m.lock);
+    SpinLockGuard guard(m.lock);
     if (!isAllocated(n)) {
         ZrLog::print("%s: Invalid control node!\n", mName);
         return;
@@ -479,7 +502,7 @@ void ZrScalableAllocator::releaseIntoManager(Manager& m, char* n, bool fresh) {
 }
 
 void ZrScalableAllocator::returnChunk(char* c) {
-    std::lock_guard<ZrCriticalSection> guard(mGlobalLock);
+    SpinLockGuard guard(mGlobalLock);
     setAllocated(c, false);
     setInfo(c, KIND_BLOCK, 0, mRegistryIndex);
     set(c, NODE_LIVE, 0);
@@ -528,11 +551,11 @@ uint32_t ZrScalableAllocator::getMaxAvail() {
     if (!mpMemoryHead) return 0;
     uint32_t best = 0;
     {
-        std::lock_guard<ZrCriticalSection> guard(mGlobalLock);
+        SpinLockGuard guard(mGlobalLock);
         if (mGlobal.back) best = units(node(mGlobal.back));
     }
     for (uint32_t i = 0; i < mManagerCount; ++i) {
-        std::lock_guard<ZrCriticalSection> guard(mManager[i].lock);
+        SpinLockGuard guard(mManager[i].lock);
         for (uint32_t r = mManager[i].freeList.front; r; r = get(node(r), NODE_BACK))
             if (units(node(r)) > best) best = units(node(r));
     }
@@ -540,19 +563,19 @@ uint32_t ZrScalableAllocator::getMaxAvail() {
 }
 
 uint32_t ZrScalableAllocator::getGlobalPoolCount() {
-    std::lock_guard<ZrCriticalSection> guard(mGlobalLock);
+    SpinLockGuard guard(mGlobalLock);
     return mGlobal.count;
 }
 
 uint32_t ZrScalableAllocator::getGlobalPoolSize() {
-    std::lock_guard<ZrCriticalSection> guard(mGlobalLock);
+    SpinLockGuard guard(mGlobalLock);
     return mGlobal.units * 16;
 }
 
 uint32_t ZrScalableAllocator::listFigure(uint32_t number, bool freeList, bool bytes) {
     if (number == 0 || number > MANAGER_MAX) return 0;
     Manager& m = mManager[number - 1];
-    std::lock_guard<ZrCriticalSection> guard(m.lock);
+    SpinLockGuard guard(m.lock);
     const NodeList& list = freeList ? m.freeList : m.used;
     return bytes ? list.units * 16 : list.count;
 }

@@ -143,6 +143,9 @@ private:
         uint32_t number = 0;
         uint32_t bytesInUse = 0;
         ZrCriticalSection lock;
+        /// Keeps each manager's lock and lists off its neighbours' cache lines, so that
+        /// threads working in different managers do not slow each other down.
+        char pad[64] = {};
     };
 
     bool initCommon(const char* name, uint32_t type, uint32_t size, uint32_t attr, uint32_t poolType,
@@ -194,7 +197,11 @@ private:
     uint32_t mPoolUnits = 0;
     NodeList mGlobal;
     Manager mManager[MANAGER_MAX];
-    std::atomic<uint32_t> mSpread{0};
+    /// Written by every thread: kept apart from the read-mostly fields.
+    struct SpreadCounter {
+        std::atomic<uint32_t> value{0};
+        char pad[64] = {};
+    } mSpread;
     ZrCriticalSection mGlobalLock;
     uint32_t mManagerCount = MANAGER_MAX;
     uint32_t mPoolType = ALLOC_POOL_64KB;

@@ -1,12 +1,12 @@
 #include "engine/core/ZrScalableAllocator.h"
 
+#include "tests/engine/core/ZrAllocatorChurn.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -288,6 +288,7 @@ TEST(ZrScalableAllocator, InitOverUsesOnlyTheGivenMemory) {
     ScalablePtr a(new ZrScalableAllocator);
     EXPECT_TRUE(a->initOver("Over", memory + 8, 64 * 1024 + 20, 0, ZrScalableAllocator::ALLOC_POOL_4KB, 2));
     EXPECT_EQ(a->getMemoryHead(), memory + 16);
+    EXPECT_EQ(a->mbOwnsMemory, 0u);
     EXPECT_EQ(a->mTotalSize, 64u * 1024u);
     void* p = a->allocate(60000, 16);
     EXPECT_NE(p, nullptr);
@@ -300,48 +301,17 @@ TEST(ZrScalableAllocator, InitOverUsesOnlyTheGivenMemory) {
 TEST(ZrScalableAllocator, ThreadsReturnEveryBlock) {
     ZrLogCapture log;
     auto a = makePool(16 * kMB);
-    constexpr int kThreads = 4;
-    constexpr int kOps = 3000;
-    std::vector<std::vector<std::pair<uint8_t*, uint32_t>>> leftovers(kThreads);
-    std::vector<std::thread> threads;
-    std::atomic<int> corrupt{0};
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            std::mt19937 rng(100 + t);
-            std::vector<std::pair<uint8_t*, uint32_t>> live;
-            auto release = [&](size_t i) {
-                auto [p, size] = live[i];
-                for (uint32_t k = 0; k < size; ++k)
-                    if (p[k] != uint8_t(size)) {
-                        corrupt.fetch_add(1);
-                        break;
-                    }
-                a->free(p);
-                live[i] = live.back();
-                live.pop_back();
-            };
-            for (int op = 0; op < kOps; ++op) {
-                if (live.size() > 64 || (!live.empty() && rng() % 3 == 0)) {
-                    release(rng() % live.size());
-                    continue;
-                }
-                const uint32_t size = rng() % 2 ? 1 + rng() % 63 : 64 + rng() % 4000;
-                uint8_t* p = static_cast<uint8_t*>(a->allocateEx(size, 16 << (rng() % 3), 0, 0));
-                if (!p) {
-                    corrupt.fetch_add(1);
-                    continue;
-                }
-                std::memset(p, uint8_t(size), size);
-                live.push_back({p, size});
-            }
-            while (live.size() > 16) release(live.size() - 1);
-            leftovers[t] = live;
-        });
-    for (auto& th : threads) th.join();
-    EXPECT_EQ(corrupt.load(), 0);
+    ZrAllocatorChurn churn;
+    churn.keep = 16;
+    churn.request = [](std::mt19937& rng) {
+        const uint32_t size = rng() % 2 ? 1 + rng() % 63 : 64 + rng() % 4000;
+        return std::make_pair(size, 16u << (rng() % 3));
+    };
+    std::vector<ZrAllocatorChurn::Block> kept;
+    EXPECT_EQ(churn.run(*a, kept), 0);
+    EXPECT_EQ(kept.size(), 4u * 16u);
     // The rest is freed by the main thread, away from the threads that allocated it.
-    for (auto& live : leftovers)
-        for (auto [p, size] : live) a->free(p);
+    for (auto [p, size] : kept) a->free(p);
     expectAllReturned(*a);
     EXPECT_TRUE(log.lines(ZrLog::CHANNEL_ERROR).empty());
 }

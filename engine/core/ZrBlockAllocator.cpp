@@ -1,0 +1,79 @@
+#include "engine/core/ZrBlockAllocator.h"
+
+#include "engine/core/ZrLog.h"
+
+
+ZR_DTI_DEFINE(ZrBlockAllocator, ZrAllocator, 0)
+
+ZrBlockAllocator::~ZrBlockAllocator() {
+    if (!mpRegion) return;
+    unpoisonMemory(mpRegion, mRegionSize);
+    if (mbOwnsMemory) freeRootMemory(mType, mpRegion);
+    mpRegion = nullptr;
+}
+
+bool ZrBlockAllocator::init(const char* name, uint32_t type, uint32_t size, uint32_t attr) {
+    ZrAllocator::init(name, type, size, attr);
+    setupRegion(static_cast<char*>(allocRootMemory(type, size)), size, DEFAULT_BLOCK_SIZE);
+    return mpRegion != nullptr;
+}
+
+bool ZrBlockAllocator::initOver(const char* name, uint32_t type, uint32_t size, uint32_t blockSize, void* memory,
+                                uint32_t attr) {
+    ZrAllocator::init(name, type, size, attr | ATTR_JOBSAFE);
+    if (memory) {
+        mbOwnsMemory = 0;
+        setupRegion(static_cast<char*>(memory), size, blockSize);
+    } else {
+        setupRegion(static_cast<char*>(allocRootMemory(type, size)), size, blockSize);
+    }
+    return mpRegion != nullptr;
+}
+
+void ZrBlockAllocator::setupRegion(char* memory, uint32_t size, uint32_t blockSize) {
+    mpRegion = memory;
+    mBlockSize = blockSize;
+    mBlockNum = mEmptyPt = 0;
+    mTotalSize = mUsedSize = 0;
+    mRegionSize = size & ~3u; // the stack's words stay aligned
+    // A block size of 0 gives no blocks (and no division by it).
+    if (!memory || blockSize == 0) return;
+    const uint32_t usable = mRegionSize - (mRegionSize / blockSize) * 4;
+    mpStack = memory + usable;
+    mBlockNum = mEmptyPt = usable / blockSize;
+    mTotalSize = usable;
+    poisonMemory(memory, mRegionSize);
+    for (uint32_t i = 0; i < mBlockNum; ++i) poke32(mpStack + 4 * i, i * blockSize);
+}
+
+void* ZrBlockAllocator::allocate(uint32_t size, uint32_t) {
+    const bool locked = lockIfNeeded();
+    if (size > mBlockSize || mEmptyPt == 0) {
+        unlockIf(locked);
+        ZrLog::print("block malloc failed called from %s Size=%zu\n", mName, size_t(size));
+        return nullptr;
+    }
+    --mEmptyPt;
+    char* p = mpRegion + peek32(mpStack + 4 * mEmptyPt);
+    return handOut(p, size, mBlockSize, locked);
+}
+
+void ZrBlockAllocator::free(void* p) {
+    if (!p) return;
+    const bool locked = lockIfNeeded();
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t offset = at - reinterpret_cast<uintptr_t>(mpRegion);
+    // A pointer that is no block start, or a push beyond the stack (a block freed twice
+    // with every block already free), would write past the region: it is refused.
+    if (!mpRegion || at < reinterpret_cast<uintptr_t>(mpRegion) || offset >= uintptr_t(mBlockNum) * mBlockSize || offset % mBlockSize != 0 ||
+        mEmptyPt >= mBlockNum) {
+        unlockIf(locked);
+        ZrLog::print("%s: Invalid block pointer!\n", mName);
+        return;
+    }
+    poisonMemory(p, mBlockSize);
+    poke32(mpStack + 4 * mEmptyPt, static_cast<uint32_t>(offset));
+    ++mEmptyPt;
+    mUsedSize -= mBlockSize;
+    unlockIf(locked);
+}

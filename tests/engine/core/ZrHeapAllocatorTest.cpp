@@ -1,0 +1,224 @@
+#include "engine/core/ZrHeapAllocator.h"
+
+#include "tests/engine/core/ZrAllocatorChurn.h"
+#include "tests/support/ZrTestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kMB = 1024 * 1024;
+
+struct Deleter {
+    void operator()(ZrAllocator* a) const { delete a; }
+};
+using HeapPtr = std::unique_ptr<ZrHeapAllocator, Deleter>;
+
+HeapPtr makeHeap(uint32_t size, uint32_t attr = ZrAllocator::ATTR_THREADSAFE) {
+    HeapPtr a(new ZrHeapAllocator);
+    EXPECT_TRUE(a->init("Heap", ZrAllocator::TYPE_VIRTUAL, size, attr));
+    return a;
+}
+
+uint32_t field(const void* p, uint32_t offset) { return ZrAllocator::peek32(static_cast<const char*>(p) + offset); }
+
+// One header (the region's first) whose free tail spans the whole region.
+void expectWhole(ZrHeapAllocator& a) {
+    EXPECT_EQ(a.mUsedSize, 0u);
+    EXPECT_EQ(field(a.getRegion(), ZrHeapAllocator::HEADER_NEXT), 0u);
+    EXPECT_EQ(field(a.getRegion(), ZrHeapAllocator::HEADER_FREE_UNITS), (a.mTotalSize - 32) / 16);
+    EXPECT_EQ(a.getMaxAvail(), a.mTotalSize - 32);
+}
+
+} // namespace
+
+TEST(ZrHeapAllocator, SizeClasses) {
+    const std::pair<uint32_t, uint32_t> cases[] = {{1, 0},    {2, 1},     {3, 1},      {31, 4},
+                                                   {32, 5},   {1000, 9},  {65535, 15}, {65536, 16},
+                                                   {1u << 20, 16}};
+    for (auto [units, cls] : cases) EXPECT_EQ(ZrHeapAllocator::sizeClass(units), cls) << units;
+}
+
+// 100 bytes with alignment 16 take 10 units right after the region's first header.
+TEST(ZrHeapAllocator, FirstBlockOfAFreshHeap) {
+    ZrLogCapture log;
+    auto a = makeHeap(kMB);
+    char* p = static_cast<char*>(a->allocate(100, 16));
+    ASSERT_EQ(p, a->getRegion() + 64);
+    EXPECT_EQ(field(p - 32, ZrHeapAllocator::HEADER_UNITS), 10u);
+    EXPECT_EQ(field(p - 32, ZrHeapAllocator::HEADER_FREE_UNITS), (kMB - 32) / 16 - 10);
+    EXPECT_EQ(ZrAllocator::peek16(p - 32 + ZrHeapAllocator::HEADER_GAP), 0u);
+    EXPECT_EQ(a->getSize(p), 100u);
+    EXPECT_EQ(a->mUsedSize, 160u);
+    EXPECT_EQ(a->getSize(nullptr), 0u);
+    std::memset(p, 1, 100);
+    a->free(p);
+    expectWhole(*a);
+    EXPECT_EQ(a->mMaxUsedSize, 160u);
+}
+
+TEST(ZrHeapAllocator, EveryFreeOrderMergesTheRegion) {
+    ZrLogCapture log;
+    for (int order = 0; order < 3; ++order) {
+        SCOPED_TRACE(order);
+        auto a = makeHeap(kMB);
+        std::mt19937 rng(5 + order);
+        std::vector<std::pair<char*, uint32_t>> blocks;
+        for (int i = 0; i < 300; ++i) {
+            const uint32_t size = 1 + rng() % 2000;
+            const uint32_t alignment = 1u << (rng() % 8);
+            char* p = static_cast<char*>(a->allocate(size, alignment));
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u);
+            std::memset(p, i & 0xFF, size);
+            blocks.push_back({p, size});
+        }
+        // Free every other block first, so that later frees merge into tails of various classes.
+        std::vector<std::pair<char*, uint32_t>> ordered;
+        if (order == 0) {
+            for (size_t i = 0; i < blocks.size(); i += 2) ordered.push_back(blocks[i]);
+            for (size_t i = 1; i < blocks.size(); i += 2) ordered.push_back(blocks[i]);
+        } else {
+            ordered = blocks;
+            if (order == 1) std::reverse(ordered.begin(), ordered.end());
+            if (order == 2) std::shuffle(ordered.begin(), ordered.end(), rng);
+        }
+        for (auto [p, size] : ordered) {
+            ASSERT_EQ(a->getSize(p), size);
+            a->free(p);
+        }
+        expectWhole(*a);
+        void* big = a->allocate(kMB - 32 - 48, 16);
+        EXPECT_NE(big, nullptr);
+        a->free(big);
+    }
+}
+
+TEST(ZrHeapAllocator, TooLargeRequestFails) {
+    ZrLogCapture log;
+    auto a = makeHeap(64 * 1024);
+    void* p = a->allocate(1000, 16);
+    const uint32_t used = a->mUsedSize;
+    const uint32_t maxAvail = a->getMaxAvail();
+    log.clear();
+    EXPECT_EQ(a->allocate(64 * 1024, 16), nullptr);
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
+              std::vector<std::string>{"heap malloc failed  called from Heap : No=0 Size=65536 MaxAvail=" +
+                                       std::to_string(maxAvail) + "\n"});
+    EXPECT_EQ(a->mUsedSize, used);
+    EXPECT_EQ(a->getMaxAvail(), maxAvail);
+    // An alignment the 16-bit header fields cannot describe is refused the same way.
+    EXPECT_EQ(a->allocate(16, 0x10000), nullptr);
+    a->free(p);
+    expectWhole(*a);
+}
+
+TEST(ZrHeapAllocator, AlignedBlockHasASmallGap) {
+    ZrLogCapture log;
+    auto a = makeHeap(kMB);
+    void* first = a->allocate(20, 16);
+    for (uint32_t alignment : {64u, 256u, 4096u}) {
+        char* p = static_cast<char*>(a->allocate(50, alignment));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u);
+        EXPECT_LT(ZrAllocator::peek16(p - 32 + ZrHeapAllocator::HEADER_GAP), alignment);
+        EXPECT_EQ(a->getSize(p), 50u);
+        a->free(p);
+    }
+    a->free(first);
+    expectWhole(*a);
+}
+
+TEST(ZrHeapAllocator, ZeroClear) {
+    ZrLogCapture log;
+    auto a = makeHeap(kMB, ZrAllocator::ATTR_ZEROCLEAR);
+    char* p = static_cast<char*>(a->allocate(300, 16));
+    std::memset(p, 0xFF, 300);
+    a->free(p);
+    char* q = static_cast<char*>(a->allocate(300, 16));
+    ASSERT_EQ(q, p);
+    EXPECT_TRUE(std::all_of(q, q + 300, [](char c) { return c == 0; }));
+    a->free(q);
+}
+
+TEST(ZrHeapAllocator, LeakReportAndUsageLine) {
+    ZrLogCapture log;
+    auto a = makeHeap(kMB);
+    void* p = a->allocate(100, 16);
+    void* q = a->allocate(1000, 16);
+    a->free(p);
+    log.clear();
+    a->printReport();
+    const size_t used = (1000 + 16 + 47) / 16 * 16, avail = kMB - used, maxAvail = a->getMaxAvail();
+    char expected[160];
+    std::snprintf(expected, sizeof(expected), "%20s:%10zu/%10zu/%10zu(%2d%%)/%10zu(%2d%%)\n", "Heap", used, avail,
+                  maxAvail, int(maxAvail * 100.0 / avail), size_t(kMB), int(used * 100.0 / kMB));
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_INFO), std::vector<std::string>{expected});
+    log.clear();
+    (void)q;
+    a.reset();
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
+              std::vector<std::string>{"Memory leak detected Heap : No=0 Size=" + std::to_string(used) + "\n"});
+}
+
+TEST(ZrHeapAllocator, InvalidFreesAreRefused) {
+    ZrLogCapture log;
+    auto a = makeHeap(kMB);
+    void* p = a->allocate(64, 16);
+    void* q = a->allocate(64, 16);
+    a->free(p);
+    log.clear();
+    a->free(p);
+    int local = 0;
+    a->free(&local);
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR), std::vector<std::string>(2, "Heap: Invalid block header!\n"));
+    a->free(q);
+    expectWhole(*a);
+}
+
+TEST(ZrHeapAllocator, InitOverGivenOrRootMemory) {
+    ZrLogCapture log;
+    alignas(16) static char memory[4096];
+    HeapPtr a(new ZrHeapAllocator);
+    EXPECT_TRUE(a->initOver("Over", ZrAllocator::TYPE_VIRTUAL, sizeof(memory), memory));
+    EXPECT_EQ(a->getRegion(), memory);
+    EXPECT_EQ(a->mbOwnsMemory, 0u);
+    EXPECT_EQ(a->mAttr, ZrAllocator::ATTR_JOBSAFE);
+    void* p = a->allocate(4000, 16);
+    EXPECT_NE(p, nullptr);
+    a->free(p);
+    a.reset();
+    HeapPtr b(new ZrHeapAllocator);
+    EXPECT_TRUE(b->initOver("Root", ZrAllocator::TYPE_VIRTUAL, 65536, nullptr));
+    EXPECT_EQ(b->mbOwnsMemory, 1u);
+    EXPECT_NE(b->allocate(60000, 16), nullptr);
+    // An empty heap has no region, and every request fails.
+    HeapPtr c(new ZrHeapAllocator);
+    EXPECT_FALSE(c->initOver("Empty", ZrAllocator::TYPE_VIRTUAL, 16, memory));
+    EXPECT_EQ(c->allocate(1, 16), nullptr);
+}
+
+TEST(ZrHeapAllocator, ThreadSafeHeapUnderThreads) {
+    ZrLogCapture log;
+    auto a = makeHeap(8 * kMB, ZrAllocator::ATTR_THREADSAFE);
+    std::vector<ZrAllocatorChurn::Block> kept;
+    EXPECT_EQ(ZrAllocatorChurn{}.run(*a, kept), 0);
+    expectWhole(*a);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(ZrHeapAllocator, OnlyTheCallersBytesAreAddressable) {
+    ZrLogCapture log;
+    auto a = makeHeap(kMB);
+    char* p = static_cast<char*>(a->allocate(100, 16));
+    EXPECT_FALSE(__asan_region_is_poisoned(p, 100));
+    EXPECT_TRUE(__asan_address_is_poisoned(p + 100));
+    EXPECT_TRUE(__asan_address_is_poisoned(p - 32));
+    a->free(p);
+    EXPECT_TRUE(__asan_address_is_poisoned(p));
+}
+#endif
