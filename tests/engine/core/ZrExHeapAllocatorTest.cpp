@@ -281,6 +281,14 @@ TEST(ZrExHeapAllocator, HeapBlocks) {
     a->mHeapIndex = 1;
     records[1].newest = 0;
     EXPECT_FALSE(a->releaseHeapBlock(1)) << "not while a heap block is current";
+    // A current heap block without free areas names itself when an allocation fails.
+    a->mBlockIndex = 1;
+    log.clear();
+    EXPECT_EQ(a->allocate(2048, 16), nullptr);
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
+              std::vector<std::string>{
+                  "Ex Effects block 1 memAlloc failed!! [size:2048(2kb), maxAvaild:0(0kb), className:]\n"});
+    a->mBlockIndex = EX::DEFAULT_HEAP;
     a->mHeapIndex = EX::DEFAULT_HEAP;
     EXPECT_TRUE(a->releaseAllHeapBlocks());
     for (uint32_t i = 0; i < EX::DESCRIPTOR_SIZE; ++i) EXPECT_EQ(d[i], 0);

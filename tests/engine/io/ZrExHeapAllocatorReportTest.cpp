@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,26 @@ TEST_F(ZrExHeapAllocatorReport, DumpLog) {
     for (const std::string& l : expectedLog()) all += l;
     EXPECT_EQ(std::string(out.getBuffer(), out.tell()), all);
     EXPECT_EQ(log.lines(ZrLog::CHANNEL_INFO), expectedLog()) << "echoed";
+}
+
+TEST_F(ZrExHeapAllocatorReport, HeapBlocksHaveTheirOwnSections) {
+    ZrLogCapture log;
+    // A descriptor with one empty record: the record array's offset from the region start, the
+    // count and the name.
+    auto* records = static_cast<EX::HeapRecord*>(mHeap->allocate(sizeof(EX::HeapRecord), 16));
+    *records = EX::HeapRecord{};
+    const uint32_t offset = static_cast<uint32_t>(reinterpret_cast<char*>(records) - mHeap->getRegion());
+    const uint32_t count = 1;
+    std::memcpy(mHeap->getRegion(), &offset, 4);
+    std::memcpy(mHeap->getRegion() + 4, &count, 4);
+    std::memcpy(mHeap->getRegion() + 8, "Effects", 8);
+    mHeap->dumpLog();
+    const std::vector<std::string> lines = log.lines(ZrLog::CHANNEL_INFO);
+    ASSERT_EQ(lines.size(), expectedLog().size() + 1 + 4);
+    const std::vector<std::string> section(lines.end() - 6, lines.end() - 2);
+    EXPECT_EQ(section, (std::vector<std::string>{"=========================\n", "HeapBlock Effects : 0\n",
+                                                 "=========================\n", expectedLog()[7]}));
+    EXPECT_TRUE(mHeap->releaseAllHeapBlocks());
 }
 
 TEST_F(ZrExHeapAllocatorReport, DestructionWithLiveBlocksDumpsTheLog) {
