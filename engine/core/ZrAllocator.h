@@ -80,6 +80,23 @@ class ZrAllocator : public ZrObject {
     static constexpr uint32_t NAME_SIZE = 32;
     static constexpr uint32_t REGISTRY_SIZE = 64;
 
+    /// What a marker search tells its filter about a block.
+    struct BlockInfo {
+        uint32_t registryIndex; ///< registry entry of the allocator that owns the block
+        void* data;             ///< the caller's data
+        uint32_t size;          ///< requested size in bytes
+        uint32_t tag;
+        uint32_t userData;
+    };
+    /// Chooses the blocks a marker search lists.
+    class MarkerFilter {
+    public:
+        virtual ~MarkerFilter() = default;
+        /// True to list the block. Called with the searched allocator's lock held: it must not
+        /// allocate from or free to that allocator.
+        virtual bool filter(const BlockInfo& info) = 0;
+    };
+
     constexpr ZrAllocator() = default;
     /// Fields of an allocator that exists from the start of the process (the static default one).
     constexpr ZrAllocator(const char* name, uint16_t type, uint16_t attr) : mType(type), mAttr(attr) {
@@ -110,8 +127,11 @@ class ZrAllocator : public ZrObject {
     virtual bool dumpLogTo(ZrStream*) { return false; }
     virtual uint32_t nextMarker() { return 0; }
     virtual bool setMarker(uint32_t) { return false; }
-    virtual bool searchMarker(uint32_t, uint32_t) { return false; }
-    virtual bool searchMarkerAfter(uint32_t, uint32_t) { return false; }
+    /// Lists the live blocks stamped with the marker (low 8 bits) that the filter (null: all)
+    /// accepts; true when one was listed.
+    virtual bool searchMarker(uint32_t, MarkerFilter*) { return false; }
+    /// As `searchMarker` for the blocks stamped with the marker or a later one.
+    virtual bool searchMarkerAfter(uint32_t, MarkerFilter*) { return false; }
     virtual bool checkMemory(bool) { return true; }
     virtual void setWarningMode(uint32_t) {}
     /// Prints the usage line on the info channel.

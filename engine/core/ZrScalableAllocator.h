@@ -21,6 +21,8 @@
 
 #include "engine/core/ZrAllocator.h"
 
+class ZrReportWriter;
+
 class ZrScalableAllocator : public ZrAllocator {
     ZR_DTI_DECLARE(ZrScalableAllocator)
 
@@ -105,6 +107,36 @@ class ZrScalableAllocator : public ZrAllocator {
     /// The largest free piece in bytes: the largest global node or free piece of a manager.
     uint32_t getMaxAvail();
 
+    // Reports and checks. The check and the marker searches print on the debug channels;
+    // the dumps write through the report writer (engine/io, see `Dumps`).
+
+    /// Walks every node of the pool under all manager locks, checking magic numbers and,
+    /// with ATTR_DEV_ENABLE_TERM, terminators. False (with lines on the error channel, and
+    /// the dump log when `dumpOnError`) at the first fault, or without a pool.
+    bool checkMemory(bool dumpOnError) override;
+    /// The dump log, one line per node, on the info channel.
+    void dumpLog() override;
+    /// The dump log to a writable stream (echoed on the info channel), or with null to the file
+    /// "<name>Allocator_<local time>.txt". False when the stream or file cannot be written.
+    bool dumpLogTo(ZrStream* stream) override;
+    bool searchMarker(uint32_t marker, MarkerFilter* filter) override;
+    bool searchMarkerAfter(uint32_t marker, MarkerFilter* filter) override;
+    /// A comma-separated table of the live blocks to `path`. Refused for the allocator in table
+    /// slot 5 (TEMPORARY). Takes no lock: call it while no other thread uses the allocator.
+    virtual bool dumpCsv(const char* path);
+
+    /// The dumps write through the report writer, streams and files of engine/io, which the
+    /// core library cannot link. Their code lives in engine/io (ZrScalableAllocatorReport.cpp),
+    /// which fills this table before main; in a program without io they do nothing and fail.
+    struct Dumps {
+        void (*dumpLog)(ZrScalableAllocator& allocator) = nullptr;
+        bool (*dumpLogTo)(ZrScalableAllocator& allocator, ZrStream* stream) = nullptr;
+        bool (*dumpCsv)(ZrScalableAllocator& allocator, const char* path) = nullptr;
+    };
+    static Dumps sDumps;
+    /// Fills `sDumps`; defined and called by engine/io.
+    static void installDumps();
+
     // Pool figures the property list and reports show.
     uint32_t getPoolType() const { return mPoolType; }
     /// The size passed at initialisation.
@@ -147,6 +179,29 @@ private:
         /// threads working in different managers do not slow each other down.
         char pad[64] = {};
     };
+
+    /// Node states of the reports.
+    enum NodeState : uint32_t { STATE_USED, STATE_FREE, STATE_SYSTEM, STATE_POOL_L, STATE_POOL_G };
+    static uint32_t nodeState(const char* n);
+    /// The node after `n` in walk order: a chunk header leads to its first block, a block to the
+    /// next node of its chunk or after the last one to the node after the chunk, a global node to
+    /// the next node; null at the end. False when a link does not lead forward to a node inside
+    /// the pool: `*next` is then the address it names, which must not be read.
+    bool walkNext(const char* n, char** next) const;
+    /// True when a whole control node at `n` lies inside the pool on a unit boundary.
+    bool isNodeInPool(const char* n) const;
+    /// The user data word at the end of a block (0 when the size leaves the pool).
+    uint32_t userDataOf(const char* n) const;
+    /// The name of the allocator whose registry index `n` carries.
+    static const char* ownerName(const char* n);
+    /// The class name of a user tag, or `none`.
+    static const char* tagName(uint32_t tag, const char* none);
+    void lockManagers();
+    void unlockManagers();
+    bool searchMarkerWith(uint32_t marker, MarkerFilter* filter, bool after);
+    // The dump code (engine/io).
+    void writeDumpLog(ZrReportWriter& out);
+    void writeCsv(ZrReportWriter& out);
 
     bool initCommon(const char* name, uint32_t type, uint32_t size, uint32_t attr, uint32_t poolType,
                     uint32_t managerCount);
