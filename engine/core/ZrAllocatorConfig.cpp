@@ -4,7 +4,11 @@
 #include "engine/core/ZrDTI.h"
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrObject.h"
+#include "engine/core/ZrBlockAllocator.h"
+#include "engine/core/ZrExHeapAllocator.h"
+#include "engine/core/ZrHeapAllocator.h"
 #include "engine/core/ZrScalableAllocator.h"
+#include "engine/core/ZrVirtualAllocator.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -216,12 +220,27 @@ ZrAllocator* ZrAllocatorConfig::DefaultFactory::create(const char* definition, c
     }
     auto arg = [&](uint32_t i) -> const char* { return i < argCount && args[i][0] ? args[i] : nullptr; };
 
+    // Every kind starts with a name, a memory type and a size.
+    const char* name = arg(0);
+    int32_t type = -1;
+    uint32_t size = 0;
+    auto common = [&]() -> bool {
+        if (!name || !arg(1)) return false;
+        type = lookupMemoryType(arg(1));
+        return type >= 0 && lookupSize(arg(2), &size);
+    };
+    // The kinds' objects come from the allocators of their own type records.
+    auto made = [](ZrAllocator* a, bool ok) -> ZrAllocator* {
+        if (a && !ok) {
+            delete a;
+            return nullptr;
+        }
+        return a;
+    };
+    const uint32_t kJobSafe = ZrAllocator::ATTR_JOBSAFE;
+
     if (std::strcmp(kind, "ZrScalableAllocator") == 0) {
-        const char* name = arg(0);
-        if (!name || !arg(1)) return nullptr;
-        const int32_t type = lookupMemoryType(arg(1));
-        uint32_t size = 0;
-        if (type < 0 || !lookupSize(arg(2), &size)) return nullptr;
+        if (!common()) return nullptr;
         uint32_t attr = ZrScalableAllocator::ATTR_DEFAULT;
         if (arg(3) && !lookupScalableAttributes(arg(3), &attr)) return nullptr;
         int32_t pool = ZrScalableAllocator::ALLOC_POOL_64KB;
@@ -230,13 +249,51 @@ ZrAllocator* ZrAllocatorConfig::DefaultFactory::create(const char* definition, c
         if (managers < 0 || managers > static_cast<int32_t>(ZrScalableAllocator::MANAGER_MAX))
             managers = ZrScalableAllocator::MANAGER_MAX;
         auto* a = static_cast<ZrScalableAllocator*>(ZrScalableAllocator::DTI.newInstance());
+        return made(a, a && a->initPool(name, static_cast<uint32_t>(type), size, attr, static_cast<uint32_t>(pool),
+                                         static_cast<uint32_t>(managers)));
+    }
+    if (std::strcmp(kind, "ZrHeapAllocator") == 0) {
+        if (!common()) return nullptr;
+        uint32_t attr = kJobSafe;
+        if (arg(3) && !lookupAttributes(arg(3), &attr)) return nullptr;
+        auto* a = static_cast<ZrHeapAllocator*>(ZrHeapAllocator::DTI.newInstance());
+        return made(a, a && a->init(name, static_cast<uint32_t>(type), size, attr));
+    }
+    if (std::strcmp(kind, "ZrVirtualAllocator") == 0) {
+        if (!common()) return nullptr;
+        auto* a = static_cast<ZrVirtualAllocator*>(ZrVirtualAllocator::DTI.newInstance());
         if (!a) return nullptr;
-        if (!a->initPool(name, static_cast<uint32_t>(type), size, attr, static_cast<uint32_t>(pool),
-                         static_cast<uint32_t>(managers))) {
-            delete a;
+        // The fourth argument is an attribute list, or (starting with a digit) a reserve size.
+        if (arg(3) && arg(3)[0] >= '0' && arg(3)[0] <= '9') {
+            uint32_t reserve = 0;
+            if (!lookupSize(arg(3), &reserve)) return made(a, false);
+            return made(a, a->initReserve(name, static_cast<uint32_t>(type), size, reserve));
+        }
+        uint32_t attr = kJobSafe;
+        if (arg(3) && !lookupAttributes(arg(3), &attr)) return made(a, false);
+        return made(a, a->init(name, static_cast<uint32_t>(type), size, attr));
+    }
+    if (std::strcmp(kind, "ZrBlockAllocator") == 0) {
+        if (!common()) return nullptr;
+        uint32_t attr = kJobSafe;
+        if (arg(3) && !lookupAttributes(arg(3), &attr)) return nullptr;
+        auto* a = static_cast<ZrBlockAllocator*>(ZrBlockAllocator::DTI.newInstance());
+        return made(a, a && a->initOver(name, static_cast<uint32_t>(type), size, lookupPageSize(arg(1)), nullptr,
+                                         attr));
+    }
+    if (std::strcmp(kind, "ZrExHeapAllocator") == 0) {
+        if (!common()) return nullptr;
+        // Without a heap count the heap has no heap blocks beyond its default one.
+        const int32_t heaps = arg(3) ? std::atoi(arg(3)) : 0;
+        uint32_t attr = kJobSafe;
+        if (arg(4) && !lookupAttributes(arg(4), &attr)) return nullptr;
+        void* memory = ZrDTI::allocateClass(ZrExHeapAllocator::DTI, sizeof(ZrExHeapAllocator));
+        if (!memory || heaps < 0) {
+            if (memory) ZrDTI::freeClass(ZrExHeapAllocator::DTI, memory);
             return nullptr;
         }
-        return a;
+        return ::new (memory) ZrExHeapAllocator(name, static_cast<uint32_t>(type), size, static_cast<uint32_t>(heaps),
+                                                attr);
     }
     // A category name stands for the allocator its slot holds now.
     if (!hasArguments) {

@@ -1,5 +1,9 @@
 #include "engine/core/ZrAllocatorConfig.h"
+#include "engine/core/ZrBlockAllocator.h"
+#include "engine/core/ZrExHeapAllocator.h"
+#include "engine/core/ZrHeapAllocator.h"
 #include "engine/core/ZrScalableAllocator.h"
+#include "engine/core/ZrVirtualAllocator.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +154,37 @@ TEST_F(ZrAllocatorConfigTest, AllocatorsAreInstalledInTheirSlots) {
     ASSERT_NE(ui, nullptr);
     EXPECT_STREQ(ui->getName(), "My UI") << "quoted text keeps its blanks";
     EXPECT_EQ(ui->getManagerCount(), 8u) << "absent arguments take their defaults";
+}
+
+TEST_F(ZrAllocatorConfigTest, EveryKindCanBeDefined) {
+    const std::string text = "[Indices]\n{}\n[Allocators]\n{\n"
+                             "COLLISION = ZrHeapAllocator(Heap, TYPE_VIRTUAL, 1MB);\n"
+                             "TEMPORARY = ZrVirtualAllocator(Virtual, TYPE_VIRTUAL, 1MB, 4MB);\n"
+                             "DEVELOP = ZrBlockAllocator(Blocks, TYPE_VIRTUAL, 1MB, ATTR_THREADSAFE);\n"
+                             "UI = ZrExHeapAllocator(ExHeap, TYPE_VIRTUAL, 1MB, 4);\n"
+                             "COLLADA = ZrVirtualAllocator(Virtual2, TYPE_VIRTUAL, 1MB, ATTR_THREADSAFE);\n"
+                             "}\n";
+    ZrAllocatorConfig config;
+    ASSERT_EQ(parseText(config, text), 0) << mLog.text(ZrLog::CHANNEL_ERROR);
+    auto* heap = dynamic_cast<ZrHeapAllocator*>(gZrAllocatorTable[ZrAllocator::CATEGORY_COLLISION]);
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(heap->mAttr, ZrAllocator::ATTR_JOBSAFE) << "absent attributes";
+    ASSERT_NE(dynamic_cast<ZrVirtualAllocator*>(gZrAllocatorTable[ZrAllocator::CATEGORY_TEMPORARY]), nullptr);
+    auto* blocks = dynamic_cast<ZrBlockAllocator*>(gZrAllocatorTable[ZrAllocator::CATEGORY_DEVELOP]);
+    ASSERT_NE(blocks, nullptr);
+    EXPECT_STREQ(blocks->getName(), "Blocks");
+    auto* exHeap = dynamic_cast<ZrExHeapAllocator*>(gZrAllocatorTable[ZrAllocator::CATEGORY_UI]);
+    ASSERT_NE(exHeap, nullptr);
+    EXPECT_STREQ(exHeap->getName(), "ExHeap");
+    auto* virtual2 = dynamic_cast<ZrVirtualAllocator*>(gZrAllocatorTable[ZrAllocator::CATEGORY_COLLADA]);
+    ASSERT_NE(virtual2, nullptr);
+    EXPECT_TRUE(virtual2->mAttr & ZrAllocator::ATTR_THREADSAFE);
+    // Each one serves.
+    for (uint32_t slot : {4u, 5u, 6u, 7u, 8u}) {
+        void* p = gZrAllocatorTable[slot]->allocate(100, 16);
+        ASSERT_NE(p, nullptr) << slot;
+        gZrAllocatorTable[slot]->free(p);
+    }
 }
 
 TEST_F(ZrAllocatorConfigTest, EntryFailures) {
