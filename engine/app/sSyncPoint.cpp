@@ -12,28 +12,11 @@ ZR_DTI_DEFINE(sSyncPoint::syncPointElement, ZrObject, 0)
 constinit sSyncPoint* sSyncPoint::spInstance = nullptr;
 constinit uint32_t sSyncPoint::sPoolSize = 0;
 
-namespace {
-// Property type codes used here.
-constexpr uint16_t kTypeClass = 1;
-constexpr uint16_t kTypeU32 = 6;
-
-void addField(ZrPropertyList* list, const char* name, uint16_t type, uint16_t attr, void* owner, void* location,
-              uint32_t count = 0) {
-    ZrProperty entry;
-    entry.mName = name;
-    entry.mType = type;
-    entry.mAttr = attr;
-    entry.mpOwner = owner;
-    entry.mpLocation = location;
-    entry.mCount = count;
-    list->addCopy(entry);
-}
-} // namespace
 
 void sSyncPoint::syncPointElement::createProperty(ZrPropertyList* list) {
     ZrObject::createProperty(list);
-    addField(list, "mCallbackWPtr", kTypeU32, 0, this, &mCallbackWPtr);
-    addField(list, "mCallbackRPtr", kTypeU32, 0, this, &mCallbackRPtr);
+    list->addField("mCallbackWPtr", ZrProperty::TYPE_U32, 0, this, &mCallbackWPtr);
+    list->addField("mCallbackRPtr", ZrProperty::TYPE_U32, 0, this, &mCallbackRPtr);
 }
 
 sSyncPoint::sSyncPoint() { mbOwnLock = true; }
@@ -47,8 +30,11 @@ sSyncPoint::~sSyncPoint() {
 
 void sSyncPoint::createProperty(ZrPropertyList* list) {
     cSystem::createProperty(list);
-    addField(list, "Pool size", kTypeU32, ZrProperty::ATTR_READONLY | ZrProperty::ATTR_NOSTORE, this, &sPoolSize);
-    addField(list, "mCallbackInfo", kTypeClass, 0x0023, this, &mCallbackInfo[0], POINT_NUM);
+    list->addField("Pool size", ZrProperty::TYPE_U32, ZrProperty::ATTR_READONLY | ZrProperty::ATTR_NOSTORE, this,
+                   &sPoolSize);
+    list->addField("mCallbackInfo", ZrProperty::TYPE_CLASS,
+                   ZrProperty::ATTR_READONLY | ZrProperty::ATTR_NOSTORE | ZrProperty::ATTR_ARRAY, this,
+                   &mCallbackInfo[0], POINT_NUM);
 }
 
 bool sSyncPoint::publish(uint32_t poolSize) {

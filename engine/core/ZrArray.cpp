@@ -95,14 +95,13 @@ void ZrArray::sort(Compare compare, void* user) {
     }
 }
 
-ZrObject* ZrArray::propertyGet(ZrObject* owner, uint32_t index) {
-    return static_cast<ZrArray*>(owner)->getAt(index);
-}
-void ZrArray::propertySet(ZrObject* owner, uint32_t index, ZrObject* element) {
+// The owner handed to accessors is the object the list was built for.
+ZrObject* ZrArray::propertyGet(void* owner, uint32_t index) { return static_cast<ZrArray*>(owner)->getAt(index); }
+void ZrArray::propertySet(void* owner, ZrObject* element, uint32_t index) {
     static_cast<ZrArray*>(owner)->setAt(index, element);
 }
-uint32_t ZrArray::propertyCount(ZrObject* owner) { return static_cast<ZrArray*>(owner)->mLength; }
-void ZrArray::propertyResize(ZrObject* owner, uint32_t count) {
+uint32_t ZrArray::propertyCount(void* owner) { return static_cast<ZrArray*>(owner)->mLength; }
+void ZrArray::propertyResize(void* owner, uint32_t count) {
     ZrArray* a = static_cast<ZrArray*>(owner);
     if (a->mAutoDelete) a->clear(true);
     a->resize(count);
@@ -110,26 +109,17 @@ void ZrArray::propertyResize(ZrObject* owner, uint32_t count) {
 
 void ZrArray::createProperty(ZrPropertyList* list) {
     ZrObject::createProperty(list);
-    // Type codes: 2 classref, 3 bool, 6 u32.
-    ZrProperty e;
-    e.mpOwner = this;
-    e.mName = "mAutoDelete";
-    e.mType = 3;
-    e.mpLocation = &mAutoDelete;
-    list->addCopy(e);
-    e.mName = "mLength";
-    e.mType = 6;
-    e.mAttr = ZrProperty::ATTR_READONLY | ZrProperty::ATTR_NOSTORE;
-    e.mpLocation = &mLength;
-    list->addCopy(e);
+    list->addField("mAutoDelete", ZrProperty::TYPE_BOOL, 0, this, &mAutoDelete);
+    list->addField("mLength", ZrProperty::TYPE_U32, ZrProperty::ATTR_READONLY | ZrProperty::ATTR_NOSTORE, this,
+                   &mLength);
     ZrProperty a;
     a.mpOwner = this;
     a.mName = "mpArray";
-    a.mType = 2;
+    a.mType = ZrProperty::TYPE_CLASSREF;
     a.mAttr = ZrProperty::ATTR_ARRAY | ZrProperty::ATTR_ACCESSOR;
-    a.mpGetter = reinterpret_cast<ZrProperty::Function>(&propertyGet);
-    a.mpSetter = reinterpret_cast<ZrProperty::Function>(&propertySet);
-    a.mpCountFunction = reinterpret_cast<ZrProperty::Function>(&propertyCount);
-    a.mpResize = reinterpret_cast<ZrProperty::Function>(&propertyResize);
+    a.mpGetter = ZrProperty::fn(&propertyGet);
+    a.mpSetter = ZrProperty::fn(&propertySet);
+    a.mpCountFunction = ZrProperty::fn(&propertyCount);
+    a.mpResize = ZrProperty::fn(&propertyResize);
     list->addCopy(a);
 }

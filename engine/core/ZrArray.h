@@ -60,10 +60,10 @@ class ZrArray : public ZrObject {
     ZrObject** mpArray = nullptr;
 
     // Accessors of the `mpArray` property entry.
-    static ZrObject* propertyGet(ZrObject* owner, uint32_t index);
-    static void propertySet(ZrObject* owner, uint32_t index, ZrObject* element);
-    static uint32_t propertyCount(ZrObject* owner);
-    static void propertyResize(ZrObject* owner, uint32_t count);
+    static ZrObject* propertyGet(void* owner, uint32_t index);
+    static void propertySet(void* owner, ZrObject* element, uint32_t index);
+    static uint32_t propertyCount(void* owner);
+    static void propertyResize(void* owner, uint32_t count);
 
 private:
     void freeStorage();

@@ -189,3 +189,15 @@ void ZrPropertyList::clear() {
     sPool.giveBack(mpHead);
     mpHead = nullptr;
 }
+
+ZrProperty* ZrPropertyList::addField(const char* name, uint16_t type, uint16_t attr, void* owner, void* location,
+                                     uint32_t count) {
+    ZrProperty entry;
+    entry.mName = name;
+    entry.mType = type;
+    entry.mAttr = attr;
+    entry.mpOwner = owner;
+    entry.mpLocation = location;
+    entry.mCount = count;
+    return addCopy(entry);
+}

@@ -99,6 +99,11 @@ class ZrPropertyList : public ZrObject {
     /// before all entries). Returns the last copy; `after` when `other` is empty.
     ZrProperty* addListCopy(const ZrPropertyList& other, ZrProperty* after);
 
+    /// Adds a field-form entry (the common case of `createProperty`): the value of `type`
+    /// lives at `location` in `owner`, `count` elements of it for an indexed entry.
+    ZrProperty* addField(const char* name, uint16_t type, uint16_t attr, void* owner, void* location,
+                         uint32_t count = 0);
+
     /// The newest entry named `name` (byte-wise, case-sensitive), or null.
     [[nodiscard]] ZrProperty* find(const char* name) const;
     /// As `find`, also requiring the type code `type`.

@@ -6,19 +6,6 @@
 ZR_DTI_DEFINE(ZrTree, ZrObject, 0)
 ZR_DTI_DEFINE(ZrTree::Node, ZrObject, 0)
 
-namespace {
-// Type codes: 2 classref, 25 group, 26 pagebegin, 27 pageend, 31 groupend.
-void addEntry(ZrPropertyList* list, ZrObject* owner, const char* name, uint16_t type, uint16_t attr,
-              void* location) {
-    ZrProperty e;
-    e.mName = name;
-    e.mType = type;
-    e.mAttr = attr;
-    e.mpOwner = owner;
-    e.mpLocation = location;
-    list->addCopy(e);
-}
-} // namespace
 
 ZrTree::~ZrTree() {
     if (mbOwnsRoot) delete mpRoot;
@@ -27,7 +14,7 @@ ZrTree::~ZrTree() {
 
 void ZrTree::createProperty(ZrPropertyList* list) {
     ZrObject::createProperty(list);
-    addEntry(list, this, "mpRoot", 2, 0, &mpRoot);
+    list->addField("mpRoot", ZrProperty::TYPE_CLASSREF, 0, this, &mpRoot);
 }
 
 ZrTree::Node::~Node() {
@@ -47,15 +34,16 @@ ZrTree::Node::~Node() {
 
 void ZrTree::Node::createProperty(ZrPropertyList* list) {
     ZrObject::createProperty(list);
-    addEntry(list, this, "mpObject", 2, 0x0004, &mpObject);
-    addEntry(list, this, "Tree Link", 26, 0x0002, nullptr);
-    addEntry(list, this, "Parent_Child", 25, 0x0006, nullptr);
-    addEntry(list, this, "mpParent", 2, ZrProperty::ATTR_REFERENCE, &mpParent);
-    addEntry(list, this, "mpChild", 2, 0, &mpChild);
-    addEntry(list, this, "", 31, 0x0002, nullptr);
-    addEntry(list, this, "Slibing", 25, 0x0006, nullptr);
-    addEntry(list, this, "mpBack", 2, ZrProperty::ATTR_REFERENCE, &mpBack);
-    addEntry(list, this, "mpNext", 2, 0, &mpNext);
-    addEntry(list, this, "", 31, 0x0002, nullptr);
-    addEntry(list, this, "", 27, 0x0002, nullptr);
+    using P = ZrProperty;
+    list->addField("mpObject", P::TYPE_CLASSREF, 0x0004, this, &mpObject);
+    list->addField("Tree Link", P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE, this, nullptr);
+    list->addField("Parent_Child", P::TYPE_GROUP, P::ATTR_NOSTORE | 0x0004, this, nullptr);
+    list->addField("mpParent", P::TYPE_CLASSREF, P::ATTR_REFERENCE, this, &mpParent);
+    list->addField("mpChild", P::TYPE_CLASSREF, 0, this, &mpChild);
+    list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
+    list->addField("Slibing", P::TYPE_GROUP, P::ATTR_NOSTORE | 0x0004, this, nullptr);
+    list->addField("mpBack", P::TYPE_CLASSREF, P::ATTR_REFERENCE, this, &mpBack);
+    list->addField("mpNext", P::TYPE_CLASSREF, 0, this, &mpNext);
+    list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
+    list->addField("", P::TYPE_PAGEEND, P::ATTR_NOSTORE, this, nullptr);
 }

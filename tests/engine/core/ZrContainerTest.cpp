@@ -141,16 +141,16 @@ TEST_F(ZrContainerTest, ArrayPropertyEntries) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->mAttr, ZrProperty::ATTR_ARRAY | ZrProperty::ATTR_ACCESSOR);
 
-    auto get = reinterpret_cast<ZrObject* (*)(ZrObject*, uint32_t)>(p->mpGetter);
-    auto set = reinterpret_cast<void (*)(ZrObject*, uint32_t, ZrObject*)>(p->mpSetter);
-    auto count = reinterpret_cast<uint32_t (*)(ZrObject*)>(p->mpCountFunction);
-    auto resize = reinterpret_cast<void (*)(ZrObject*, uint32_t)>(p->mpResize);
-    EXPECT_EQ(count(&a), 3u);
-    EXPECT_EQ(get(&a, 1), a.mpArray[1]);
-    EXPECT_EQ(get(&a, 3), nullptr) << "at the length";
-    set(&a, 3, &a); // ignored
+    // Through the generic accessors of the property entry.
+    ZrProperty entry = *p;
+    EXPECT_EQ(entry.getCount(), 3u);
+    entry.mIndex = 1;
+    EXPECT_EQ(entry.getObject(), a.mpArray[1]);
+    entry.mIndex = 3;
+    EXPECT_EQ(entry.getObject(), nullptr) << "at the length";
+    entry.setObject(&a); // ignored
     EXPECT_EQ(a.mLength, 3u);
-    resize(&a, 2); // owned: cleared first, then grown with nulls
+    entry.setCount(2); // owned: cleared first, then grown with nulls
     EXPECT_EQ(sDeleted.size(), 3u);
     EXPECT_EQ(a.mLength, 2u);
     EXPECT_EQ(a.mpArray[0], nullptr);
