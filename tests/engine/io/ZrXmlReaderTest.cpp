@@ -236,6 +236,20 @@ TEST(ZrXmlReader, PieceBoundariesDoNotChangeTheResult) {
     EXPECT_EQ(rec.mEvents, whole.mEvents);
 }
 
+// A reference that straddles the end of a 4,096-byte piece, inside a value that
+// began too far back for the top-up at its start: it is still read whole.
+TEST(ZrXmlReader, ReferenceAcrossAPieceEndIsReadWhole) {
+    const std::string head = "<a v=\"";
+    for (size_t refStart = 4088; refStart <= 4097; ++refStart) {
+        for (const std::string ref : {"&#x44;", "&#68;", "&#0x44;", "&amp;"}) {
+            const std::string dashes(refStart - head.size(), '-');
+            cXmlRecorder rec;
+            ASSERT_TRUE(parseXml(head + dashes + ref + "x\"/>", rec)) << refStart << ref;
+            EXPECT_EQ(rec.mAttributes[0][0].second, dashes + (ref == "&amp;" ? "&" : "D") + "x") << refStart << ref;
+        }
+    }
+}
+
 // Large and deep input: values far longer than the token buffer, nesting far
 // deeper than anything real, the most attributes an element may have.
 TEST(ZrXmlReader, LargeAndDeepInput) {
