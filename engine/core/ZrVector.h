@@ -7,8 +7,12 @@
 // fourth row holds the translation. These layouts are written to files as
 // they are, so their sizes are fixed.
 //
+// `ZrFloat3` and `ZrFloat2` are the packed forms without a fourth word;
+// `ZrMatrix33` is the 48-byte stored form of a 2-D transform.
+//
 // The operators here are the plain scalar forms that every module shares;
 // geometry code is built with -ffp-contract=off so results are reproducible.
+// The matrix builders (projections, views, Euler angles) are in ZrVector.cpp.
 
 #include <cmath>
 #include <cstdint>
@@ -67,6 +71,12 @@ struct alignas(16) ZrVector4 {
     constexpr bool operator==(const ZrVector4& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
     constexpr float dot(const ZrVector4& o) const { return x * o.x + y * o.y + z * o.z + w * o.w; }
     constexpr ZrVector3 xyz() const { return {x, y, z}; }
+    float length() const { return std::sqrt(dot(*this)); }
+    /// All four words divided by the length, unless it is below the single-precision epsilon; then unchanged.
+    ZrVector4 normalized() const {
+        const float len = length();
+        return len < 1.1920929e-7f ? *this : ZrVector4(x / len, y / len, z / len, w / len);
+    }
 };
 static_assert(sizeof(ZrVector4) == 16);
 
@@ -77,6 +87,13 @@ struct alignas(16) ZrQuaternion {
     constexpr ZrQuaternion() = default;
     constexpr ZrQuaternion(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
     constexpr bool operator==(const ZrQuaternion& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
+
+    /// v turned by this unit quaternion: v + 2w (q x v) + 2 q x (q x v); the result's w is 0.
+    constexpr ZrVector3 rotate(const ZrVector3& v) const {
+        const ZrVector3 q(x, y, z);
+        const ZrVector3 t = q.cross(v) * 2.0f;
+        return v + t * w + q.cross(t);
+    }
 };
 static_assert(sizeof(ZrQuaternion) == 16);
 
@@ -86,6 +103,13 @@ struct ZrFloat3 {
     constexpr bool operator==(const ZrFloat3& o) const { return x == o.x && y == o.y && z == o.z; }
 };
 static_assert(sizeof(ZrFloat3) == 12);
+
+/// Two packed floats: the "float2" and "vector2" values (8 bytes).
+struct ZrFloat2 {
+    float x = 0, y = 0;
+    constexpr bool operator==(const ZrFloat2& o) const { return x == o.x && y == o.y; }
+};
+static_assert(sizeof(ZrFloat2) == 8);
 
 struct alignas(16) ZrMatrix44 {
     float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
@@ -146,5 +170,67 @@ struct alignas(16) ZrMatrix44 {
             for (int j = 0; j < 4; ++j) r.m[i][j] = m[j][i];
         return r;
     }
+
+    // Builders. Angles are radians; the elementary rotations for row vectors are
+    // Rx(a) = [[1,0,0],[0,c,s],[0,-s,c]], Ry(a) = [[c,0,-s],[0,1,0],[s,0,c]],
+    // Rz(a) = [[c,s,0],[-s,c,0],[0,0,1]].
+
+    /// Rx(x) x Ry(y) x Rz(z) in rows 0-2, `translation` (with 1) in row 3.
+    static ZrMatrix44 makeRotationXYZ(const ZrVector3& angles, const ZrVector3& translation);
+    /// this = this x makeRotationXYZ(angles, translation).
+    void applyRotationXYZ(const ZrVector3& angles, const ZrVector3& translation);
+    /// Right-handed projection (depth 0 to 1) from near, far, vertical field of view and aspect (width / height).
+    static ZrMatrix44 perspective(float n, float f, float fovY, float aspect);
+    /// Left-handed projection, arguments as `perspective`.
+    static ZrMatrix44 perspectiveLH(float n, float f, float fovY, float aspect);
+    /// Right-handed projection from the width and height of the view at the near plane.
+    static ZrMatrix44 frustum(float w, float h, float n, float f);
+    static ZrMatrix44 frustumLH(float w, float h, float n, float f);
+    /// Right-handed orthographic projection of a w x h view.
+    static ZrMatrix44 ortho(float w, float h, float n, float f);
+    static ZrMatrix44 orthoLH(float w, float h, float n, float f);
+    /// Right-handed view matrix of a camera at `eye` looking at `target`.
+    static ZrMatrix44 lookAt(const ZrVector3& eye, const ZrVector3& target, const ZrVector3& up);
+    static ZrMatrix44 lookAtLH(const ZrVector3& eye, const ZrVector3& target, const ZrVector3& up);
+    /// A frame at `pos` whose row 2 is `dir` (expected of unit length).
+    static ZrMatrix44 makeFromDirection(const ZrVector3& pos, const ZrVector3& dir);
+    /// Reflection about the plane a x + b y + c z + d = 0 (the normal need not be of unit length).
+    static ZrMatrix44 reflect(const ZrVector4& plane);
+    /// Blends two frames: `a` at t = 1, `b` at t = 0. Axes are blended in direction and
+    /// length separately and made orthogonal again; `result` may be `a` or `b`.
+    static void blend(ZrMatrix44& result, const ZrMatrix44& a, const ZrMatrix44& b, float t);
+
+    /// Euler angles (x, y, z, w 0) of a rotation matrix, one function per rotation order:
+    /// XYZ inverts Rx x Ry x Rz, and so on. `toEulerAngle` is the ZXY order (Rz x Rx x Ry).
+    /// At the poles (middle angle +-pi/2) the last angle is 0; a NaN element is treated as the + pole.
+    ZrVector3 toEulerAngleXYZ() const;
+    ZrVector3 toEulerAngleXZY() const;
+    ZrVector3 toEulerAngleYXZ() const;
+    ZrVector3 toEulerAngleYZX() const;
+    ZrVector3 toEulerAngle() const;
+    ZrVector3 toEulerAngleZYX() const;
 };
 static_assert(sizeof(ZrMatrix44) == 64);
+
+/// The "matrix33" value as files hold it: three rows of four floats, (m00, m01, 0, 0),
+/// (m10, m11, 0, 0), (tx, ty, 1, 0); 48 bytes. Its users hold it as a 4 x 4 matrix.
+struct alignas(16) ZrMatrix33 {
+    float m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+
+    /// The 4 x 4 form: rows (m00, m01, 0, 0), (m10, m11, 0, 0), (0, 0, 1, 0), (tx, ty, 0, 1).
+    constexpr ZrMatrix44 toMatrix44() const {
+        return ZrMatrix44({m[0][0], m[0][1], 0, 0}, {m[1][0], m[1][1], 0, 0}, {0, 0, 1, 0}, {m[2][0], m[2][1], 0, 1});
+    }
+    /// The stored form of a 4 x 4 matrix: its 2 x 2 part and its x, y translation.
+    static constexpr ZrMatrix33 fromMatrix44(const ZrMatrix44& s) {
+        ZrMatrix33 r;
+        r.m[0][0] = s.m[0][0];
+        r.m[0][1] = s.m[0][1];
+        r.m[1][0] = s.m[1][0];
+        r.m[1][1] = s.m[1][1];
+        r.m[2][0] = s.m[3][0];
+        r.m[2][1] = s.m[3][1];
+        return r;
+    }
+};
+static_assert(sizeof(ZrMatrix33) == 48);

@@ -7,7 +7,7 @@ ZR_DTI_DEFINE(ZrStream, ZrObject, 0)
 void ZrStream::skip(uint32_t count) {
     if (static_cast<int32_t>(count) <= 0) return;
     if (isSeekable()) {
-        seek(count, SEEK_CURRENT);
+        seek(count, ORIGIN_CURRENT);
         return;
     }
     // The reads are not checked: a stream that runs dry still gets every piece asked of it.

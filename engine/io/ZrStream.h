@@ -22,7 +22,7 @@ class ZrStream : public ZrObject {
     ZR_DTI_DECLARE(ZrStream)
 
     /// Seek origins.
-    enum Origin : uint32_t { SEEK_BEGIN = 0, SEEK_CURRENT = 1, SEEK_END = 2 };
+    enum Origin : uint32_t { ORIGIN_BEGIN = 0, ORIGIN_CURRENT = 1, ORIGIN_END = 2 };
 
     ZrStream() = default;
     ~ZrStream() override = default;

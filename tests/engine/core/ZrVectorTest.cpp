@@ -22,3 +22,21 @@ TEST(ZrVector, NormalizeLeavesTinyVectorsAlone) {
     EXPECT_EQ(ZrVector3(1, 0, 0).cross({0, 1, 0}), ZrVector3(0, 0, 1));
     EXPECT_EQ((ZrVector3(1, 2, 3, 9) + ZrVector3(1, 1, 1, 9)).w, 0.0f);
 }
+
+TEST(ZrVector, Matrix33StoredForm) {
+    // Stored rows (m00, m01, 0, 0), (m10, m11, 0, 0), (tx, ty, 1, 0); held as a 4 x 4 matrix.
+    ZrMatrix33 s;
+    s.m[0][0] = 2;
+    s.m[0][1] = 3;
+    s.m[1][0] = 4;
+    s.m[1][1] = 5;
+    s.m[2][0] = 6;
+    s.m[2][1] = 7;
+    const ZrMatrix44 held = s.toMatrix44();
+    EXPECT_EQ(held, ZrMatrix44({2, 3, 0, 0}, {4, 5, 0, 0}, {0, 0, 1, 0}, {6, 7, 0, 1}));
+    EXPECT_EQ(held.transformPoint({1, 1, 0}), ZrVector3(12, 15, 0));
+    const ZrMatrix33 back = ZrMatrix33::fromMatrix44(held);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(back.m[r][c], s.m[r][c]);
+    EXPECT_EQ(back.m[2][2], 1.0f);
+}
