@@ -7,11 +7,7 @@
 
 ZR_DTI_DEFINE(sSyncPoint, cSystem, 0)
 
-// The nested record keeps the outer class in its name.
-constinit ZrDTI sSyncPoint::syncPointElement::DTI{"sSyncPoint::syncPointElement", &ZrObject::DTI,
-                                                  sizeof(sSyncPoint::syncPointElement), 0, 0, 0,
-                                                  &zrNewInstanceOf<sSyncPoint::syncPointElement>};
-static ZrDTIRegistrar sSyncPointElementRegistrar{sSyncPoint::syncPointElement::DTI};
+ZR_DTI_DEFINE(sSyncPoint::syncPointElement, ZrObject, 0)
 
 constinit sSyncPoint* sSyncPoint::spInstance = nullptr;
 constinit uint32_t sSyncPoint::sPoolSize = 0;

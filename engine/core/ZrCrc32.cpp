@@ -19,14 +19,7 @@ constexpr Slice8 makeSlice8() {
 }
 constexpr Slice8 kSlice = makeSlice8();
 
-} // namespace
-
-uint32_t calcCrc32String(const char* text, uint32_t start) {
-    if (!text) return start;
-    // The text is measured first (strlen is vectorised) so that the hash can
-    // take eight bytes a step; the result is bit-for-bit the byte-wise form.
-    size_t len = std::strlen(text);
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
+inline __attribute__((always_inline)) uint32_t hashBytes(const unsigned char* p, size_t len, uint32_t start) {
     uint32_t v = start;
     while (len >= 8) {
         uint32_t lo, hi;
@@ -52,4 +45,16 @@ uint32_t calcCrc32String(const char* text, uint32_t start) {
     }
     while (len--) v = (v >> 8) ^ kSlice.t[0][(v ^ *p++) & 0xFF];
     return v;
+}
+} // namespace
+
+uint32_t calcCrc32String(const char* text, uint32_t start) {
+    if (!text) return start;
+    // The text is measured first (strlen is vectorised) so that the hash can
+    // take eight bytes a step; the result is bit-for-bit the byte-wise form.
+    return hashBytes(reinterpret_cast<const unsigned char*>(text), std::strlen(text), start);
+}
+
+uint32_t calcCrc32Buffer(const void* data, size_t length, uint32_t start) {
+    return data ? hashBytes(static_cast<const unsigned char*>(data), length, start) : start;
 }

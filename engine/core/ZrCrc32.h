@@ -8,6 +8,7 @@
 // depends on the core, so the hash lives here, beside the type records that
 // need it first.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ZrCrc32Detail {
@@ -32,6 +33,9 @@ inline constexpr ZrCrc32Detail::Table gCrc32Table = ZrCrc32Detail::makeTable();
 /// Hash of a zero-terminated text, continuing from `start`; no final inversion.
 /// Bytes are taken as unsigned. The empty text returns `start`; null is treated as empty.
 [[nodiscard]] uint32_t calcCrc32String(const char* text, uint32_t start);
+
+/// Hash of `length` bytes, continuing from `start`; no final inversion.
+[[nodiscard]] uint32_t calcCrc32Buffer(const void* data, size_t length, uint32_t start);
 
 /// The same hash evaluated at compile time, for ids fixed in constant initialisers.
 constexpr uint32_t calcCrc32StringConst(const char* text, uint32_t start) {

@@ -145,21 +145,8 @@ void ZrCipherStream::moveToBlockOf(uint32_t target, bool seekUnder) {
 
 uint32_t ZrCipherStream::seek(uint32_t offset, uint32_t origin) {
     if (!mpUnder || !mpUnder->isSeekable() || mBlockSize == 0) return 0;
-    const int64_t delta = static_cast<int32_t>(offset);
     int64_t target;
-    switch (origin) {
-    case ORIGIN_BEGIN:
-        target = delta;
-        break;
-    case ORIGIN_CURRENT:
-        target = int64_t(mPosition) + delta;
-        break;
-    case ORIGIN_END:
-        target = int64_t(mSize) - delta;
-        break;
-    default:
-        return 0;
-    }
+    if (!seekTarget(offset, origin, mPosition, mSize, &target)) return 0;
     // Below the beginning becomes 0; beyond the size is allowed.
     target = std::clamp<int64_t>(target, 0, 0xFFFFFFFFll);
     moveToBlockOf(static_cast<uint32_t>(target), true);

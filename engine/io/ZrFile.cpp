@@ -1,6 +1,7 @@
 #include "engine/io/ZrFile.h"
 
 #include "engine/core/ZrAllocator.h"
+#include "engine/core/ZrCharset.h"
 #include "engine/core/ZrLog.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <mutex>
 #include <pwd.h>
 #include <sys/file.h>
@@ -78,31 +78,27 @@ bool equalNoCase(const char* a, const char* b) {
     }
 }
 
-/// Converts between character sets; false (and `out` untouched) when the text does not convert.
-bool convertText(const char* to, const char* from, const std::string& in, std::string& out) {
-    iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string result(in.size() * 4 + 4, '\0');
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char* dst = result.data();
-    size_t dstLeft = result.size();
-    const size_t r = ::iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    ::iconv_close(cd);
-    if (r == static_cast<size_t>(-1) || srcLeft) return false;
-    result.resize(result.size() - dstLeft);
+/// Converts between Shift-JIS and UTF-8 through the engine's code page; false (and `out`
+/// untouched) when the text does not convert.
+bool convertText(bool toUtf8, const std::string& in, std::string& out) {
+    const auto convert = toUtf8 ? &ZrCharset::convertSJISToUTF8 : &ZrCharset::convertUTF8ToSJIS;
+    const int32_t length = static_cast<int32_t>(in.size());
+    const int32_t need = convert(in.c_str(), length, nullptr, 0);
+    if (need <= 0) return false;
+    std::string result(static_cast<size_t>(need), '\0');
+    const int32_t written = convert(in.c_str(), length, result.data(), need);
+    if (written <= 0) return false;
+    result.resize(static_cast<size_t>(written - 1)); // without the terminator
     out = std::move(result);
     return true;
 }
 
-bool isAscii(const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return !isLeadByte(c); });
-}
+bool isAscii(const std::string& s) { return ZrCharset::isAscii(s.c_str(), static_cast<int32_t>(s.size())); }
 
 /// A host name in the engine's character set (unchanged when it does not convert).
 std::string hostNameToEngine(const char* name) {
     std::string s(name);
-    if (!isAscii(s)) convertText("CP932", "UTF-8", s, s);
+    if (!isAscii(s)) convertText(false, s, s);
     return s;
 }
 
@@ -235,7 +231,7 @@ bool ZrFile::toHostPath(const char* path, std::string& host) {
         }
         s += checked[i] == '\\' ? '/' : checked[i];
     }
-    if (!isAscii(s)) convertText("UTF-8", "CP932", s, s);
+    if (!isAscii(s)) convertText(true, s, s);
     host = resolveCase(s);
     return true;
 }

@@ -19,6 +19,23 @@ void ZrStream::skip(uint32_t count) {
     }
 }
 
+bool ZrStream::seekTarget(uint32_t offset, uint32_t origin, uint32_t position, uint32_t size, int64_t* target) {
+    const int64_t delta = static_cast<int32_t>(offset);
+    switch (origin) {
+    case ORIGIN_BEGIN:
+        *target = delta;
+        return true;
+    case ORIGIN_CURRENT:
+        *target = int64_t(position) + delta;
+        return true;
+    case ORIGIN_END:
+        *target = int64_t(size) - delta;
+        return true;
+    default:
+        return false;
+    }
+}
+
 void* ZrStream::allocateBuffer(uint32_t size) {
     return gZrAllocatorTable[ZrAllocator::CATEGORY_TEMPORARY]->allocate(size, 16);
 }

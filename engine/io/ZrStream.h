@@ -55,6 +55,11 @@ class ZrStream : public ZrObject {
     virtual void skip(uint32_t count);
     virtual bool isValid() { return true; }
 
+    /// The target of a seek from `position` in a stream of `size` bytes, counting back from
+    /// the end for ORIGIN_END, as a signed 64-bit value the caller limits. False for an
+    /// unknown origin.
+    static bool seekTarget(uint32_t offset, uint32_t origin, uint32_t position, uint32_t size, int64_t* target);
+
     /// The temporary heap every stream buffer comes from.
     static void* allocateBuffer(uint32_t size);
     static void freeBuffer(void* p);

@@ -79,7 +79,8 @@ TEST_F(ZrStringTest, Assignment) {
     ZrString b("two");
     const ZrString::Block* blockOfA = a.getBlock();
 
-    a = a; // the same block: nothing changes
+    ZrString& self = a;
+    a = self; // the same block: nothing changes
     EXPECT_EQ(a.getBlock(), blockOfA);
     EXPECT_EQ(a.getRefCount(), 1);
 

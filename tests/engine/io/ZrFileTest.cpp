@@ -508,6 +508,8 @@ class ZrFilePackage : public ::testing::Test {
 protected:
     void SetUp() override {
         sPackage = {{"dlc\\pack.bin", "package entry bytes"}};
+        sOpen.clear();
+        sWaits = 0;
         gZrFilePackageHooks = packageHooks();
     }
     void TearDown() override { gZrFilePackageHooks = {}; }

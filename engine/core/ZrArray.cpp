@@ -1,0 +1,135 @@
+#include "engine/core/ZrArray.h"
+
+#include "engine/core/ZrAllocator.h"
+#include "engine/core/ZrProperty.h"
+#include "engine/core/ZrPropertyList.h"
+
+#include <cstring>
+
+ZR_DTI_DEFINE(ZrArray, ZrObject, 0)
+ZR_DTI_DEFINE(ZrHeapArray, ZrArray, 0)
+
+ZrArray::~ZrArray() {
+    if (mAutoDelete)
+        clear(true);
+    else
+        freeStorage();
+    mLength = 0;
+}
+
+void ZrArray::freeStorage() {
+    if (mpArray) ZrDTI::freeClass(ZrArray::DTI, mpArray);
+    mpArray = nullptr;
+    mCapacity = 0;
+}
+
+bool ZrArray::append(ZrObject* element) {
+    if (mLength == mCapacity && (mCapacity > 0xFFFFFFFFu - 16 || !reserve(mCapacity + 16))) return false;
+    mpArray[mLength++] = element;
+    return true;
+}
+
+bool ZrArray::reserve(uint32_t count) {
+    if (count < mLength) return false;
+    const uint64_t bytes = uint64_t(count) * sizeof(ZrObject*);
+    ZrObject** fresh = nullptr;
+    if (count > 0) {
+        if (bytes > 0xFFFFFFFFu) return false;
+        fresh = static_cast<ZrObject**>(ZrDTI::allocateClass(ZrArray::DTI, static_cast<size_t>(bytes)));
+        if (!fresh) return false;
+        std::memset(fresh, 0, static_cast<size_t>(bytes));
+        if (mLength) std::memcpy(fresh, mpArray, mLength * sizeof(ZrObject*));
+    }
+    if (mpArray) ZrDTI::freeClass(ZrArray::DTI, mpArray);
+    mpArray = fresh;
+    mCapacity = count;
+    return true;
+}
+
+void ZrArray::resize(uint32_t count) {
+    if (mCapacity < count && !reserve(count)) return;
+    if (count > mLength) {
+        for (uint32_t i = mLength; i < count; ++i) mpArray[i] = nullptr;
+        mLength = count;
+        return;
+    }
+    // From the end, one at a time, so an element's destructor sees the array without it.
+    while (mLength > count) {
+        ZrObject* gone = mpArray[--mLength];
+        mpArray[mLength] = nullptr;
+        if (mAutoDelete && gone) delete gone;
+    }
+}
+
+void ZrArray::clear(bool freeStorageToo) {
+    for (uint32_t i = 0; i < mLength; ++i) {
+        ZrObject* gone = mpArray[i];
+        mpArray[i] = nullptr;
+        if (gone) delete gone;
+    }
+    mLength = 0;
+    if (freeStorageToo) freeStorage();
+}
+
+void ZrArray::remove(ZrObject* element) {
+    uint32_t i = 0;
+    while (i < mLength && mpArray[i] != element) ++i;
+    if (i == mLength) return;
+    if (mAutoDelete && element) delete element;
+    std::memmove(mpArray + i, mpArray + i + 1, (mLength - i - 1) * sizeof(ZrObject*));
+    --mLength;
+    mpArray[mLength] = nullptr;
+}
+
+void ZrArray::sort(Compare compare, void* user) {
+    for (uint32_t gap = mLength / 2; gap > 0; gap /= 2) {
+        for (uint32_t i = gap; i < mLength; ++i) {
+            ZrObject* placing = mpArray[i];
+            uint32_t j = i;
+            while (j >= gap && !compare(placing, mpArray[j - gap], user)) {
+                mpArray[j] = mpArray[j - gap];
+                j -= gap;
+            }
+            mpArray[j] = placing;
+        }
+    }
+}
+
+ZrObject* ZrArray::propertyGet(ZrObject* owner, uint32_t index) {
+    return static_cast<ZrArray*>(owner)->getAt(index);
+}
+void ZrArray::propertySet(ZrObject* owner, uint32_t index, ZrObject* element) {
+    static_cast<ZrArray*>(owner)->setAt(index, element);
+}
+uint32_t ZrArray::propertyCount(ZrObject* owner) { return static_cast<ZrArray*>(owner)->mLength; }
+void ZrArray::propertyResize(ZrObject* owner, uint32_t count) {
+    ZrArray* a = static_cast<ZrArray*>(owner);
+    if (a->mAutoDelete) a->clear(true);
+    a->resize(count);
+}
+
+void ZrArray::createProperty(ZrPropertyList* list) {
+    ZrObject::createProperty(list);
+    // Type codes: 2 classref, 3 bool, 6 u32.
+    ZrProperty e;
+    e.mpOwner = this;
+    e.mName = "mAutoDelete";
+    e.mType = 3;
+    e.mpLocation = &mAutoDelete;
+    list->addCopy(e);
+    e.mName = "mLength";
+    e.mType = 6;
+    e.mAttr = ZrProperty::ATTR_READONLY | ZrProperty::ATTR_NOSTORE;
+    e.mpLocation = &mLength;
+    list->addCopy(e);
+    ZrProperty a;
+    a.mpOwner = this;
+    a.mName = "mpArray";
+    a.mType = 2;
+    a.mAttr = ZrProperty::ATTR_ARRAY | ZrProperty::ATTR_ACCESSOR;
+    a.mpGetter = reinterpret_cast<ZrProperty::Function>(&propertyGet);
+    a.mpSetter = reinterpret_cast<ZrProperty::Function>(&propertySet);
+    a.mpCountFunction = reinterpret_cast<ZrProperty::Function>(&propertyCount);
+    a.mpResize = reinterpret_cast<ZrProperty::Function>(&propertyResize);
+    list->addCopy(a);
+}
