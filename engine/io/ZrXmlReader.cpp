@@ -108,6 +108,8 @@ private:
     bool scan();
     bool scanText();
     bool skipTo(uint8_t byte);
+    template <typename Stop>
+    int copyRun(const uint8_t* in, Stop stop);
     bool characterReference(uint32_t base);
     void startElement();
     char* convert(const char* text);
@@ -133,6 +135,7 @@ private:
     State mState = START;
     State mSaved = VALUE;     // where an entity returns to
     bool mbPendingBlank = false;
+    bool mbConverted = false;  // some attribute text of this element was converted
     uint32_t mAttrCount = 0;
     uint32_t mAttrStarted = 0; // attributes whose name began in this element
     uint32_t mNameOffset = 0;
@@ -175,6 +178,8 @@ bool cXmlParser::tooLong() {
 }
 
 void cXmlParser::dropConverted() {
+    if (!mbConverted) return;
+    mbConverted = false;
     for (uint32_t i = 0; i < mAttrCount; ++i) {
         freeTemp(mAttr[i].mpConvertedName);
         freeTemp(mAttr[i].mpConvertedValue);
@@ -203,12 +208,28 @@ char* cXmlParser::convert(const char* text) {
     return nullptr;
 }
 
+// True when a byte of 0x80 or more lies in [begin, end): eight bytes at a time.
+bool hasHighByte(const unsigned char* begin, const unsigned char* end) {
+    uint64_t bits = 0;
+    for (; end - begin >= 8; begin += 8) {
+        uint64_t word;
+        std::memcpy(&word, begin, 8);
+        bits |= word;
+    }
+    for (; begin < end; ++begin) bits |= *begin;
+    return (bits & 0x8080808080808080ull) != 0;
+}
+
 void cXmlParser::startElement() {
+    // Only texts with bytes of 0x80 or more can need converting; most elements have none.
+    const bool converting = (mMode == ZrXmlReader::MODE_TO_UTF8 || mMode == ZrXmlReader::MODE_TO_SJIS) &&
+                            hasHighByte(mToken.data() + mNameOffset, mToken.data() + mToken.size());
     for (uint32_t i = 0; i < mAttrCount; ++i) {
         AttrSlot& a = mAttr[i];
-        if (mMode == ZrXmlReader::MODE_TO_UTF8 || mMode == ZrXmlReader::MODE_TO_SJIS) {
+        if (converting) {
             a.mpConvertedName = convert(tokenAt(a.mNameOffset));
             a.mpConvertedValue = convert(tokenAt(a.mValueOffset));
+            mbConverted = mbConverted || a.mpConvertedName || a.mpConvertedValue;
         }
         mPairs[i].mpName = a.mpConvertedName ? a.mpConvertedName : tokenAt(a.mNameOffset);
         mPairs[i].mpValue = a.mpConvertedValue ? a.mpConvertedValue : tokenAt(a.mValueOffset);
@@ -279,6 +300,26 @@ bool cXmlParser::skipTo(uint8_t byte) {
     return found != nullptr;
 }
 
+// Copies bytes of the piece from the current one into the token up to the first
+// that `stop` accepts: 1 when there is one (the position is on it), 0 when the
+// piece ended first, -1 when the token cannot grow.
+template <typename Stop>
+int cXmlParser::copyRun(const uint8_t* in, Stop stop) {
+    const uint32_t most = mToken.size() + (mEnd - mPos);
+    if (most > mToken.capacity() && !mToken.expandBuffer(most)) {
+        tooLong();
+        return -1;
+    }
+    unsigned char* const base = mToken.data();
+    unsigned char* dst = base + mToken.size();
+    const uint8_t* p = in + mPos;
+    const uint8_t* const end = in + mEnd;
+    while (p < end && !stop(*p)) *dst++ = *p++;
+    mToken.setSize(static_cast<uint32_t>(dst - base));
+    mPos = static_cast<uint32_t>(p - in);
+    return p < end ? 1 : 0;
+}
+
 // Text between a start tag and the next tag: blanks fold into one space, and
 // long text goes out in pieces cut at a space.
 bool cXmlParser::scanText() {
@@ -333,11 +374,19 @@ bool cXmlParser::scanText() {
 }
 
 // Runs the state machine over the rest of the current piece. False on an error.
+//
+// The states of a tag follow one another without a return to the top of the loop
+// (the jumps below) as long as no handler was called: the handler's error flag is
+// looked at before the first byte after every call.
 bool cXmlParser::scan() {
+    const auto nameEnd = [](uint8_t b) { return isBlank(b) || b == '/' || b == '>'; };
+    const auto attrNameEnd = [](uint8_t b) { return isBlank(b) || b == '='; };
+    const auto valueEnd = [](uint8_t b) { return b == '"' || b == '&'; };
+    const auto endNameEnd = [](uint8_t b) { return isBlank(b) || b == '>'; };
     while (mPos < mEnd) {
         if (mpHandler->mbError) mState = ERROR;
         const uint8_t* in = mpInput[mCurrent];
-        const uint8_t c = in[mPos];
+        uint8_t c = in[mPos];
         switch (mState) {
         case START:
             if (c == 0xFF) mState = BOM_FF;
@@ -356,9 +405,12 @@ bool cXmlParser::scan() {
         case OUTSIDE:
             if (!skipTo('<')) continue;
             mState = TAG_OPEN;
-            break;
+            if (++mPos < mEnd) goto tagOpen;
+            continue;
         case TAG_OPEN:
         case TAG_SPACE:
+        tagOpen:
+            c = in[mPos];
             if (mState == TAG_OPEN && c == '?') mState = PI_START;
             else if (mState == TAG_OPEN && c == '!') mState = BANG;
             else if (mState == TAG_OPEN && c == '/') mState = END_TAG_START;
@@ -369,25 +421,40 @@ bool cXmlParser::scan() {
                 mNameOffset = mToken.size();
                 if (!push(c)) return fail();
                 mState = ELEMENT_NAME;
+                if (++mPos < mEnd) goto elementName;
+                continue;
             }
             break;
-        case ELEMENT_NAME: {
-            uint32_t stop = mPos;
-            while (stop < mEnd && !isBlank(in[stop]) && in[stop] != '/' && in[stop] != '>') ++stop;
-            if (!append(in + mPos, stop - mPos)) return fail();
-            mPos = stop;
-            if (stop == mEnd) continue;
+        case ELEMENT_NAME:
+        elementName: {
+            const int found = copyRun(in, nameEnd);
+            if (found < 0) return fail();
+            if (found == 0) continue;
             if (!push(0)) return fail();
-            if (in[stop] == '/') mState = EMPTY_CLOSE;
-            else if (in[stop] == '>') {
+            c = in[mPos];
+            if (c == '/') {
+                mState = EMPTY_CLOSE;
+                if (++mPos < mEnd) goto emptyClose;
+                continue;
+            }
+            if (c == '>') {
                 startElement();
                 mState = TEXT;
-            } else mState = ATTR_SPACE;
-            break;
+                break;
+            }
+            mState = ATTR_SPACE;
+            if (++mPos < mEnd) goto attrSpace;
+            continue;
         }
         case ATTR_SPACE:
-            if (c == '/') mState = EMPTY_CLOSE;
-            else if (c == '>') {
+        attrSpace:
+            c = in[mPos];
+            if (c == '/') {
+                mState = EMPTY_CLOSE;
+                if (++mPos < mEnd) goto emptyClose;
+                continue;
+            }
+            if (c == '>') {
                 startElement();
                 mState = TEXT;
             } else if (!isBlank(c)) {
@@ -395,55 +462,72 @@ bool cXmlParser::scan() {
                     return fail("error too many attributes, more than 512.\n");
                 mAttrStarted = mAttrCount + 1;
                 mAttr[mAttrCount] = {mToken.size(), mToken.size(), nullptr, nullptr};
-                if (!push(c)) return fail();
+                if (!push(c)) return fail(); // the first byte belongs to the name, whatever it is
                 mState = ATTR_NAME;
+                if (++mPos < mEnd) goto attrName;
+                continue;
             }
             break;
-        case ATTR_NAME: {
-            uint32_t stop = mPos;
-            while (stop < mEnd && !isBlank(in[stop]) && in[stop] != '=') ++stop;
-            if (!append(in + mPos, stop - mPos)) return fail();
-            mPos = stop;
-            if (stop == mEnd) continue;
+        case ATTR_NAME:
+        attrName: {
+            const int found = copyRun(in, attrNameEnd);
+            if (found < 0) return fail();
+            if (found == 0) continue;
             if (!push(0)) return fail();
             mState = ATTR_EQ;
-            break;
+            if (++mPos < mEnd) goto attrEq;
+            continue;
         }
         case ATTR_EQ:
+        attrEq:
             if (!skipTo('"')) continue;
             mState = VALUE_START;
-            break;
+            if (++mPos < mEnd) goto valueStart;
+            continue;
         case VALUE_START:
+        valueStart:
             topUp();
+            in = mpInput[mCurrent];
             mAttr[mAttrCount].mValueOffset = mToken.size();
             mState = VALUE;
-            continue; // the same byte, read as part of the value
+            [[fallthrough]]; // the same byte, read as part of the value
         case VALUE: {
-            uint32_t stop = mPos;
-            while (stop < mEnd && in[stop] != '"' && in[stop] != '&') ++stop;
-            if (!append(in + mPos, stop - mPos)) return fail();
-            mPos = stop;
-            if (stop == mEnd) continue;
-            if (in[stop] == '"') {
-                if (!push(0)) return fail();
-                ++mAttrCount;
-                mState = AFTER_VALUE;
-            } else {
+            const int found = copyRun(in, valueEnd);
+            if (found < 0) return fail();
+            if (found == 0) continue;
+            if (in[mPos] == '&') {
                 mSaved = VALUE;
                 mState = ENTITY;
+                break;
             }
-            break;
+            if (!push(0)) return fail();
+            ++mAttrCount;
+            mState = AFTER_VALUE;
+            if (++mPos < mEnd) goto afterValue;
+            continue;
         }
         case AFTER_VALUE:
-            if (c == '/') mState = EMPTY_CLOSE;
-            else if (c == '>') {
+        afterValue:
+            c = in[mPos];
+            if (c == '/') {
+                mState = EMPTY_CLOSE;
+                if (++mPos < mEnd) goto emptyClose;
+                continue;
+            }
+            if (c == '>') {
                 startElement();
                 mState = TEXT;
-            } else if (isBlank(c)) mState = ATTR_SPACE;
-            else if (!push(c)) return fail();
+            } else if (isBlank(c)) {
+                mState = ATTR_SPACE;
+                if (++mPos < mEnd) goto attrSpace;
+                continue;
+            } else if (!push(c)) {
+                return fail();
+            }
             break;
         case EMPTY_CLOSE:
-            if (c != '>') return fail("error invalid, Nothing tag close character.\n");
+        emptyClose:
+            if (in[mPos] != '>') return fail("error invalid, Nothing tag close character.\n");
             startElement();
             mpHandler->endElement(tokenAt(mNameOffset));
             --mDepth;
@@ -457,17 +541,19 @@ bool cXmlParser::scan() {
                 mState = END_TAG_NAME;
             }
             break;
-        case END_TAG_NAME:
-            if (c == '>') {
+        case END_TAG_NAME: {
+            const int found = copyRun(in, endNameEnd);
+            if (found < 0) return fail();
+            if (found == 0) continue;
+            if (in[mPos] == '>') {
                 if (!push(0)) return fail();
                 mpHandler->endElement(tokenAt(mNameOffset));
                 if (mDepth > 0) --mDepth;
                 mToken.clear();
                 mState = OUTSIDE;
-            } else if (!isBlank(c) && !push(c)) {
-                return fail();
             }
-            break;
+            break; // blanks in an end tag are dropped
+        }
         case TEXT:
             if (!scanText()) return fail();
             continue;

@@ -94,7 +94,7 @@ public:
         managed_dynamic_array& operator=(const managed_dynamic_array&) = delete;
 
         /// Makes room for `length` elements; false (nothing changed) when the array cannot hold them.
-        [[nodiscard]] bool expandBuffer(uint32_t length) {
+        [[nodiscard, gnu::noinline]] bool expandBuffer(uint32_t length) {
             if (length <= mCapacity) return true;
             if (mStrategy == STRATEGY_FIXED) return false;
             if (mStrategy != STRATEGY_DOUBLE) {
@@ -115,7 +115,11 @@ public:
             return true;
         }
         [[nodiscard]] bool push(T value) {
-            if (mSize >= mCapacity && !expandBuffer(mSize + 1)) return false;
+            if (mSize < mCapacity) {
+                mpData[mSize++] = value;
+                return true;
+            }
+            if (!expandBuffer(mSize + 1)) return false;
             mpData[mSize++] = value;
             return true;
         }
@@ -129,6 +133,8 @@ public:
         T* data() const { return mpData; }
         uint32_t size() const { return mSize; }
         uint32_t capacity() const { return mCapacity; }
+        /// Sets the number of elements held, at most the capacity (the caller wrote them).
+        void setSize(uint32_t size) { mSize = size <= mCapacity ? size : mCapacity; }
         /// Keeps the first `size` elements (never more than there are).
         void truncate(uint32_t size) {
             if (size < mSize) mSize = size;
