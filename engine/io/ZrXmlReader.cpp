@@ -509,21 +509,13 @@ bool cXmlParser::scan() {
         case AFTER_VALUE:
         afterValue:
             c = in[mPos];
-            if (c == '/') {
-                mState = EMPTY_CLOSE;
-                if (++mPos < mEnd) goto emptyClose;
-                continue;
-            }
-            if (c == '>') {
-                startElement();
-                mState = TEXT;
-            } else if (isBlank(c)) {
+            if (c == '/' || c == '>') goto attrSpace; // the tag ends as it does after a blank
+            if (isBlank(c)) {
                 mState = ATTR_SPACE;
                 if (++mPos < mEnd) goto attrSpace;
                 continue;
-            } else if (!push(c)) {
-                return fail();
             }
+            if (!push(c)) return fail(); // kept in the token, otherwise ignored
             break;
         case EMPTY_CLOSE:
         emptyClose:
