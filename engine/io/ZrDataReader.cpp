@@ -9,18 +9,13 @@
 
 static_assert(std::endian::native == std::endian::little, "files are little-endian in the machine's own order");
 
-namespace {
-
-ZrAllocator* temporaryHeap() { return gZrAllocatorTable[ZrAllocator::CATEGORY_TEMPORARY]; }
-
-} // namespace
-
 void* ZrDataReader::operator new(size_t size) noexcept { return ZrAllocator::globalNew(size); }
 void ZrDataReader::operator delete(void* p) noexcept { ZrAllocator::globalDelete(p); }
 
-ZrDataReader::ZrDataReader(ZrStream* stream, uint32_t bufferSize) : mpStream(stream) {
+ZrDataReader::ZrDataReader(ZrStream* stream, uint32_t bufferSize) :
+    mpStream(stream), mpHeap(gZrAllocatorTable[ZrAllocator::CATEGORY_TEMPORARY]) {
     const uint32_t size = std::max(bufferSize, MIN_BUFFER_SIZE);
-    mpBuffer = static_cast<uint8_t*>(temporaryHeap()->allocate(size, 128));
+    mpBuffer = mpHeap ? static_cast<uint8_t*>(mpHeap->allocate(size, 128)) : nullptr;
     mCapacity = mpBuffer ? size : 0;
 }
 
@@ -30,7 +25,7 @@ void ZrDataReader::close() {
     if (!mpBuffer) return;
     // Give back what was read ahead, so the stream stands behind the last byte consumed.
     if (mpStream && mValid > mPosition) mpStream->seek(0u - (mValid - mPosition), ZrStream::ORIGIN_CURRENT);
-    temporaryHeap()->free(mpBuffer);
+    mpHeap->free(mpBuffer);
     mpBuffer = nullptr;
     mCapacity = 0;
     mPosition = 0;

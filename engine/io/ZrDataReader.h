@@ -23,6 +23,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class ZrAllocator;
+
 class ZrDataReader {
 public:
     /// Smallest buffer the reader uses, so that every typed value fits.
@@ -94,6 +96,7 @@ private:
     }
 
     ZrStream* mpStream = nullptr;
+    ZrAllocator* mpHeap = nullptr; ///< the temporary heap the buffers came from
     uint8_t* mpBuffer = nullptr;
     uint32_t mPosition = 0; ///< next unread byte of the buffer
     uint32_t mValid = 0;    ///< valid bytes in the buffer

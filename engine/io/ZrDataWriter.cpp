@@ -11,8 +11,6 @@ static_assert(std::endian::native == std::endian::little, "files are little-endi
 
 namespace {
 
-ZrAllocator* temporaryHeap() { return gZrAllocatorTable[ZrAllocator::CATEGORY_TEMPORARY]; }
-
 /// The next field of a packed record, which may lie at any address.
 template <typename T> T takeField(const uint8_t*& p) {
     T v;
@@ -26,14 +24,15 @@ template <typename T> T takeField(const uint8_t*& p) {
 void* ZrDataWriter::operator new(size_t size) noexcept { return ZrAllocator::globalNew(size); }
 void ZrDataWriter::operator delete(void* p) noexcept { ZrAllocator::globalDelete(p); }
 
-ZrDataWriter::ZrDataWriter(ZrStream* stream, uint32_t bufferSize, int32_t referenceCapacity) : mpStream(stream) {
+ZrDataWriter::ZrDataWriter(ZrStream* stream, uint32_t bufferSize, int32_t referenceCapacity) :
+    mpStream(stream), mpHeap(gZrAllocatorTable[ZrAllocator::CATEGORY_TEMPORARY]) {
     const uint32_t size = std::max(bufferSize, MIN_BUFFER_SIZE);
-    mpBuffer = static_cast<uint8_t*>(temporaryHeap()->allocate(size, 16));
+    mpBuffer = mpHeap ? static_cast<uint8_t*>(mpHeap->allocate(size, 16)) : nullptr;
     mCapacity = mpBuffer ? size : 0;
     if (referenceCapacity > 0) {
         const uint64_t bytes = uint64_t(referenceCapacity) * sizeof(Reference);
-        if (bytes <= 0xFFFFFFFFu)
-            mpReferences = static_cast<Reference*>(temporaryHeap()->allocate(uint32_t(bytes), 16));
+        if (mpHeap && bytes <= 0xFFFFFFFFu)
+            mpReferences = static_cast<Reference*>(mpHeap->allocate(uint32_t(bytes), 16));
         mReferenceCapacity = mpReferences ? uint32_t(referenceCapacity) : 0;
     }
 }
@@ -41,9 +40,9 @@ ZrDataWriter::ZrDataWriter(ZrStream* stream, uint32_t bufferSize, int32_t refere
 ZrDataWriter::~ZrDataWriter() {
     if (mpBuffer) {
         flush();
-        temporaryHeap()->free(mpBuffer);
+        mpHeap->free(mpBuffer);
     }
-    if (mpReferences) temporaryHeap()->free(mpReferences);
+    if (mpReferences) mpHeap->free(mpReferences);
 }
 
 template <typename T> void ZrDataWriter::writeValue(T v) {

@@ -28,6 +28,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class ZrAllocator;
+
 class ZrDataWriter {
 public:
     /// Blocks on the block stack: the outermost and at most 63 nested ones.
@@ -121,6 +123,7 @@ private:
     void patch(uint32_t at, uint32_t value);
 
     ZrStream* mpStream = nullptr;
+    ZrAllocator* mpHeap = nullptr; ///< the temporary heap the buffers came from
     uint8_t* mpBuffer = nullptr;
     uint32_t mPending = 0;
     uint32_t mCapacity = 0;

@@ -303,3 +303,20 @@ TEST(ZrDataWriter, WithoutStreamOrBufferNothingBreaks) {
     }
     EXPECT_EQ(stream.bytes(), std::string("\x01\x02\x03\x04\0\0\0\0xyz", 11));
 }
+
+TEST(ZrDataWriter, BuffersGoBackToTheHeapTheyCameFrom) {
+    ZrRecordingAllocator heap;
+    RecordingStream stream;
+    ZrDataWriter* out = nullptr;
+    {
+        ZrScopedAllocatorSlot slot(ZrAllocator::CATEGORY_TEMPORARY, &heap);
+        out = new ZrDataWriter(&stream, 4096, 4096);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(heap.mAllocations, 2);
+        EXPECT_EQ(heap.mLastAlignment, 16u);
+    }
+    out->writeU32(1);
+    delete out; // the slot holds another heap by now
+    EXPECT_EQ(heap.mFrees, 2);
+    EXPECT_EQ(stream.bytes(), std::string("\x01\0\0\0", 4));
+}
