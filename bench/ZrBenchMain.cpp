@@ -1,5 +1,6 @@
 // Main of every benchmark program. Benchmarks are named "<group>/<implementation>"
-// with our own implementation called "ours"; after the run, each anchor of a
+// with our own implementations called "ours" (or "ours_<kind>" where several of
+// ours compete); after the run, each anchor of a
 // group is printed as a ratio to ours (anchor time / our time, so above 1.0
 // means ours is faster), taken from the medians of the repetitions.
 #include <benchmark/benchmark.h>
@@ -34,12 +35,16 @@ public:
 
     void printRatios() const {
         std::printf("\nRatios (anchor time / our time, median; above 1.0 means ours is faster)\n");
+        // Implementations named "ours" or "ours_<kind>" are ours; every other one is an anchor.
+        auto isOurs = [](const std::string& impl) { return impl == "ours" || impl.rfind("ours_", 0) == 0; };
         for (const auto& [group, impls] : mTimes) {
-            auto ours = impls.find("ours");
-            if (ours == impls.end() || ours->second <= 0) continue;
-            for (const auto& [impl, t] : impls) {
-                if (impl == "ours") continue;
-                std::printf("  %-28s vs %-16s %6.2fx\n", group.c_str(), impl.c_str(), t / ours->second);
+            for (const auto& [mine, ourTime] : impls) {
+                if (!isOurs(mine) || ourTime <= 0) continue;
+                for (const auto& [impl, t] : impls) {
+                    if (isOurs(impl)) continue;
+                    std::printf("  %-20s %-12s vs %-16s %6.2fx\n", group.c_str(), mine.c_str(), impl.c_str(),
+                                t / ourTime);
+                }
             }
         }
     }

@@ -1,7 +1,10 @@
-// Allocators: the scalable allocator against glibc malloc and, loaded side by
-// side with dlopen, mimalloc, jemalloc and tcmalloc, on the "alloc churn",
+// Allocators: the scalable allocator (and, where they fit the workload, the
+// heap and block allocators) against glibc malloc and, loaded side by side
+// with dlopen, mimalloc, jemalloc and tcmalloc, on the "alloc churn",
 // "alloc fixed64" and "alloc xthread" workloads. A library that is not
 // installed is left out of the run with a note.
+#include "engine/core/ZrBlockAllocator.h"
+#include "engine/core/ZrHeapAllocator.h"
 #include "engine/core/ZrScalableAllocator.h"
 #include "engine/core/ZrLog.h"
 
@@ -44,6 +47,32 @@ ZrScalableAllocator* ours() {
         ZrLog::setCallback(ZrLog::CHANNEL_INFO, saved, 0);
     }
     return sOurs;
+}
+
+// The heap allocator serves one thread (job-safe: no lock outside job batches); the
+// block allocator serves fixed 64-byte blocks, locked for the threaded run.
+ZrHeapAllocator* sHeap = nullptr;
+ZrBlockAllocator* sBlocks = nullptr;
+ZrBlockAllocator* sBlocksLocked = nullptr;
+
+void* heapAlloc(size_t size) { return sHeap->allocate(static_cast<uint32_t>(size), 16); }
+void heapFree(void* p) { sHeap->free(p); }
+void* blockAlloc(size_t size) { return sBlocks->allocate(static_cast<uint32_t>(size), 16); }
+void blockFree(void* p) { sBlocks->free(p); }
+void* blockLockedAlloc(size_t size) { return sBlocksLocked->allocate(static_cast<uint32_t>(size), 16); }
+void blockLockedFree(void* p) { sBlocksLocked->free(p); }
+
+void makeSpecialHeaps() {
+    ZrLog::Callback saved = ZrLog::getCallback(ZrLog::CHANNEL_INFO);
+    ZrLog::setInfoCallback([](const char*, uint32_t) -> int32_t { return 0; }, 0);
+    sHeap = new ZrHeapAllocator;
+    sHeap->init("BenchHeap", ZrAllocator::TYPE_VIRTUAL, 256u << 20, ZrAllocator::ATTR_JOBSAFE);
+    sBlocks = new ZrBlockAllocator;
+    sBlocks->initOver("BenchBlocks", ZrAllocator::TYPE_VIRTUAL, 16u << 20, 64, nullptr, ZrAllocator::ATTR_JOBSAFE);
+    sBlocksLocked = new ZrBlockAllocator;
+    sBlocksLocked->initOver("BenchBlocksLocked", ZrAllocator::TYPE_VIRTUAL, 16u << 20, 64, nullptr,
+                            ZrAllocator::ATTR_THREADSAFE);
+    ZrLog::setCallback(ZrLog::CHANNEL_INFO, saved, 0);
 }
 
 // --- anchors ----------------------------------------------------------------
@@ -188,13 +217,21 @@ const int sThreads = static_cast<int>(std::min(4u, std::max(1u, std::thread::har
 
 const bool sRegistered = [] {
     static const std::vector<Impl> impls = loadImpls();
+    makeSpecialHeaps();
+    static const Impl heap{"ours_heap", heapAlloc, heapFree};
+    static const Impl blocks{"ours_block", blockAlloc, blockFree};
+    static const Impl blocksLocked{"ours_block", blockLockedAlloc, blockLockedFree};
+    benchmark::RegisterBenchmark("alloc_churn_1t/ours_heap", churn, heap);
+    benchmark::RegisterBenchmark("alloc_fixed64_1t/ours_block", fixed64, blocks);
+    benchmark::RegisterBenchmark("alloc_fixed64_4t/ours_block", fixed64, blocksLocked)->Threads(sThreads)->UseRealTime();
     for (const Impl& impl : impls) {
         const std::string n = impl.name;
-        benchmark::RegisterBenchmark(("alloc_churn_1t/" + n).c_str(), churn, impl);
-        benchmark::RegisterBenchmark(("alloc_churn_4t/" + n).c_str(), churn, impl)->Threads(sThreads)->UseRealTime();
-        benchmark::RegisterBenchmark(("alloc_fixed64_1t/" + n).c_str(), fixed64, impl);
-        benchmark::RegisterBenchmark(("alloc_fixed64_4t/" + n).c_str(), fixed64, impl)->Threads(sThreads)->UseRealTime();
-        benchmark::RegisterBenchmark(("alloc_xthread_4t/" + n).c_str(), xthread, impl)->Threads(4)->UseRealTime();
+        const std::string label = n == "ours" ? "ours_scalable" : n;
+        benchmark::RegisterBenchmark(("alloc_churn_1t/" + label).c_str(), churn, impl);
+        benchmark::RegisterBenchmark(("alloc_churn_4t/" + label).c_str(), churn, impl)->Threads(sThreads)->UseRealTime();
+        benchmark::RegisterBenchmark(("alloc_fixed64_1t/" + label).c_str(), fixed64, impl);
+        benchmark::RegisterBenchmark(("alloc_fixed64_4t/" + label).c_str(), fixed64, impl)->Threads(sThreads)->UseRealTime();
+        benchmark::RegisterBenchmark(("alloc_xthread_4t/" + label).c_str(), xthread, impl)->Threads(4)->UseRealTime();
     }
     return true;
 }();

@@ -65,8 +65,11 @@ void ZrBlockAllocator::free(void* p) {
     const uintptr_t offset = at - reinterpret_cast<uintptr_t>(mpRegion);
     // A pointer that is no block start, or a push beyond the stack (a block freed twice
     // with every block already free), would write past the region: it is refused.
-    if (!mpRegion || at < reinterpret_cast<uintptr_t>(mpRegion) || offset >= uintptr_t(mBlockNum) * mBlockSize || offset % mBlockSize != 0 ||
-        mEmptyPt >= mBlockNum) {
+    // Block sizes are nearly always powers of two: a mask then stands in for the division.
+    const uintptr_t misplaced =
+        (mBlockSize & (mBlockSize - 1)) == 0 ? (offset & (mBlockSize - 1)) : offset % mBlockSize;
+    if (!mpRegion || at < reinterpret_cast<uintptr_t>(mpRegion) || offset >= uintptr_t(mBlockNum) * mBlockSize ||
+        misplaced != 0 || mEmptyPt >= mBlockNum) {
         unlockIf(locked);
         ZrLog::print("%s: Invalid block pointer!\n", mName);
         return;
