@@ -155,4 +155,53 @@ bool isHitCapsuleSegment(const ZrCapsule& capsule, const ZrLineSegment& segment)
 bool isHitCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere);
 bool isHitCapsuleCapsule(const ZrCapsule& capsule0, const ZrCapsule& capsule1);
 
+// ---------------------------------------------------------------------------
+// Contact tests against planes. A plane is two-sided unless a test says
+// otherwise: a shape behind it is reported with a normal toward the back
+// side. The horizontal-plane forms are the general tests with the normal
+// (0, 1, 0) and d = h. Records carry travel 0 except where noted.
+
+/// Plane's record: the foot of the point, normal toward the point's side
+/// (n when the distance is above 0), dist = |distance|; hit when |distance| < TOLERANCE.
+bool hitPlanePoint(const ZrPlane& plane, const ZrVector3& point, Contact* contact = nullptr);
+bool hitPlaneXZPoint(const ZrPlaneXZ& plane, const ZrVector3& point, Contact* contact = nullptr);
+/// Plane's record with normal n, travel = the line parameter of the crossing,
+/// and `hit` written as false even on a hit. A parallel line on or behind the
+/// plane hits at its origin. t receives the parameter.
+bool hitLinePlane(const ZrLine& line, const ZrPlane& plane, float* t = nullptr, Contact* contact = nullptr);
+/// As `hitLinePlane` for a ray (no upper bound on t); a crossing behind the
+/// origin, or a parallel ray off the plane, misses with the foot of the origin.
+bool hitRayPlane(const ZrRay& ray, const ZrPlane& plane, float* t = nullptr, Contact* contact = nullptr);
+/// The crossing of a segment with the plane, both ends included; nothing is
+/// written on a miss except NO_CROSSING into `travel` for a parallel segment.
+/// `travel` receives the distance along the segment to the crossing.
+bool castLineSegmentPlane(const ZrLineSegment& segment, const ZrPlane& plane, float* travel = nullptr,
+                          Contact* contactSegment = nullptr, Contact* contactPlane = nullptr);
+/// Plane's record against a segment; d0 and d1 receive the signed distances of
+/// the ends. With `crossing` false a segment whose ends lie on both sides is
+/// reported by its shallower end, with `crossing` true by its crossing point.
+/// `travel` receives the distance along the segment to the reported point.
+bool hitPlaneLineSegment(const ZrPlane& plane, const ZrLineSegment& segment, float& d0, float& d1,
+                         Contact* contact = nullptr, float* travel = nullptr, bool crossing = false);
+/// `hitPlaneLineSegment` with the crossing flag false on the horizontal plane;
+/// parallel when the raw height difference of the ends is below TOLERANCE.
+bool hitLineSegmentPlaneXZ(const ZrLineSegment& segment, const ZrPlaneXZ& plane, float* travel = nullptr,
+                           Contact* contact = nullptr);
+/// Hit when r > |distance of the centre| (strict: a sphere resting on the plane does not hit).
+bool hitSpherePlane(const ZrSphere& sphere, const ZrPlane& plane, Contact* contactSphere = nullptr,
+                    Contact* contactPlane = nullptr);
+bool hitSpherePlaneXZ(const ZrSphere& sphere, const ZrPlaneXZ& plane, Contact* contactSphere = nullptr,
+                      Contact* contactPlane = nullptr);
+bool hitCapsulePlane(const ZrCapsule& capsule, const ZrPlane& plane, Contact* contactCapsule = nullptr,
+                     Contact* contactPlane = nullptr);
+/// Hit only when the box straddles the plane; a box that just touches it does not hit.
+bool hitAABBPlane(const ZrAABB& box, const ZrPlane& plane, Contact* contactBox = nullptr,
+                  Contact* contactPlane = nullptr);
+bool hitAABBPlaneXZ(const ZrAABB& box, const ZrPlaneXZ& plane, Contact* contactBox = nullptr,
+                    Contact* contactPlane = nullptr);
+bool hitOBBPlane(const ZrOBB& box, const ZrPlane& plane, Contact* contactBox = nullptr,
+                 Contact* contactPlane = nullptr);
+bool hitOBBPlaneXZ(const ZrOBB& box, const ZrPlaneXZ& plane, Contact* contactBox = nullptr,
+                   Contact* contactPlane = nullptr);
+
 }  // namespace ZrCollision

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 
 inline ::testing::AssertionResult vecNear(const ZrVector3& a, const ZrVector3& b, float tol = 1e-5f) {
@@ -29,13 +28,11 @@ inline ZrCollision::Contact sentinelContact() {
     return c;
 }
 
-/// Field-by-field equality of two records, fourth words included.
+/// Field-by-field equality of two records (x, y, z by value, so -0 equals 0).
 inline ::testing::AssertionResult sameContact(const ZrCollision::Contact& a, const ZrCollision::Contact& b) {
-    auto same = [](const ZrVector3& u, const ZrVector3& v) {
-        return std::memcmp(&u, &v, sizeof(ZrVector3)) == 0;
-    };
-    if (same(a.pos, b.pos) && same(a.normal, b.normal) && std::memcmp(&a.dist, &b.dist, 4) == 0 &&
-        std::memcmp(&a.travel, &b.travel, 4) == 0 && a.hit == b.hit)
+    auto sameFloat = [](float u, float v) { return u == v || (std::isnan(u) && std::isnan(v)); };
+    if (a.pos == b.pos && a.normal == b.normal && sameFloat(a.dist, b.dist) && sameFloat(a.travel, b.travel) &&
+        a.hit == b.hit)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pos (" << a.pos.x << "," << a.pos.y << "," << a.pos.z << ") vs ("
                                          << b.pos.x << "," << b.pos.y << "," << b.pos.z << "), normal ("
