@@ -204,4 +204,34 @@ bool hitOBBPlane(const ZrOBB& box, const ZrPlane& plane, Contact* contactBox = n
 bool hitOBBPlaneXZ(const ZrOBB& box, const ZrPlaneXZ& plane, Contact* contactBox = nullptr,
                    Contact* contactPlane = nullptr);
 
+// ---------------------------------------------------------------------------
+// Overlap predicates and crossings against planes. With k = dot(normal, dir),
+// a direction is parallel when -PARALLEL_TOLERANCE < k < PARALLEL_TOLERANCE;
+// a parallel line lies in the plane when |signed distance| <= EPSILON.
+
+bool isHitLinePlane(const ZrLine& line, const ZrPlane& plane);
+/// t receives the crossing parameter, or NO_CROSSING for a parallel line.
+bool intersectLinePlane(const ZrLine& line, const ZrPlane& plane, float& t);
+/// A ray lying in the plane is not reported.
+bool isHitRayPlane(const ZrRay& ray, const ZrPlane& plane);
+/// t receives the crossing parameter (also a negative one), or NO_CROSSING when parallel.
+bool intersectRayPlane(const ZrRay& ray, const ZrPlane& plane, float& t);
+bool isHitRayYPlane(const ZrRayY& ray, const ZrPlane& plane);
+/// The crossing of a vertical ray: t in units of dy; the ray's record faces
+/// away from the side the ray starts on, the plane's toward it; travel t,
+/// dist 0, hit true. Nothing is written on a miss.
+bool castRayYPlane(const ZrRayY& ray, const ZrPlane& plane, float* t = nullptr, Contact* contactRay = nullptr,
+                   Contact* contactPlane = nullptr);
+/// t receives the distance from p0 to the crossing (NO_CROSSING when parallel);
+/// hit when t >= 0 and t^2 <= length^2 + tolerance.
+bool intersectSegmentPlane(const ZrLineSegment& segment, const ZrPlane& plane, float& t, float tolerance);
+bool isHitSegmentPlane(const ZrLineSegment& segment, const ZrPlane& plane);
+/// Two-sided; touching counts.
+bool isHitAABBPlane(const ZrAABB& box, const ZrPlane& plane);
+/// Two-sided; the box axes are taken as stored, so a scaled frame scales the projected radius.
+bool isHitOBBPlane(const ZrOBB& box, const ZrPlane& plane);
+/// Against the plane's solid side: a capsule wholly behind the plane hits. A
+/// degenerate capsule is a sphere tested against the thin plane instead.
+bool isHitCapsulePlane(const ZrCapsule& capsule, const ZrPlane& plane);
+
 }  // namespace ZrCollision

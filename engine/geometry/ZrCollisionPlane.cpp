@@ -9,8 +9,6 @@ namespace ZrCollision {
 
 namespace {
 
-float getSignedDistance(const ZrPlane& plane, const ZrVector3& p) { return plane.normal().dot(p) + plane.d; }
-
 ZrPlane getPlane(const ZrPlaneXZ& plane) { return ZrPlane(AXIS_Y, plane.h); }
 
 /// The plane normal toward the side of a point at signed distance g (n for g >= 0).

@@ -58,6 +58,9 @@ inline int pickLargestAxis(float x, float y, float z) {
     return 0;
 }
 
+/// Signed distance of a point to a plane, positive on the side the normal points to.
+inline float getSignedDistance(const ZrPlane& plane, const ZrVector3& p) { return plane.normal().dot(p) + plane.d; }
+
 /// General 4x4 inverse by cofactors and the determinant; the identity when the
 /// determinant is exactly 0.
 ZrMatrix44 getInverseFrame(const ZrMatrix44& m);
