@@ -18,6 +18,8 @@
 
 #include "engine/geometry/ZrGeomTypes.h"
 
+#include <cstdint>
+
 namespace ZrCollision {
 
 // Shared tolerances.
@@ -66,6 +68,27 @@ struct alignas(16) Contact {
         hit = o.hit;
         return *this;
     }
+};
+
+/// A horizontal rectangle cell of the ground grid (property type "rect3d_xz"):
+/// corners c0 = (x0, y, z0) at the smallest x and z, c1 = (x1, y, z1) at the
+/// smallest x and largest z, c2 = (x2, y, z2) at the largest x and smallest z,
+/// c3 = (x3, y, z3) at the largest x and z.
+struct RectXZ {
+    float x0 = 0, z0 = 0, x1 = 0, z1 = 0, x2 = 0, z2 = 0, x3 = 0, z3 = 0, y = 0;
+};
+static_assert(sizeof(RectXZ) == 36);
+
+/// A parallelogram cell: corners c0..c3 (c3 opposite c0), the plane normal n
+/// with d = -dot(n, c0), the edges e1 = c2 - c0 and e2 = c1 - c0 with their
+/// lengths and unit directions.
+struct alignas(16) Quad {
+    ZrVector3 c0, c1, c2, c3;
+    ZrVector3 n;
+    float d = 0;
+    ZrVector3 e1, e2;
+    float len1 = 0, len2 = 0;
+    ZrVector3 u1, u2;
 };
 
 // ---------------------------------------------------------------------------
@@ -233,5 +256,78 @@ bool isHitOBBPlane(const ZrOBB& box, const ZrPlane& plane);
 /// Against the plane's solid side: a capsule wholly behind the plane hits. A
 /// degenerate capsule is a sphere tested against the thin plane instead.
 bool isHitCapsulePlane(const ZrCapsule& capsule, const ZrPlane& plane);
+
+// ---------------------------------------------------------------------------
+// Regions and edges of boxes and triangles, intervals and polygon clipping.
+//
+// Box region code of a point (strict comparisons): bit 1 when x < minpos.x,
+// else bit 2 when x > maxpos.x; 4 and 8 for y; 16 and 32 for z. One bit names
+// a face region, two bits an edge region, three bits a corner region, 0 the
+// inside (the surface included).
+
+int getRegionAABBPoint(const ZrAABB& box, const ZrVector3& p);
+/// Writes the box edges of a region code into `edges` (room for 16): the four
+/// edges of the face for a one-bit code, the edge for a two-bit code, the
+/// three edges meeting at the corner for a three-bit code. Returns their count
+/// (0 for any other code).
+int getEdgesAABB(ZrLineSegment* edges, const ZrAABB& box, int code);
+/// The box edge of a two-bit region code (along the third axis).
+void getEdgeAABB(ZrLineSegment& edge, const ZrAABB& box, int code);
+/// The box corner of a three-bit region code.
+void getCornerAABB(ZrVector3& corner, const ZrAABB& box, int code);
+/// Smallest squared distance between the line and the box edges that bound the
+/// faces named by `bits` (all twelve for 0); t receives the line parameter of
+/// that pair. An equal later distance does not replace an earlier one.
+float getDistanceSqAABBEdgesLine(const ZrAABB& box, const ZrLine& line, int bits, float* t = nullptr);
+/// As `getDistanceSqAABBEdgesLine` for a ray; t receives the ray parameter.
+float getDistanceSqAABBEdgesRay(const ZrAABB& box, const ZrRay& ray, int bits, float* t = nullptr);
+/// Barycentric weights of the projection of x into the triangle's plane and
+/// the code 4 [w0 < 0] + 2 [w1 < 0] + [w2 < 0]: 0 on the triangle (edges
+/// included), 1, 2, 4 beyond the edges p0-p1, p0-p2, p1-p2, 3, 5, 6 beyond the
+/// corners p0, p1, p2. A degenerate triangle (collinear or coincident corners)
+/// has no weights: all three are written as 0 and the code is 7.
+int getTriangleRegion(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3& p2, const ZrVector3& x,
+                      float* w0 = nullptr, float* w1 = nullptr, float* w2 = nullptr);
+/// The `classifyPointTriangle` codes of two points.
+void classifyLineSegmentTriangle(int codes[2], const ZrTriangle& triangle, const ZrVector3& a, const ZrVector3& b);
+/// Compares [lo1, hi1] with [lo2, hi2]: 2 when both are single points or they
+/// are identical (nothing written); 0 when apart or touching, with the gap;
+/// 1 when they overlap, with the larger (negative) separation. `side` is 0
+/// for lo1 - hi2, 1 for lo2 - hi1.
+int classifyIntervals(float lo1, float hi1, float lo2, float hi2, float& separation, uint8_t& side);
+/// Clips a convex polygon to the side of the plane where n.p + d >= 0; each
+/// output point gets its plane value (0 for crossing points). The output
+/// arrays hold count + 1 entries. Returns true when a point was emitted.
+bool clipPolygonByPlane(const ZrPlane& plane, const ZrVector3* points, int count, ZrVector3* outPoints,
+                        float* outValues, int* outCount);
+
+// ---------------------------------------------------------------------------
+// Triangle regions and the cell contacts of the ground grid.
+//
+// Triangle region code of a point, its projection q = p0 + s (p1 - p0) +
+// t (p2 - p0): 0 inside (edges included); 1 beyond p0-p1 (t < 0); 2 beyond
+// p2-p0 (s < 0); 3 beyond corner p0; 4 beyond p1-p2 (s + t > 1); 5 beyond
+// corner p1; 6 beyond corner p2. Cell region code: bits 1 and 2 below and
+// above the first range (x, or along u1), 4 and 8 for the second (z, or
+// along u2); 0 is the face, 1, 2, 4, 8 the edges c0-c1, c2-c3, c0-c2, c1-c3,
+// 5, 6, 9, 10 the corners c0, c2, c1, c3.
+
+/// Triangle region code without a division (a collinear triangle gives 0 for every point).
+int classifyPointTriangle(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3& p2, const ZrVector3& q);
+/// Contact of a segment lying in the triangle's plane. An end inside gives the
+/// triangle's record at that end and true (s is 0 for either end); otherwise
+/// the record of the nearest triangle edge and false. `d0`, `d1` and `mode`
+/// are not read (the form is shared with the crossing contact).
+bool getCoplanarContactTriangleSegment(const ZrTriangle& triangle, const ZrLineSegment& segment,
+                                       const ZrVector3& normal, float d0, float d1, Contact* contact, float* s,
+                                       int mode);
+/// The cell's record against a segment; s receives the segment distance from p0.
+bool hitLineSegmentRectXZ(const ZrLineSegment& segment, const RectXZ& rect, float& s, Contact& contact);
+bool hitLineSegmentQuad(const ZrLineSegment& segment, const Quad& quad, float& s, Contact& contact);
+/// A sphere against a parallelogram cell; `region` receives the cell region
+/// code once the sphere reaches the cell's plane. On the face the record is
+/// the sphere's against the plane; at an edge or corner it is the record of
+/// that edge (as a capsule of radius r) or corner against the centre.
+bool hitSphereQuad(const ZrSphere& sphere, const Quad& quad, Contact* contact = nullptr, int* region = nullptr);
 
 }  // namespace ZrCollision
