@@ -330,4 +330,20 @@ bool hitLineSegmentQuad(const ZrLineSegment& segment, const Quad& quad, float& s
 /// that edge (as a capsule of radius r) or corner against the centre.
 bool hitSphereQuad(const ZrSphere& sphere, const Quad& quad, Contact* contact = nullptr, int* region = nullptr);
 
+// ---------------------------------------------------------------------------
+// Slab tests of axis-aligned boxes against lines, rays and segments. The
+// entry parameter is in units of `dir` (lines, rays) or a length from p0
+// (segments); it is negative when the start lies inside the box and is
+// written only on a hit. An axis along which the direction is below
+// TOLERANCE counts as parallel: a miss unless the start lies within that
+// slab. Grazing (entry equal to exit) counts as a hit.
+
+bool intersectAABBLine(const ZrAABB& box, const ZrLine& line, float* tEnter = nullptr);
+bool intersectAABBRay(const ZrAABB& box, const ZrRay& ray, float* tEnter = nullptr);
+/// A segment shorter than sqrt(EPSILON) is its point p0; tEnter is then 0 (written also on a miss).
+bool intersectAABBSegment(const ZrAABB& box, const ZrLineSegment& segment, float* tEnter = nullptr);
+bool isHitAABBLine(const ZrAABB& box, const ZrLine& line);
+bool isHitAABBRay(const ZrAABB& box, const ZrRay& ray);
+bool isHitAABBSegment(const ZrAABB& box, const ZrLineSegment& segment);
+
 }  // namespace ZrCollision
