@@ -346,4 +346,26 @@ bool isHitAABBLine(const ZrAABB& box, const ZrLine& line);
 bool isHitAABBRay(const ZrAABB& box, const ZrRay& ray);
 bool isHitAABBSegment(const ZrAABB& box, const ZrLineSegment& segment);
 
+// ---------------------------------------------------------------------------
+// Squared distances to boxes and triangles, with the closest box point or the
+// parameter of the closest point on the linear shape (in length units).
+
+/// The closest box point goes to `closest` (the point itself inside the box).
+float getDistanceSqAABBPoint(const ZrAABB& box, const ZrVector3& p, ZrVector3& closest);
+float getDistanceSqAABBPoint(const ZrAABB& box, const ZrVector3& p);
+/// Measured in the box's frame (the world distance when its axes have unit
+/// length); `closest` is the closest box point in world space.
+float getDistanceSqOBBPoint(const ZrOBB& box, const ZrVector3& p, ZrVector3& closest);
+/// 0 when the line meets the box (t the entry parameter); at most NO_CROSSING.
+float getDistanceSqAABBLine(const ZrAABB& box, const ZrLine& line, float* t = nullptr);
+float getDistanceSqAABBRay(const ZrAABB& box, const ZrRay& ray, float* t = nullptr);
+float getDistanceSqAABBSegment(const ZrAABB& box, const ZrLineSegment& segment, float* t = nullptr);
+/// `vector` receives q minus the closest point, `closest` the closest segment
+/// point and `t` its distance from p0 (clamped to the segment).
+float getDistanceSqSegmentPointEx(const ZrLineSegment& segment, const ZrVector3& q, ZrVector3& vector,
+                                  ZrVector3& closest, float& t);
+float getDistanceSqTrianglePoint(const ZrTriangle& triangle, const ZrVector3& q);
+/// t receives the distance along the segment of its closest point.
+float getDistanceSqTriangleSegment(const ZrTriangle& triangle, const ZrLineSegment& segment, float* t = nullptr);
+
 }  // namespace ZrCollision
