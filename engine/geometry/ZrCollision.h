@@ -368,4 +368,27 @@ float getDistanceSqTrianglePoint(const ZrTriangle& triangle, const ZrVector3& q)
 /// t receives the distance along the segment of its closest point.
 float getDistanceSqTriangleSegment(const ZrTriangle& triangle, const ZrLineSegment& segment, float* t = nullptr);
 
+// ---------------------------------------------------------------------------
+// Box contact tests against points, lines and rays. They write at most the
+// box's record: `pos` on the box, `normal` leaving it toward the other shape,
+// `dist` positive outside and negative inside. A point within sqrt(EPSILON)
+// of the surface counts as inside.
+
+/// True for a point inside (nothing written); otherwise the outside contact:
+/// the closest box point, the unit vector from it to the point, the distance, hit false.
+bool getOutsideContactAABBPoint(const ZrAABB& box, const ZrVector3& point, Contact* contact = nullptr);
+/// Inside: the face nearest the point (ties to the later axis), dist the
+/// signed face distance (zero or negative), hit true. Outside: as above.
+bool hitAABBPoint(const ZrAABB& box, const ZrVector3& point, Contact* contact = nullptr);
+/// The box's contact against the line point at the reported parameter (the
+/// closest point, or the entry point of a line through the box).
+bool hitAABBLine(const ZrAABB& box, const ZrLine& line, Contact* contact = nullptr, float* t = nullptr);
+bool hitAABBRay(const ZrAABB& box, const ZrRay& ray, Contact* contact = nullptr, float* t = nullptr);
+/// In the box's frame; the record is carried back to the world (`dist` stays a box-space value).
+bool hitOBBPoint(const ZrOBB& box, const ZrVector3& point, Contact* contact = nullptr);
+/// In the box's frame with the direction renormalised there: t is a box-space length.
+bool hitOBBLine(const ZrOBB& box, const ZrLine& line, Contact* contact = nullptr, float* t = nullptr);
+/// In the box's frame with the direction turned but not renormalised: t stays in multiples of `dir`.
+bool hitOBBRay(const ZrOBB& box, const ZrRay& ray, Contact* contact = nullptr, float* t = nullptr);
+
 }  // namespace ZrCollision
