@@ -391,4 +391,17 @@ bool hitOBBLine(const ZrOBB& box, const ZrLine& line, Contact* contact = nullptr
 /// In the box's frame with the direction turned but not renormalised: t stays in multiples of `dir`.
 bool hitOBBRay(const ZrOBB& box, const ZrRay& ray, Contact* contact = nullptr, float* t = nullptr);
 
+// ---------------------------------------------------------------------------
+// Box contact tests against a sphere and a box, with a record for each side.
+
+/// Touching counts. Records are written whether or not the shapes meet.
+bool hitSphereAABB(const ZrSphere& sphere, const ZrAABB& box, Contact* contactSphere = nullptr,
+                   Contact* contactBox = nullptr);
+/// Closed boxes: sharing a face, an edge or a corner counts. `points` asks for
+/// contact points (without it both `pos` are the zero vector); `separation`
+/// asks for the records of boxes that are apart (without it nothing is
+/// written for them).
+bool hitAABBAABB(const ZrAABB& a, const ZrAABB& b, Contact* contactA = nullptr, Contact* contactB = nullptr,
+                 bool points = true, bool separation = true);
+
 }  // namespace ZrCollision
