@@ -404,4 +404,26 @@ bool hitSphereAABB(const ZrSphere& sphere, const ZrAABB& box, Contact* contactSp
 bool hitAABBAABB(const ZrAABB& a, const ZrAABB& b, Contact* contactA = nullptr, Contact* contactB = nullptr,
                  bool points = true, bool separation = true);
 
+// ---------------------------------------------------------------------------
+// Overlap predicates of boxes against spheres and capsules, and of oriented
+// boxes. An oriented box carries the other shape into its own frame (the
+// general inverse of `coord`; the identity when that is singular), where it
+// is the box from -extent to +extent; a radius is scaled there by the largest
+// length of the inverse's rows 0-2. Touching counts.
+
+bool isHitAABBSphere(const ZrAABB& box, const ZrSphere& sphere);
+/// A capsule shorter than sqrt(EPSILON) is the sphere at p0.
+bool isHitCapsuleAABB(const ZrCapsule& capsule, const ZrAABB& box);
+bool isHitOBBPoint(const ZrOBB& box, const ZrVector3& point);
+/// The direction is renormalised in the box's frame before the slab test.
+bool isHitOBBLine(const ZrOBB& box, const ZrLine& line);
+bool isHitOBBRay(const ZrOBB& box, const ZrRay& ray);
+bool isHitOBBSegment(const ZrOBB& box, const ZrLineSegment& segment);
+bool isHitSphereOBB(const ZrSphere& sphere, const ZrOBB& box);
+bool isHitOBBSphere(const ZrOBB& box, const ZrSphere& sphere);
+/// Degenerate when short in world space (then `isHitSphereOBB` at p0).
+bool isHitCapsuleOBB(const ZrCapsule& capsule, const ZrOBB& box);
+/// Degenerate when short in the box's frame.
+bool isHitOBBCapsule(const ZrOBB& box, const ZrCapsule& capsule);
+
 }  // namespace ZrCollision

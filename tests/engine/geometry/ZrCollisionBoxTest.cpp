@@ -7,13 +7,6 @@ namespace {
 
 const ZrAABB kBox{{-2, -1, -1}, {2, 1, 1}};
 
-ZrOBB makeOBB(const ZrMatrix44& coord, const ZrVector3& extent) {
-    ZrOBB b;
-    b.coord = coord;
-    b.extent = extent;
-    return b;
-}
-
 }  // namespace
 
 TEST(ZrCollisionBox, Points) {
@@ -108,10 +101,7 @@ TEST(ZrCollisionBox, OrientedAndAxisAlignedAgree) {
     ZrRandomShapes rnd(17);
     for (int i = 0; i < 500; ++i) {
         const ZrAABB box = rnd.aabb();
-        const ZrVector3 centre = (box.minpos + box.maxpos) * 0.5f;
-        ZrOBB obb;
-        obb.coord.setRow(3, ZrVector4(centre, 1));
-        obb.extent = box.maxpos - centre;
+        const ZrOBB obb = makeOBB(box);
         Contact a, b;
         const ZrVector3 p = rnd.point();
         EXPECT_EQ(hitOBBPoint(obb, p, &a), hitAABBPoint(box, p, &b));

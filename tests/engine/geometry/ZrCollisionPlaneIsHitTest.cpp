@@ -102,9 +102,7 @@ TEST(ZrCollisionPlaneIsHit, PredicatesAgreeWithContactTests) {
         const ZrPlane plane(rnd.unit(), rnd.uniform(-2, 2));
         const ZrAABB box = rnd.aabb();
         EXPECT_EQ(isHitAABBPlane(box, plane), hitAABBPlane(box, plane));
-        ZrOBB obb;
-        obb.coord.setRow(3, ZrVector4((box.minpos + box.maxpos) * 0.5f, 1));
-        obb.extent = (box.maxpos - box.minpos) * 0.5f;
+        const ZrOBB obb = makeOBB(box);
         EXPECT_EQ(isHitOBBPlane(obb, plane), hitOBBPlane(obb, plane));
 
         const ZrCapsule cap = rnd.capsule();

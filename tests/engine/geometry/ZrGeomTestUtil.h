@@ -53,6 +53,20 @@ inline ::testing::AssertionResult mirroredContacts(const ZrCollision::Contact& a
     return ::testing::AssertionSuccess();
 }
 
+inline ZrOBB makeOBB(const ZrMatrix44& coord, const ZrVector3& extent) {
+    ZrOBB b;
+    b.coord = coord;
+    b.extent = extent;
+    return b;
+}
+/// The oriented box without rotation or scale that covers an axis-aligned box.
+inline ZrOBB makeOBB(const ZrAABB& box) {
+    const ZrVector3 centre = (box.minpos + box.maxpos) * 0.5f;
+    ZrMatrix44 coord;
+    coord.setRow(3, ZrVector4(centre, 1));
+    return makeOBB(coord, box.maxpos - centre);
+}
+
 /// Seeded random shapes in a cube around the origin.
 class ZrRandomShapes {
 public:
