@@ -426,4 +426,59 @@ bool isHitCapsuleOBB(const ZrCapsule& capsule, const ZrOBB& box);
 /// Degenerate when short in the box's frame.
 bool isHitOBBCapsule(const ZrOBB& box, const ZrCapsule& capsule);
 
+// ---------------------------------------------------------------------------
+// Overlap predicates of triangles. The triangle's normal is
+// (p1 - p0) x (p2 - p0), normalised unless shorter than EPSILON. A point
+// passes the edge test when, for each edge pi -> pj, ((pi - q) x (pj - pi)).n
+// is not below -0.01 (an area: the band outside an edge is 0.01 / its
+// length); it works for either winding. A degenerate triangle (normal
+// shorter than EPSILON) has no inside: no point passes its edge test.
+
+/// With `checkPlane` the point must also lie within `planeTolerance` of the
+/// plane; without it the test is a prism test. The triangle class passes true and TOLERANCE.
+bool isHitTrianglePoint(const ZrTriangle& triangle, const ZrVector3& point, bool checkPlane, float planeTolerance);
+/// t is always written (NO_CROSSING for a parallel line); `point` once there is a candidate.
+/// A line lying in the plane hits where it passes within sqrt(TOLERANCE) of an edge.
+bool intersectTriangleLine(const ZrTriangle& triangle, const ZrLine& line, ZrVector3& point, float& t);
+/// A ray lying in the triangle's plane is not reported.
+bool intersectTriangleRay(const ZrTriangle& triangle, const ZrRay& ray, ZrVector3& point, float& t);
+/// t is the distance from p0 to the crossing. A segment lying in the plane
+/// reports where it meets an edge, else its p0 or p1 when inside.
+bool intersectTriangleSegment(const ZrTriangle& triangle, const ZrLineSegment& segment, ZrVector3& point, float& t);
+bool isHitTriangleLine(const ZrTriangle& triangle, const ZrLine& line);
+bool isHitTriangleRay(const ZrTriangle& triangle, const ZrRay& ray);
+bool isHitTriangleSegment(const ZrTriangle& triangle, const ZrLineSegment& segment);
+/// Hit when the squared distance minus r^2 is at most TOLERANCE.
+bool isHitTriangleSphere(const ZrTriangle& triangle, const ZrSphere& sphere);
+/// As the sphere; a capsule whose squared length is below TOLERANCE is the sphere at p0.
+bool isHitTriangleCapsule(const ZrTriangle& triangle, const ZrCapsule& capsule);
+/// The vertical ray against the triangle's plane, then a projected edge test
+/// without margin that only triangles facing up (+y) pass. t may be written
+/// even when the edge test then rejects.
+bool castRayYTriangle(const ZrRayY& ray, const ZrTriangle& triangle, float* t = nullptr,
+                      Contact* contactRay = nullptr, Contact* contactTriangle = nullptr);
+bool isHitRayYTriangle(const ZrRayY& ray, const ZrTriangle& triangle);
+
+// ---------------------------------------------------------------------------
+// Triangle contact tests against a point, a sphere and a triangle, and the
+// contact of a segment crossing a triangle. Triangles are two-sided.
+
+/// The closest-feature contact, the triangle's side. Hit when the point lies
+/// within TOLERANCE of the face (a distance) or of an edge or corner (a squared
+/// distance); `normal` is then the triangle's. The record's `hit` is always false.
+bool hitTrianglePoint(const ZrTriangle& triangle, const ZrVector3& point, Contact* contact = nullptr);
+/// Hit when the sphere reaches within TOLERANCE of the triangle.
+bool hitTriangleSphere(const ZrTriangle& triangle, const ZrSphere& sphere, Contact* contactTriangle = nullptr,
+                       Contact* contactSphere = nullptr);
+/// The triangle's record for a segment that crosses its plane between the
+/// ends (h0 and h1 their signed distances, not read). `mode` 1 (capsules)
+/// reports a crossing on an edge with the normal out across that edge.
+bool getCrossingContactTriangleSegment(const ZrTriangle& triangle, const ZrLineSegment& segment,
+                                       const ZrPlane& plane, float h0, float h1, Contact* contact, float* s,
+                                       int mode);
+/// The closest points of two triangles over their edge pairs and corners
+/// against faces; touching when nearer than EPSILON. `dist` is never negative.
+bool hitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b, Contact* contactA = nullptr,
+                         Contact* contactB = nullptr);
+
 }  // namespace ZrCollision

@@ -61,6 +61,11 @@ inline int pickLargestAxis(float x, float y, float z) {
 /// Signed distance of a point to a plane, positive on the side the normal points to.
 inline float getSignedDistance(const ZrPlane& plane, const ZrVector3& p) { return plane.normal().dot(p) + plane.d; }
 
+/// The triangle's normal (p1 - p0) x (p2 - p0), normalised unless shorter than EPSILON.
+inline ZrVector3 getTriangleNormal(const ZrTriangle& t) { return (t.p1 - t.p0).cross(t.p2 - t.p0).normalized(); }
+/// Whether the triangle spans no plane (its normal is shorter than EPSILON).
+inline bool isDegenerateTriangle(const ZrTriangle& t) { return (t.p1 - t.p0).cross(t.p2 - t.p0).length() < EPSILON; }
+
 /// General 4x4 inverse by cofactors and the determinant; the identity when the
 /// determinant is exactly 0.
 ZrMatrix44 getInverseFrame(const ZrMatrix44& m);

@@ -43,6 +43,8 @@ void checkAllWritten(const Shapes& s, const char* what) {
         {"obb-plane", [&](Contact& a, Contact& b, float&) { (void)hitOBBPlane(makeOBB(s.box), ZrPlane(AXIS_Y, 0), &a, &b); }},
         {"sphere-box", [&](Contact& a, Contact& b, float&) { (void)hitSphereAABB(s.sphere, s.box, &a, &b); }},
         {"box-box", [&](Contact& a, Contact& b, float&) { (void)hitAABBAABB(s.box, s.box, &a, &b); }},
+        {"triangle-sphere", [&](Contact& a, Contact& b, float&) { (void)hitTriangleSphere(s.triangle, s.sphere, &a, &b); }},
+        {"triangle-triangle", [&](Contact& a, Contact& b, float&) { (void)hitTriangleTriangle(s.triangle, s.triangle, &a, &b); }},
     };
     for (const auto& [name, run] : twoRecords) {
         Contact a = sentinelContact(), b = sentinelContact();
@@ -69,6 +71,10 @@ void checkAllWritten(const Shapes& s, const char* what) {
         {"obb-line", [&](Contact& a, Contact&, float& f) { (void)hitOBBLine(makeOBB(s.box), s.line, &a, &f); }},
         {"segment-rect", [&](Contact& a, Contact&, float& f) {
              (void)hitLineSegmentRectXZ(s.segment, RectXZ{0, 0, 0, 1, 1, 0, 1, 1, 0}, f, a);
+         }},
+        {"triangle-point", [&](Contact& a, Contact&, float&) { (void)hitTrianglePoint(s.triangle, s.point, &a); }},
+        {"crossing", [&](Contact& a, Contact&, float& f) {
+             (void)getCrossingContactTriangleSegment(s.triangle, s.segment, ZrPlane(getTriangleNormal(s.triangle), 0), 0, 0, &a, &f, 1);
          }},
         {"coplanar", [&](Contact& a, Contact&, float& f) {
              (void)getCoplanarContactTriangleSegment(s.triangle, s.segment, AXIS_Z, 0, 0, &a, &f, 0);
@@ -111,6 +117,12 @@ void checkAllWritten(const Shapes& s, const char* what) {
     (void)isHitOBBCapsule(makeOBB(s.box), s.capsule);
     (void)isHitAABBSegment(s.box, s.segment);
     (void)getDistanceSqTrianglePoint(s.triangle, s.point);
+    ZrVector3 p;
+    float t = 0;
+    (void)intersectTriangleSegment(s.triangle, s.segment, p, t);
+    (void)intersectTriangleLine(s.triangle, s.line, p, t);
+    (void)isHitTriangleCapsule(s.triangle, s.capsule);
+    (void)isHitRayYTriangle(ZrRayY(s.point, -1), s.triangle);
 }
 
 }  // namespace
