@@ -481,4 +481,40 @@ bool getCrossingContactTriangleSegment(const ZrTriangle& triangle, const ZrLineS
 bool hitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b, Contact* contactA = nullptr,
                          Contact* contactB = nullptr);
 
+// ---------------------------------------------------------------------------
+// Casts of rays, vertical rays, lines and segments. Form: the line-like shape,
+// the target, then the optional distance output, the line-like shape's record
+// (a-record) and the target's (b-record). On a hit the distance (in length
+// units from `from` or p0) goes to the output and the a-record's `travel`;
+// both records hold the same point on the target, `dist` 0 and `hit` set; the
+// a-record's normal points into the target, the b-record's out of it. A false
+// result writes nothing unless the cast says otherwise.
+
+/// Crossing anywhere along the line (t may be negative); the normal is the
+/// plane's own. A parallel line off the plane gives false but writes t = 0,
+/// the records at `from` with `hit` clear; a line within EPSILON of the plane gives t = 0.
+bool castLinePlane(const ZrLine& line, const ZrPlane& plane, float* t = nullptr, Contact* contactLine = nullptr,
+                   Contact* contactPlane = nullptr);
+/// The b-record's normal faces the side the ray starts on.
+bool castRayPlane(const ZrRay& ray, const ZrPlane& plane, float* t = nullptr, Contact* contactRay = nullptr,
+                  Contact* contactPlane = nullptr);
+bool castRayPlaneXZ(const ZrRay& ray, const ZrPlaneXZ& plane, float* t = nullptr, Contact* contactRay = nullptr,
+                    Contact* contactPlane = nullptr);
+bool castRayYPlaneXZ(const ZrRayY& ray, const ZrPlaneXZ& plane, float* t = nullptr, Contact* contactRay = nullptr,
+                     Contact* contactPlane = nullptr);
+bool castSegmentPlaneXZ(const ZrLineSegment& segment, const ZrPlaneXZ& plane, float* t = nullptr,
+                        Contact* contactSegment = nullptr, Contact* contactPlane = nullptr);
+/// The b-record's normal is the triangle's own; its `travel` and `hit` are not written.
+/// The records stay written when the crossing lies outside the triangle.
+bool castLineTriangle(const ZrLine& line, const ZrTriangle& triangle, float* t = nullptr,
+                      Contact* contactLine = nullptr, Contact* contactTriangle = nullptr);
+/// Both faces are hit. The records stay written when the crossing lies outside the triangle.
+bool castRayTriangle(const ZrRay& ray, const ZrTriangle& triangle, float* t = nullptr, Contact* contactRay = nullptr,
+                     Contact* contactTriangle = nullptr);
+/// A segment lying in the plane reports where it crosses the first edge met
+/// (normal: its own direction). Outputs are written whenever the segment
+/// crosses or lies in the plane, also on a miss (t then NO_CROSSING when coplanar).
+bool castSegmentTriangle(const ZrLineSegment& segment, const ZrTriangle& triangle, float* t = nullptr,
+                         Contact* contactSegment = nullptr, Contact* contactTriangle = nullptr);
+
 }  // namespace ZrCollision

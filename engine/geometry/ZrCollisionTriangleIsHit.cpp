@@ -8,27 +8,10 @@
 
 namespace ZrCollision {
 
-namespace {
-
-/// The edge test of a point: twice the signed area of (q, pi, pj) along n
-/// must not fall below -0.01 for any edge.
-bool passesEdgeTest(const ZrTriangle& t, const ZrVector3& n, const ZrVector3& q) {
-    if (n.length() < EPSILON) return false;
-    const ZrVector3* corners[3] = {&t.p0, &t.p1, &t.p2};
-    for (int i = 0; i < 3; ++i) {
-        const ZrVector3& pi = *corners[i];
-        const ZrVector3& pj = *corners[(i + 1) % 3];
-        if ((pi - q).cross(pj - pi).dot(n) < -0.01f) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool isHitTrianglePoint(const ZrTriangle& triangle, const ZrVector3& point, bool checkPlane, float planeTolerance) {
     const ZrVector3 n = getTriangleNormal(triangle);
     if (checkPlane && std::fabs(n.dot(point) - n.dot(triangle.p0)) > planeTolerance) return false;
-    return passesEdgeTest(triangle, n, point);
+    return passesTriangleEdgeTest(triangle, n, point);
 }
 
 bool intersectTriangleLine(const ZrTriangle& triangle, const ZrLine& line, ZrVector3& point, float& t) {
@@ -54,7 +37,7 @@ bool intersectTriangleLine(const ZrTriangle& triangle, const ZrLine& line, ZrVec
     }
     t = -s / k;
     point = xyz(line.from + line.dir * t);
-    return passesEdgeTest(triangle, n, point);
+    return passesTriangleEdgeTest(triangle, n, point);
 }
 
 bool intersectTriangleRay(const ZrTriangle& triangle, const ZrRay& ray, ZrVector3& point, float& t) {
@@ -68,7 +51,7 @@ bool intersectTriangleRay(const ZrTriangle& triangle, const ZrRay& ray, ZrVector
     t = -(n.dot(ray.from) - n.dot(triangle.p0)) / k;
     if (t < 0) return false;
     point = xyz(ray.from + ray.dir * t);
-    return passesEdgeTest(triangle, n, point);
+    return passesTriangleEdgeTest(triangle, n, point);
 }
 
 bool intersectTriangleSegment(const ZrTriangle& triangle, const ZrLineSegment& segment, ZrVector3& point, float& t) {
@@ -78,7 +61,7 @@ bool intersectTriangleSegment(const ZrTriangle& triangle, const ZrLineSegment& s
     const SegmentFrame f = getSegmentFrame(segment);
     if (intersectSegmentPlane(segment, plane, t, EPSILON)) {
         point = xyz(segment.p0 + f.u * t);
-        return passesEdgeTest(triangle, n, point);
+        return passesTriangleEdgeTest(triangle, n, point);
     }
     if (!(t == NO_CROSSING && std::fabs(getSignedDistance(plane, segment.p0)) < TOLERANCE)) return false;
     // Lying in the plane: where it meets an edge, else an end inside.
@@ -91,7 +74,7 @@ bool intersectTriangleSegment(const ZrTriangle& triangle, const ZrLineSegment& s
         }
     }
     for (const ZrVector3* end : {&segment.p0, &segment.p1}) {
-        if (passesEdgeTest(triangle, n, *end)) {
+        if (passesTriangleEdgeTest(triangle, n, *end)) {
             point = xyz(*end);
             return true;
         }
