@@ -517,4 +517,28 @@ bool castRayTriangle(const ZrRay& ray, const ZrTriangle& triangle, float* t = nu
 bool castSegmentTriangle(const ZrLineSegment& segment, const ZrTriangle& triangle, float* t = nullptr,
                          Contact* contactSegment = nullptr, Contact* contactTriangle = nullptr);
 
+// ---------------------------------------------------------------------------
+// Casts against spheres. A start on or in the sphere counts as inside; the
+// cast then reports where it leaves the sphere.
+
+bool castRaySphere(const ZrRay& ray, const ZrSphere& sphere, float* t = nullptr, Contact* contactRay = nullptr,
+                   Contact* contactSphere = nullptr);
+/// dy is +1 or -1.
+bool castRayYSphere(const ZrRayY& ray, const ZrSphere& sphere, float* t = nullptr, Contact* contactRay = nullptr,
+                    Contact* contactSphere = nullptr);
+/// The near crossing, also behind `from`. The records' `hit` and the sphere
+/// record's `travel` are not written.
+bool castLineSphere(const ZrLine& line, const ZrSphere& sphere, float* t = nullptr, Contact* contactLine = nullptr,
+                    Contact* contactSphere = nullptr);
+/// A segment wholly inside reports p1 with the distance L and a negative
+/// `dist`; one leaving the sphere reports its exit point.
+bool castSegmentSphere(const ZrLineSegment& segment, const ZrSphere& sphere, float* t = nullptr,
+                       Contact* contactSegment = nullptr, Contact* contactSphere = nullptr);
+/// The near (far = false) or far crossing of the ray's carrier, also behind
+/// the start. The first record carries the sphere's outward normal, the second its opposite.
+bool castRaySphereEx(const ZrRay& ray, const ZrSphere& sphere, bool far, float* t = nullptr,
+                     Contact* first = nullptr, Contact* second = nullptr);
+bool castRayYSphereEx(const ZrRayY& ray, const ZrSphere& sphere, bool far, float* t = nullptr,
+                      Contact* first = nullptr, Contact* second = nullptr);
+
 }  // namespace ZrCollision
