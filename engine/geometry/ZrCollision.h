@@ -541,4 +541,27 @@ bool castRaySphereEx(const ZrRay& ray, const ZrSphere& sphere, bool far, float* 
 bool castRayYSphereEx(const ZrRayY& ray, const ZrSphere& sphere, bool far, float* t = nullptr,
                       Contact* first = nullptr, Contact* second = nullptr);
 
+// ---------------------------------------------------------------------------
+// Casts against capsules: the infinite cylinder around the axis first, then
+// the end sphere where the crossing lies beyond an end of the axis. The
+// capsule record's `travel` is the contact's position along the axis from p0
+// (clamped to the axis). A capsule shorter than sqrt(EPSILON) is cast as the
+// sphere at p0.
+
+/// A ray starting inside reports where it leaves. After a missed end sphere,
+/// or a parallel crossing behind the start, false comes with the records written.
+bool castRayCapsule(const ZrRay& ray, const ZrCapsule& capsule, float* t = nullptr, Contact* contactRay = nullptr,
+                    Contact* contactCapsule = nullptr);
+bool castRayYCapsule(const ZrRayY& ray, const ZrCapsule& capsule, float* t = nullptr, Contact* contactRay = nullptr,
+                     Contact* contactCapsule = nullptr);
+/// The first crossing along the direction, possibly before `from`.
+bool castLineCapsule(const ZrLine& line, const ZrCapsule& capsule, float* t = nullptr,
+                     Contact* contactLine = nullptr, Contact* contactCapsule = nullptr);
+/// A segment starting inside gives the capsule contact test's records and
+/// true. An end sphere met exactly at q1 does not count (the body does).
+bool castSegmentCapsule(const ZrLineSegment& segment, const ZrCapsule& capsule, float* t = nullptr,
+                        Contact* contactSegment = nullptr, Contact* contactCapsule = nullptr);
+/// Squared distance between the vertical line through the ray's origin and an infinite line.
+float getDistanceSqRayYLine(const ZrRayY& ray, const ZrLine& line);
+
 }  // namespace ZrCollision
