@@ -564,4 +564,29 @@ bool castSegmentCapsule(const ZrLineSegment& segment, const ZrCapsule& capsule, 
 /// Squared distance between the vertical line through the ray's origin and an infinite line.
 float getDistanceSqRayYLine(const ZrRayY& ray, const ZrLine& line);
 
+// ---------------------------------------------------------------------------
+// Sphere sweeps. The mover goes in a straight line by `move`; the result is
+// true when it touches the obstacle during the move. The distance travelled
+// (a length, 0 at the start) goes to the output and the mover record's
+// `travel`. At a hit both records hold the point where the surfaces meet;
+// the mover's normal points into the obstacle, the obstacle's out of it
+// (its `travel` 0, or the position along a capsule's axis). Shapes touching
+// at the start get the pair's contact test instead, with distance 0 where
+// the sweep writes it.
+
+/// A contact exactly at the end of the move is a miss (distance and records still written).
+bool sweepSphereSphere(const ZrSphere& sphere, const ZrSphere& obstacle, const ZrVector3& move, float* t = nullptr,
+                       Contact* contactSphere = nullptr, Contact* contactObstacle = nullptr);
+/// A contact exactly at the end of the move is a hit. A move shorter than sqrt(TOLERANCE) is no move.
+bool sweepSphereCapsule(const ZrSphere& sphere, const ZrCapsule& capsule, const ZrVector3& move, float* t = nullptr,
+                        Contact* contactSphere = nullptr, Contact* contactCapsule = nullptr);
+/// A sphere just touching the plane at the start is not in contact; the
+/// distance is negative when it moves away (false, records written). A
+/// parallel move clears both records.
+bool sweepSpherePlane(const ZrSphere& sphere, const ZrPlane& plane, const ZrVector3& move, float* t = nullptr,
+                      Contact* contactSphere = nullptr, Contact* contactPlane = nullptr);
+/// Touching at the start counts as contact; a parallel move writes nothing.
+bool sweepSpherePlaneXZ(const ZrSphere& sphere, const ZrPlaneXZ& plane, const ZrVector3& move, float* t = nullptr,
+                        Contact* contactSphere = nullptr, Contact* contactPlane = nullptr);
+
 }  // namespace ZrCollision
