@@ -58,6 +58,29 @@ inline int pickLargestAxis(float x, float y, float z) {
     return 0;
 }
 
+/// Signed distance of a point to a plane, positive on the side the normal points to.
+inline float getSignedDistance(const ZrPlane& plane, const ZrVector3& p) { return plane.normal().dot(p) + plane.d; }
+
+/// The triangle's normal (p1 - p0) x (p2 - p0), normalised unless shorter than EPSILON.
+inline ZrVector3 getTriangleNormal(const ZrTriangle& t) { return (t.p1 - t.p0).cross(t.p2 - t.p0).normalized(); }
+/// Whether the triangle spans no plane (its normal is shorter than EPSILON).
+inline bool isDegenerateTriangle(const ZrTriangle& t) { return (t.p1 - t.p0).cross(t.p2 - t.p0).length() < EPSILON; }
+
+/// The edge test of a point in (or over) a triangle with normal n: for each
+/// edge pi -> pj, ((pj - pi) x (q - pi)).n, twice the signed area of
+/// (pi, pj, q), must not fall below -0.01. Works for either winding. A
+/// triangle whose normal is shorter than EPSILON spans no area: no point passes.
+inline bool passesTriangleEdgeTest(const ZrTriangle& t, const ZrVector3& n, const ZrVector3& q) {
+    if (n.length() < EPSILON) return false;
+    const ZrVector3* corners[3] = {&t.p0, &t.p1, &t.p2};
+    for (int i = 0; i < 3; ++i) {
+        const ZrVector3& pi = *corners[i];
+        const ZrVector3& pj = *corners[(i + 1) % 3];
+        if ((pj - pi).cross(q - pi).dot(n) < -0.01f) return false;
+    }
+    return true;
+}
+
 /// General 4x4 inverse by cofactors and the determinant; the identity when the
 /// determinant is exactly 0.
 ZrMatrix44 getInverseFrame(const ZrMatrix44& m);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 
 inline ::testing::AssertionResult vecNear(const ZrVector3& a, const ZrVector3& b, float tol = 1e-5f) {
@@ -29,13 +28,11 @@ inline ZrCollision::Contact sentinelContact() {
     return c;
 }
 
-/// Field-by-field equality of two records, fourth words included.
+/// Field-by-field equality of two records (x, y, z by value, so -0 equals 0).
 inline ::testing::AssertionResult sameContact(const ZrCollision::Contact& a, const ZrCollision::Contact& b) {
-    auto same = [](const ZrVector3& u, const ZrVector3& v) {
-        return std::memcmp(&u, &v, sizeof(ZrVector3)) == 0;
-    };
-    if (same(a.pos, b.pos) && same(a.normal, b.normal) && std::memcmp(&a.dist, &b.dist, 4) == 0 &&
-        std::memcmp(&a.travel, &b.travel, 4) == 0 && a.hit == b.hit)
+    auto sameFloat = [](float u, float v) { return u == v || (std::isnan(u) && std::isnan(v)); };
+    if (a.pos == b.pos && a.normal == b.normal && sameFloat(a.dist, b.dist) && sameFloat(a.travel, b.travel) &&
+        a.hit == b.hit)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pos (" << a.pos.x << "," << a.pos.y << "," << a.pos.z << ") vs ("
                                          << b.pos.x << "," << b.pos.y << "," << b.pos.z << "), normal ("
@@ -54,6 +51,20 @@ inline ::testing::AssertionResult mirroredContacts(const ZrCollision::Contact& a
     if (a.pos.w != 0 || a.normal.w != 0 || b.pos.w != 0 || b.normal.w != 0)
         return ::testing::AssertionFailure() << "fourth word written";
     return ::testing::AssertionSuccess();
+}
+
+inline ZrOBB makeOBB(const ZrMatrix44& coord, const ZrVector3& extent) {
+    ZrOBB b;
+    b.coord = coord;
+    b.extent = extent;
+    return b;
+}
+/// The oriented box without rotation or scale that covers an axis-aligned box.
+inline ZrOBB makeOBB(const ZrAABB& box) {
+    const ZrVector3 centre = (box.minpos + box.maxpos) * 0.5f;
+    ZrMatrix44 coord;
+    coord.setRow(3, ZrVector4(centre, 1));
+    return makeOBB(coord, box.maxpos - centre);
 }
 
 /// Seeded random shapes in a cube around the origin.

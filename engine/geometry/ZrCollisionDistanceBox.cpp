@@ -1,0 +1,261 @@
+// Squared distances from points, lines, rays and segments to boxes and
+// triangles. Each test of a box tries the cheap slab test first and returns 0
+// when the shapes meet; the edge searches then look only at the box edges
+// next to the regions of the end points.
+
+#include "engine/geometry/ZrGeomMath.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace ZrCollision {
+
+namespace {
+
+int countBits(int code) { return __builtin_popcount(unsigned(code)); }
+
+/// How far a point lies beyond the face of a one-bit region code; NO_CROSSING for other codes.
+float getFaceDistance(const ZrAABB& box, const ZrVector3& p, int code) {
+    for (int k = 0; k < 3; ++k) {
+        if (code == (1 << (2 * k))) return box.minpos[k] - p[k];
+        if (code == (2 << (2 * k))) return p[k] - box.maxpos[k];
+    }
+    return NO_CROSSING;
+}
+
+}  // namespace
+
+float getDistanceSqAABBPoint(const ZrAABB& box, const ZrVector3& p, ZrVector3& closest) {
+    double sum = 0;
+    closest = ZrVector3();
+    for (int k = 0; k < 3; ++k) {
+        float c = p[k];
+        if (p[k] > box.maxpos[k])
+            c = box.maxpos[k];
+        else if (p[k] < box.minpos[k])
+            c = box.minpos[k];
+        closest[k] = c;
+        const double d = double(p[k]) - double(c);
+        sum += d * d;
+    }
+    return float(sum);
+}
+
+float getDistanceSqAABBPoint(const ZrAABB& box, const ZrVector3& p) {
+    ZrVector3 closest;
+    return getDistanceSqAABBPoint(box, p, closest);
+}
+
+float getDistanceSqOBBPoint(const ZrOBB& box, const ZrVector3& p, ZrVector3& closest) {
+    const ZrVector3 local = getInverseFrame(box.coord).transformPoint(p);
+    ZrVector3 localClosest;
+    const float d2 = getDistanceSqAABBPoint({-box.extent, xyz(box.extent)}, local, localClosest);
+    closest = box.coord.transformPoint(localClosest);
+    return d2;
+}
+
+float getDistanceSqAABBLine(const ZrAABB& box, const ZrLine& line, float* t) {
+    float tt = 0;
+    if (intersectAABBLine(box, line, &tt)) {
+        writeOut(t, tt);
+        return 0;
+    }
+    // The faces across the direction; the edges parallel to a line along a
+    // box axis are left out, their ends lie on the examined edges.
+    int mask = 0;
+    for (int k = 0; k < 3; ++k)
+        if (line.dir[k] != 0) mask |= 3 << (2 * k);
+    const float d2 = getDistanceSqAABBEdgesLine(box, line, mask, t);
+    return d2 < NO_CROSSING ? d2 : NO_CROSSING;
+}
+
+float getDistanceSqAABBRay(const ZrAABB& box, const ZrRay& ray, float* t) {
+    float tt = 0;
+    if (intersectAABBRay(box, ray, &tt)) {
+        writeOut(t, tt);
+        return 0;
+    }
+    const int code = getRegionAABBPoint(box, ray.from);
+    float best = NO_CROSSING;
+    if (countBits(code) == 1) {
+        const float g = getFaceDistance(box, ray.from, code);
+        best = g * g;
+    }
+    int bits = code;
+    for (int k = 0; k < 3; ++k) {
+        if (ray.dir[k] < 0) bits |= 1 << (2 * k);
+        if (ray.dir[k] > 0) bits |= 2 << (2 * k);
+    }
+    float te = 0;
+    const float e = getDistanceSqAABBEdgesRay(box, ray, bits, &te);
+    if (e < best) {
+        writeOut(t, te);
+        return e;
+    }
+    writeOut(t, 0.0f);
+    return best;
+}
+
+float getDistanceSqAABBSegment(const ZrAABB& box, const ZrLineSegment& segment, float* t) {
+    float tt = 0;
+    if (intersectAABBSegment(box, segment, &tt)) {
+        writeOut(t, tt);
+        return 0;
+    }
+    const SegmentFrame f = getSegmentFrame(segment);
+    const int c0 = getRegionAABBPoint(box, segment.p0);
+    const int c1 = getRegionAABBPoint(box, segment.p1);
+    const int bits = countBits(c0);
+    if (c0 == c1 && bits >= 1 && bits <= 3) {
+        float d2 = 0;
+        if (bits == 1) {
+            // Both ends beyond one face: the nearer end (p1 on a tie).
+            const float d0 = getFaceDistance(box, segment.p0, c0);
+            const float d1 = getFaceDistance(box, segment.p1, c0);
+            tt = d0 < d1 ? 0 : f.length;
+            d2 = d0 < d1 ? d0 * d0 : d1 * d1;
+        } else if (bits == 2) {
+            ZrLineSegment edge;
+            getEdgeAABB(edge, box, c0);
+            d2 = getDistanceSqSegmentSegment(segment, edge, &tt, nullptr, TOLERANCE);
+        } else {
+            ZrVector3 corner;
+            getCornerAABB(corner, box, c0);
+            d2 = getDistanceSqSegmentPoint(segment, corner, &tt);
+        }
+        writeOut(t, tt);
+        return d2;
+    }
+
+    // Ends in different regions: the nearer face distance of the ends, then
+    // the edges next to the segment point nearest the box centre and next to both ends.
+    const float d0 = getFaceDistance(box, segment.p0, c0);
+    const float d1 = getFaceDistance(box, segment.p1, c1);
+    float best = d1 > d0 ? d0 * d0 : d1 * d1;
+    tt = d1 > d0 ? 0 : f.length;
+    float s = 0;
+    (void)getDistanceSqSegmentPoint(segment, (box.minpos + box.maxpos) * 0.5f, &s);
+    const int codes[3] = {getRegionAABBPoint(box, segment.p0 + f.u * s), c0, c1};
+    ZrLineSegment edges[16];
+    for (int code : codes) {
+        const int n = getEdgesAABB(edges, box, code);
+        for (int i = 0; i < n; ++i) {
+            float te = 0;
+            const float d2 = getDistanceSqSegmentSegment(segment, edges[i], &te, nullptr, TOLERANCE);
+            if (d2 < best) {
+                best = d2;
+                tt = te;
+            }
+        }
+    }
+    writeOut(t, tt);
+    return best;
+}
+
+float getDistanceSqSegmentPointEx(const ZrLineSegment& segment, const ZrVector3& q, ZrVector3& vector,
+                                  ZrVector3& closest, float& t) {
+    const SegmentFrame f = getSegmentFrame(segment);
+    const ZrVector3 w = q - segment.p0;
+    t = float(dotExt(f.u, w));
+    if (t > f.length) t = f.length;
+    if (!(t > 0)) t = 0;
+    closest = segment.p0 + f.u * t;
+    vector = w - f.u * t;
+    return lengthSqExt(vector);
+}
+
+float getDistanceSqTrianglePoint(const ZrTriangle& triangle, const ZrVector3& q) {
+    const ZrVector3 &p0 = triangle.p0, &p1 = triangle.p1, &p2 = triangle.p2;
+    const ZrLineSegment e01{p0, p1}, e20{p2, p0}, e12{p1, p2};
+    auto nearer = [&](const ZrLineSegment& a, const ZrLineSegment& b) {
+        return std::fmin(getDistanceSqSegmentPoint(a, q), getDistanceSqSegmentPoint(b, q));
+    };
+    // A corner code names the region between the two edges that meet there.
+    // Beside an obtuse corner that region also holds points nearer to the
+    // inside of one of those edges than to the corner, so both edges are
+    // measured (each includes the corner itself).
+    switch (getTriangleRegion(p0, p1, p2, q)) {
+        case 0: {
+            const ZrVector3 n = (p2 - p0).cross(p1 - p0).normalized();
+            const float g = n.dot(q - p0);
+            return g * g;
+        }
+        case 1: return getDistanceSqSegmentPoint(e01, q);
+        case 2: return getDistanceSqSegmentPoint(e20, q);
+        case 3: return nearer(e01, e20);
+        case 4: return getDistanceSqSegmentPoint(e12, q);
+        case 5: return nearer(e01, e12);
+        case 6: return nearer(e20, e12);
+        default:
+            // A degenerate triangle has no face: the nearest of its three edges.
+            return std::fmin(nearer(e01, e12), getDistanceSqSegmentPoint(e20, q));
+    }
+}
+
+float getDistanceSqTriangleSegment(const ZrTriangle& triangle, const ZrLineSegment& segment, float* t) {
+    const ZrVector3 &P0 = triangle.p0, &P1 = triangle.p1, &P2 = triangle.p2;
+    const ZrLineSegment edges[3] = {{P0, P1}, {P2, P0}, {P1, P2}};
+    const SegmentFrame f = getSegmentFrame(segment);
+    float best = NO_CROSSING, tt = 0;
+    auto considerEdge = [&](const ZrLineSegment& edge) {
+        float te = 0;
+        const float d2 = getDistanceSqSegmentSegment(segment, edge, &te, nullptr, TOLERANCE);
+        if (d2 < best) {
+            best = d2;
+            tt = te;
+        }
+    };
+
+    const ZrVector3 cross = (P1 - P0).cross(P2 - P0);
+    if (cross.length() < EPSILON) {
+        // A degenerate triangle has no plane: the nearest of its three edges.
+        for (const ZrLineSegment& edge : edges) considerEdge(edge);
+        writeOut(t, tt);
+        return best;
+    }
+    const ZrVector3 n = cross.normalized();
+    const float d = -n.dot(P0);
+
+    // A crossing inside the triangle (edges widened by an absolute 0.01).
+    const float g = n.dot(segment.p1 - segment.p0);
+    if (!(-PARALLEL_TOLERANCE < g && g < PARALLEL_TOLERANCE)) {
+        const float s = -(n.dot(segment.p0) + d) / g;
+        if (s >= 0 && s <= 1) {
+            const ZrVector3 x = segment.p0 + f.u * (s * f.length);
+            const ZrVector3* corners[3] = {&P0, &P1, &P2};
+            bool inside = true;
+            for (int i = 0; i < 3 && inside; ++i) {
+                const ZrVector3& pi = *corners[i];
+                const ZrVector3& pj = *corners[(i + 1) % 3];
+                inside = !((pi - x).cross(pj - pi).dot(n) < -0.01f);
+            }
+            if (inside) {
+                writeOut(t, s * f.length);
+                return 0;
+            }
+        }
+    }
+
+    // The ends over the face, then the edges next to the ends' regions. A
+    // corner region names both edges that meet there: either can be the nearer.
+    const int c0 = classifyPointTriangle(P0, P1, P2, segment.p0);
+    const int c1 = classifyPointTriangle(P0, P1, P2, segment.p1);
+    if (c0 == 0) {
+        const float g0 = n.dot(segment.p0) + d;
+        best = g0 * g0;
+    }
+    if (c1 == 0) {
+        const float g1 = n.dot(segment.p1) + d;
+        if (g1 * g1 < best) {
+            best = g1 * g1;
+            tt = f.length;
+        }
+    }
+    for (int code : {c0, c1})
+        for (int bit = 0; bit < 3; ++bit)
+            if (code & (1 << bit)) considerEdge(edges[bit]);
+    writeOut(t, tt);
+    return best;
+}
+
+}  // namespace ZrCollision

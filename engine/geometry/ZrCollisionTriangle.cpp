@@ -1,0 +1,270 @@
+// Triangle contact tests against a point, a sphere and a triangle, and the
+// contact of a segment crossing a triangle.
+
+#include "engine/geometry/ZrGeomMath.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace ZrCollision {
+
+namespace {
+
+/// A feature of a triangle's region code: an edge (1 p0-p1, 2 p2-p0, 4 p1-p2) or a corner (3 p0, 5 p1, 6 p2).
+struct Feature {
+    bool isEdge;
+    ZrLineSegment edge;
+    ZrVector3 corner;
+};
+
+Feature getFeature(const ZrTriangle& t, int code) {
+    switch (code) {
+        case 1: return {true, {t.p0, t.p1}, {}};
+        case 2: return {true, {t.p2, t.p0}, {}};
+        case 4: return {true, {t.p1, t.p2}, {}};
+        case 3: return {false, {}, t.p0};
+        case 5: return {false, {}, t.p1};
+        default: return {false, {}, t.p2};
+    }
+}
+
+/// Closest pair of a segment and a feature: squared distance, the segment's
+/// parameter and point S, the feature's point T.
+struct FeaturePair {
+    float d2 = NO_CROSSING;
+    float s = 0;
+    ZrVector3 onSegment, onFeature;
+};
+
+FeaturePair getFeaturePair(const ZrLineSegment& segment, const Feature& feature) {
+    FeaturePair r;
+    const SegmentFrame f = getSegmentFrame(segment);
+    if (feature.isEdge) {
+        float sb = 0;
+        r.d2 = getDistanceSqSegmentSegment(segment, feature.edge, &r.s, &sb, TOLERANCE);
+        r.onFeature = feature.edge.p0 + getSegmentFrame(feature.edge).u * sb;
+    } else {
+        r.d2 = getDistanceSqSegmentPoint(segment, feature.corner, &r.s);
+        r.onFeature = feature.corner;
+    }
+    r.onSegment = segment.p0 + f.u * r.s;
+    return r;
+}
+
+/// The nearer of a segment's pairs with the three edges of a triangle.
+FeaturePair getNearestEdgePair(const ZrLineSegment& segment, const ZrTriangle& t) {
+    FeaturePair best;
+    for (int code : {1, 4, 2}) {
+        const FeaturePair p = getFeaturePair(segment, getFeature(t, code));
+        if (p.d2 < best.d2) best = p;
+    }
+    return best;
+}
+
+/// Whether a triangle is fit to have corners tested against its face.
+bool isUsableFace(const ZrTriangle& t) {
+    const ZrVector3 e01 = t.p1 - t.p0, e12 = t.p2 - t.p1, e20 = t.p0 - t.p2;
+    for (const ZrVector3& e : {e01, e12, e20}) {
+        const float len = e.length();
+        if (!(len < 500000.0f) || len < EPSILON) return false;
+    }
+    const float c = e01.dot(e12) / (e01.length() * e12.length());
+    if (!(std::fabs(c) < 0.9999999f)) return false;
+    const ZrVector3 a = t.p2 - t.p0, b = t.p1 - t.p0;
+    if (a.cross(b).lengthSq() < 1e-4f) return false;
+    return a.lengthSq() * b.lengthSq() - a.dot(b) * a.dot(b) != 0;
+}
+
+}  // namespace
+
+bool hitTrianglePoint(const ZrTriangle& triangle, const ZrVector3& point, Contact* contact) {
+    const ZrVector3 n = getTriangleNormal(triangle);
+    int code = classifyPointTriangle(triangle.p0, triangle.p1, triangle.p2, point);
+    bool hit;
+    if (code == 0 && !isDegenerateTriangle(triangle)) {
+        const float u = n.dot(point) - n.dot(triangle.p0);
+        hit = std::fabs(u) < TOLERANCE;
+        if (hit)
+            writeContact(contact, point, n, 0, 0, false);
+        else
+            writeContact(contact, point - n * u, u >= 0 ? n : -n, std::fabs(u), 0, false);
+        return hit;
+    }
+    // The nearest point of the region's edges: one edge for an edge region;
+    // for a corner region both edges that meet there, since beside an obtuse
+    // corner a point of that region can be nearer to the inside of an edge
+    // than to the corner. A collinear triangle classifies every point as over
+    // its face but has none: all three edges stand in.
+    static constexpr int EDGES_OF_REGION[7][3] = {{1, 4, 2}, {1, 0, 0}, {2, 0, 0}, {1, 2, 0},
+                                                  {4, 0, 0}, {1, 4, 0}, {2, 4, 0}};
+    ZrVector3 c;
+    float e2 = NO_CROSSING;
+    for (int edgeCode : EDGES_OF_REGION[code]) {
+        if (edgeCode == 0) break;
+        ZrVector3 v, closest;
+        float s = 0;
+        const float d2 = getDistanceSqSegmentPointEx(getFeature(triangle, edgeCode).edge, point, v, closest, s);
+        if (d2 < e2) {
+            e2 = d2;
+            c = closest;
+        }
+    }
+    hit = e2 < TOLERANCE;
+    if (hit) {
+        writeContact(contact, c, n, 0, 0, false);
+    } else {
+        const float len = std::sqrt(e2);
+        writeContact(contact, c, (point - c) / len, len, 0, false);
+    }
+    return hit;
+}
+
+bool hitTriangleSphere(const ZrTriangle& triangle, const ZrSphere& sphere, Contact* contactTriangle,
+                       Contact* contactSphere) {
+    Contact c;
+    (void)hitTrianglePoint(triangle, sphere.pos(), &c);
+    const float sep = c.dist - sphere.r;
+    const bool hit = sep < TOLERANCE;
+    writeContact(contactTriangle, c.pos, c.normal, sep, 0, hit);
+    writeContact(contactSphere, sphere.pos() - c.normal * sphere.r, -c.normal, sep, 0, hit);
+    return hit;
+}
+
+bool getCrossingContactTriangleSegment(const ZrTriangle& triangle, const ZrLineSegment& segment,
+                                       const ZrPlane& plane, float /*h0*/, float /*h1*/, Contact* contact, float* s,
+                                       int mode) {
+    const ZrVector3 n = plane.normal();
+    const ZrPlane own(n, -n.dot(triangle.p0));
+    // The crossing point. Callers pass crossing segments; for one that does not
+    // cross, the plane point under its end nearer the plane stands in.
+    Contact crossing;
+    float u = 0;
+    ZrVector3 x;
+    if (castLineSegmentPlane(segment, own, &u, &crossing)) {
+        x = crossing.pos;
+    } else {
+        const float g0 = getSignedDistance(own, segment.p0), g1 = getSignedDistance(own, segment.p1);
+        const bool useP0 = std::fabs(g0) <= std::fabs(g1);
+        u = useP0 ? 0.0f : getSegmentFrame(segment).length;
+        x = useP0 ? segment.p0 - n * g0 : segment.p1 - n * g1;
+    }
+    float w0 = 0, w1 = 0, w2 = 0;
+    const int code = getTriangleRegion(triangle.p0, triangle.p1, triangle.p2, x, &w0, &w1, &w2);
+
+    if (code == 0) {
+        // The edge opposite the corner of smallest weight.
+        ZrLineSegment edge;
+        ZrVector3 third;
+        if (w0 > w1) {
+            edge = w1 > w2 ? ZrLineSegment{triangle.p0, triangle.p1} : ZrLineSegment{triangle.p0, triangle.p2};
+            third = w1 > w2 ? triangle.p2 : triangle.p1;
+        } else {
+            edge = w0 > w2 ? ZrLineSegment{triangle.p1, triangle.p0} : ZrLineSegment{triangle.p1, triangle.p2};
+            third = w0 > w2 ? triangle.p2 : triangle.p0;
+        }
+        const SegmentFrame fe = getSegmentFrame(edge);
+        float se = 0;
+        float d2 = getDistanceSqSegmentPoint(edge, x, &se);
+        if (mode == 1 && d2 < EPSILON) {
+            // On that edge: out of the triangle across it, in its plane.
+            float tf = 0;
+            (void)getDistanceSqLinePoint({edge.p0, fe.u}, third, &tf);
+            writeContact(contact, x, (edge.p0 + fe.u * tf - third).normalized(), 0, 0, true);
+            writeOut(s, u);
+            return true;
+        }
+        Contact r;
+        float uR = 0, d0 = 0, d1 = 0;
+        (void)hitPlaneLineSegment(own, segment, d0, d1, &r, &uR, false);
+        ZrVector3 onSegment = x, onTriangle = edge.p0 + fe.u * se;
+        float param = u;
+        for (const ZrVector3* end : {&segment.p0, &segment.p1}) {
+            const int endCode = classifyPointTriangle(triangle.p0, triangle.p1, triangle.p2, *end);
+            if (endCode == 0) continue;
+            const FeaturePair p = getFeaturePair(segment, getFeature(triangle, endCode));
+            if (p.d2 < d2) {
+                d2 = p.d2;
+                onSegment = p.onSegment;
+                onTriangle = p.onFeature;
+                param = p.s;
+            }
+        }
+        if (d2 > r.dist * r.dist) {
+            if (contact) *contact = r;
+            writeOut(s, uR);
+            return true;
+        }
+        // Out across the nearest border: the direction and the distance to go.
+        writeContact(contact, onTriangle, (onTriangle - onSegment).normalized(), -std::sqrt(d2), 0, true);
+        writeOut(s, param);
+        return true;
+    }
+
+    // Beyond an edge or a corner (a degenerate triangle: its nearest edge).
+    const FeaturePair p =
+        code == 7 ? getNearestEdgePair(segment, triangle) : getFeaturePair(segment, getFeature(triangle, code));
+    writeOut(s, p.s);
+    if (p.d2 < TOLERANCE) {
+        writeContact(contact, p.onSegment, n, 0, 0, true);
+        return true;
+    }
+    const float len = std::sqrt(p.d2);
+    writeContact(contact, p.onFeature, (p.onSegment - p.onFeature) / len, len, 0, false);
+    return false;
+}
+
+bool hitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b, Contact* contactA, Contact* contactB) {
+    const ZrLineSegment edgesA[3] = {{a.p0, a.p1}, {a.p1, a.p2}, {a.p2, a.p0}};
+    const ZrLineSegment edgesB[3] = {{b.p0, b.p1}, {b.p1, b.p2}, {b.p2, b.p0}};
+    float best = NO_CROSSING;
+    ZrVector3 pa = a.p0, pb = b.p0;
+    for (const ZrLineSegment& ea : edgesA) {
+        const bool shortA = (ea.p1 - ea.p0).lengthSq() < EPSILON;
+        const SegmentFrame fa = getSegmentFrame(ea);
+        for (const ZrLineSegment& eb : edgesB) {
+            const bool shortB = (eb.p1 - eb.p0).lengthSq() < EPSILON;
+            const SegmentFrame fb = getSegmentFrame(eb);
+            float d2, sa = 0, sb = 0;
+            if (shortA && shortB)
+                d2 = (eb.p0 - ea.p0).lengthSq();
+            else if (shortA)
+                d2 = getDistanceSqSegmentPoint(eb, ea.p0, &sb);
+            else if (shortB)
+                d2 = getDistanceSqSegmentPoint(ea, eb.p0, &sa);
+            else
+                d2 = getDistanceSqSegmentSegment(ea, eb, &sa, &sb, TOLERANCE);
+            if (d2 < best) {
+                best = d2;
+                pa = shortA ? ea.p0 : ea.p0 + fa.u * sa;
+                pb = shortB ? eb.p0 : eb.p0 + fb.u * sb;
+            }
+        }
+    }
+    // Corners against the other face: a small triangle above a large one is
+    // nearest by a corner and its foot. `best` holds a squared distance so far;
+    // the face records give plain distances, compared on the same scale.
+    float bestDist = std::sqrt(best);
+    auto cornersAgainst = [&](const ZrTriangle& corners, const ZrTriangle& face, bool cornersOnA) {
+        if (!isUsableFace(face)) return;
+        for (const ZrVector3* c : {&corners.p0, &corners.p1, &corners.p2}) {
+            Contact rec;
+            (void)hitTrianglePoint(face, *c, &rec);
+            if (rec.dist < bestDist) {
+                bestDist = rec.dist;
+                (cornersOnA ? pa : pb) = *c;
+                (cornersOnA ? pb : pa) = rec.pos;
+            }
+        }
+    };
+    cornersAgainst(a, b, true);
+    cornersAgainst(b, a, false);
+
+    const ZrVector3 v = pb - pa;
+    const float len = v.length();
+    const bool touch = len < EPSILON;
+    writeContact(contactA, pa, v.normalized(), len, 0, touch);
+    writeContact(contactB, pb, -v.normalized(), len, 0, touch);
+    return touch;
+}
+
+}  // namespace ZrCollision

@@ -1,0 +1,200 @@
+#include "engine/geometry/ZrGeomMath.h"
+#include "tests/engine/geometry/ZrGeomTestUtil.h"
+
+using namespace ZrCollision;
+
+namespace {
+
+// Corners (0, 0, 0), (1, 0, 0), (0, 1, 0): normal +z, the edge p0-p1 of length 1 along y = 0.
+const ZrTriangle kTri{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+// A larger one for the crossing contacts.
+const ZrTriangle kBig{{0, 0, 0}, {8, 0, 0}, {0, 8, 0}};
+
+}  // namespace
+
+TEST(ZrCollisionTriangleIsHit, PointsLinesRaysAndSegments) {
+    // The edge margin is an area: 0.005 outside an edge of length 1 hits, 0.02 does not.
+    EXPECT_TRUE(isHitTrianglePoint(kTri, {0.5f, -0.005f, 0}, false, 0));
+    EXPECT_FALSE(isHitTrianglePoint(kTri, {0.5f, -0.02f, 0}, false, 0));
+    // The class's settings: 0.002 above the plane misses, 0.0005 hits; without the plane check a prism test.
+    EXPECT_FALSE(isHitTrianglePoint(kTri, {0.2f, 0.2f, 0.002f}, true, TOLERANCE));
+    EXPECT_TRUE(isHitTrianglePoint(kTri, {0.2f, 0.2f, 0.0005f}, true, TOLERANCE));
+    EXPECT_TRUE(isHitTrianglePoint(kTri, {0.2f, 0.2f, 50}, false, 0));
+    // Either winding.
+    EXPECT_TRUE(isHitTrianglePoint({kTri.p0, kTri.p2, kTri.p1}, {0.2f, 0.2f, 0}, true, TOLERANCE));
+    // A collinear triangle has no inside.
+    EXPECT_FALSE(isHitTrianglePoint({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {1, 0, 0}, true, TOLERANCE));
+
+    // A line crossing the plane exactly at a vertex hits.
+    ZrVector3 p(9, 9, 9);
+    float t = -1;
+    EXPECT_TRUE(intersectTriangleLine(kTri, {{1, 0, 5}, {0, 0, -1}}, p, t));
+    EXPECT_FLOAT_EQ(t, 5);
+    EXPECT_EQ(p, ZrVector3(1, 0, 0));
+    // A line lying in the plane: across the first edge it meets in the order p0-p1, p1-p2, p2-p0.
+    EXPECT_TRUE(intersectTriangleLine(kTri, {{-1, 0.2f, 0}, {1, 0, 0}}, p, t));
+    EXPECT_VEC_NEAR(p, ZrVector3(0.8f, 0.2f, 0));
+    EXPECT_FLOAT_EQ(t, 1.8f);
+    EXPECT_FALSE(isHitTriangleLine(kTri, {{-1, 3, 0}, {1, 0, 0}}));
+    // Rays: behind, and lying in the plane, miss.
+    EXPECT_FALSE(intersectTriangleRay(kTri, {{0.2f, 0.2f, 1}, {0, 0, 1}}, p, t));
+    EXPECT_FLOAT_EQ(t, -1);
+    EXPECT_FALSE(intersectTriangleRay(kTri, {{-1, 0.2f, 0}, {1, 0, 0}}, p, t));
+    EXPECT_EQ(t, NO_CROSSING);
+    EXPECT_TRUE(isHitTriangleRay(kTri, {{0.2f, 0.2f, 1}, {0, 0, -1}}));
+
+    // Segments in the plane: across an edge reports that crossing, wholly inside its own p0.
+    EXPECT_TRUE(intersectTriangleSegment(kTri, {{-1, 0.2f, 0}, {0.3f, 0.2f, 0}}, p, t));
+    EXPECT_VEC_NEAR(p, ZrVector3(0, 0.2f, 0));
+    EXPECT_TRUE(intersectTriangleSegment(kTri, {{0.1f, 0.1f, 0}, {0.2f, 0.3f, 0}}, p, t));
+    EXPECT_EQ(p, ZrVector3(0.1f, 0.1f, 0));
+    // Length 1 ending 1e-4 short of the plane: a miss.
+    EXPECT_FALSE(isHitTriangleSegment(kTri, {{0.2f, 0.2f, 1.0001f}, {0.2f, 0.2f, 0.0001f}}));
+    EXPECT_TRUE(intersectTriangleSegment(kTri, {{0.2f, 0.2f, 1}, {0.2f, 0.2f, -1}}, p, t));
+    EXPECT_FLOAT_EQ(t, 1);
+}
+
+TEST(ZrCollisionTriangleIsHit, SpheresCapsulesAndTheVerticalRay) {
+    // A sphere whose surface clears the triangle by a tiny gap still hits.
+    EXPECT_TRUE(isHitTriangleSphere(kTri, ZrSphere({0.2f, 0.2f, 1.0004f}, 1)));
+    EXPECT_FALSE(isHitTriangleSphere(kTri, ZrSphere({0.2f, 0.2f, 1.01f}, 1)));
+    EXPECT_TRUE(isHitTriangleCapsule(kTri, {{2, 0.5f, 1}, {-1, 0.5f, 0.5f}, 0.8f}));
+    EXPECT_FALSE(isHitTriangleCapsule(kTri, {{2, 0.5f, 1}, {-1, 0.5f, 1}, 0.9f}));
+    // Shorter than sqrt(0.001): a sphere at p0.
+    EXPECT_TRUE(isHitTriangleCapsule(kTri, {{0.2f, 0.2f, 0.5f}, {0.2f, 0.2f, 0.52f}, 0.5f}));
+    EXPECT_FALSE(isHitTriangleCapsule(kTri, {{0.2f, 0.2f, 0.52f}, {0.2f, 0.2f, 0.5f}, 0.5f}));
+
+    // Through the middle of an upward-facing triangle (p0, p2, p1 in x-z order).
+    const ZrTriangle up{{0, 1, 0}, {0, 1, 1}, {1, 1, 0}};
+    ASSERT_GT(getTriangleNormal(up).y, 0);
+    Contact cr = sentinelContact(), ct = sentinelContact();
+    float t = -1;
+    EXPECT_TRUE(castRayYTriangle(ZrRayY({0.25f, 5, 0.25f}, -10), up, &t, &cr, &ct));
+    EXPECT_FLOAT_EQ(t, 0.4f);
+    EXPECT_TRUE(sameContact(cr, Contact({0.25f, 1, 0.25f}, {0, -1, 0}, 0, 0.4f, true)));
+    EXPECT_TRUE(mirroredContacts(cr, ct));
+    // The same triangle with two corners swapped faces down: missed, the parameter written all the same.
+    t = -1;
+    EXPECT_FALSE(castRayYTriangle(ZrRayY({0.25f, 5, 0.25f}, -10), {up.p0, up.p2, up.p1}, &t));
+    EXPECT_FLOAT_EQ(t, 0.4f);
+    EXPECT_TRUE(isHitRayYTriangle(ZrRayY({0.25f, 5, 0.25f}, -10), up));
+}
+
+TEST(ZrCollisionTriangle, PointContacts) {
+    Contact c = sentinelContact();
+    // 0.0005 above the inside: the point itself, dist 0, the record's hit stays false.
+    EXPECT_TRUE(hitTrianglePoint(kTri, {0.2f, 0.2f, 0.0005f}, &c));
+    EXPECT_TRUE(sameContact(c, Contact({0.2f, 0.2f, 0.0005f}, {0, 0, 1}, 0, 0, false)));
+    // Below: -n and a positive dist.
+    EXPECT_FALSE(hitTrianglePoint(kTri, {0.2f, 0.2f, -2}, &c));
+    EXPECT_TRUE(sameContact(c, Contact({0.2f, 0.2f, 0}, {0, 0, -1}, 2, 0, false)));
+    // 0.02 beyond an edge in the plane: squared 0.0004, a hit with the triangle's normal.
+    EXPECT_TRUE(hitTrianglePoint(kTri, {0.5f, -0.02f, 0}, &c));
+    EXPECT_EQ(c.normal, ZrVector3(0, 0, 1));
+    EXPECT_EQ(c.dist, 0);
+    // 0.05 beyond: a miss with the in-plane normal away from the edge.
+    EXPECT_FALSE(hitTrianglePoint(kTri, {0.5f, -0.05f, 0}, &c));
+    EXPECT_VEC_NEAR(c.normal, ZrVector3(0, -1, 0));
+    EXPECT_FLOAT_EQ(c.dist, 0.05f);
+    // Beyond a corner.
+    EXPECT_FALSE(hitTrianglePoint(kTri, {2, -1, 0}, &c));
+    EXPECT_EQ(c.pos, ZrVector3(1, 0, 0));
+    // Beside an obtuse corner: nearer to the inside of an edge than to the corner.
+    EXPECT_FALSE(hitTrianglePoint({{0, 0, 0}, {4, 1, 0}, {-4, 1, 0}}, {2, -1, 0}, &c));
+    EXPECT_NEAR(c.dist, std::sqrt(36.0f / 17.0f), 1e-5f);
+    // A collinear triangle: zero normal, the nearest edge decides.
+    const ZrTriangle flat{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    EXPECT_FALSE(hitTrianglePoint(flat, {1.5f, 1, 0}, &c));
+    EXPECT_FLOAT_EQ(c.dist, 1);
+    EXPECT_TRUE(hitTrianglePoint(flat, {1.5f, 0.01f, 0}, &c));
+    EXPECT_EQ(c.normal, ZrVector3(0, 0, 0));
+}
+
+TEST(ZrCollisionTriangle, Spheres) {
+    // Radius 1, centre 1.0005 from the triangle: sep 0.0005, a hit.
+    Contact ct = sentinelContact(), cs = sentinelContact();
+    EXPECT_TRUE(hitTriangleSphere(kTri, ZrSphere({0.2f, 0.2f, 1.0005f}, 1), &ct, &cs));
+    EXPECT_NEAR(ct.dist, 0.0005f, 1e-6f);
+    EXPECT_TRUE(ct.hit);
+    EXPECT_TRUE(mirroredContacts(ct, cs));
+    EXPECT_VEC_NEAR(cs.pos, ZrVector3(0.2f, 0.2f, 0.0005f));
+    EXPECT_FALSE(hitTriangleSphere(kTri, ZrSphere({0.2f, 0.2f, 1.01f}, 1), &ct, &cs));
+    EXPECT_FALSE(ct.hit);
+}
+
+TEST(ZrCollisionTriangle, CrossingSegments) {
+    const ZrPlane plane(ZrVector3(0, 0, 1), 0);
+    Contact c = sentinelContact();
+    float s = -1;
+    // Crossing the middle, its end 0.5 below the plane, the nearest edge 2 from the crossing: the plane contact.
+    EXPECT_TRUE(getCrossingContactTriangleSegment(kBig, {{2, 2, 3}, {2, 2, -0.5f}}, plane, 3, -0.5f, &c, &s, 0));
+    EXPECT_FLOAT_EQ(c.dist, -0.5f);
+    EXPECT_EQ(c.normal, ZrVector3(0, 0, 1));  // from that end up to the plane
+    EXPECT_FLOAT_EQ(s, 3.5f);
+    // Both ends 3 from the plane: the push across the nearest edge (x = 0, 1 away).
+    EXPECT_TRUE(getCrossingContactTriangleSegment(kBig, {{1, 3, 3}, {1, 3, -3}}, plane, 3, -3, &c, &s, 0));
+    EXPECT_FLOAT_EQ(c.dist, -1);
+    EXPECT_VEC_NEAR(c.normal, ZrVector3(-1, 0, 0));
+    EXPECT_VEC_NEAR(c.pos, ZrVector3(0, 3, 0));
+    EXPECT_FLOAT_EQ(s, 3);
+    // Capsule mode, crossing on an edge: out across that edge.
+    EXPECT_TRUE(getCrossingContactTriangleSegment(kBig, {{4, 0, 1}, {4, 0, -1}}, plane, 1, -1, &c, &s, 1));
+    EXPECT_TRUE(sameContact(c, Contact({4, 0, 0}, {0, -1, 0}, 0, 0, true)));
+    // Beyond an edge: touching within sqrt(0.001), else the gap.
+    EXPECT_TRUE(getCrossingContactTriangleSegment(kBig, {{4, -0.01f, 1}, {4, -0.01f, -1}}, plane, 1, -1, &c, &s, 0));
+    EXPECT_EQ(c.normal, ZrVector3(0, 0, 1));
+    EXPECT_FALSE(getCrossingContactTriangleSegment(kBig, {{4, -1, 1}, {4, -1, -1}}, plane, 1, -1, &c, &s, 0));
+    EXPECT_FLOAT_EQ(c.dist, 1);
+    EXPECT_VEC_NEAR(c.normal, ZrVector3(0, -1, 0));
+    EXPECT_FALSE(c.hit);
+}
+
+TEST(ZrCollisionTriangle, TrianglePairs) {
+    Contact ca = sentinelContact(), cb = sentinelContact();
+    // Sharing an edge: touching, dist 0.
+    EXPECT_TRUE(hitTriangleTriangle(kTri, {{1, 0, 0}, {0, 1, 0}, {1, 1, 1}}, &ca, &cb));
+    EXPECT_EQ(ca.dist, 0);
+    EXPECT_TRUE(ca.hit);
+    // A small triangle parallel above the middle of a large one: a corner and its foot.
+    const ZrTriangle small{{2, 2, 2}, {2.5f, 2, 2}, {2, 2.5f, 2}};
+    EXPECT_FALSE(hitTriangleTriangle(kBig, small, &ca, &cb));
+    EXPECT_FLOAT_EQ(ca.dist, 2);
+    EXPECT_EQ(ca.normal, ZrVector3(0, 0, 1));
+    EXPECT_EQ(ca.pos.z, 0);
+    EXPECT_EQ(cb.pos.z, 2);
+    EXPECT_TRUE(mirroredContacts(ca, cb));
+    // Far apart with the edge pairs farther than 1: a corner-face pair nearer
+    // than the edges must not lose to a squared edge distance.
+    const ZrTriangle above{{1, 1, 3}, {7, 1, 3}, {1, 7, 9}};
+    EXPECT_FALSE(hitTriangleTriangle(kBig, above, &ca, &cb));
+    EXPECT_FLOAT_EQ(ca.dist, 3);
+    // Piercing without an edge meeting an edge: a positive distance, no touch.
+    const ZrTriangle pierce{{2, 2, -1}, {2, 2, 1}, {20, 20, 0}};
+    EXPECT_FALSE(hitTriangleTriangle(kBig, pierce, &ca, &cb));
+    EXPECT_GT(ca.dist, 0);
+}
+
+// Over seeded random shapes: the sphere predicate agrees with the contact test
+// (outside the band where their tolerances differ), and the records mirror.
+TEST(ZrCollisionTriangle, RandomSpheresAgree) {
+    ZrRandomShapes rnd(71);
+    for (int i = 0; i < 1000; ++i) {
+        const ZrTriangle tri{rnd.point(), rnd.point(), rnd.point()};
+        const ZrSphere s = rnd.sphere();
+        const float d = std::sqrt(getDistanceSqTrianglePoint(tri, s.pos()));
+        Contact ct, cs;
+        const bool hit = hitTriangleSphere(tri, s, &ct, &cs);
+        EXPECT_TRUE(mirroredContacts(ct, cs));
+        if (std::fabs(d - s.r) > 0.01f) {
+            EXPECT_EQ(isHitTriangleSphere(tri, s), hit) << i;
+        }
+        // A centre within sqrt(TOLERANCE) of an edge or TOLERANCE of the face counts as on the triangle.
+        if (d > 0.04f) {
+            EXPECT_NEAR(ct.dist, d - s.r, 1e-3f) << i;
+        }
+        Contact ta, tb;
+        const ZrTriangle other{rnd.point(), rnd.point(), rnd.point()};
+        (void)hitTriangleTriangle(tri, other, &ta, &tb);
+        EXPECT_TRUE(mirroredContacts(ta, tb));
+    }
+}
