@@ -1,5 +1,7 @@
 #include "engine/io/ZrCipherStream.h"
 
+#include "engine/io/ZrBlockCopy.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -51,20 +53,13 @@ uint32_t ZrCipherStream::read(void* dst, uint32_t count) {
     }
     if (mPosition >= mSize) return 0;
     count = std::min(count, mSize - mPosition);
-    auto* out = static_cast<unsigned char*>(dst);
-    uint32_t done = 0;
-    while (done < count) {
-        const uint32_t at = mPosition - mBlockStart;
-        const uint32_t piece = std::min(count - done, mBlockSize - at);
-        std::memcpy(out + done, mpBlock + at, piece);
-        done += piece;
-        mPosition += piece;
-        if (mPosition - mBlockStart == mBlockSize) {
+    return zrCopyThroughBlock<ZrBlockCopyDirection::TO_CALLER>(
+        reinterpret_cast<char*>(mpBlock), mBlockSize, mPosition, mBlockStart, static_cast<char*>(dst), count,
+        nullptr, [this] {
             mBlockStart += mBlockSize;
             loadBlock();
-        }
-    }
-    return done;
+            return true;
+        });
 }
 
 uint32_t ZrCipherStream::write(const void* src, uint32_t count) {
@@ -74,23 +69,15 @@ uint32_t ZrCipherStream::write(const void* src, uint32_t count) {
         if (!mpBlock) return 0;
         preload();
     }
-    const auto* in = static_cast<const unsigned char*>(src);
-    uint32_t done = 0;
-    while (done < count) {
-        const uint32_t at = mPosition - mBlockStart;
-        const uint32_t piece = std::min(count - done, mBlockSize - at);
-        std::memcpy(mpBlock + at, in + done, piece);
-        done += piece;
-        mPosition += piece;
-        mSize = std::max(mSize, mPosition);
-        if (mPosition - mBlockStart == mBlockSize) {
+    return zrCopyThroughBlock<ZrBlockCopyDirection::TO_BLOCK>(
+        reinterpret_cast<char*>(mpBlock), mBlockSize, mPosition, mBlockStart,
+        const_cast<char*>(static_cast<const char*>(src)), count, &mSize, [this] {
             mCipher.encrypt(mpBlock, mpBlock, mBlockSize);
             mpUnder->write(mpBlock, mBlockSize);
             mBlockStart += mBlockSize;
             preload();
-        }
-    }
-    return done;
+            return true;
+        });
 }
 
 void ZrCipherStream::flush() {

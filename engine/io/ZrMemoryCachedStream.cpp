@@ -1,5 +1,7 @@
 #include "engine/io/ZrMemoryCachedStream.h"
 
+#include "engine/io/ZrBlockCopy.h"
+
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrFile.h"
 
@@ -62,18 +64,12 @@ uint32_t ZrMemoryCachedStream::seek(uint32_t offset, uint32_t origin) {
 uint32_t ZrMemoryCachedStream::read(void* dst, uint32_t count) {
     if (!isReadable() || !mpBlock || mPosition >= mSize) return 0;
     count = std::min(count, mSize - mPosition);
-    auto* out = static_cast<char*>(dst);
-    uint32_t done = 0;
-    while (done < count) {
-        const uint32_t in = mPosition - mBlockStart;
-        const uint32_t piece = std::min(count - done, mBlockSize - in);
-        std::memcpy(out + done, mpBlock + in, piece);
-        done += piece;
-        mPosition += piece;
-        // At the end of the block: the seek by nothing loads the next one.
-        if (mPosition - mBlockStart == mBlockSize) seek(0, ORIGIN_CURRENT);
-    }
-    return done;
+    // At the end of the block the seek by nothing loads the next one.
+    return zrCopyThroughBlock<ZrBlockCopyDirection::TO_CALLER>(mpBlock, mBlockSize, mPosition, mBlockStart,
+                                                                static_cast<char*>(dst), count, nullptr, [this] {
+                                                                    seek(0, ORIGIN_CURRENT);
+                                                                    return true;
+                                                                });
 }
 
 uint32_t ZrMemoryCachedStream::write(const void* src, uint32_t count) {
@@ -84,18 +80,12 @@ uint32_t ZrMemoryCachedStream::write(const void* src, uint32_t count) {
         std::memset(mpBlock, 0, mBlockSize);
         seek(0, ORIGIN_CURRENT);
     }
-    const auto* in = static_cast<const char*>(src);
-    uint32_t done = 0;
-    while (done < count) {
-        const uint32_t at = mPosition - mBlockStart;
-        const uint32_t piece = std::min(count - done, mBlockSize - at);
-        std::memcpy(mpBlock + at, in + done, piece);
-        done += piece;
-        mPosition += piece;
-        mSize = std::max(mSize, mPosition);
-        if (mPosition - mBlockStart == mBlockSize && seek(0, ORIGIN_CURRENT) != mPosition) break;
-    }
-    return done;
+    return zrCopyThroughBlock<ZrBlockCopyDirection::TO_BLOCK>(
+        mpBlock, mBlockSize, mPosition, mBlockStart, const_cast<char*>(static_cast<const char*>(src)), count, &mSize,
+        [this] {
+            const uint32_t at = mPosition;
+            return seek(0, ORIGIN_CURRENT) == at;
+        });
 }
 
 void ZrMemoryCachedStream::flush() {
