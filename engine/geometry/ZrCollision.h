@@ -589,4 +589,27 @@ bool sweepSpherePlane(const ZrSphere& sphere, const ZrPlane& plane, const ZrVect
 bool sweepSpherePlaneXZ(const ZrSphere& sphere, const ZrPlaneXZ& plane, const ZrVector3& move, float* t = nullptr,
                         Contact* contactSphere = nullptr, Contact* contactPlane = nullptr);
 
+// ---------------------------------------------------------------------------
+// Segment, capsule and sphere contact tests against boxes. A segment through
+// a box is pushed out along the axis of least penetration (the three box
+// axes or the three axes across the segment and a box axis); `dist` is then
+// minus that depth. The segment's side is reported as its parameter (a
+// length from p0). The oriented-box forms take the frame as rigid: radii and
+// distances are used unchanged in its frame.
+
+/// Only the box's record. A missing segment with a record gets the outside
+/// contact of its closest point (true only within the point test's tolerance).
+bool hitAABBSegment(const ZrAABB& box, const ZrLineSegment& segment, Contact* contactBox = nullptr,
+                    float* t = nullptr);
+/// A capsule shorter than sqrt(TOLERANCE) is the sphere at p0 (touching
+/// counts); a longer capsule only touching the box is no hit.
+bool hitAABBCapsule(const ZrAABB& box, const ZrCapsule& capsule, Contact* contactBox = nullptr,
+                    Contact* contactCapsule = nullptr);
+bool hitOBBSegment(const ZrOBB& box, const ZrLineSegment& segment, Contact* contactBox = nullptr,
+                   float* t = nullptr);
+bool hitOBBSphere(const ZrOBB& box, const ZrSphere& sphere, Contact* contactBox = nullptr,
+                  Contact* contactSphere = nullptr);
+bool hitOBBCapsule(const ZrOBB& box, const ZrCapsule& capsule, Contact* contactBox = nullptr,
+                   Contact* contactCapsule = nullptr);
+
 }  // namespace ZrCollision

@@ -9,17 +9,6 @@ namespace ZrCollision {
 
 namespace {
 
-/// The box an oriented box is in its own frame.
-ZrAABB getLocalBox(const ZrOBB& box) { return {-box.extent, xyz(box.extent)}; }
-
-/// Carries a box-space record back to the world: the point with the frame,
-/// the normal turned by its axes and renormalised (a tiny one is left as it is).
-void toWorld(const ZrOBB& box, Contact* contact) {
-    if (!contact) return;
-    contact->pos = box.coord.transformPoint(contact->pos);
-    contact->normal = box.coord.transformDir(contact->normal).normalized();
-}
-
 template <typename Shape, typename Distance>
 bool hitAABBLinear(const ZrAABB& box, const Shape& shape, Distance distance, Contact* contact, float* tOut) {
     float t = 0;
@@ -77,7 +66,7 @@ bool hitAABBRay(const ZrAABB& box, const ZrRay& ray, Contact* contact, float* t)
 bool hitOBBPoint(const ZrOBB& box, const ZrVector3& point, Contact* contact) {
     const ZrVector3 local = getInverseFrame(box.coord).transformPoint(point);
     const bool hit = hitAABBPoint(getLocalBox(box), local, contact);
-    toWorld(box, contact);
+    carryContactToWorld(box, contact);
     return hit;
 }
 
@@ -86,7 +75,7 @@ bool hitOBBLine(const ZrOBB& box, const ZrLine& line, Contact* contact, float* t
     // A zero direction stays zero rather than dividing by its length.
     const ZrLine local{inverse.transformPoint(line.from), inverse.transformDir(line.dir).normalized()};
     const bool hit = hitAABBLine(getLocalBox(box), local, contact, t);
-    toWorld(box, contact);
+    carryContactToWorld(box, contact);
     return hit;
 }
 
@@ -94,7 +83,7 @@ bool hitOBBRay(const ZrOBB& box, const ZrRay& ray, Contact* contact, float* t) {
     const ZrMatrix44 inverse = getInverseFrame(box.coord);
     const ZrRay local{inverse.transformPoint(ray.from), inverse.transformDir(ray.dir)};
     const bool hit = hitAABBRay(getLocalBox(box), local, contact, t);
-    toWorld(box, contact);
+    carryContactToWorld(box, contact);
     return hit;
 }
 

@@ -49,7 +49,7 @@ float getDistanceSqAABBPoint(const ZrAABB& box, const ZrVector3& p) {
 float getDistanceSqOBBPoint(const ZrOBB& box, const ZrVector3& p, ZrVector3& closest) {
     const ZrVector3 local = getInverseFrame(box.coord).transformPoint(p);
     ZrVector3 localClosest;
-    const float d2 = getDistanceSqAABBPoint({-box.extent, xyz(box.extent)}, local, localClosest);
+    const float d2 = getDistanceSqAABBPoint(getLocalBox(box), local, localClosest);
     closest = box.coord.transformPoint(localClosest);
     return d2;
 }
@@ -137,16 +137,28 @@ float getDistanceSqAABBSegment(const ZrAABB& box, const ZrLineSegment& segment, 
     (void)getDistanceSqSegmentPoint(segment, (box.minpos + box.maxpos) * 0.5f, &s);
     const int codes[3] = {getRegionAABBPoint(box, segment.p0 + f.u * s), c0, c1};
     ZrLineSegment edges[16];
+    auto consider = [&](const ZrLineSegment& edge) {
+        float te = 0;
+        const float d2 = getDistanceSqSegmentSegment(segment, edge, &te, nullptr, TOLERANCE);
+        if (d2 < best) {
+            best = d2;
+            tt = te;
+        }
+    };
     for (int code : codes) {
         const int n = getEdgesAABB(edges, box, code);
-        for (int i = 0; i < n; ++i) {
-            float te = 0;
-            const float d2 = getDistanceSqSegmentSegment(segment, edges[i], &te, nullptr, TOLERANCE);
-            if (d2 < best) {
-                best = d2;
-                tt = te;
-            }
-        }
+        for (int i = 0; i < n; ++i) consider(edges[i]);
+    }
+    // The edges next to those regions can miss the nearest one when the
+    // segment passes a corner between them; the nearest of all twelve is
+    // taken as well (only a strictly nearer edge changes the answer).
+    for (int code : {1, 2}) {
+        const int n = getEdgesAABB(edges, box, code);
+        for (int i = 0; i < n; ++i) consider(edges[i]);
+    }
+    for (int code : {4 | 16, 4 | 32, 8 | 16, 8 | 32}) {
+        getEdgeAABB(edges[0], box, code);
+        consider(edges[0]);
     }
     writeOut(t, tt);
     return best;

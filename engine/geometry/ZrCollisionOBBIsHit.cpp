@@ -16,7 +16,7 @@ struct BoxFrame {
     ZrAABB local;
     float radiusScale = 1;
 
-    explicit BoxFrame(const ZrOBB& box) : inverse(getInverseFrame(box.coord)), local{-box.extent, xyz(box.extent)} {
+    explicit BoxFrame(const ZrOBB& box) : inverse(getInverseFrame(box.coord)), local(getLocalBox(box)) {
         float m = 0;
         for (int r = 0; r < 3; ++r) {
             const ZrVector4 row = inverse.row(r);

@@ -85,6 +85,17 @@ inline bool passesTriangleEdgeTest(const ZrTriangle& t, const ZrVector3& n, cons
 /// determinant is exactly 0.
 ZrMatrix44 getInverseFrame(const ZrMatrix44& m);
 
+/// The box an oriented box is in its own frame: -extent to +extent.
+inline ZrAABB getLocalBox(const ZrOBB& box) { return {-box.extent, xyz(box.extent)}; }
+/// Carries a record from an oriented box's frame back to the world: the point
+/// with the frame, the normal turned by its axes and renormalised (a normal
+/// shorter than EPSILON is left as it is). `dist`, `travel` and `hit` stay.
+inline void carryContactToWorld(const ZrOBB& box, Contact* contact) {
+    if (!contact) return;
+    contact->pos = box.coord.transformPoint(contact->pos);
+    contact->normal = box.coord.transformDir(contact->normal).normalized();
+}
+
 /// Writes every field of a record, when it is given; the fourth words become 0.
 inline void writeContact(Contact* c, const ZrVector3& pos, const ZrVector3& normal, float dist, float travel,
                          bool hit) {
