@@ -612,4 +612,24 @@ bool hitOBBSphere(const ZrOBB& box, const ZrSphere& sphere, Contact* contactBox 
 bool hitOBBCapsule(const ZrOBB& box, const ZrCapsule& capsule, Contact* contactBox = nullptr,
                    Contact* contactCapsule = nullptr);
 
+// ---------------------------------------------------------------------------
+// Triangle contact tests against lines, rays, segments and capsules.
+
+/// The line's side: apart, `pos` on the line and `normal` toward the nearest
+/// feature; crossing, `dist` minus the depth to the nearest edge and `normal`
+/// along the plane toward it. t receives the crossing parameter (0 for a line
+/// parallel to the plane, which is then the point test of `from`).
+bool hitTriangleLine(const ZrTriangle& triangle, const ZrLine& line, Contact* contact = nullptr,
+                     float* t = nullptr);
+/// As the line; a crossing nearer the ray's start than to an edge reports
+/// the start (`dist` minus the travel, `normal` the direction).
+bool hitTriangleRay(const ZrTriangle& triangle, const ZrRay& ray, Contact* contact = nullptr, float* t = nullptr);
+/// The triangle's record; s receives the segment's parameter of its contact point.
+bool hitTriangleSegment(const ZrTriangle& triangle, const ZrLineSegment& segment, Contact* contact = nullptr,
+                        float* s = nullptr);
+/// A capsule shorter than sqrt(TOLERANCE) is the sphere at p0; one only
+/// touching the triangle is no hit.
+bool hitTriangleCapsule(const ZrTriangle& triangle, const ZrCapsule& capsule, Contact* contactTriangle = nullptr,
+                        Contact* contactCapsule = nullptr);
+
 }  // namespace ZrCollision

@@ -131,7 +131,9 @@ bool getCoplanarContactTriangleSegment(const ZrTriangle& triangle, const ZrLineS
                                        float* s, int /*mode*/) {
     int codes[2];
     classifyLineSegmentTriangle(codes, triangle, segment.p0, segment.p1);
-    if (codes[0] == 0 || codes[1] == 0) {
+    // A triangle without area classifies every point as inside; it has no
+    // inside, only its edges.
+    if (!isDegenerateTriangle(triangle) && (codes[0] == 0 || codes[1] == 0)) {
         // The parameter stays 0 also when p1 is the end inside; callers read pos.
         writeContact(contact, codes[0] == 0 ? segment.p0 : segment.p1, normal, 0, 0, true);
         writeOut(s, 0.0f);

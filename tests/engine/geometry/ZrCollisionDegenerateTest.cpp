@@ -44,6 +44,8 @@ void checkAllWritten(const Shapes& s, const char* what) {
         {"sphere-box", [&](Contact& a, Contact& b, float&) { (void)hitSphereAABB(s.sphere, s.box, &a, &b); }},
         {"box-box", [&](Contact& a, Contact& b, float&) { (void)hitAABBAABB(s.box, s.box, &a, &b); }},
         {"triangle-sphere", [&](Contact& a, Contact& b, float&) { (void)hitTriangleSphere(s.triangle, s.sphere, &a, &b); }},
+        {"triangle-capsule", [&](Contact& a, Contact& b, float&) { (void)hitTriangleCapsule(s.triangle, s.capsule, &a, &b); }},
+        {"box-capsule", [&](Contact& a, Contact& b, float&) { (void)hitAABBCapsule(s.box, s.capsule, &a, &b); }},
         {"triangle-triangle", [&](Contact& a, Contact& b, float&) { (void)hitTriangleTriangle(s.triangle, s.triangle, &a, &b); }},
     };
     for (const auto& [name, run] : twoRecords) {
@@ -72,6 +74,10 @@ void checkAllWritten(const Shapes& s, const char* what) {
         {"segment-rect", [&](Contact& a, Contact&, float& f) {
              (void)hitLineSegmentRectXZ(s.segment, RectXZ{0, 0, 0, 1, 1, 0, 1, 1, 0}, f, a);
          }},
+        {"triangle-segment", [&](Contact& a, Contact&, float& f) { (void)hitTriangleSegment(s.triangle, s.segment, &a, &f); }},
+        {"triangle-line", [&](Contact& a, Contact&, float& f) { (void)hitTriangleLine(s.triangle, s.line, &a, &f); }},
+        {"triangle-ray", [&](Contact& a, Contact&, float& f) { (void)hitTriangleRay(s.triangle, s.ray, &a, &f); }},
+        {"box-segment", [&](Contact& a, Contact&, float& f) { (void)hitAABBSegment(s.box, s.segment, &a, &f); }},
         {"triangle-point", [&](Contact& a, Contact&, float&) { (void)hitTrianglePoint(s.triangle, s.point, &a); }},
         {"crossing", [&](Contact& a, Contact&, float& f) {
              (void)getCrossingContactTriangleSegment(s.triangle, s.segment, ZrPlane(getTriangleNormal(s.triangle), 0), 0, 0, &a, &f, 1);
@@ -123,6 +129,14 @@ void checkAllWritten(const Shapes& s, const char* what) {
     (void)intersectTriangleLine(s.triangle, s.line, p, t);
     (void)isHitTriangleCapsule(s.triangle, s.capsule);
     (void)isHitRayYTriangle(ZrRayY(s.point, -1), s.triangle);
+    (void)castRayCapsule(s.ray, s.capsule);
+    (void)castLineCapsule(s.line, s.capsule);
+    (void)castSegmentCapsule(s.segment, s.capsule);
+    (void)castSegmentSphere(s.segment, s.sphere);
+    (void)castSegmentTriangle(s.segment, s.triangle);
+    (void)sweepSphereCapsule(s.sphere, s.capsule, s.point);
+    (void)sweepSphereSphere(s.sphere, s.sphere, s.point);
+    (void)sweepSpherePlane(s.sphere, ZrPlane(AXIS_Y, 0), s.point);
 }
 
 }  // namespace
