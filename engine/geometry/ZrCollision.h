@@ -632,4 +632,22 @@ bool hitTriangleSegment(const ZrTriangle& triangle, const ZrLineSegment& segment
 bool hitTriangleCapsule(const ZrTriangle& triangle, const ZrCapsule& capsule, Contact* contactTriangle = nullptr,
                         Contact* contactCapsule = nullptr);
 
+// ---------------------------------------------------------------------------
+// Triangle contact tests against boxes: a separating-axis test over the nine
+// edge-by-axis directions, the box faces and the triangle's plane; an
+// overlapping triangle is pushed out along the axis of least penetration and
+// the closest features of the pushed pair give the contact points.
+
+/// Touching or overlapping; the triangle's record first.
+bool hitTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box, Contact* contactTriangle = nullptr,
+                     Contact* contactBox = nullptr);
+/// In the box's frame; the records' normals are carried back without renormalising.
+bool hitTriangleOBB(const ZrTriangle& triangle, const ZrOBB& box, Contact* contactTriangle = nullptr,
+                    Contact* contactBox = nullptr);
+/// The closest-feature contact of a triangle and a box that are apart; true
+/// exactly when the distance found is 0. A triangle without area is its
+/// nearest edge (true when that edge reaches the box).
+bool getOutsideContactTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box, Contact* contactTriangle = nullptr,
+                                   Contact* contactBox = nullptr);
+
 }  // namespace ZrCollision
