@@ -1,0 +1,741 @@
+// Geometry pairs: the engine's contact tests, overlap predicates and ray casts
+// against the same queries in Bullet and FCL, on 1,024 seeded random pairs per
+// pair kind (spheres, capsules, axis-aligned boxes, triangles) placed so that
+// about 30 % of them touch, and 1,024 rays per target of which about 30 % hit.
+//
+// Groups:
+//   <a>_<b>          contact test with the depth: ours (the hit... test, one
+//                    record), Bullet (the algorithm its dispatcher picks for the
+//                    pair, contacts caught before its manifold), FCL (collide
+//                    with one contact asked for).
+//   <a>_<b>_overlap  boolean answer only: ours (the isHit... predicate or the
+//                    contact test without records), Bullet (it has nothing
+//                    lighter than its contact algorithm), FCL (collide without
+//                    contacts).
+//   ray_<target>     first crossing of a ray: ours (the cast with the ray's
+//                    record) against Bullet's ray tests (btRayAabb,
+//                    btTriangleRaycastCallback, rayTestSingle). FCL offers no
+//                    ray query.
+// FCL runs its default libccd solver ("fcl") and, for the pairs it answers by
+// GJK rather than in closed form, also its own GJK/EPA ("fcl_indep").
+//
+// Before the run a table gives, per group and library, the fraction of pairs
+// on which the boolean answer equals ours and the largest difference of
+// penetration depth (or cast distance) where both report one. Bullet and FCL
+// shapes carry no collision margin, so all three answer for the same shapes.
+#include "engine/geometry/ZrCollision.h"
+
+#include <benchmark/benchmark.h>
+
+#include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
+#include <BulletCollision/BroadphaseCollision/btDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
+#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/CollisionShapes/btStaticPlaneShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <LinearMath/btAabbUtil2.h>
+
+#include <fcl/geometry/bvh/BVH_model.h>
+#include <fcl/geometry/shape/box.h>
+#include <fcl/geometry/shape/capsule.h>
+#include <fcl/geometry/shape/sphere.h>
+#include <fcl/narrowphase/collision.h>
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+constexpr size_t kPairs = 1024;
+constexpr float kTouchingTarget = 0.3f;
+/// Length of the segment Bullet casts for a ray (ours are half-lines); every
+/// crossing of the workload lies well within it.
+constexpr float kBulletRayLength = 1000.0f;
+
+enum class Kind { Sphere, Capsule, Box, Triangle };
+const char* kindName(Kind k) {
+    switch (k) {
+        case Kind::Sphere: return "sphere";
+        case Kind::Capsule: return "capsule";
+        case Kind::Box: return "box";
+        case Kind::Triangle: return "triangle";
+    }
+    return "?";
+}
+
+/// One random shape: its size and form relative to the centre are drawn once;
+/// the centre is `unit * scale`, so the workload is spread by one number.
+struct Shape {
+    Kind kind = Kind::Sphere;
+    ZrSphere sphere;
+    ZrCapsule capsule;
+    ZrAABB box;
+    ZrTriangle tri;
+};
+
+/// The answer of one query: touching (or hit) and, when known, the depth of
+/// penetration (or the distance of the cast); NaN when the query gives none.
+struct Answer {
+    bool hit = false;
+    float value = NAN;
+};
+
+ZrVector3 randomUnit(std::mt19937& rng) {
+    std::normal_distribution<float> n(0.0f, 1.0f);
+    for (;;) {
+        const ZrVector3 v(n(rng), n(rng), n(rng));
+        const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        if (len > 1e-3f) return v / len;
+    }
+}
+
+ZrVector3 randomInBall(std::mt19937& rng, float radius) {
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (;;) {
+        const ZrVector3 v(u(rng), u(rng), u(rng));
+        if (v.x * v.x + v.y * v.y + v.z * v.z <= 1.0f) return v * radius;
+    }
+}
+
+float dot(const ZrVector3& a, const ZrVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+ZrVector3 cross(const ZrVector3& a, const ZrVector3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float length(const ZrVector3& v) { return std::sqrt(dot(v, v)); }
+
+/// Form of a shape around the origin (sizes 0.2 to 1.2).
+struct Form {
+    Kind kind = Kind::Sphere;
+    float r = 0;
+    ZrVector3 axis, half, v0, v1, v2;
+};
+
+Form randomForm(Kind kind, std::mt19937& rng) {
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    Form f;
+    f.kind = kind;
+    switch (kind) {
+        case Kind::Sphere: f.r = 0.3f + 0.7f * u(rng); break;
+        case Kind::Capsule:
+            f.r = 0.2f + 0.3f * u(rng);
+            f.axis = randomUnit(rng) * (0.3f + 0.7f * u(rng));
+            break;
+        case Kind::Box: f.half = ZrVector3(0.3f + 0.7f * u(rng), 0.3f + 0.7f * u(rng), 0.3f + 0.7f * u(rng)); break;
+        case Kind::Triangle:
+            do {
+                f.v0 = randomInBall(rng, 1.2f);
+                f.v1 = randomInBall(rng, 1.2f);
+                f.v2 = randomInBall(rng, 1.2f);
+            } while (length(cross(f.v1 - f.v0, f.v2 - f.v0)) < 0.2f);
+            break;
+    }
+    return f;
+}
+
+Shape place(const Form& f, const ZrVector3& c) {
+    Shape s;
+    s.kind = f.kind;
+    switch (f.kind) {
+        case Kind::Sphere: s.sphere = ZrSphere(c, f.r); break;
+        case Kind::Capsule:
+            s.capsule.p0 = c - f.axis;
+            s.capsule.p1 = c + f.axis;
+            s.capsule.r = f.r;
+            break;
+        case Kind::Box:
+            s.box.minpos = c - f.half;
+            s.box.maxpos = c + f.half;
+            break;
+        case Kind::Triangle: s.tri = {c + f.v0, c + f.v1, c + f.v2}; break;
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Ours.
+
+/// Our contact test of a pair (depth from the first record), or our predicate
+/// when `predicate` is set (or the pair has no contact test).
+Answer oursPair(const Shape& a, const Shape& b, bool predicate) {
+    using namespace ZrCollision;
+    Contact c;
+    Contact* rec = predicate ? nullptr : &c;
+    Answer ans;
+    auto depth = [&] { return rec && c.dist < 0 ? -c.dist : (rec ? 0.0f : NAN); };
+    switch (static_cast<int>(a.kind) * 4 + static_cast<int>(b.kind)) {
+        case 0:  // sphere, sphere
+            ans.hit = predicate ? isHitSphereSphere(a.sphere, b.sphere) : hitSphereSphere(a.sphere, b.sphere, rec);
+            break;
+        case 1:  // sphere, capsule
+            ans.hit = predicate ? isHitCapsuleSphere(b.capsule, a.sphere)
+                                : hitCapsuleSphere(b.capsule, a.sphere, rec);
+            break;
+        case 2:  // sphere, box
+            ans.hit = predicate ? isHitAABBSphere(b.box, a.sphere) : hitSphereAABB(a.sphere, b.box, rec);
+            break;
+        case 3:  // sphere, triangle
+            ans.hit = predicate ? isHitTriangleSphere(b.tri, a.sphere) : hitTriangleSphere(b.tri, a.sphere, rec);
+            break;
+        case 5:  // capsule, capsule
+            ans.hit = predicate ? isHitCapsuleCapsule(a.capsule, b.capsule)
+                                : hitCapsuleCapsule(a.capsule, b.capsule, rec);
+            break;
+        case 6:  // capsule, box
+            ans.hit = isHitCapsuleAABB(a.capsule, b.box);
+            return ans;
+        case 7:  // capsule, triangle
+            ans.hit = isHitTriangleCapsule(b.tri, a.capsule);
+            return ans;
+        case 10:  // box, box
+            ans.hit = hitAABBAABB(a.box, b.box, rec, nullptr, !predicate, !predicate);
+            break;
+        case 15:  // triangle, triangle (a distance test: no depth)
+            ans.hit = hitTriangleTriangle(a.tri, b.tri, rec);
+            return ans;
+        default: return ans;
+    }
+    ans.value = ans.hit ? depth() : NAN;
+    return ans;
+}
+
+/// Touching as FCL's exact mesh-mesh test answers it: the reference that
+/// spreads triangle pairs (ours answers them from closest features only).
+bool fclTouching(const Shape& a, const Shape& b);
+
+/// True when ours answers the pair with a contact test (a depth), not only a predicate.
+bool oursHasContact(Kind a, Kind b) {
+    return !(a == Kind::Capsule && (b == Kind::Box || b == Kind::Triangle));
+}
+
+// ---------------------------------------------------------------------------
+// Bullet.
+
+btVector3 bt(const ZrVector3& v) { return {v.x, v.y, v.z}; }
+
+/// A rotation carrying `from` (unit) onto `to` (unit), also when they are opposite.
+btQuaternion btArc(const btVector3& from, const btVector3& to) {
+    if (from.dot(to) < -0.9999f) {
+        btVector3 p, q;
+        btPlaneSpace1(from, p, q);
+        return btQuaternion(p, SIMD_PI);
+    }
+    return shortestArcQuat(from, to);
+}
+
+struct BulletWorld {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDispatcherInfo info;
+};
+BulletWorld& bulletWorld() {
+    static BulletWorld* world = new BulletWorld;
+    return *world;
+}
+
+struct BulletShape {
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;
+};
+
+BulletShape bulletShape(const Shape& s) {
+    BulletShape b;
+    btTransform tf;
+    tf.setIdentity();
+    switch (s.kind) {
+        case Kind::Sphere:
+            b.shape = std::make_unique<btSphereShape>(s.sphere.r);
+            tf.setOrigin(bt(s.sphere.pos()));
+            break;
+        case Kind::Capsule: {
+            const btVector3 p0 = bt(s.capsule.p0), p1 = bt(s.capsule.p1);
+            const btScalar len = (p1 - p0).length();
+            b.shape = std::make_unique<btCapsuleShape>(s.capsule.r, len);
+            tf.setOrigin((p0 + p1) * 0.5f);
+            tf.setRotation(btArc(btVector3(0, 1, 0), (p1 - p0) / len));
+            break;
+        }
+        case Kind::Box:
+            b.shape = std::make_unique<btBoxShape>(bt((s.box.maxpos - s.box.minpos) * 0.5f));
+            b.shape->setMargin(0);
+            tf.setOrigin(bt((s.box.maxpos + s.box.minpos) * 0.5f));
+            break;
+        case Kind::Triangle:
+            b.shape = std::make_unique<btTriangleShape>(bt(s.tri.p0), bt(s.tri.p1), bt(s.tri.p2));
+            b.shape->setMargin(0);
+            break;
+    }
+    b.object = std::make_unique<btCollisionObject>();
+    b.object->setCollisionShape(b.shape.get());
+    b.object->setWorldTransform(tf);
+    return b;
+}
+
+/// Takes the contacts an algorithm reports (the deepest counts) instead of
+/// adding them to a manifold.
+class DeepestContact : public btManifoldResult {
+public:
+    DeepestContact(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) {
+        m_body0Wrap = a;
+        m_body1Wrap = b;
+    }
+    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+        mDepth = std::min(mDepth, depth);
+    }
+    btScalar mDepth = BT_LARGE_FLOAT;
+};
+
+struct BulletPairs {
+    std::vector<BulletShape> a, b;
+    btCollisionAlgorithm* algorithm = nullptr;
+};
+
+Answer bulletPair(BulletPairs& p, size_t i) {
+    const btCollisionObject* oa = p.a[i].object.get();
+    const btCollisionObject* ob = p.b[i].object.get();
+    btCollisionObjectWrapper wa(nullptr, oa->getCollisionShape(), oa, oa->getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper wb(nullptr, ob->getCollisionShape(), ob, ob->getWorldTransform(), -1, -1);
+    DeepestContact result(&wa, &wb);
+    p.algorithm->processCollision(&wa, &wb, bulletWorld().info, &result);
+    Answer ans;
+    ans.hit = result.mDepth <= 0;
+    if (ans.hit) ans.value = -result.mDepth;
+    return ans;
+}
+
+// ---------------------------------------------------------------------------
+// FCL.
+
+struct FclShape {
+    std::unique_ptr<fcl::CollisionGeometryd> geom;
+    fcl::Transform3d tf = fcl::Transform3d::Identity();
+};
+
+fcl::Vector3d fv(const ZrVector3& v) { return {v.x, v.y, v.z}; }
+
+FclShape fclShape(const Shape& s) {
+    FclShape f;
+    switch (s.kind) {
+        case Kind::Sphere:
+            f.geom = std::make_unique<fcl::Sphered>(s.sphere.r);
+            f.tf.translation() = fv(s.sphere.pos());
+            break;
+        case Kind::Capsule: {
+            const fcl::Vector3d p0 = fv(s.capsule.p0), p1 = fv(s.capsule.p1);
+            f.geom = std::make_unique<fcl::Capsuled>(s.capsule.r, (p1 - p0).norm());
+            f.tf.linear() = fcl::Quaterniond::FromTwoVectors(fcl::Vector3d::UnitZ(), p1 - p0).toRotationMatrix();
+            f.tf.translation() = (p0 + p1) * 0.5;
+            break;
+        }
+        case Kind::Box:
+            f.geom = std::make_unique<fcl::Boxd>(fv(s.box.maxpos - s.box.minpos));
+            f.tf.translation() = fv((s.box.maxpos + s.box.minpos) * 0.5f);
+            break;
+        case Kind::Triangle: {
+            // FCL's triangle shape has no collision functions: a triangle is a
+            // mesh of one, as FCL users hold triangles.
+            auto mesh = std::make_unique<fcl::BVHModel<fcl::OBBRSSd>>();
+            mesh->beginModel(1, 3);
+            mesh->addTriangle(fv(s.tri.p0), fv(s.tri.p1), fv(s.tri.p2));
+            mesh->endModel();
+            f.geom = std::move(mesh);
+            break;
+        }
+    }
+    f.geom->computeLocalAABB();
+    return f;
+}
+
+bool fclTouching(const Shape& a, const Shape& b) {
+    const FclShape fa = fclShape(a), fb = fclShape(b);
+    fcl::CollisionRequestd request;
+    fcl::CollisionResultd result;
+    fcl::collide(fa.geom.get(), fa.tf, fb.geom.get(), fb.tf, request, result);
+    return result.isCollision();
+}
+
+struct FclPairs {
+    std::vector<FclShape> a, b;
+    fcl::CollisionRequestd request;
+    fcl::CollisionResultd result;
+};
+
+Answer fclPair(FclPairs& p, size_t i) {
+    p.result.clear();
+    fcl::collide(p.a[i].geom.get(), p.a[i].tf, p.b[i].geom.get(), p.b[i].tf, p.request, p.result);
+    Answer ans;
+    ans.hit = p.result.isCollision();
+    if (ans.hit && p.request.enable_contact && p.result.numContacts() > 0)
+        ans.value = static_cast<float>(p.result.getContact(0).penetration_depth);
+    return ans;
+}
+
+// ---------------------------------------------------------------------------
+// Running and comparing.
+
+template <class F>
+void runAll(benchmark::State& state, F f) {
+    for (auto _ : state) {
+        float sum = 0;
+        for (size_t i = 0; i < kPairs; ++i) {
+            const Answer a = f(i);
+            sum += a.hit ? 1.0f : 0.0f;
+            if (a.value == a.value) sum += a.value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPairs));
+}
+
+struct Agreement {
+    size_t same = 0;
+    size_t hits = 0;
+    float largest = 0;
+    size_t compared = 0;
+};
+
+/// Registers `<group>/<impl>` running `f` over the pairs and, for an anchor,
+/// prints how its answers compare with ours.
+template <class F>
+void add(const std::string& group, const char* impl, F f, const std::vector<Answer>& ours) {
+    if (!ours.empty()) {
+        Agreement g;
+        for (size_t i = 0; i < kPairs; ++i) {
+            const Answer a = f(i);
+            g.same += a.hit == ours[i].hit;
+            g.hits += a.hit;
+            if (a.hit && ours[i].hit && a.value == a.value && ours[i].value == ours[i].value) {
+                g.largest = std::max(g.largest, std::fabs(a.value - ours[i].value));
+                ++g.compared;
+            }
+        }
+        std::printf("  %-24s %-10s agreement %6.2f %%  (its hits %4zu)", group.c_str(), impl,
+                    100.0 * static_cast<double>(g.same) / kPairs, g.hits);
+        if (g.compared)
+            std::printf("  largest %s difference %.3g over %zu pairs", group.rfind("ray_", 0) == 0 ? "distance" : "depth",
+                        static_cast<double>(g.largest), g.compared);
+        std::printf("\n");
+    }
+    benchmark::RegisterBenchmark((group + "/" + impl).c_str(), [f](benchmark::State& state) { runAll(state, f); })
+        ->MinTime(0.2);
+}
+
+std::vector<Answer> answers(auto f) {
+    std::vector<Answer> v(kPairs);
+    for (size_t i = 0; i < kPairs; ++i) v[i] = f(i);
+    return v;
+}
+
+/// Finds by bisection the spread at which `touching(spread)` is nearest the
+/// target fraction (it falls as the spread grows).
+float calibrate(auto touching) {
+    float lo = 0.1f, hi = 40.0f;
+    for (int i = 0; i < 40; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        (touching(mid) > kTouchingTarget ? lo : hi) = mid;
+    }
+    return 0.5f * (lo + hi);
+}
+
+bool needsIndependentGjk(Kind a, Kind b) {
+    // FCL answers sphere-sphere, sphere-capsule, sphere-box and box-box in closed form.
+    const bool closed = (a == Kind::Sphere && b != Kind::Triangle) || (a == Kind::Box && b == Kind::Box);
+    return !closed;
+}
+
+void registerPairKind(Kind ka, Kind kb, uint32_t seed) {
+    // Forms and unit positions are drawn once; the spread scales the positions.
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    std::vector<Form> fa, fb;
+    std::vector<ZrVector3> ua, ub;
+    for (size_t i = 0; i < kPairs; ++i) {
+        fa.push_back(randomForm(ka, rng));
+        fb.push_back(randomForm(kb, rng));
+        ua.emplace_back(u(rng), u(rng), u(rng));
+        ub.emplace_back(u(rng), u(rng), u(rng));
+    }
+    auto build = [&](float spread, std::vector<Shape>& a, std::vector<Shape>& b) {
+        a.clear();
+        b.clear();
+        for (size_t i = 0; i < kPairs; ++i) {
+            a.push_back(place(fa[i], ua[i] * spread));
+            b.push_back(place(fb[i], ub[i] * spread));
+        }
+    };
+    auto* sa = new std::vector<Shape>;
+    auto* sb = new std::vector<Shape>;
+    const float spread = calibrate([&](float s) {
+        build(s, *sa, *sb);
+        size_t n = 0;
+        const bool triangles = ka == Kind::Triangle && kb == Kind::Triangle;
+        for (size_t i = 0; i < kPairs; ++i)
+            n += triangles ? fclTouching((*sa)[i], (*sb)[i]) : oursPair((*sa)[i], (*sb)[i], true).hit;
+        return static_cast<float>(n) / kPairs;
+    });
+    build(spread, *sa, *sb);
+
+    auto* bp = new BulletPairs;
+    auto* bpAnalytic = new BulletPairs;
+    auto* fp = new FclPairs;
+    auto* fpBool = new FclPairs;
+    auto* fpIndep = new FclPairs;
+    auto* fpIndepBool = new FclPairs;
+    for (size_t i = 0; i < kPairs; ++i) {
+        bp->a.push_back(bulletShape((*sa)[i]));
+        bp->b.push_back(bulletShape((*sb)[i]));
+        for (FclPairs* f : {fp, fpBool, fpIndep, fpIndepBool}) {
+            f->a.push_back(fclShape((*sa)[i]));
+            f->b.push_back(fclShape((*sb)[i]));
+        }
+    }
+    {
+        const btCollisionObject* oa = bp->a[0].object.get();
+        const btCollisionObject* ob = bp->b[0].object.get();
+        btCollisionObjectWrapper wa(nullptr, oa->getCollisionShape(), oa, oa->getWorldTransform(), -1, -1);
+        btCollisionObjectWrapper wb(nullptr, ob->getCollisionShape(), ob, ob->getWorldTransform(), -1, -1);
+        bp->algorithm = bulletWorld().dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+        if (ka == Kind::Sphere && kb == Kind::Box) {
+            // The dispatcher gives sphere-box pairs to GJK; its closed-form
+            // algorithm is built directly.
+            btCollisionAlgorithmConstructionInfo ci;
+            ci.m_dispatcher1 = &bulletWorld().dispatcher;
+            bpAnalytic->algorithm = new btSphereBoxCollisionAlgorithm(nullptr, ci, &wa, &wb, false);
+        }
+    }
+    fp->request.enable_contact = true;
+    fpIndep->request.enable_contact = true;
+    fpIndep->request.gjk_solver_type = fcl::GST_INDEP;
+    fpIndepBool->request.gjk_solver_type = fcl::GST_INDEP;
+
+    const std::string pair = std::string(kindName(ka)) + "_" + kindName(kb);
+    const bool indep = needsIndependentGjk(ka, kb);
+    auto bullet = [bp](size_t i) { return bulletPair(*bp, i); };
+    // The analytic sphere-box algorithm shares the shapes of the dispatcher's pairs.
+    auto bulletSphereBox = [bp, bpAnalytic](size_t i) {
+        btCollisionAlgorithm* algorithm = bp->algorithm;
+        bp->algorithm = bpAnalytic->algorithm;
+        const Answer a = bulletPair(*bp, i);
+        bp->algorithm = algorithm;
+        return a;
+    };
+
+    const std::vector<Answer> oursOverlap = answers([sa, sb](size_t i) { return oursPair((*sa)[i], (*sb)[i], true); });
+    size_t touching = 0;
+    for (const Answer& a : oursOverlap) touching += a.hit;
+    int status = 0;
+    char* algorithm = abi::__cxa_demangle(typeid(*bp->algorithm).name(), nullptr, nullptr, &status);
+    std::printf("%s: spread %.2f, %zu of %zu pairs touching (ours); Bullet's dispatcher picks %s\n", pair.c_str(),
+                static_cast<double>(spread), touching, kPairs, status == 0 ? algorithm : "?");
+    std::free(algorithm);
+
+    if (oursHasContact(ka, kb)) {
+        auto ours = [sa, sb](size_t i) { return oursPair((*sa)[i], (*sb)[i], false); };
+        const std::vector<Answer> oursContact = answers(ours);
+        add(pair, "ours", ours, {});
+        add(pair, "bullet", bullet, oursContact);
+        if (bpAnalytic->algorithm) add(pair, "bullet_sbox", bulletSphereBox, oursContact);
+        add(pair, "fcl", [fp](size_t i) { return fclPair(*fp, i); }, oursContact);
+        if (indep) add(pair, "fcl_indep", [fpIndep](size_t i) { return fclPair(*fpIndep, i); }, oursContact);
+    }
+    const std::string overlap = pair + "_overlap";
+    add(overlap, "ours", [sa, sb](size_t i) { return oursPair((*sa)[i], (*sb)[i], true); }, {});
+    add(overlap, "bullet", bullet, oursOverlap);
+    if (bpAnalytic->algorithm) add(overlap, "bullet_sbox", bulletSphereBox, oursOverlap);
+    add(overlap, "fcl", [fpBool](size_t i) { return fclPair(*fpBool, i); }, oursOverlap);
+    if (indep) add(overlap, "fcl_indep", [fpIndepBool](size_t i) { return fclPair(*fpIndepBool, i); }, oursOverlap);
+}
+
+// ---------------------------------------------------------------------------
+// Rays.
+
+struct Rays {
+    std::vector<ZrRay> rays;
+    std::vector<Shape> targets;
+    std::vector<ZrPlane> planes;
+};
+
+/// Ours: the first crossing distance of the ray with its target.
+Answer oursRay(const Rays& r, size_t i, Kind kind, bool plane) {
+    using namespace ZrCollision;
+    Contact c;
+    float t = NAN;
+    Answer ans;
+    const ZrRay& ray = r.rays[i];
+    if (plane)
+        ans.hit = castRayPlane(ray, r.planes[i], &t, &c);
+    else
+        switch (kind) {
+            case Kind::Sphere: ans.hit = castRaySphere(ray, r.targets[i].sphere, &t, &c); break;
+            case Kind::Capsule: ans.hit = castRayCapsule(ray, r.targets[i].capsule, &t, &c); break;
+            case Kind::Box: ans.hit = intersectAABBRay(r.targets[i].box, ray, &t); break;
+            case Kind::Triangle: ans.hit = castRayTriangle(ray, r.targets[i].tri, &t, &c); break;
+        }
+    if (ans.hit) ans.value = t;
+    return ans;
+}
+
+class TriangleRayHit : public btTriangleRaycastCallback {
+public:
+    using btTriangleRaycastCallback::btTriangleRaycastCallback;
+    btScalar reportHit(const btVector3& normal, btScalar fraction, int, int) override {
+        mNormal = normal;
+        mFraction = fraction;
+        return fraction;
+    }
+    btVector3 mNormal{0, 0, 0};
+    btScalar mFraction = -1;
+};
+
+struct BulletRays {
+    std::vector<btVector3> from, to;
+    std::vector<BulletShape> targets;
+    std::vector<ZrAABB> boxes;
+    std::vector<ZrTriangle> triangles;
+};
+
+Answer bulletRay(const BulletRays& r, size_t i, Kind kind, bool plane) {
+    Answer ans;
+    const btVector3& from = r.from[i];
+    const btVector3& to = r.to[i];
+    if (!plane && kind == Kind::Box) {
+        btScalar param = 1;
+        btVector3 normal;
+        ans.hit = btRayAabb(from, to, bt(r.boxes[i].minpos), bt(r.boxes[i].maxpos), param, normal);
+        if (ans.hit) ans.value = param * kBulletRayLength;
+    } else if (!plane && kind == Kind::Triangle) {
+        const ZrTriangle& t = r.triangles[i];
+        btVector3 v[3] = {bt(t.p0), bt(t.p1), bt(t.p2)};
+        TriangleRayHit cb(from, to);
+        cb.processTriangle(v, 0, 0);
+        ans.hit = cb.mFraction >= 0;
+        if (ans.hit) ans.value = cb.mFraction * kBulletRayLength;
+    } else {
+        btTransform tf0, tf1;
+        tf0.setIdentity();
+        tf1.setIdentity();
+        tf0.setOrigin(from);
+        tf1.setOrigin(to);
+        btCollisionObject* obj = r.targets[i].object.get();
+        btCollisionWorld::ClosestRayResultCallback cb(from, to);
+        btCollisionWorld::rayTestSingle(tf0, tf1, obj, obj->getCollisionShape(), obj->getWorldTransform(), cb);
+        ans.hit = cb.hasHit();
+        if (ans.hit) ans.value = cb.m_closestHitFraction * kBulletRayLength;
+    }
+    return ans;
+}
+
+void registerRays(Kind kind, bool plane, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    auto* r = new Rays;
+    std::vector<Form> forms;
+    std::vector<ZrVector3> starts, aims;
+    for (size_t i = 0; i < kPairs; ++i) {
+        if (plane) {
+            // Random plane near the origin; the start 0.5 to 5 from it; the
+            // direction leans toward the plane for 30 % of the rays, never
+            // closer than 3 degrees to parallel.
+            const ZrVector3 n = randomUnit(rng);
+            const ZrPlane p(n, -1.0f + 2.0f * u(rng));
+            const float side = u(rng) < 0.5f ? 1.0f : -1.0f;
+            const ZrVector3 foot = n * -p.d + cross(n, randomUnit(rng)) * (3.0f * u(rng));
+            const ZrVector3 from = foot + n * (side * (0.5f + 4.5f * u(rng)));
+            ZrVector3 dir;
+            do dir = randomUnit(rng);
+            while (std::fabs(dot(dir, n)) < 0.05f);
+            const bool toward = u(rng) < kTouchingTarget;
+            if ((dot(dir, n) * side < 0) != toward) dir = -dir;
+            r->planes.push_back(p);
+            r->rays.push_back({from, dir});
+        } else {
+            forms.push_back(randomForm(kind, rng));
+            starts.push_back(randomUnit(rng) * 5.0f);
+            aims.push_back(randomInBall(rng, 1.0f));
+        }
+    }
+    const std::string group = std::string("ray_") + (plane ? "plane" : kindName(kind));
+    if (!plane) {
+        // Targets at the origin, rays from 5 away aimed into a ball whose radius sets the hit rate.
+        auto build = [&](float spread) {
+            r->rays.clear();
+            r->targets.clear();
+            for (size_t i = 0; i < kPairs; ++i) {
+                r->targets.push_back(place(forms[i], ZrVector3(0, 0, 0)));
+                const ZrVector3 d = aims[i] * spread - starts[i];
+                r->rays.push_back({starts[i], d / length(d)});
+            }
+        };
+        const float spread = calibrate([&](float s) {
+            build(s);
+            size_t n = 0;
+            for (size_t i = 0; i < kPairs; ++i) n += oursRay(*r, i, kind, false).hit;
+            return static_cast<float>(n) / kPairs;
+        });
+        build(spread);
+    }
+    auto* b = new BulletRays;
+    for (size_t i = 0; i < kPairs; ++i) {
+        const ZrRay& ray = r->rays[i];
+        b->from.push_back(bt(ray.from));
+        b->to.push_back(bt(ray.from + ray.dir * kBulletRayLength));
+        if (plane) {
+            BulletShape s;
+            s.shape = std::make_unique<btStaticPlaneShape>(bt(r->planes[i].normal()), -r->planes[i].d);
+            s.object = std::make_unique<btCollisionObject>();
+            s.object->setCollisionShape(s.shape.get());
+            b->targets.push_back(std::move(s));
+        } else if (kind == Kind::Box) {
+            b->boxes.push_back(r->targets[i].box);
+        } else if (kind == Kind::Triangle) {
+            b->triangles.push_back(r->targets[i].tri);
+        } else {
+            b->targets.push_back(bulletShape(r->targets[i]));
+        }
+    }
+    auto ours = [r, kind, plane](size_t i) { return oursRay(*r, i, kind, plane); };
+    const std::vector<Answer> oursAnswers = answers(ours);
+    size_t hits = 0;
+    for (const Answer& a : oursAnswers) hits += a.hit;
+    std::printf("%s: %zu of %zu rays hit (ours)\n", group.c_str(), hits, kPairs);
+    add(group, "ours", ours, {});
+    add(group, "bullet", [b, kind, plane](size_t i) { return bulletRay(*b, i, kind, plane); }, oursAnswers);
+}
+
+bool registerAll() {
+    std::printf("Geometry pairs: %zu per kind; agreement of each library's boolean answer with ours\n", kPairs);
+    const Kind kinds[] = {Kind::Sphere, Kind::Capsule, Kind::Box, Kind::Triangle};
+    uint32_t seed = 1;
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = i; j < 4; ++j) {
+            // Ours has no box-triangle test.
+            if (kinds[i] == Kind::Box && kinds[j] == Kind::Triangle) continue;
+            registerPairKind(kinds[i], kinds[j], seed++);
+        }
+    for (Kind k : kinds) registerRays(k, false, seed++);
+    registerRays(Kind::Sphere, true, seed++);
+    std::printf("\n");
+    std::fflush(stdout);
+    return true;
+}
+
+const bool sRegistered = registerAll();
+
+}  // namespace
