@@ -49,6 +49,12 @@
 #include <fcl/geometry/shape/capsule.h>
 #include <fcl/geometry/shape/sphere.h>
 #include <fcl/narrowphase/collision.h>
+#include <fcl/narrowphase/detail/primitive_shape_algorithm/box_box.h>
+#include <fcl/narrowphase/detail/primitive_shape_algorithm/capsule_capsule.h>
+#include <fcl/narrowphase/detail/primitive_shape_algorithm/sphere_box.h>
+#include <fcl/narrowphase/detail/primitive_shape_algorithm/sphere_capsule.h>
+#include <fcl/narrowphase/detail/primitive_shape_algorithm/sphere_sphere.h>
+#include <fcl/narrowphase/detail/primitive_shape_algorithm/sphere_triangle.h>
 
 #include <cxxabi.h>
 
@@ -326,6 +332,7 @@ Answer bulletPair(BulletPairs& p, size_t i) {
 struct FclShape {
     std::unique_ptr<fcl::CollisionGeometryd> geom;
     fcl::Transform3d tf = fcl::Transform3d::Identity();
+    fcl::Vector3d corners[3];  // a triangle's, for FCL's closed-form sphere-triangle test
 };
 
 fcl::Vector3d fv(const ZrVector3& v) { return {v.x, v.y, v.z}; }
@@ -356,6 +363,9 @@ FclShape fclShape(const Shape& s) {
             mesh->addTriangle(fv(s.tri.p0), fv(s.tri.p1), fv(s.tri.p2));
             mesh->endModel();
             f.geom = std::move(mesh);
+            f.corners[0] = fv(s.tri.p0);
+            f.corners[1] = fv(s.tri.p1);
+            f.corners[2] = fv(s.tri.p2);
             break;
         }
     }
@@ -371,11 +381,68 @@ bool fclTouching(const Shape& a, const Shape& b) {
     return result.isCollision();
 }
 
+// FCL's sphere-triangle routine gives its depth as a negative number (the
+// distance minus the radius); depths are compared by magnitude.
 struct FclPairs {
     std::vector<FclShape> a, b;
     fcl::CollisionRequestd request;
     fcl::CollisionResultd result;
+    std::vector<fcl::ContactPoint<double>> contacts;
 };
+
+/// True for the pairs FCL answers in closed form, whose routines the
+/// "fcl_direct" runs call without collide()'s dispatch.
+bool fclHasClosedForm(Kind a, Kind b) {
+    return (a == Kind::Sphere) || (a == Kind::Capsule && b == Kind::Capsule) || (a == Kind::Box && b == Kind::Box);
+}
+
+/// FCL's closed-form routine of the pair, called directly (contacts when the request asks for them).
+Answer fclDirect(FclPairs& p, size_t i) {
+    using namespace fcl::detail;
+    const FclShape& a = p.a[i];
+    const FclShape& b = p.b[i];
+    std::vector<fcl::ContactPoint<double>>* contacts = p.request.enable_contact ? &p.contacts : nullptr;
+    p.contacts.clear();
+    Answer ans;
+    double depth = -1;
+    const auto& sphere = static_cast<const fcl::Sphered&>(*a.geom);
+    switch (b.geom->getNodeType()) {
+        case fcl::GEOM_SPHERE:
+            ans.hit = sphereSphereIntersect(sphere, a.tf, static_cast<const fcl::Sphered&>(*b.geom), b.tf, contacts);
+            break;
+        case fcl::GEOM_CAPSULE:
+            if (a.geom->getNodeType() == fcl::GEOM_CAPSULE) {
+                double dist = 0;
+                fcl::Vector3d wa, wb;  // witness points, required
+                capsuleCapsuleDistance(static_cast<const fcl::Capsuled&>(*a.geom), a.tf,
+                                       static_cast<const fcl::Capsuled&>(*b.geom), b.tf, &dist, &wa, &wb);
+                ans.hit = dist <= 0;
+                depth = -dist;
+            } else {
+                ans.hit = sphereCapsuleIntersect(sphere, a.tf, static_cast<const fcl::Capsuled&>(*b.geom), b.tf,
+                                                 contacts);
+            }
+            break;
+        case fcl::GEOM_BOX:
+            if (a.geom->getNodeType() == fcl::GEOM_BOX)
+                ans.hit = boxBoxIntersect(static_cast<const fcl::Boxd&>(*a.geom), a.tf,
+                                          static_cast<const fcl::Boxd&>(*b.geom), b.tf, contacts);
+            else
+                ans.hit = sphereBoxIntersect(sphere, a.tf, static_cast<const fcl::Boxd&>(*b.geom), b.tf, contacts);
+            break;
+        default: {
+            fcl::Vector3d point, normal;
+            const bool want = contacts != nullptr;
+            ans.hit = sphereTriangleIntersect(sphere, a.tf, b.corners[0], b.corners[1], b.corners[2],
+                                              want ? &point : nullptr, want ? &depth : nullptr,
+                                              want ? &normal : nullptr);
+            break;
+        }
+    }
+    for (const auto& c : p.contacts) depth = std::max(depth, c.penetration_depth);
+    if (ans.hit && p.request.enable_contact) ans.value = static_cast<float>(std::fabs(depth));
+    return ans;
+}
 
 Answer fclPair(FclPairs& p, size_t i) {
     p.result.clear();
@@ -383,7 +450,7 @@ Answer fclPair(FclPairs& p, size_t i) {
     Answer ans;
     ans.hit = p.result.isCollision();
     if (ans.hit && p.request.enable_contact && p.result.numContacts() > 0)
-        ans.value = static_cast<float>(p.result.getContact(0).penetration_depth);
+        ans.value = static_cast<float>(std::fabs(p.result.getContact(0).penetration_depth));
     return ans;
 }
 
@@ -554,6 +621,7 @@ void registerPairKind(Kind ka, Kind kb, uint32_t seed) {
         if (bpAnalytic->algorithm) add(pair, "bullet_sbox", bulletSphereBox, oursContact);
         add(pair, "fcl", [fp](size_t i) { return fclPair(*fp, i); }, oursContact);
         if (indep) add(pair, "fcl_indep", [fpIndep](size_t i) { return fclPair(*fpIndep, i); }, oursContact);
+        if (fclHasClosedForm(ka, kb)) add(pair, "fcl_direct", [fp](size_t i) { return fclDirect(*fp, i); }, oursContact);
     }
     const std::string overlap = pair + "_overlap";
     add(overlap, "ours", [sa, sb](size_t i) { return oursPair((*sa)[i], (*sb)[i], true); }, {});
@@ -561,6 +629,8 @@ void registerPairKind(Kind ka, Kind kb, uint32_t seed) {
     if (bpAnalytic->algorithm) add(overlap, "bullet_sbox", bulletSphereBox, oursOverlap);
     add(overlap, "fcl", [fpBool](size_t i) { return fclPair(*fpBool, i); }, oursOverlap);
     if (indep) add(overlap, "fcl_indep", [fpIndepBool](size_t i) { return fclPair(*fpIndepBool, i); }, oursOverlap);
+    if (fclHasClosedForm(ka, kb))
+        add(overlap, "fcl_direct", [fpBool](size_t i) { return fclDirect(*fpBool, i); }, oursOverlap);
 }
 
 // ---------------------------------------------------------------------------
