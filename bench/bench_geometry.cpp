@@ -3,7 +3,7 @@
 // pair kind (spheres, capsules, axis-aligned boxes, triangles) placed so that
 // about 30 % of them touch, and 1,024 rays per target of which about 30 % hit.
 //
-// Groups:
+// Groups (every pair of the four shapes):
 //   <a>_<b>          contact test with the depth: ours (the hit... test, one
 //                    record), Bullet (the algorithm its dispatcher picks for the
 //                    pair, contacts caught before its manifold), FCL (collide
@@ -179,7 +179,7 @@ Shape place(const Form& f, const ZrVector3& c) {
 // Ours.
 
 /// Our contact test of a pair (depth from the first record), or our predicate
-/// when `predicate` is set (or the pair has no contact test).
+/// when `predicate` is set.
 Answer oursPair(const Shape& a, const Shape& b, bool predicate) {
     using namespace ZrCollision;
     Contact c;
@@ -205,13 +205,16 @@ Answer oursPair(const Shape& a, const Shape& b, bool predicate) {
                                 : hitCapsuleCapsule(a.capsule, b.capsule, rec);
             break;
         case 6:  // capsule, box
-            ans.hit = isHitCapsuleAABB(a.capsule, b.box);
-            return ans;
+            ans.hit = predicate ? isHitCapsuleAABB(a.capsule, b.box) : hitAABBCapsule(b.box, a.capsule, rec);
+            break;
         case 7:  // capsule, triangle
-            ans.hit = isHitTriangleCapsule(b.tri, a.capsule);
-            return ans;
+            ans.hit = predicate ? isHitTriangleCapsule(b.tri, a.capsule) : hitTriangleCapsule(b.tri, a.capsule, rec);
+            break;
         case 10:  // box, box
             ans.hit = hitAABBAABB(a.box, b.box, rec, nullptr, !predicate, !predicate);
+            break;
+        case 11:  // box, triangle (the contact test without records serves as the predicate)
+            ans.hit = hitTriangleAABB(b.tri, a.box, rec);
             break;
         case 15:  // triangle, triangle (a distance test: no depth)
             ans.hit = hitTriangleTriangle(a.tri, b.tri, rec);
@@ -225,11 +228,6 @@ Answer oursPair(const Shape& a, const Shape& b, bool predicate) {
 /// Touching as FCL's exact mesh-mesh test answers it: the reference that
 /// spreads triangle pairs (ours answers them from closest features only).
 bool fclTouching(const Shape& a, const Shape& b);
-
-/// True when ours answers the pair with a contact test (a depth), not only a predicate.
-bool oursHasContact(Kind a, Kind b) {
-    return !(a == Kind::Capsule && (b == Kind::Box || b == Kind::Triangle));
-}
 
 // ---------------------------------------------------------------------------
 // Bullet.
@@ -613,7 +611,7 @@ void registerPairKind(Kind ka, Kind kb, uint32_t seed) {
                 static_cast<double>(spread), touching, kPairs, status == 0 ? algorithm : "?");
     std::free(algorithm);
 
-    if (oursHasContact(ka, kb)) {
+    {
         auto ours = [sa, sb](size_t i) { return oursPair((*sa)[i], (*sb)[i], false); };
         const std::vector<Answer> oursContact = answers(ours);
         add(pair, "ours", ours, {});
@@ -795,8 +793,6 @@ bool registerAll() {
     uint32_t seed = 1;
     for (size_t i = 0; i < 4; ++i)
         for (size_t j = i; j < 4; ++j) {
-            // Ours has no box-triangle test.
-            if (kinds[i] == Kind::Box && kinds[j] == Kind::Triangle) continue;
             registerPairKind(kinds[i], kinds[j], seed++);
         }
     for (Kind k : kinds) registerRays(k, false, seed++);
