@@ -1,0 +1,63 @@
+#include "tests/engine/io/ZrSerializerTestClasses.h"
+
+using P = ZrProperty;
+
+ZR_DTI_DEFINE(cSerItem, ZrObject, 0)
+ZR_DTI_DEFINE(cSerItemEx, cSerItem, 0)
+ZR_DTI_DEFINE(cSerHolder, ZrObject, 0)
+
+void cSerItem::createProperty(ZrPropertyList* list) {
+    ZrObject::createProperty(list);
+    list->addField("mValue", P::TYPE_U32, 0, this, &mValue);
+    list->addField("mName", P::TYPE_STRING, 0, this, &mName);
+    list->addField("mpOther", P::TYPE_CLASSREF, 0, this, &mpOther);
+}
+
+void cSerItemEx::createProperty(ZrPropertyList* list) {
+    cSerItem::createProperty(list);
+    list->addField("mExtra", P::TYPE_F32, 0, this, &mExtra);
+}
+
+namespace {
+uint32_t floatCount(void* owner) { return static_cast<uint32_t>(static_cast<cSerHolder*>(owner)->mFloats.size()); }
+void floatResize(void* owner, uint32_t count) { static_cast<cSerHolder*>(owner)->mFloats.resize(count); }
+float floatGet(void* owner, uint32_t index) { return static_cast<cSerHolder*>(owner)->mFloats[index]; }
+void floatSet(void* owner, float value, uint32_t index) {
+    auto& v = static_cast<cSerHolder*>(owner)->mFloats;
+    if (index < v.size()) v[index] = value;
+}
+} // namespace
+
+void cSerHolder::createProperty(ZrPropertyList* list) {
+    ZrObject::createProperty(list);
+    list->addField("mFlag", P::TYPE_BOOL, 0, this, &mFlag);
+    list->addField("mShort", P::TYPE_S16, 0, this, &mShort);
+    list->addField("mLong", P::TYPE_U64, 0, this, &mLong);
+    list->addField("mFloat", P::TYPE_F32, 0, this, &mFloat);
+    list->addField("mDouble", P::TYPE_F64, 0, this, &mDouble);
+    list->addField("mColor", P::TYPE_COLOR, 0, this, &mColor);
+    list->addField("mVector", P::TYPE_VECTOR3, 0, this, &mVector);
+    list->addField("mMatrix33", P::TYPE_MATRIX33, 0, this, mMatrix33);
+    list->addField("mInts", P::TYPE_S32, P::ATTR_ARRAY, this, mInts, 3);
+    list->addField("mText", P::TYPE_STRING, 0, this, &mText);
+    list->addField("mEmbedded", P::TYPE_CLASS, 0, this, &mEmbedded);
+    list->addField("mpA", P::TYPE_CLASSREF, 0, this, &mpA);
+    list->addField("mpB", P::TYPE_CLASSREF, 0, this, &mpB);
+    list->addField("mpLater", P::TYPE_CLASSREF, P::ATTR_REFERENCE, this, &mpLater);
+    list->addField("mpFull", P::TYPE_CLASSREF, 0, this, &mpFull);
+    list->addField("mpNull", P::TYPE_CLASSREF, 0, this, &mpNull);
+    ZrProperty floats;
+    floats.mName = "mFloats";
+    floats.mType = P::TYPE_F32;
+    floats.mAttr = P::ATTR_ACCESSOR | P::ATTR_ARRAY;
+    floats.mpOwner = this;
+    floats.mpGetter = P::fn(&floatGet);
+    floats.mpSetter = P::fn(&floatSet);
+    floats.mpCountFunction = P::fn(&floatCount);
+    floats.mpResize = P::fn(&floatResize);
+    list->addCopy(floats);
+    list->addField("mSelected", P::TYPE_U32, P::ATTR_SELECT, this, &mSelected);
+    list->addField("mNotStored", P::TYPE_U32, P::ATTR_NOSTORE, this, &mNotStored);
+    list->addField("mNotBinary", P::TYPE_U32, P::ATTR_NOBINARY, this, &mNotBinary);
+    list->addField("mLink", P::TYPE_PROPERTY, 0, this, &mLink);
+}
