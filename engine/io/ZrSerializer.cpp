@@ -692,6 +692,8 @@ private:
                 fail("element count out of range");
                 break;
             }
+            // Values of no size (an unknown type recorded with size 0) take no bytes at all.
+            if (least == 0) continue;
             ZrProperty* live = list.findTyped(entry.mType, entry.mpName);
             if (live && live->isAccessor() && live->isArray()) live->setCount(count);
             for (uint32_t i = 0; i < count && !mbFailed; ++i) {
@@ -850,6 +852,8 @@ bool ZrSerializer::isSelected(const ZrProperty& property, int32_t mode, bool bin
     if (mode == 1) return select;
     return true;
 }
+
+bool ZrSerializer::hasEncoding(uint16_t type) { return encodingOf(type).mKind != ENC_NONE; }
 
 bool ZrSerializer::saveBinary(ZrStream* stream, uint16_t tag, ZrObject* root, int32_t mode,
                               const ZrDTI* classOverride) {

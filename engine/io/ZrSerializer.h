@@ -92,6 +92,10 @@ public:
     /// selection set, unless also marked always; 1: only the selection set; others: all).
     [[nodiscard]] static bool isSelected(const ZrProperty& property, int32_t mode, bool binary);
 
+    /// Whether values of `type` have an encoding in the serialized forms; properties of
+    /// other types (events, groups, pages, the float matrix types) are never written.
+    [[nodiscard]] static bool hasEncoding(uint16_t type);
+
 private:
     int32_t mObjectMax = 65536;
 };
