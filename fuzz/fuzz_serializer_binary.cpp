@@ -6,6 +6,7 @@
 #include "fuzz/ZrFuzzSerializerClasses.h"
 #include "fuzz/ZrFuzzSupport.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::string once = save(&first);
             cFuzzNode second;
             ZR_FUZZ_CHECK(load(once, &second));
-            ZR_FUZZ_CHECK(save(&second) == once);
+            const std::string twice = save(&second);
+            if (twice != once) std::fprintf(stderr, "first save:\n%s\nsecond save:\n%s\n", once.c_str(), twice.c_str());
+            ZR_FUZZ_CHECK(twice == once);
         }
     }
     cFuzzBase::freeAll(nullptr);

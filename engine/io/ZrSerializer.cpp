@@ -390,6 +390,11 @@ private:
             const auto it = mObjectIndex.find(static_cast<ZrObject*>(entry.mpOwner));
             if (entry.mpOwner && it != mObjectIndex.end())
                 word = (it->second << 16) | (classIndexOf(mObjects[it->second].mpObject) << 1);
+            // A link no loader can follow is written as no link at all.
+            if (word == NULL_REFERENCE || (word >> 1 & 0x7FFF) == NO_CLASS) {
+                word = NULL_REFERENCE;
+                entry = ZrProperty();
+            }
             mOut.writeU32(word);
             mOut.writeU8(static_cast<uint8_t>(entry.mType));
             mOut.writeString(entry.mName ? entry.mName : "");
@@ -477,6 +482,7 @@ public:
         if (!readClasses(classCount)) return nullptr;
 
         mObjects.assign(objectCount, nullptr);
+        mPos = mIn.tell();
         mLimit = mStreamEnd;
         const Ref root = readReference(target, 0);
         if (mbFailed) {
@@ -551,7 +557,15 @@ private:
     // Checked reads: a value not there in full fails the load.
     bool get(void* out, uint32_t size) {
         if (mbFailed) return false;
-        if (mIn.read(out, size) == size) return true;
+        if (mPos + size > mLimit) {
+            std::memset(out, 0, size);
+            fail("value runs past its object");
+            return false;
+        }
+        if (mIn.read(out, size) == size) {
+            mPos += size;
+            return true;
+        }
         std::memset(out, 0, size);
         fail("unexpected end of data");
         return false;
@@ -583,19 +597,20 @@ private:
     }
     void skipBytes(uint32_t count) {
         if (mbFailed || count == 0) return;
-        const uint64_t end = uint64_t(mIn.tell()) + count;
+        const uint64_t end = mPos + count;
         if (end > mLimit) {
             fail("value runs past its object");
             return;
         }
         mIn.skip(count);
+        mPos = end;
         if (mIn.tell() != end) fail("unexpected end of data");
     }
 
     /// Reads a body's size field at the current position and checks that the body fits
     /// inside the enclosing one. Returns the body's end, or 0 after a failure.
     uint64_t openBody() {
-        const uint64_t at = mIn.tell();
+        const uint64_t at = mPos;
         const uint32_t size = getU32();
         if (mbFailed) return 0;
         if (size < 4 || at + size > mLimit) {
@@ -607,7 +622,7 @@ private:
 
     void skipBody() {
         const uint64_t end = openBody();
-        if (end) skipBytes(static_cast<uint32_t>(end - mIn.tell()));
+        if (end) skipBytes(static_cast<uint32_t>(end - mPos));
     }
 
     void skipValue(const EntryInfo& entry) {
@@ -688,7 +703,7 @@ private:
             // Every value takes at least a few bytes: a count the body cannot hold is broken.
             const EncodingInfo enc = encodingOf(entry.mType);
             const uint64_t least = enc.mKind == ENC_NONE ? entry.mSize : enc.mSize;
-            if (uint64_t(count) * least > end - mIn.tell()) {
+            if (uint64_t(count) * least > end - mPos) {
                 fail("element count out of range");
                 break;
             }
@@ -707,10 +722,8 @@ private:
                 else readValue(*live, entry, depth);
             }
         }
-        if (!mbFailed && mIn.tell() != end) {
-            if (mIn.tell() > end) fail("object body overruns its size");
-            else skipBytes(static_cast<uint32_t>(end - mIn.tell()));
-        }
+        // Reads never pass the body's end (the limit), so only a short body is left to skip.
+        if (!mbFailed && mPos < end) skipBytes(static_cast<uint32_t>(end - mPos));
         mLimit = outerLimit;
     }
 
@@ -838,6 +851,7 @@ private:
     std::vector<ZrObject*> mObjects;
     uint64_t mStreamEnd = UINT64_MAX; ///< the stream's size when it has one
     uint64_t mLimit = UINT64_MAX;     ///< end of the body being read
+    uint64_t mPos = 0;                ///< the reader's position, counted here
     char mText[ZrSerializer::STRING_MAX];
     char mCustom[ZrSerializer::CUSTOM_TEXT_NUM][ZrSerializer::CUSTOM_TEXT_SIZE];
 };

@@ -177,6 +177,7 @@ public:
         count(root, true, 0);
         if (mbFailed) return false;
         for (Entry& e : mObjects) e.mWord &= COUNT_MASK;
+        mMet.assign(mObjects.size(), false);
         mOut.writeDeclaration();
         mOut.startElement("class");
         mOut.attribute("name", name ? name : "");
@@ -266,6 +267,7 @@ private:
         attr("type", object->getDTI()->getName());
         const int64_t index = find(object, false);
         if (index < 0) return;
+        mMet[index] = true;
         if ((mObjects[index].mWord & COUNT_MASK) > 1) attrf("id", "%u", static_cast<uint32_t>(index));
         if ((mObjects[index].mWord & WRITTEN) || !body) return;
         mObjects[index].mWord |= WRITTEN;
@@ -446,11 +448,14 @@ private:
     void writePropertyValue(ZrProperty& p) {
         ZrProperty target;
         if (!p.getPropertyEntry(&target)) target = ZrProperty();
+        // Only an object already in the document under an id can be found again by a loader.
         const int64_t index = target.mpOwner ? find(static_cast<ZrObject*>(target.mpOwner), false) : -1;
-        if (index >= 0) {
+        if (index >= 0 && mMet[index] && (mObjects[index].mWord & COUNT_MASK) > 1) {
             attr("classname", mObjects[index].mpObject->getDTI()->getName());
             attrf("classid", "%d", static_cast<int32_t>(index));
         } else {
+            // A link no loader can follow is written as no link at all.
+            target = ZrProperty();
             attr("classname", "null");
             attr("classid", "0");
         }
@@ -465,6 +470,7 @@ private:
     bool mbFailed = false;
     std::vector<Entry> mObjects;
     std::unordered_map<const ZrObject*, uint32_t> mIndex;
+    std::vector<bool> mMet; ///< the object has had an element in the document
     char mText[512]; ///< room for any double in "%lf"
 };
 

@@ -439,6 +439,37 @@ TEST(ZrSerializerBinary, EveryTruncationFailsCleanly) {
     EXPECT_EQ(loadFromBytes(file.substr(0, 24 + wordAt(file, 20) + 12), nullptr), nullptr);
 }
 
+TEST(ZrSerializerBinary, ValuesCannotRunPastTheirObject) {
+    cSerItem root, child;
+    root.mpOther = &child;
+    child.mValue = 3;
+    child.mName = ZrString("abc");
+    std::string file = saveToBytes(&root);
+    // Root body: reference, size, (1, value), (1, ""), (1, child reference), then the child's size.
+    const size_t childSize = 24 + wordAt(file, 20) + 29;
+    ASSERT_EQ(wordAt(file, childSize), 4u + 8 + 8 + 8);
+    putWord(file, childSize, 4 + 8 + 4 + 1); // the text's count and first character only
+    ZrLogCapture log;
+    cSerItem target;
+    EXPECT_EQ(loadFromBytes(file, &target), nullptr);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "value runs past its object")) << log.text(ZrLog::CHANNEL_ERROR);
+    delete target.mpOther;
+}
+
+TEST(ZrSerializerBinary, ValuesOfNoSizeTakeNoTimeWhateverTheirCount) {
+    // A recorded type without an encoding and of size 0, claiming four billion values.
+    Bytes file;
+    file.u8('B').u8('C').u8('S').u8(0).u16(15).u16(1).u32(1).u32(0).u32(1).u32(4 + 8 + 48 + 16);
+    file.u32(4).u32(cSerItem::DTI.getId()).u32(2);
+    file.u32(60).u32(0x00000018).u32(0).u32(0).u32(0).u32(0);  // "mGone": an event, size 0
+    file.u32(66).u32(0x00040006).u32(0).u32(0).u32(0).u32(0);  // "mValue": u32
+    file.text("mGone").text("mValue").u8(0).u8(0).u8(0);
+    file.u32(0x00000001).u32(4 + 4 + 8).u32(0xFFFFFFFF).u32(1).u32(9);
+    cSerItem item;
+    ASSERT_EQ(loadFromBytes(file.s, &item), &item);
+    EXPECT_EQ(item.mValue, 9u);
+}
+
 TEST(ZrSerializerBinary, UnwritableOrUnreadableStreams) {
     cSerItem item;
     ZrStream none;
