@@ -477,3 +477,18 @@ TEST(ZrSerializerBinary, UnwritableOrUnreadableStreams) {
     EXPECT_FALSE(s.saveBinary(&none, 1, &item, 0, nullptr));
     EXPECT_EQ(s.loadBinary(&none, 1, &item), nullptr);
 }
+
+TEST(ZrSerializerBinary, CustomValuesTravelAsTheirTexts) {
+    cSerCustom c;
+    c.mValue.mType = ZrString("rTexture");
+    c.mValue.mPath = ZrString("tex\\a");
+    c.mAfter = 6;
+    const std::string file = saveToBytes(&c);
+    // The value: a count byte and the two texts.
+    EXPECT_NE(file.find(std::string("\x02rTexture\0tex\\a\0", 16)), std::string::npos);
+    cSerCustom loaded;
+    ASSERT_EQ(loadFromBytes(file, &loaded), &loaded);
+    EXPECT_STREQ(loaded.mValue.mType.getText(), "rTexture");
+    EXPECT_STREQ(loaded.mValue.mPath.getText(), "tex\\a");
+    EXPECT_EQ(loaded.mAfter, 6u);
+}

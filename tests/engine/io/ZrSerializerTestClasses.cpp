@@ -1,5 +1,7 @@
 #include "tests/engine/io/ZrSerializerTestClasses.h"
 
+#include <cstring>
+
 using P = ZrProperty;
 
 ZR_DTI_DEFINE(cSerItem, ZrObject, 0)
@@ -60,4 +62,37 @@ void cSerHolder::createProperty(ZrPropertyList* list) {
     list->addField("mNotStored", P::TYPE_U32, P::ATTR_NOSTORE, this, &mNotStored);
     list->addField("mNotBinary", P::TYPE_U32, P::ATTR_NOBINARY, this, &mNotBinary);
     list->addField("mLink", P::TYPE_PROPERTY, 0, this, &mLink);
+}
+
+ZR_DTI_DEFINE(cSerCustom, ZrObject, 0)
+
+namespace {
+/// Describes a `cSerCustom::Value` as ("rtype", type) and ("path", path).
+class cSerTestType : public ZrProperty::CustomType {
+public:
+    const char* getName() const override { return "sertest"; }
+    uint32_t writePairs(const ZrProperty* entry, Pair* pairs) override {
+        const auto* v = static_cast<const cSerCustom::Value*>(entry->mpLocation);
+        pairs[0] = {"rtype", v->mType.isEmpty() ? "null" : v->mType.getText()};
+        pairs[1] = {"path", v->mPath.getText()};
+        return 2;
+    }
+    void readPairs(ZrProperty* entry, const Pair* pairs, uint32_t count) override {
+        auto* v = static_cast<cSerCustom::Value*>(entry->mpLocation);
+        if (count > 0) v->mType = ZrString(std::strcmp(pairs[0].mpValue, "null") == 0 ? "" : pairs[0].mpValue);
+        if (count > 1) v->mPath = ZrString(pairs[1].mpValue);
+    }
+};
+cSerTestType sSerTestType;
+struct cSerTestTypeRegistrar {
+    cSerTestTypeRegistrar() { ZrProperty::registerCustomType(&sSerTestType); }
+} sSerTestTypeRegistrar;
+} // namespace
+
+void cSerCustom::createProperty(ZrPropertyList* list) {
+    ZrObject::createProperty(list);
+    ZrProperty e;
+    e.initCustom(this, "mValue", "sertest", &mValue, 0, 0);
+    list->addCopy(e);
+    list->addField("mAfter", P::TYPE_U32, 0, this, &mAfter);
 }

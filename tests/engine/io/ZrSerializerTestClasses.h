@@ -56,3 +56,16 @@ class cSerHolder : public ZrObject {
     uint32_t mNotBinary = 0;
     ZrProperty mLink;             ///< a "property" value naming a member of another object
 };
+
+/// A member of a custom property type ("sertest"), described by two texts.
+class cSerCustom : public ZrObject {
+    ZR_DTI_DECLARE(cSerCustom)
+    void createProperty(ZrPropertyList* list) override;
+
+    struct Value {
+        ZrString mType;
+        ZrString mPath;
+    };
+    Value mValue;
+    uint32_t mAfter = 0;
+};

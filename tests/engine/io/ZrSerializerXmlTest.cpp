@@ -285,3 +285,20 @@ TEST(ZrSerializerXml, EveryTruncationFailsCleanly) {
     }
     freeItems(h);
 }
+
+TEST(ZrSerializerXml, CustomValuesTravelAsTheirPairs) {
+    cSerCustom c;
+    c.mValue.mPath = ZrString("st\\room");
+    const std::string doc = saveXmlText(&c, "cSerCustom");
+    EXPECT_EQ(lineWith(doc, "<custom"), "\t<custom name=\"mValue\" ctype=\"sertest\" rtype=\"null\" path=\"st\\room\"/>");
+    cSerCustom loaded;
+    loaded.mValue.mType = ZrString("old");
+    ASSERT_EQ(loadXmlText(doc, &loaded), &loaded);
+    EXPECT_STREQ(loaded.mValue.mType.getText(), "");
+    EXPECT_STREQ(loaded.mValue.mPath.getText(), "st\\room");
+    // A type nobody registered is ignored.
+    const std::string unknown = "<class name=\"x\" type=\"cSerCustom\"><custom name=\"mValue\" ctype=\"nothing\" "
+                                "rtype=\"a\" path=\"b\"/></class>";
+    ASSERT_EQ(loadXmlText(unknown, &loaded), &loaded);
+    EXPECT_STREQ(loaded.mValue.mPath.getText(), "st\\room");
+}
