@@ -28,7 +28,8 @@
 // object indexes are checked before use, object nesting is limited to
 // `NEST_MAX` levels, and a file that breaks its own structure fails the load
 // (null) with a printed reason. Objects created before such a failure stay
-// attached where they were stored (the target keeps them); nothing is deleted.
+// attached where they were stored (a given target keeps them); only a root the
+// load created itself is deleted again.
 
 #include "engine/core/ZrObject.h"
 

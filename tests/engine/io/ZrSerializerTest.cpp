@@ -492,3 +492,15 @@ TEST(ZrSerializerBinary, CustomValuesTravelAsTheirTexts) {
     EXPECT_STREQ(loaded.mValue.mPath.getText(), "tex\\a");
     EXPECT_EQ(loaded.mAfter, 6u);
 }
+
+TEST(ZrSerializerBinary, EveryPlainValueTypeRoundTripsWordForWord) {
+    cSerValues values;
+    values.fill();
+    const std::string file = saveToBytes(&values);
+    cSerValues loaded;
+    ASSERT_EQ(loadFromBytes(file, &loaded), &loaded);
+    EXPECT_EQ(values.differences(loaded), std::vector<std::string>{});
+    // Values go out as their bytes: the sphere's four floats after its count.
+    const float sphere[4] = {0.25f * 16, 0.25f * 17, 0.25f * 18, 0.25f * 19};
+    EXPECT_NE(file.find(std::string(reinterpret_cast<const char*>(sphere), 16)), std::string::npos);
+}

@@ -96,3 +96,59 @@ void cSerCustom::createProperty(ZrPropertyList* list) {
     list->addCopy(e);
     list->addField("mAfter", P::TYPE_U32, 0, this, &mAfter);
 }
+
+ZR_DTI_DEFINE(cSerValues, ZrObject, 0)
+
+const uint16_t cSerValues::TYPES[] = {
+    P::TYPE_COLOR,     P::TYPE_POINT,        P::TYPE_SIZE,        P::TYPE_RECT,        P::TYPE_MATRIX44,
+    P::TYPE_VECTOR3,   P::TYPE_VECTOR4,      P::TYPE_QUATERNION,  P::TYPE_FLOAT2,      P::TYPE_FLOAT3,
+    P::TYPE_FLOAT4,    P::TYPE_EASECURVE,    P::TYPE_LINESEGMENT, P::TYPE_RAY,         P::TYPE_PLANE,
+    P::TYPE_SPHERE,    P::TYPE_CAPSULE,      P::TYPE_AABB,        P::TYPE_OBB,         P::TYPE_CYLINDER,
+    P::TYPE_TRIANGLE,  P::TYPE_CONE,         P::TYPE_TORUS,       P::TYPE_ELLPSOID,    P::TYPE_RANGE,
+    P::TYPE_RANGEF,    P::TYPE_RANGEU16,     P::TYPE_HERMITECURVE, P::TYPE_LINESEGMENT4, P::TYPE_AABB4,
+    P::TYPE_VECTOR2,   P::TYPE_RECT3D,       P::TYPE_RAY_Y,       P::TYPE_POINTF,      P::TYPE_SIZEF,
+    P::TYPE_RECTF,     P::TYPE_PLANE_XZ,
+};
+const uint32_t cSerValues::TYPE_NUM = sizeof(TYPES) / sizeof(TYPES[0]);
+
+void cSerValues::createProperty(ZrPropertyList* list) {
+    ZrObject::createProperty(list);
+    for (uint32_t i = 0; i < TYPE_NUM; ++i) list->addField(P::getTypeName(TYPES[i]), TYPES[i], 0, this, mStore[i]);
+}
+
+void cSerValues::fill() {
+    ZrPropertyList list;
+    createProperty(&list);
+    for (uint32_t i = 0; i < TYPE_NUM; ++i) {
+        ZrProperty* p = list.findTyped(TYPES[i], P::getTypeName(TYPES[i]));
+        alignas(16) uint8_t value[P::VALUE_MAX] = {};
+        const uint16_t t = p->mType;
+        const bool ints = t == P::TYPE_POINT || t == P::TYPE_SIZE || t == P::TYPE_RECT || t == P::TYPE_RANGE;
+        for (uint32_t w = 0; w < P::VALUE_MAX / 4; ++w) {
+            const float f = 0.25f * static_cast<float>(w + 1 + i);
+            const int32_t n = static_cast<int32_t>(w + 1 + i);
+            if (ints) std::memcpy(value + 4 * w, &n, 4);
+            else std::memcpy(value + 4 * w, &f, 4);
+        }
+        if (t == P::TYPE_COLOR || t == P::TYPE_RANGEU16) {
+            const uint8_t bytes[4] = {9, 8, 7, 6};
+            std::memcpy(value, bytes, 4);
+        }
+        p->setValue(value);
+    }
+}
+
+std::vector<std::string> cSerValues::differences(cSerValues& other) {
+    ZrPropertyList mine, theirs;
+    createProperty(&mine);
+    other.createProperty(&theirs);
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < TYPE_NUM; ++i) {
+        const char* name = P::getTypeName(TYPES[i]);
+        alignas(16) uint8_t a[P::VALUE_MAX] = {}, b[P::VALUE_MAX] = {};
+        mine.findTyped(TYPES[i], name)->getValue(a);
+        theirs.findTyped(TYPES[i], name)->getValue(b);
+        if (std::memcmp(a, b, P::getValueSize(TYPES[i])) != 0) names.push_back(name);
+    }
+    return names;
+}

@@ -9,6 +9,7 @@
 #include "engine/core/ZrVector.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 /// A small leaf object.
@@ -68,4 +69,21 @@ class cSerCustom : public ZrObject {
     };
     Value mValue;
     uint32_t mAfter = 0;
+};
+
+/// One member of each value type that both forms write as plain numbers.
+class cSerValues : public ZrObject {
+    ZR_DTI_DECLARE(cSerValues)
+    void createProperty(ZrPropertyList* list) override;
+
+    /// Gives each member the words 0.25, 0.5, ... (integers 1, 2, ... for the integer
+    /// types), offset by its position, stored through its entry.
+    void fill();
+    /// The names of the members whose values differ from `other`'s.
+    std::vector<std::string> differences(cSerValues& other);
+
+    /// The value types held, one member each, named after the type.
+    static const uint16_t TYPES[];
+    static const uint32_t TYPE_NUM;
+    alignas(16) uint8_t mStore[48][ZrProperty::VALUE_MAX] = {};
 };

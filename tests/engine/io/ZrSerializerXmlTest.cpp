@@ -302,3 +302,20 @@ TEST(ZrSerializerXml, CustomValuesTravelAsTheirPairs) {
     ASSERT_EQ(loadXmlText(unknown, &loaded), &loaded);
     EXPECT_STREQ(loaded.mValue.mPath.getText(), "st\\room");
 }
+
+TEST(ZrSerializerXml, EveryPlainValueTypeRoundTripsWordForWord) {
+    cSerValues values;
+    values.fill();
+    const std::string doc = saveXmlText(&values, "cSerValues");
+    // A few attribute orders the form fixes (the cone's words are x0, y0, z0, r0, x1, y1, z1, r1;
+    // the box's extent follows its frame).
+    EXPECT_NE(lineWith(doc, "<cone").find("x0=\"5.500000\" y0=\"5.750000\" z0=\"6.000000\" x1=\"6.500000\""),
+              std::string::npos);
+    EXPECT_NE(lineWith(doc, "<cone").find("r0=\"6.250000\" r1=\"7.250000\""), std::string::npos);
+    EXPECT_NE(lineWith(doc, "<obb").find("x=\"8.75000000000000000000\" y=\"9.00"), std::string::npos);
+    EXPECT_NE(lineWith(doc, "<plane_xz").find("dist=\"-9.25000000000000000000\""), std::string::npos);
+
+    cSerValues loaded;
+    ASSERT_EQ(loadXmlText(doc, &loaded), &loaded);
+    EXPECT_EQ(values.differences(loaded), std::vector<std::string>{});
+}
