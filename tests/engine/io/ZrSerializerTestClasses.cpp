@@ -152,3 +152,15 @@ std::vector<std::string> cSerValues::differences(cSerValues& other) {
     }
     return names;
 }
+
+ZR_DTI_DEFINE(cSerSpecial, ZrObject, 0)
+
+void cSerSpecial::createProperty(ZrPropertyList* list) {
+    ZrObject::createProperty(list);
+    list->addField("mTime", P::TYPE_TIME, 0, this, &mTime);
+    list->addField("mVariable", P::TYPE_VARIABLE, 0, this, &mVariable);
+    list->addField("mOsc", P::TYPE_OSCILLATOR, 0, this, &mOsc);
+    list->addField("mRectXZ", P::TYPE_RECT3D_XZ, 0, this, &mRectXZ);
+    list->addField("mRect", P::TYPE_RECT3D_COLLISION, 0, this, &mRect);
+    list->addField("mLine", P::TYPE_LINE, 0, this, mLine);
+}

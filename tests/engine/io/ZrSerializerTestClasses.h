@@ -5,8 +5,12 @@
 #include "engine/core/ZrObject.h"
 #include "engine/core/ZrProperty.h"
 #include "engine/core/ZrPropertyList.h"
+#include "engine/core/ZrShapeTypes.h"
 #include "engine/core/ZrString.h"
+#include "engine/core/ZrTime.h"
+#include "engine/core/ZrVariable.h"
 #include "engine/core/ZrVector.h"
+#include "engine/core/ZrWaveOscillator.h"
 
 #include <cstdint>
 #include <string>
@@ -86,4 +90,17 @@ class cSerValues : public ZrObject {
     static const uint16_t TYPES[];
     static const uint32_t TYPE_NUM;
     alignas(16) uint8_t mStore[48][ZrProperty::VALUE_MAX] = {};
+};
+
+/// Members of the value types the XML form writes in their own terms.
+class cSerSpecial : public ZrObject {
+    ZR_DTI_DECLARE(cSerSpecial)
+    void createProperty(ZrPropertyList* list) override;
+
+    ZrTime mTime;
+    ZrVariable mVariable;
+    ZrWaveOscillator mOsc;
+    ZrRect3DXZ mRectXZ;
+    ZrRect3DCollision mRect;
+    float mLine[8] = {};
 };

@@ -319,3 +319,63 @@ TEST(ZrSerializerXml, EveryPlainValueTypeRoundTripsWordForWord) {
     ASSERT_EQ(loadXmlText(doc, &loaded), &loaded);
     EXPECT_EQ(values.differences(loaded), std::vector<std::string>{});
 }
+
+TEST(ZrSerializerXml, ValuesWrittenInTheirOwnTerms) {
+    cSerSpecial s;
+    s.mTime.set(2021, 3, 4, 5, 6, 7);
+    s.mVariable.mKind = ZrVariable::KIND_F32;
+    s.mVariable.mF32 = 0.5f;
+    s.mOsc = ZrWaveOscillator(ZrWaveOscillator::WAVE_TRIANGLE, 1.0f, 2.0f, 0.5f);
+    s.mOsc.mEnvTime = 3.0f;
+    s.mRectXZ = ZrRect3DXZ(ZrFloat2{1, 2}, ZrFloat2{4, 6}, 3);
+    s.mRect = ZrRect3DCollision(ZrVector3(0, 1, 0), ZrVector3(0, 0, 0), ZrFloat2{2, 4});
+    const float line[8] = {1, 2, 3, 0, 0, 0, 1, 0};
+    std::memcpy(s.mLine, line, sizeof(line));
+    const std::string doc = saveXmlText(&s, "cSerSpecial");
+    EXPECT_EQ(lineWith(doc, "<time"),
+              "\t<time name=\"mTime\" year=\"2021\" month=\"3\" day=\"4\" hour=\"5\" minute=\"6\" second=\"7\"/>");
+    EXPECT_EQ(lineWith(doc, "<variable"), "\t<variable name=\"mVariable\" type=\"2\" value=\"0.50000000000000000000\"/>");
+    EXPECT_NE(lineWith(doc, "<rect3d_xz").find("centerx=\"1.00000000000000000000\" centery=\"2.00000000000000000000\" "
+                                               "sizex=\"4.00000000000000000000\" sizey=\"6.00000000000000000000\" "
+                                               "height=\"3.00000000000000000000\""),
+              std::string::npos);
+    EXPECT_NE(lineWith(doc, "<oscillator").find("type=\"2\" default_value=\"1.00000000000000000000\""), std::string::npos);
+
+    cSerSpecial loaded;
+    ASSERT_EQ(loadXmlText(doc, &loaded), &loaded);
+    EXPECT_EQ(loaded.mTime, s.mTime);
+    EXPECT_EQ(loaded.mVariable.mKind, ZrVariable::KIND_F32);
+    EXPECT_EQ(loaded.mVariable.mF32, 0.5f);
+    EXPECT_EQ(loaded.mOsc.mWave, ZrWaveOscillator::WAVE_TRIANGLE);
+    EXPECT_EQ(loaded.mOsc.mAmplitude, 2.0f);
+    EXPECT_EQ(loaded.mOsc.mFrequency, 0.5f);
+    EXPECT_EQ(loaded.mOsc.mEnvTime, 3.0f);
+    EXPECT_EQ(0, std::memcmp(loaded.mRectXZ.corner, s.mRectXZ.corner, sizeof(s.mRectXZ.corner)));
+    EXPECT_EQ(loaded.mRectXZ.height, 3.0f);
+    EXPECT_EQ(loaded.mRect.length1, 2.0f);
+    EXPECT_EQ(loaded.mRect.length2, 4.0f);
+    EXPECT_EQ(loaded.mRect.corner[3].x, s.mRect.corner[3].x);
+    EXPECT_EQ(loaded.mRect.corner[3].z, s.mRect.corner[3].z);
+    EXPECT_EQ(0, std::memcmp(loaded.mLine, line, sizeof(line)));
+
+    // A line's direction is normalised on loading; a ray's is not.
+    const std::string unnormal = "<class name=\"x\" type=\"cSerSpecial\"><line name=\"mLine\" x0=\"0\" y0=\"0\" "
+                                 "z0=\"0\" dirx=\"0\" diry=\"3\" dirz=\"4\"/></class>";
+    ASSERT_EQ(loadXmlText(unnormal, &loaded), &loaded);
+    EXPECT_FLOAT_EQ(loaded.mLine[5], 0.6f);
+    EXPECT_FLOAT_EQ(loaded.mLine[6], 0.8f);
+}
+
+TEST(ZrSerializerXml, LoadModesFilterProperties) {
+    const std::string doc = holderDoc("<u32 name=\"mSelected\" value=\"5\"/><s16 name=\"mShort\" value=\"6\"/>");
+    cSerHolder h0, h1, h3;
+    ASSERT_NE(loadXmlText(doc, &h0, 0), nullptr);
+    ASSERT_NE(loadXmlText(doc, &h1, 1), nullptr);
+    ASSERT_NE(loadXmlText(doc, &h3, 3), nullptr);
+    EXPECT_EQ(h0.mSelected, 0u);
+    EXPECT_EQ(h0.mShort, 6);
+    EXPECT_EQ(h1.mSelected, 5u);
+    EXPECT_EQ(h1.mShort, 0);
+    EXPECT_EQ(h3.mSelected, 5u);
+    EXPECT_EQ(h3.mShort, 6);
+}
