@@ -1,6 +1,7 @@
 #include "engine/app/sMain.h"
 
 #include "engine/app/sSyncPoint.h"
+#include "engine/core/ZrAllocator.h"
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrPropertyList.h"
 
@@ -676,6 +677,11 @@ void sMain::delayJobThreadMain(ThreadRecord* record) {
         slot.mpObject = nullptr;
         unlock();
     }
+}
+
+void sMain::releaseMemory() {
+    ZrPropertyList::releasePool();
+    ZrAllocator::destroyAllAllocators();
 }
 
 void sMain::stopThreads() {

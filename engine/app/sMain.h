@@ -207,6 +207,11 @@ class sMain : public cSystem {
     /// Stops the delayed-job and job workers; once only. Also run by the destructor.
     virtual void stopThreads();
 
+    /// The last step of the program's shutdown, after the main system is gone: frees the
+    /// property-entry pool's extra blocks and destroys every allocator. Nothing may be
+    /// allocated through the allocator table afterwards.
+    static void releaseMemory();
+
     // --- processor -----------------------------------------------------------------
 
     [[nodiscard]] const char* getProcessorName() const { return mCPUName; }

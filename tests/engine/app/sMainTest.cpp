@@ -1,4 +1,6 @@
 #include "engine/app/sMain.h"
+#include "engine/app/sSyncPoint.h"
+#include "engine/core/ZrAllocator.h"
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrPerformance.h"
 #include "engine/core/ZrPropertyList.h"
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -437,6 +440,30 @@ TEST_F(sMainTest, PauseWithSkipRunsExactlyOneFrame) {
     m.move();
     EXPECT_TRUE(m.isHalted());
     EXPECT_FALSE(m.isRunFrame());
+}
+
+TEST_F(sMainTest, TheTimingStepSignalsSyncPointZero) {
+    sMain& m = make();
+    sSyncPoint sync;
+    ASSERT_TRUE(sync.publish(6 * 4));
+    int calls = 0;
+    ASSERT_TRUE(sync.addCallback(0, nullptr, [](ZrObject*, void* n) { ++*static_cast<int*>(n); }, &calls));
+    sync.signal(3);
+    m.move();
+    EXPECT_EQ(sync.getCurrentPoint(), 0u);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(sMainShutdown, ReleaseMemoryDestroysTheAllocators) {
+    // Run in a child process: nothing may be allocated afterwards.
+    EXPECT_EXIT(
+        {
+            sMain::releaseMemory();
+            bool empty = true;
+            for (uint32_t i = 1; i < 64; ++i) empty = empty && gZrAllocatorTable[i] == nullptr;
+            std::_Exit(empty && ZrPropertyList::getPool().getExtraBlockCount() == 0 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // --- job batches ----------------------------------------------------------------------
