@@ -239,7 +239,8 @@ void sMain::move() {
     // Milliseconds in two steps, so that the product cannot overflow.
     const int64_t sinceBase = static_cast<int64_t>(now - mTimerBase);
     mTimer = static_cast<uint64_t>(sinceBase / f * 1000 + sinceBase % f * 1000 / f);
-    mFrameTimer = static_cast<uint32_t>(mTimer * static_cast<uint32_t>(mFps) / 1000);
+    const uint32_t wholeFps = mFps >= 1.0f && mFps < 4294967296.0f ? static_cast<uint32_t>(mFps) : 0;
+    mFrameTimer = static_cast<uint32_t>(mTimer * wholeFps / 1000);
 
     addTicks(now);
 
@@ -264,8 +265,10 @@ void sMain::move() {
         };
         delta = ahead();
         // Sleep whole milliseconds short of the slot, then spin on the counter.
-        const float wait = (minFrame - delta) * (1000.0f / mFps);
-        if (wait >= 2.0f) ZrPerformance::sleep(static_cast<uint32_t>(wait) - 1);
+        if (paced) {
+            const float wait = std::min((minFrame - delta) * (1000.0f / mFps), 4.0e9f);
+            if (wait >= 2.0f) ZrPerformance::sleep(static_cast<uint32_t>(wait) - 1);
+        }
         while (minFrame > delta) {
             accumulate();
             delta = ahead();
@@ -290,7 +293,7 @@ void sMain::move() {
 
 void sMain::addTicks(uint64_t now) {
     if (mLastCounter > now) mLastCounter = now; // the counter went back
-    mAccumulated += static_cast<uint64_t>(static_cast<double>(now - mLastCounter) * mFps);
+    if (mFps > 0) mAccumulated += static_cast<uint64_t>(static_cast<double>(now - mLastCounter) * mFps);
     mLastCounter = now;
 }
 

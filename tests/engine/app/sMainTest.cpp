@@ -370,6 +370,20 @@ TEST_F(sMainTest, FrameWaitGivesExactlyTheGlobalSpeedAndNeverRunsAhead) {
     EXPECT_FALSE(gSleeps.empty());
 }
 
+TEST_F(sMainTest, ARateOfZeroFromTheEditorDoesNotStopTheFrame) {
+    sMain& m = make();
+    m.move();
+    m.mFps = 0;
+    for (bool wait : {false, true}) {
+        m.setFrameWait(wait);
+        frame(0.1);
+        frame(0.1);
+        EXPECT_EQ(m.mDeltaTime, wait ? 1.0f : 0.0f);
+        EXPECT_EQ(m.mFrameTimer, 0u);
+    }
+    EXPECT_TRUE(gSleeps.empty());
+}
+
 TEST_F(sMainTest, ResetFrameDropsCarriedTime) {
     sMain& m = make();
     m.move();
