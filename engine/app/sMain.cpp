@@ -35,10 +35,11 @@ namespace {
 // Configuration, platform, build date and time.
 const char* sBuildVersion = ZR_MAIN_CONFIGURATION " Linux " __DATE__ " " __TIME__;
 
-// Busy checks a waiter makes before it blocks. Waking a sleeping thread costs
-// about 14 us each way on the machines this runs on, more than a batch of small
-// jobs; this many pauses last a few tens of microseconds.
-constexpr uint32_t kSpinCount = 2048;
+// Checks a waiter makes before it blocks: a few pauses, then yields. Waking a
+// sleeping thread costs about 14 us each way on the machines this runs on, more
+// than a batch of small jobs; the whole spin lasts some tens of microseconds.
+constexpr uint32_t kSpinCount = 256;
+constexpr uint32_t kPauseCount = 64;
 
 void spinPause() {
 #ifdef ZR_MAIN_X86
@@ -441,7 +442,11 @@ void sMain::Event::wait() {
     for (uint32_t i = 0; i < kSpinCount; ++i) {
         if (mbSignalled.load(std::memory_order_relaxed) && mbSignalled.exchange(false, std::memory_order_acquire))
             return;
-        spinPause();
+        // A short burst of pauses catches a signal that is about to come; after it the
+        // waiter yields, so that on a crowded machine it does not hold back the threads
+        // it is waiting for.
+        if (i < kPauseCount) spinPause();
+        else std::this_thread::yield();
     }
     std::unique_lock<std::mutex> guard(mMutex);
     mCondition.wait(guard, [this] { return mbSignalled.exchange(false, std::memory_order_acquire); });
