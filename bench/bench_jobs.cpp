@@ -212,16 +212,8 @@ public:
     void wait() {
         std::unique_lock<std::mutex> lock(mMutex);
         while (mPending > 0) {
-            if (!mQueue.empty()) {
-                std::function<void()> job = std::move(mQueue.front());
-                mQueue.pop_front();
-                lock.unlock();
-                job();
-                lock.lock();
-                if (--mPending == 0) mDone.notify_all();
-            } else {
-                mDone.wait(lock);
-            }
+            if (!mQueue.empty()) runFront(lock);
+            else mDone.wait(lock);
         }
     }
 
@@ -231,13 +223,17 @@ private:
         for (;;) {
             mWake.wait(lock, [this] { return mbStop || !mQueue.empty(); });
             if (mbStop) return;
-            std::function<void()> job = std::move(mQueue.front());
-            mQueue.pop_front();
-            lock.unlock();
-            job();
-            lock.lock();
-            if (--mPending == 0) mDone.notify_all();
+            runFront(lock);
         }
+    }
+    // Runs the oldest job outside the lock (held on entry and on return).
+    void runFront(std::unique_lock<std::mutex>& lock) {
+        std::function<void()> job = std::move(mQueue.front());
+        mQueue.pop_front();
+        lock.unlock();
+        job();
+        lock.lock();
+        if (--mPending == 0) mDone.notify_all();
     }
 
     std::mutex mMutex;
