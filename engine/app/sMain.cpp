@@ -613,7 +613,15 @@ void sMain::createDelayJobThreads() {
 }
 
 uint64_t sMain::addDelayJob(void* object, JobFunction method, Word argument) {
-    if (!object || !method) {
+    return queueDelayJob({object, method, argument, 0, DELAY_CALL_ARG});
+}
+
+uint64_t sMain::addDelayJob(void* object, JobFunction method, Word arg0, Word arg1) {
+    return queueDelayJob({object, method, arg0, arg1, DELAY_CALL_ARG2});
+}
+
+uint64_t sMain::queueDelayJob(const Job& job) {
+    if (!job.mpObject || !job.mpMethod) {
         mRefusedJobs.fetch_add(1);
         return 0;
     }
@@ -622,7 +630,7 @@ uint64_t sMain::addDelayJob(void* object, JobFunction method, Word argument) {
         // No worker will ever take it: run it now, under a ticket that reads as finished.
         const uint64_t ticket = mDelayJobWritePt++;
         unlock();
-        reinterpret_cast<void (*)(void*, Word)>(method)(object, argument);
+        runDelayJob(job);
         return ticket;
     }
     Job& slot = mDelayJobs[mDelayJobWritePt & (DELAY_JOB_NUM - 1)];
@@ -634,10 +642,18 @@ uint64_t sMain::addDelayJob(void* object, JobFunction method, Word argument) {
         return 0;
     }
     const uint64_t ticket = mDelayJobWritePt++;
-    slot = {object, method, argument, 0, DELAY_CALL_ARG};
+    slot = job;
     unlock();
     mDelayJobSemaphore.release();
     return ticket;
+}
+
+void sMain::runDelayJob(const Job& job) {
+    if (!job.mpMethod) return;
+    if (job.mDelayKind == DELAY_CALL_ARG)
+        reinterpret_cast<void (*)(void*, Word)>(job.mpMethod)(job.mpObject, job.mArg0);
+    else if (job.mDelayKind == DELAY_CALL_ARG2)
+        reinterpret_cast<void (*)(void*, Word, Word)>(job.mpMethod)(job.mpObject, job.mArg0, job.mArg1);
 }
 
 bool sMain::isDelayJobFinished(uint64_t ticket) {
@@ -674,12 +690,7 @@ void sMain::delayJobThreadMain(ThreadRecord* record) {
         slot.mpMethod = nullptr;
         unlock();
 
-        if (job.mpMethod) {
-            if (job.mDelayKind == DELAY_CALL_ARG)
-                reinterpret_cast<void (*)(void*, Word)>(job.mpMethod)(job.mpObject, job.mArg0);
-            else if (job.mDelayKind == DELAY_CALL_ARG2)
-                reinterpret_cast<void (*)(void*, Word, Word)>(job.mpMethod)(job.mpObject, job.mArg0, job.mArg1);
-        }
+        runDelayJob(job);
         // The completion mark the ticket test reads; the slot may be reused from now on.
         lock();
         slot.mpObject = nullptr;

@@ -198,6 +198,8 @@ class sMain : public cSystem {
     /// an unfinished job: 4,096 are pending). Once the workers are stopped the call runs at
     /// once on the calling thread. Any thread.
     uint64_t addDelayJob(void* object, JobFunction method, Word argument);
+    /// As above, for method(first argument, second argument) (delayed kind 2).
+    uint64_t addDelayJob(void* object, JobFunction method, Word arg0, Word arg1);
     /// True when the job of `ticket` has run: its slot was emptied or has been reused
     /// (4,096 or more tickets behind). Any thread.
     [[nodiscard]] bool isDelayJobFinished(uint64_t ticket);
@@ -280,6 +282,10 @@ private:
     void createJobThreads();
     void createDelayJobThreads();
     void claimJobs(Word context);
+    /// Puts a delayed job into the ring (see `addDelayJob`); its ticket, or 0 when refused.
+    uint64_t queueDelayJob(const Job& job);
+    /// Calls a delayed job in the form of its kind; other kinds are skipped.
+    static void runDelayJob(const Job& job);
     void detectProcessor();
 
     /// Reads the counter through the frame clock and adds the ticks since the last read.

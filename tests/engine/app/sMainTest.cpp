@@ -712,8 +712,11 @@ TEST_F(sMainTest, DelayedJobTicketsAndTheFullRing) {
     const uint64_t next = m.addDelayJob(&p, sMain::method<&cProbe::add>(), 1);
     EXPECT_EQ(next, first + sMain::DELAY_JOB_NUM);
     EXPECT_TRUE(m.isDelayJobFinished(first));
-    m.waitDelayJob(next);
-    EXPECT_EQ(p.mSum.load(), sMain::DELAY_JOB_NUM);
+    // The two-argument form.
+    const uint64_t two = m.addDelayJob(&p, sMain::method<&cProbe::add2>(), 6, 7);
+    EXPECT_EQ(two, next + 1);
+    m.waitDelayJob(two);
+    EXPECT_EQ(p.mSum.load(), sMain::DELAY_JOB_NUM + 42);
     EXPECT_EQ(m.mDelayJobReadPt, m.mDelayJobWritePt);
 }
 
