@@ -2,6 +2,7 @@
 
 #include "engine/app/sSyncPoint.h"
 #include "engine/core/ZrAllocator.h"
+#include "engine/core/ZrArray.h"
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrPropertyList.h"
 
@@ -695,6 +696,15 @@ void sMain::delayJobThreadMain(ThreadRecord* record) {
         lock();
         slot.mpObject = nullptr;
         unlock();
+    }
+}
+
+void sMain::enableThreadSafeAllocators() {
+    // The resource record's allocator joins this list with the resource classes.
+    ZrAllocator* shared[] = {ZrDTI::getAllocator(&cSystem::DTI), ZrDTI::getAllocator(&ZrArray::DTI),
+                             gZrAllocatorTable[1], gZrAllocatorTable[5], gZrAllocatorTable[2]};
+    for (ZrAllocator* a : shared) {
+        if (a) a->mAttr |= ZrAllocator::ATTR_THREADSAFE;
     }
 }
 

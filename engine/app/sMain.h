@@ -209,6 +209,11 @@ class sMain : public cSystem {
     /// Stops the delayed-job and job workers; once only. Also run by the destructor.
     virtual void stopThreads();
 
+    /// Makes the allocators that the delayed-job and loader threads share with the game
+    /// thread always lock: those of the `cSystem` and `ZrArray` records, table slots 1
+    /// (GLOBAL) and 5 (TEMPORARY) and the string allocator (slot 2). Called by the game's
+    /// main system at start-up, before other threads allocate.
+    static void enableThreadSafeAllocators();
     /// The last step of the program's shutdown, after the main system is gone: frees the
     /// property-entry pool's extra blocks and destroys every allocator. Nothing may be
     /// allocated through the allocator table afterwards.

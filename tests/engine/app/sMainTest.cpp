@@ -1,6 +1,7 @@
 #include "engine/app/sMain.h"
 #include "engine/app/sSyncPoint.h"
 #include "engine/core/ZrAllocator.h"
+#include "engine/core/ZrArray.h"
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrPerformance.h"
 #include "engine/core/ZrPropertyList.h"
@@ -466,6 +467,21 @@ TEST_F(sMainTest, TheTimingStepSignalsSyncPointZero) {
     m.move();
     EXPECT_EQ(sync.getCurrentPoint(), 0u);
     EXPECT_EQ(calls, 1);
+}
+
+TEST(sMainMemory, SharedAllocatorsBecomeThreadSafe) {
+    // Records and slots on allocators of their own, so each step shows.
+    ZrRecordingAllocator a[6];
+    ZrScopedAllocatorSlot s1(1, &a[0]), s2(2, &a[1]), s5(5, &a[2]), s20(20, &a[3]), s21(21, &a[4]), s22(22, &a[5]);
+    const uint32_t systemSlot = cSystem::DTI.getAllocatorIndex();
+    const uint32_t arraySlot = ZrArray::DTI.getAllocatorIndex();
+    cSystem::DTI.setAllocatorIndex(20);
+    ZrArray::DTI.setAllocatorIndex(21);
+    sMain::enableThreadSafeAllocators();
+    cSystem::DTI.setAllocatorIndex(systemSlot);
+    ZrArray::DTI.setAllocatorIndex(arraySlot);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(a[i].mAttr & ZrAllocator::ATTR_THREADSAFE) << i;
+    EXPECT_FALSE(a[5].mAttr & ZrAllocator::ATTR_THREADSAFE); // a slot nobody shares
 }
 
 TEST(sMainShutdown, ReleaseMemoryDestroysTheAllocators) {
