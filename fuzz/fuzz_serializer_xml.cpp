@@ -1,0 +1,62 @@
+// The XML object serializer on arbitrary documents: loading never crashes, hangs
+// or overruns; a document that loads is saved again, and loading and saving that
+// copy gives the same text (the form is stable once read).
+#include "engine/io/ZrMemoryStream.h"
+#include "engine/io/ZrSerializer.h"
+#include "fuzz/ZrFuzzSerializerClasses.h"
+#include "fuzz/ZrFuzzSupport.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+ZR_DTI_DEFINE(cFuzzBase, ZrObject, 0)
+ZR_DTI_DEFINE(cFuzzLeaf, cFuzzBase, 0)
+ZR_DTI_DEFINE(cFuzzNode, cFuzzBase, 0)
+
+// Objects of engine classes the input names are left behind rather than deleted:
+// their destructors own what they point to, and a crafted graph may point in circles.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+std::string save(ZrObject* root) {
+    ZrMemoryStream out;
+    ZrSerializer s;
+    s.setObjectMax(4096);
+    ZR_FUZZ_CHECK(s.saveXml(&out, "cFuzzNode", root, 0, 1));
+    return std::string(out.getBuffer(), out.tell());
+}
+
+bool load(const std::string& text, ZrObject* target) {
+    std::vector<char> copy(text.begin(), text.end());
+    ZrMemoryStream in(copy.data(), static_cast<uint32_t>(copy.size()), ZrMemoryStream::MODE_READ);
+    ZrSerializer s;
+    s.setObjectMax(4096);
+    ZrObject* root = s.loadXml(&in, "", target, 0, 1);
+    ZR_FUZZ_CHECK(!root || root == target);
+    return root != nullptr;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zrFuzzSilenceLog();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 0x10000) return 0;
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    {
+        cFuzzNode first;
+        if (load(input, &first)) {
+            const std::string once = save(&first);
+            cFuzzNode second;
+            ZR_FUZZ_CHECK(load(once, &second));
+            const std::string twice = save(&second);
+            if (twice != once) std::fprintf(stderr, "first save:\n%s\nsecond save:\n%s\n", once.c_str(), twice.c_str());
+            ZR_FUZZ_CHECK(twice == once);
+        }
+    }
+    cFuzzBase::freeAll(nullptr);
+    return 0;
+}
