@@ -1,7 +1,9 @@
 #include "engine/core/ZrPerformance.h"
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 ZR_DTI_DEFINE(ZrPerformance, ZrObject, 0)
 
@@ -16,6 +18,10 @@ uint64_t systemCounter() {
 
 constinit std::atomic<ZrPerformance::CounterSource> sCounterSource{&systemCounter};
 constinit std::atomic<uint64_t> sFrequency{0};
+
+void systemSleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+constinit std::atomic<ZrPerformance::SleepFunction> sSleepFunction{&systemSleep};
 } // namespace
 
 uint64_t ZrPerformance::getCounter() { return sCounterSource.load(std::memory_order_relaxed)(); }
@@ -39,6 +45,10 @@ void ZrPerformance::setCounterSource(CounterSource source, uint64_t frequency) {
         sFrequency.store(0);
     }
 }
+
+void ZrPerformance::sleep(uint32_t milliseconds) { sSleepFunction.load(std::memory_order_relaxed)(milliseconds); }
+
+void ZrPerformance::setSleepFunction(SleepFunction function) { sSleepFunction.store(function ? function : &systemSleep); }
 
 void ZrPerformance::reset(bool keepStart) {
     mFrequency = getFrequency();

@@ -29,6 +29,16 @@ class ZrPerformance : public ZrObject {
     /// Installs a counter source with its frequency; null restores the system's counter.
     static void setCounterSource(CounterSource source, uint64_t frequency);
 
+    /// A replacement for sleeping (tests pair it with a counter source and move the
+    /// simulated time forward instead of waiting).
+    using SleepFunction = void (*)(uint32_t milliseconds);
+    /// Sleeps the calling thread for whole milliseconds through the installed function.
+    /// Code that paces itself against the counter sleeps through this, so that a test
+    /// clock and its sleep move together. Any thread.
+    static void sleep(uint32_t milliseconds);
+    /// Installs a sleep function; null restores the system's sleep.
+    static void setSleepFunction(SleepFunction function);
+
     /// Frequency and period; previous and current = now; difference 0; start and lap = now
     /// when `keepStart`, else 0; elapsed 0; both seconds = now x period.
     void reset(bool keepStart = true);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -114,4 +115,21 @@ TEST(ZrPerformance, SystemClocksMoveForward) {
     p.sample();
     EXPECT_GE(p.mElapsed, 0.0f);
     EXPECT_LT(p.mElapsed, 1.0f);
+}
+
+namespace {
+std::atomic<uint32_t> sSleptMilliseconds{0};
+void fakeSleep(uint32_t ms) { sSleptMilliseconds += ms; }
+} // namespace
+
+TEST(ZrPerformanceSleep, GoesThroughTheInstalledFunction) {
+    ZrPerformance::setSleepFunction(&fakeSleep);
+    ZrPerformance::sleep(250); // returns at once: the fake only counts
+    ZrPerformance::sleep(3);
+    EXPECT_EQ(sSleptMilliseconds.load(), 253u);
+    ZrPerformance::setSleepFunction(nullptr);
+    const auto before = std::chrono::steady_clock::now();
+    ZrPerformance::sleep(2);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2));
+    EXPECT_EQ(sSleptMilliseconds.load(), 253u);
 }
