@@ -56,6 +56,7 @@ template <typename T> void ZrDataWriter::writeValue(T v) {
     mPending += sizeof(T);
 }
 
+void ZrDataWriter::writeU8(uint8_t v) { writeValue(v); }
 void ZrDataWriter::writeU16(uint16_t v) { writeValue(v); }
 void ZrDataWriter::writeU32(uint32_t v) { writeValue(v); }
 void ZrDataWriter::writeU64(uint64_t v) { writeValue(v); }

@@ -84,7 +84,7 @@ public:
     virtual void putU32(uint32_t index, uint32_t v);
     virtual void putU32Pair(uint32_t index, uint32_t a, uint32_t b);
 
-    void writeU8(uint8_t v) { writeValue(v); }
+    void writeU8(uint8_t v);
     /// The text and its terminating zero.
     void writeString(const char* text);
     /// Zero bytes up to the next multiple of `alignment` of the logical position.
