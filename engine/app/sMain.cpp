@@ -5,6 +5,8 @@
 #include "engine/core/ZrArray.h"
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrPropertyList.h"
+#include "engine/io/ZrSerializer.h"
+#include "engine/io/ZrStream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -341,6 +343,33 @@ bool sMain::isQuitAllowed() {
     // The benchmark mode, which may refuse, is asked here once it exists.
     return true;
 }
+
+// --- scene and configuration trees ----------------------------------------------
+
+namespace {
+constexpr const char* kSceneRoot = "Brannoc Scene 1.0";
+constexpr const char* kConfigRoot = "Brannoc Config 1.0";
+constexpr int32_t kTreeObjectMax = 65536; // the serialiser's work table
+} // namespace
+
+bool sMain::saveTree(ZrStream* stream, const char* root, int32_t mode) {
+    if (!stream) return false;
+    ZrSerializer serializer;
+    serializer.setObjectMax(kTreeObjectMax);
+    return serializer.saveXml(stream, root, this, mode, 0);
+}
+
+bool sMain::loadTree(ZrStream* stream, const char* root, int32_t mode) {
+    if (!stream || !stream->isReadable()) return false;
+    ZrSerializer serializer;
+    serializer.setObjectMax(kTreeObjectMax);
+    return serializer.loadXml(stream, root, this, mode, 0) != nullptr;
+}
+
+bool sMain::saveScene(ZrStream* stream) { return saveTree(stream, kSceneRoot, 0); }
+bool sMain::loadScene(ZrStream* stream) { return loadTree(stream, kSceneRoot, 0); }
+bool sMain::saveConfig(ZrStream* stream) { return saveTree(stream, kConfigRoot, 1); }
+bool sMain::loadConfig(ZrStream* stream) { return loadTree(stream, kConfigRoot, 1); }
 
 // --- properties ------------------------------------------------------------------
 

@@ -45,6 +45,8 @@
 #include <semaphore>
 #include <thread>
 
+class ZrStream;
+
 class sMain : public cSystem {
     ZR_DTI_DECLARE(sMain)
 
@@ -164,6 +166,20 @@ class sMain : public cSystem {
     [[nodiscard]] bool isQuitRequested() const { return mbQuitRequested; }
     /// True when the program may end now.
     [[nodiscard]] virtual bool isQuitAllowed();
+
+    // --- scene and configuration trees ----------------------------------------------
+
+    /// Writes this system and everything its properties reach as an XML tree (scene mode,
+    /// root "Brannoc Scene 1.0"). False when the stream is not writable or output was lost.
+    [[nodiscard]] virtual bool saveScene(ZrStream* stream);
+    /// Reads such a tree into this system. False when the stream is not readable or the
+    /// XML reader fails.
+    [[nodiscard]] virtual bool loadScene(ZrStream* stream);
+    /// As `saveScene` in configuration mode (the selection set: `mFps`, `mMaxFps`,
+    /// `mFrameWait`), root "Brannoc Config 1.0".
+    [[nodiscard]] virtual bool saveConfig(ZrStream* stream);
+    /// As `loadScene` in configuration mode.
+    [[nodiscard]] virtual bool loadConfig(ZrStream* stream);
 
     // --- jobs ----------------------------------------------------------------------
 
@@ -287,6 +303,9 @@ private:
     void createJobThreads();
     void createDelayJobThreads();
     void claimJobs(Word context);
+    /// Saves or loads this system's tree through the XML serialiser in `mode`.
+    bool saveTree(ZrStream* stream, const char* root, int32_t mode);
+    bool loadTree(ZrStream* stream, const char* root, int32_t mode);
     /// Puts a delayed job into the ring (see `addDelayJob`); its ticket, or 0 when refused.
     uint64_t queueDelayJob(const Job& job);
     /// Calls a delayed job in the form of its kind; other kinds are skipped.

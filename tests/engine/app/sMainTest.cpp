@@ -5,6 +5,7 @@
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrPerformance.h"
 #include "engine/core/ZrPropertyList.h"
+#include "engine/io/ZrMemoryStream.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +298,48 @@ TEST_F(sMainTest, PropertyListAndMenu) {
     EXPECT_EQ(menu.getAt(4)->mType, P::TYPE_PAGEEND);
     menu.find("Exit")->invokeEvent();
     EXPECT_TRUE(m.isQuitRequested());
+}
+
+TEST_F(sMainTest, ConfigurationAndSceneTrees) {
+    sMain& m = make();
+    m.mFps = 30;
+    m.mMaxFps = 500;
+    m.setFrameWait(true);
+    m.mGlobalSpeed = 3;
+    m.mPause = true;
+
+    ZrMemoryStream config;
+    ASSERT_TRUE(m.saveConfig(&config));
+    const std::string configText(config.getBuffer(), config.tell());
+    EXPECT_NE(configText.find("Brannoc Config 1.0"), std::string::npos);
+    EXPECT_NE(configText.find("mMaxFps"), std::string::npos);
+    EXPECT_EQ(configText.find("mGlobalSpeed"), std::string::npos); // not in the selection set
+    EXPECT_EQ(configText.find("mPause"), std::string::npos);
+    ZrMemoryStream scene;
+    ASSERT_TRUE(m.saveScene(&scene));
+    const std::string sceneText(scene.getBuffer(), scene.tell());
+    EXPECT_NE(sceneText.find("Brannoc Scene 1.0"), std::string::npos);
+    EXPECT_NE(sceneText.find("mPause"), std::string::npos);
+    EXPECT_EQ(sceneText.find("mMaxFps"), std::string::npos);
+
+    sMain& fresh = make();
+    std::vector<char> bytes(configText.begin(), configText.end());
+    ZrMemoryStream in(bytes.data(), uint32_t(bytes.size()), ZrMemoryStream::MODE_READ);
+    ASSERT_TRUE(fresh.loadConfig(&in));
+    EXPECT_EQ(fresh.mFps, 30.0f);
+    EXPECT_EQ(fresh.mMaxFps, 500.0f);
+    EXPECT_TRUE(fresh.mFrameWait);
+    EXPECT_EQ(fresh.mGlobalSpeed, 1.0f);
+
+    std::vector<char> sceneBytes(sceneText.begin(), sceneText.end());
+    ZrMemoryStream sceneIn(sceneBytes.data(), uint32_t(sceneBytes.size()), ZrMemoryStream::MODE_READ);
+    ASSERT_TRUE(fresh.loadScene(&sceneIn));
+    EXPECT_TRUE(fresh.mPause);
+
+    // A stream that cannot be read loads nothing.
+    ZrMemoryStream writeOnly;
+    EXPECT_FALSE(fresh.loadConfig(&writeOnly));
+    EXPECT_FALSE(fresh.loadConfig(nullptr));
 }
 
 // --- frame timing ---------------------------------------------------------------------
