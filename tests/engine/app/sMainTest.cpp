@@ -98,6 +98,14 @@ TEST_F(sMainTest, DefaultsAndInstance) {
     EXPECT_TRUE(m.needsLock());
     mMain.reset();
     EXPECT_EQ(sMain::getInstance(), nullptr);
+
+    // The application creates it through its record.
+    ZrObject* made = ZrDTI::findByName("sMain")->newInstance();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getDTI(), &sMain::DTI);
+    EXPECT_EQ(sMain::getInstance(), made);
+    delete made;
+    EXPECT_EQ(sMain::getInstance(), nullptr);
 }
 
 TEST_F(sMainTest, JobThreadCountFollowsTheLogicalProcessors) {
