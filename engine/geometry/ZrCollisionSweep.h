@@ -1,0 +1,35 @@
+#pragma once
+// Casts against boxes and oriented boxes, and the sweeps of spheres and boxes
+// against boxes, triangles, ground cells and planes. The forms and result
+// conventions are those of the casts and sphere sweeps in ZrCollision.h.
+
+#include "engine/geometry/ZrCollision.h"
+
+namespace ZrCollision {
+
+// ---------------------------------------------------------------------------
+// Casts against axis-aligned boxes. The start lies inside when minpos <= p <=
+// maxpos on every axis (the surface counts as inside); a ray starting inside
+// reports where it leaves, with its record's normal pointing back into the
+// box (against the motion) and the box record's out of the exit face. Per axis only the face that can be crossed
+// first is tried, in the order x, y, z, so an edge or corner crossing belongs
+// to the earlier axis. A direction component within 1e-5 of 0 skips its axis.
+
+bool castRayAABB(const ZrRay& ray, const ZrAABB& box, float* t = nullptr, Contact* contactRay = nullptr,
+                 Contact* contactBox = nullptr);
+/// Only the bottom or top face is tried.
+bool castRayYAABB(const ZrRayY& ray, const ZrAABB& box, float* t = nullptr, Contact* contactRay = nullptr,
+                  Contact* contactBox = nullptr);
+/// A segment wholly inside gives true with both records at p1, travel and t
+/// the segment's length, `dist` the box's penetration contact with the
+/// segment, `hit` left as it was. A segment leaving the box reports the exit
+/// face with the distance measured back from p1.
+bool castSegmentAABB(const ZrLineSegment& segment, const ZrAABB& box, float* t = nullptr,
+                     Contact* contactSegment = nullptr, Contact* contactBox = nullptr);
+/// The first crossing along the direction, from three half diagonals before
+/// `from`: the signed distance from `from` goes to the line record's
+/// `travel` only; `t` is never written.
+bool castLineAABB(const ZrLine& line, const ZrAABB& box, float* t = nullptr, Contact* contactLine = nullptr,
+                  Contact* contactBox = nullptr);
+
+}  // namespace ZrCollision
