@@ -32,4 +32,26 @@ bool castSegmentAABB(const ZrLineSegment& segment, const ZrAABB& box, float* t =
 bool castLineAABB(const ZrLine& line, const ZrAABB& box, float* t = nullptr, Contact* contactLine = nullptr,
                   Contact* contactBox = nullptr);
 
+// ---------------------------------------------------------------------------
+// Casts against oriented boxes: the query is carried into the box's frame
+// (general inverse of `coord`, the identity when singular; directions are not
+// renormalised there), cast against the box from -extent to +extent, and the
+// records of a hit are carried back (normals renormalised). A ray's distance
+// stays a parameter along its world direction; the segment and line casts
+// measure lengths in the box's frame. For a rigid frame all are world lengths.
+
+bool castRayOBB(const ZrRay& ray, const ZrOBB& box, float* t = nullptr, Contact* contactRay = nullptr,
+                Contact* contactBox = nullptr);
+/// The vertical ray becomes a general ray in the box's frame.
+bool castRayYOBB(const ZrRayY& ray, const ZrOBB& box, float* t = nullptr, Contact* contactRay = nullptr,
+                 Contact* contactBox = nullptr);
+/// A segment of squared length at most TOLERANCE is its start point: it hits
+/// when p0 lies in the box, with distance 0, the segment record at p0 and the
+/// box record the box's point contact.
+bool castSegmentOBB(const ZrLineSegment& segment, const ZrOBB& box, float* t = nullptr,
+                    Contact* contactSegment = nullptr, Contact* contactBox = nullptr);
+/// `t` is never written; the signed distance is in the line record's `travel`.
+bool castLineOBB(const ZrLine& line, const ZrOBB& box, float* t = nullptr, Contact* contactLine = nullptr,
+                 Contact* contactBox = nullptr);
+
 }  // namespace ZrCollision
