@@ -54,4 +54,22 @@ bool castSegmentOBB(const ZrLineSegment& segment, const ZrOBB& box, float* t = n
 bool castLineOBB(const ZrLine& line, const ZrOBB& box, float* t = nullptr, Contact* contactLine = nullptr,
                  Contact* contactBox = nullptr);
 
+// ---------------------------------------------------------------------------
+// Sphere sweeps against boxes: the ray of the centre against the box grown by
+// the radius with rounded edges and corners. The square-cornered grown box is
+// entered first (from twice the radius behind the centre); the region of the
+// box the entry lies in then picks the face, the edge capsule or the corner
+// sphere (and its three edge capsules). A move of squared length below
+// TOLERANCE is no move: the contact test decides, with distance 0.
+
+/// A sphere touching the box at the start gives distance 0 and the contact
+/// test's records with `travel` 0 and `hit` set. A start that, backed up by
+/// twice the radius, still lies in the grown box (moving away from it) misses.
+bool sweepSphereAABB(const ZrSphere& sphere, const ZrAABB& box, const ZrVector3& move, float* t = nullptr,
+                     Contact* contactSphere = nullptr, Contact* contactBox = nullptr);
+/// In the box's frame: the radius scaled by the longest row of the inverse
+/// frame; distances are box-frame values.
+bool sweepSphereOBB(const ZrSphere& sphere, const ZrOBB& box, const ZrVector3& move, float* t = nullptr,
+                    Contact* contactSphere = nullptr, Contact* contactBox = nullptr);
+
 }  // namespace ZrCollision
