@@ -1,6 +1,7 @@
 // Triangle region codes, the contact of a segment in a triangle's plane, and
 // the contacts of segments and spheres with the ground grid's cells.
 
+#include "engine/geometry/ZrCollisionSweep.h"
 #include "engine/geometry/ZrGeomMath.h"
 
 #include <cmath>
@@ -18,12 +19,10 @@ struct CellFrame {
 
 /// The cell edge of a one-bit cell region code: 1 c0-c1, 2 c2-c3, 4 c0-c2, 8 c1-c3.
 ZrLineSegment getCellEdge(const CellFrame& cell, int bit) {
-    switch (bit) {
-        case 1: return {cell.c[0], cell.c[1]};
-        case 2: return {cell.c[2], cell.c[3]};
-        case 4: return {cell.c[0], cell.c[2]};
-        default: return {cell.c[1], cell.c[3]};
-    }
+    ZrLineSegment edge;
+    ZrVector3 corner;
+    (void)getCellFeature(cell.c, bit, edge, corner);
+    return edge;
 }
 
 /// The nearest pair so far between a segment and some edges.
@@ -43,34 +42,6 @@ struct NearestEdge {
         }
     }
 };
-
-int getRectRegion(const RectXZ& rect, const ZrVector3& q) {
-    int code = 0;
-    if (q.x < rect.x0)
-        code |= 1;
-    else if (q.x > rect.x2)
-        code |= 2;
-    if (q.z < rect.z0)
-        code |= 4;
-    else if (q.z > rect.z3)
-        code |= 8;
-    return code;
-}
-
-int getQuadRegion(const Quad& quad, const ZrVector3& q) {
-    const ZrVector3 v = q - quad.c0;
-    const float a = v.dot(quad.u1), b = v.dot(quad.u2);
-    int code = 0;
-    if (a < 0)
-        code |= 1;
-    else if (a > quad.len1)
-        code |= 2;
-    if (b < 0)
-        code |= 4;
-    else if (b > quad.len2)
-        code |= 8;
-    return code;
-}
 
 /// The segment against a cell: the plane contact on the cell's face, else the
 /// nearest cell edge (of an edge region, or the nearer of a corner's two).
@@ -107,6 +78,51 @@ bool hitSegmentCell(const ZrLineSegment& segment, const CellFrame& cell, bool cr
 }
 
 }  // namespace
+
+int getRectRegion(const RectXZ& rect, const ZrVector3& q) {
+    int code = 0;
+    if (q.x < rect.x0)
+        code |= 1;
+    else if (q.x > rect.x2)
+        code |= 2;
+    if (q.z < rect.z0)
+        code |= 4;
+    else if (q.z > rect.z3)
+        code |= 8;
+    return code;
+}
+
+int getQuadRegion(const Quad& quad, const ZrVector3& q) {
+    const ZrVector3 v = q - quad.c0;
+    const float a = v.dot(quad.u1), b = v.dot(quad.u2);
+    int code = 0;
+    if (a < 0)
+        code |= 1;
+    else if (a > quad.len1)
+        code |= 2;
+    if (b < 0)
+        code |= 4;
+    else if (b > quad.len2)
+        code |= 8;
+    return code;
+}
+
+int getCellFeature(const ZrVector3 corners[4], int code, ZrLineSegment& edge, ZrVector3& corner) {
+    const int first = code & 3, second = code & 12;
+    if (first == 3 || second == 12 || (code & ~15) != 0 || code == 0) return 0;
+    if (first == 0 || second == 0) {
+        switch (first | second) {
+            case 1: edge = {corners[0], corners[1]}; break;
+            case 2: edge = {corners[2], corners[3]}; break;
+            case 4: edge = {corners[0], corners[2]}; break;
+            default: edge = {corners[1], corners[3]}; break;
+        }
+        return 1;
+    }
+    // Corner codes: 5 c0, 6 c2, 9 c1, 10 c3.
+    corner = corners[(first == 2 ? 2 : 0) + (second == 8 ? 1 : 0)];
+    return 2;
+}
 
 int classifyPointTriangle(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3& p2, const ZrVector3& q) {
     const ZrVector3 e1 = p1 - p0, e2 = p2 - p0, w = q - p0;
@@ -193,18 +209,11 @@ bool hitSphereQuad(const ZrSphere& sphere, const Quad& quad, Contact* contact, i
     const int code = getQuadRegion(quad, rec.pos);
     writeOut(region, code);
     if (code == 0) return true;
-    CellFrame cell;
-    cell.c[0] = quad.c0;
-    cell.c[1] = quad.c1;
-    cell.c[2] = quad.c2;
-    cell.c[3] = quad.c3;
-    const int xBits = code & 3, zBits = code & 12;
-    if (xBits == 0 || zBits == 0) {
-        const ZrLineSegment edge = getCellEdge(cell, xBits | zBits);
+    const ZrVector3 corners[4] = {quad.c0, quad.c1, quad.c2, quad.c3};
+    ZrLineSegment edge;
+    ZrVector3 corner;
+    if (getCellFeature(corners, code, edge, corner) == 1)
         return hitCapsulePoint({edge.p0, edge.p1, sphere.r}, c, &rec);
-    }
-    // Corner codes: 5 c0, 6 c2, 9 c1, 10 c3.
-    const ZrVector3& corner = code == 5 ? quad.c0 : code == 6 ? quad.c2 : code == 9 ? quad.c1 : quad.c3;
     return hitSpherePoint(ZrSphere(corner, sphere.r), c, &rec);
 }
 

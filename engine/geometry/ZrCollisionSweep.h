@@ -72,4 +72,37 @@ bool sweepSphereAABB(const ZrSphere& sphere, const ZrAABB& box, const ZrVector3&
 bool sweepSphereOBB(const ZrSphere& sphere, const ZrOBB& box, const ZrVector3& move, float* t = nullptr,
                     Contact* contactSphere = nullptr, Contact* contactBox = nullptr);
 
+// ---------------------------------------------------------------------------
+// Sphere sweeps against triangles and ground-grid cells: the sphere is swept
+// against the shape's plane, the point where it meets the plane is
+// classified, and outside the shape the centre is cast against the edge or
+// corner that the region names, grown by the radius.
+
+/// Two-sided. A triangle spanning no plane (normal shorter than EPSILON) is
+/// never hit. An edge contact's records are written also when the edge is missed.
+bool sweepSphereTriangle(const ZrSphere& sphere, const ZrTriangle& triangle, const ZrVector3& move,
+                         float* t = nullptr, Contact* contactSphere = nullptr, Contact* contactTriangle = nullptr);
+/// A triangle of a collision mesh with its unit normal. An edge flag marks an
+/// outline edge (p0-p1, p1-p2, p2-p0); a shared edge is left to the
+/// neighbour except within a squared distance of TOLERANCE of it.
+bool sweepSphereMeshTriangle(const ZrSphere& sphere, const ZrTriangle& triangle, const ZrVector3& normal,
+                             const ZrVector3& move, Contact& contact, bool outline01, bool outline12,
+                             bool outline20);
+/// `region` receives the cell region code of the point where the sphere meets
+/// the cell's plane. A one-sided cell ignores a sphere moving along its normal.
+/// A centre already within the radius of the named edge or corner reports the
+/// centre as `pos`, the normal toward the feature and `dist` the depth.
+bool sweepSphereRectXZ(const ZrSphere& sphere, const RectXZ& rect, const ZrVector3& move, Contact& contact,
+                       int* region, bool oneSided);
+bool sweepSphereQuad(const ZrSphere& sphere, const Quad& quad, const ZrVector3& move, Contact& contact, int* region,
+                     bool oneSided);
+
+/// Cell region codes of a point (bits 1, 2 for the first range, 4, 8 for the second).
+int getRectRegion(const RectXZ& rect, const ZrVector3& q);
+int getQuadRegion(const Quad& quad, const ZrVector3& q);
+/// The feature a cell region code names, for the corners c0..c3: 1 and the
+/// edge for a one-bit code (1 c0-c1, 2 c2-c3, 4 c0-c2, 8 c1-c3), 2 and the
+/// corner for a corner code (5 c0, 6 c2, 9 c1, 10 c3), 0 for any other code.
+int getCellFeature(const ZrVector3 corners[4], int code, ZrLineSegment& edge, ZrVector3& corner);
+
 }  // namespace ZrCollision

@@ -7,23 +7,6 @@ namespace {
 
 // The unit cell [0, 2] x [0, 2] at height 1, as a rectangle and as a quad.
 const RectXZ kRect{0, 0, 0, 2, 2, 0, 2, 2, 1};
-
-Quad makeQuad(const ZrVector3& c0, const ZrVector3& c1, const ZrVector3& c2, const ZrVector3& n) {
-    Quad q;
-    q.c0 = c0;
-    q.c1 = c1;
-    q.c2 = c2;
-    q.c3 = c1 + c2 - c0;
-    q.n = n;
-    q.d = -n.dot(c0);
-    q.e1 = c2 - c0;
-    q.e2 = c1 - c0;
-    q.len1 = q.e1.length();
-    q.len2 = q.e2.length();
-    q.u1 = q.e1 / q.len1;
-    q.u2 = q.e2 / q.len2;
-    return q;
-}
 const Quad kQuad = makeQuad({0, 1, 0}, {0, 1, 2}, {2, 1, 0}, {0, 1, 0});
 
 }  // namespace

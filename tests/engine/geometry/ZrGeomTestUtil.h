@@ -67,6 +67,24 @@ inline ZrOBB makeOBB(const ZrAABB& box) {
     return makeOBB(coord, box.maxpos - centre);
 }
 
+/// The parallelogram cell with corners c0, c1, c2 (c3 opposite c0) and the normal n.
+inline ZrCollision::Quad makeQuad(const ZrVector3& c0, const ZrVector3& c1, const ZrVector3& c2, const ZrVector3& n) {
+    ZrCollision::Quad q;
+    q.c0 = c0;
+    q.c1 = c1;
+    q.c2 = c2;
+    q.c3 = c1 + c2 - c0;
+    q.n = n;
+    q.d = -n.dot(c0);
+    q.e1 = c2 - c0;
+    q.e2 = c1 - c0;
+    q.len1 = q.e1.length();
+    q.len2 = q.e2.length();
+    q.u1 = q.e1 / q.len1;
+    q.u2 = q.e2 / q.len2;
+    return q;
+}
+
 /// Seeded random shapes in a cube around the origin.
 class ZrRandomShapes {
 public:
