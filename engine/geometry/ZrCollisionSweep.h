@@ -97,6 +97,21 @@ bool sweepSphereRectXZ(const ZrSphere& sphere, const RectXZ& rect, const ZrVecto
 bool sweepSphereQuad(const ZrSphere& sphere, const Quad& quad, const ZrVector3& move, Contact& contact, int* region,
                      bool oneSided);
 
+// ---------------------------------------------------------------------------
+// Box sweeps against planes: the box meets the plane when the sphere about its
+// centre with the box's extent along the normal does; the contact is then
+// taken from the box 0.001 short of that moment (its corner nearest the
+// plane). Unlike the sphere sweeps, the box's record carries the normal out
+// of the plane toward the box, and the distance output is written only for a
+// box that straddles the plane at the start (0): a hit's distance stands in
+// the box record's `travel`. A parallel move, or one away from the plane,
+// writes nothing.
+
+bool sweepAABBPlane(const ZrAABB& box, const ZrPlane& plane, const ZrVector3& move, float* t = nullptr,
+                    Contact* contactBox = nullptr, Contact* contactPlane = nullptr);
+bool sweepAABBPlaneXZ(const ZrAABB& box, const ZrPlaneXZ& plane, const ZrVector3& move, float* t = nullptr,
+                      Contact* contactBox = nullptr, Contact* contactPlane = nullptr);
+
 /// Cell region codes of a point (bits 1, 2 for the first range, 4, 8 for the second).
 int getRectRegion(const RectXZ& rect, const ZrVector3& q);
 int getQuadRegion(const Quad& quad, const ZrVector3& q);
