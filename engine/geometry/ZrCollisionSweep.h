@@ -112,6 +112,28 @@ bool sweepAABBPlane(const ZrAABB& box, const ZrPlane& plane, const ZrVector3& mo
 bool sweepAABBPlaneXZ(const ZrAABB& box, const ZrPlaneXZ& plane, const ZrVector3& move, float* t = nullptr,
                       Contact* contactBox = nullptr, Contact* contactPlane = nullptr);
 
+// ---------------------------------------------------------------------------
+// Oriented box against oriented box: the fifteen-axis separating test (three
+// face axes of each box, nine edge cross products) and one contact for both
+// boxes. Each record's point lies on its own box, its normal leaves that box
+// toward the other, `dist` is the signed separation (negative: depth),
+// `travel` 0 and `hit` the verdict. Touching (a separation of exactly 0)
+// overlaps. A face of the first box wins ties against a face of the second,
+// and an edge pair wins only when its separation times 1.05 exceeds the best
+// face's. Apart boxes get the records of their closest features.
+
+/// With `stopAtSeparation` the test returns at the first separating axis;
+/// without `wantContact` nothing but the hit flags (cleared on entry) is written.
+bool testOBBOBB(const ZrOBB& a, const ZrOBB& b, Contact& contactA, Contact& contactB, bool stopAtSeparation,
+                bool wantContact);
+bool hitOBBOBB(const ZrOBB& a, const ZrOBB& b, Contact* contactA = nullptr, Contact* contactB = nullptr);
+bool isHitOBBOBB(const ZrOBB& a, const ZrOBB& b);
+/// The axis-aligned box is tested as the oriented box with the identity axes about its centre.
+bool isHitAABBOBB(const ZrAABB& box, const ZrOBB& obb);
+bool isHitOBBAABB(const ZrOBB& obb, const ZrAABB& box);
+/// The first record describes the axis-aligned box's side.
+bool hitAABBOBB(const ZrAABB& box, const ZrOBB& obb, Contact* contactBox = nullptr, Contact* contactOBB = nullptr);
+
 /// Cell region codes of a point (bits 1, 2 for the first range, 4, 8 for the second).
 int getRectRegion(const RectXZ& rect, const ZrVector3& q);
 int getQuadRegion(const Quad& quad, const ZrVector3& q);
