@@ -134,6 +134,20 @@ bool isHitOBBAABB(const ZrOBB& obb, const ZrAABB& box);
 /// The first record describes the axis-aligned box's side.
 bool hitAABBOBB(const ZrAABB& box, const ZrOBB& obb, Contact* contactBox = nullptr, Contact* contactOBB = nullptr);
 
+// ---------------------------------------------------------------------------
+// Overlap of a triangle with a box, an oriented box and another triangle.
+
+/// Separating axes: the nine box-axis-by-edge crosses, the box axes (the
+/// triangle's bounds) and the triangle's plane. Touching counts.
+bool isHitTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box);
+/// The triangle carried into the box's frame (identity for a singular frame).
+bool isHitTriangleOBB(const ZrTriangle& triangle, const ZrOBB& box);
+/// B's edges against A: near-equal orientations test them as segments in A's
+/// plane; otherwise the points where they cross A's plane are tested against
+/// A (with the edge band of the triangle predicates) and against A's edges.
+/// Only B's edges are tested: a coplanar A inside B is not reported.
+bool isHitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b);
+
 /// Cell region codes of a point (bits 1, 2 for the first range, 4, 8 for the second).
 int getRectRegion(const RectXZ& rect, const ZrVector3& q);
 int getQuadRegion(const Quad& quad, const ZrVector3& q);
