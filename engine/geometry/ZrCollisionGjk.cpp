@@ -71,8 +71,11 @@ void ZrCollisionGjk::Simplex::reduceSegment(ZrVector3& v) {
     } else {
         // d <= |ab|^2 here, and a zero |ab|^2 with d >= 0 means d = 0: the first vertex.
         const float t = lengthSq > 0 ? d / lengthSq : 0.0f;
-        // From the support points: W carries the margin term as well.
-        v = (mP[0] + (mP[1] - mP[0]) * t) - (mQ[0] + (mQ[1] - mQ[0]) * t);
+        // The point of the W segment itself. (Built from the support points
+        // P - Q instead, it would leave the hull whenever W is more than their
+        // difference: by the margin term, and in the casts, whose W is the ray
+        // point less the Minkowski point, by the sign and the ray point too.)
+        v = a + ab * t;
     }
 }
 

@@ -10,9 +10,33 @@
 
 #include "engine/core/ZrDTI.h"
 #include "engine/core/ZrObject.h"
-#include "engine/geometry/ZrCollision.h"
+#include "engine/geometry/ZrGeomMath.h"
 
 #include <cstdint>
+
+namespace ZrCollision {
+
+/// The margin by which the convex queries grow the Minkowski difference.
+inline constexpr float GJK_MARGIN = 0.08f;
+
+// Support points: the point of a shape farthest along g. Ties and zero
+// directions follow each rule's own choice: a box takes minpos on an axis
+// where g is not above 0; a capsule takes p1 unless p0 is strictly farther,
+// then adds r g (g is not normalised); a triangle (g = 0 is read as (1, 1, 1))
+// takes p1 over an equal p0 and keeps an earlier vertex over an equal p2; an
+// oriented box (g = 0 read as (1, 1, 1)) takes -extent on a local axis where
+// the turned g is not above 0; a rectangle takes its smallest x and z unless g
+// points strictly toward the larger; a quad adds an edge only when g has a
+// strictly positive part along it.
+ZrVector3 getSupportPoint(const ZrAABB& box, const ZrVector3& g);
+ZrVector3 getSupportPoint(const ZrCapsule& capsule, const ZrVector3& g);
+ZrVector3 getSupportPoint(const ZrTriangle& triangle, const ZrVector3& g);
+ZrVector3 getSupportPoint(const ZrOBB& box, const ZrVector3& g);
+ZrVector3 getSupportPoint(const ZrSphere& sphere, const ZrVector3& g);
+ZrVector3 getSupportPoint(const RectXZ& rect, const ZrVector3& g);
+ZrVector3 getSupportPoint(const Quad& quad, const ZrVector3& g);
+
+}  // namespace ZrCollision
 
 class ZrCollisionGjk : public ZrObject {
     ZR_DTI_DECLARE(ZrCollisionGjk)
@@ -48,7 +72,7 @@ class ZrCollisionGjk : public ZrObject {
         /// zero vector and keeps the four vertices.
         bool closest(ZrVector3& v);
         /// The segment case: a vertex region keeps that vertex; inside, v is the
-        /// difference of the interpolated support points.
+        /// point of the segment W[0]W[1] nearest the origin.
         void reduceSegment(ZrVector3& v);
         /// The triangle case: the nearest vertex, edge or face of W[0..2].
         void reduceTriangle(ZrVector3& v);
@@ -61,6 +85,82 @@ class ZrCollisionGjk : public ZrObject {
         /// Slot `to` takes the vertex of slot `from`.
         void moveVertex(int to, int from);
     };
+
+    /// Two shapes seen through their support points: A along d, B along -d.
+    /// The pair holds the shapes by pointer (not owned) and keeps the support
+    /// points of its last query.
+    template <typename ShapeA, typename ShapeB>
+    struct SupportPair {
+        const ShapeA* mpA = nullptr;
+        const ShapeB* mpB = nullptr;
+        ZrVector3 mSupportA;
+        ZrVector3 mSupportB;
+
+        SupportPair(const ShapeA* a, const ShapeB* b) : mpA(a), mpB(b) {}
+        void getSupport(const ZrVector3& d) {
+            const ZrVector3 g = ZrCollision::xyz(d);
+            mSupportA = ZrCollision::xyz(ZrCollision::getSupportPoint(*mpA, g));
+            mSupportB = ZrCollision::xyz(ZrCollision::getSupportPoint(*mpB, -g));
+        }
+        /// The point of the difference A - B grown by the margin (exact for a unit d).
+        ZrVector3* getMinkowskiSupport(ZrVector3* out, const ZrVector3& d) {
+            getSupport(d);
+            *out = ZrCollision::xyz(mSupportA - mSupportB + ZrCollision::xyz(d) * ZrCollision::GJK_MARGIN);
+            return out;
+        }
+    };
+
+    using AABBTrianglePair = SupportPair<ZrAABB, ZrTriangle>;
+    using CapsuleRectXZPair = SupportPair<ZrCapsule, ZrCollision::RectXZ>;
+    using CapsuleQuadPair = SupportPair<ZrCapsule, ZrCollision::Quad>;
+    using CapsuleCapsulePair = SupportPair<ZrCapsule, ZrCapsule>;
+    using CapsuleAABBPair = SupportPair<ZrCapsule, ZrAABB>;
+    using CapsuleTrianglePair = SupportPair<ZrCapsule, ZrTriangle>;
+    using CapsuleSpherePair = SupportPair<ZrCapsule, ZrSphere>;
+    using CapsuleOBBPair = SupportPair<ZrCapsule, ZrOBB>;
+
+    // Time-of-impact casts: the origin is cast along r into the difference
+    // A - B grown by the margin; the first fraction of r at which it enters is
+    // the result. A sweep of A by a move m passes r = -m: A moved by that
+    // fraction of m first comes within the margin of B. On a hit the records
+    // get `pos` zero, `normal` the unit normal out of A toward B (B's the
+    // opposite; zero when A starts within the margin), `dist` 0, `travel` the
+    // fraction and `hit` set. False (records untouched) when the ray runs
+    // away from the difference, enters it beyond r, or the loop stops at the
+    // iteration limit before it has converged. A zero r is cast from the X
+    // axis but keeps its own (zero) length. The forms with a simplex reset it
+    // and leave the final vertices in it; the others use one of their own with
+    // the solver's simplex tolerance.
+    bool castAABBTriangle(AABBTrianglePair& pair, const ZrVector3& r, Simplex& simplex,
+                          ZrCollision::Contact* contactA = nullptr, ZrCollision::Contact* contactB = nullptr) const;
+    bool castCapsuleRectXZ(CapsuleRectXZPair& pair, const ZrVector3& r, Simplex& simplex,
+                           ZrCollision::Contact* contactA = nullptr, ZrCollision::Contact* contactB = nullptr) const;
+    bool castCapsuleRectXZ(CapsuleRectXZPair& pair, const ZrVector3& r, ZrCollision::Contact* contactA = nullptr,
+                           ZrCollision::Contact* contactB = nullptr) const;
+    bool castCapsuleQuad(CapsuleQuadPair& pair, const ZrVector3& r, Simplex& simplex,
+                         ZrCollision::Contact* contactA = nullptr, ZrCollision::Contact* contactB = nullptr) const;
+    bool castCapsuleQuad(CapsuleQuadPair& pair, const ZrVector3& r, ZrCollision::Contact* contactA = nullptr,
+                         ZrCollision::Contact* contactB = nullptr) const;
+    bool castCapsuleCapsule(CapsuleCapsulePair& pair, const ZrVector3& r, Simplex& simplex,
+                            ZrCollision::Contact* contactA = nullptr, ZrCollision::Contact* contactB = nullptr) const;
+    bool castCapsuleCapsule(CapsuleCapsulePair& pair, const ZrVector3& r, ZrCollision::Contact* contactA = nullptr,
+                            ZrCollision::Contact* contactB = nullptr) const;
+    bool castCapsuleAABB(CapsuleAABBPair& pair, const ZrVector3& r, Simplex& simplex,
+                         ZrCollision::Contact* contactA = nullptr, ZrCollision::Contact* contactB = nullptr) const;
+    bool castCapsuleAABB(CapsuleAABBPair& pair, const ZrVector3& r, ZrCollision::Contact* contactA = nullptr,
+                         ZrCollision::Contact* contactB = nullptr) const;
+    bool castCapsuleTriangle(CapsuleTrianglePair& pair, const ZrVector3& r, Simplex& simplex,
+                             ZrCollision::Contact* contactA = nullptr, ZrCollision::Contact* contactB = nullptr) const;
+    bool castCapsuleTriangle(CapsuleTrianglePair& pair, const ZrVector3& r, ZrCollision::Contact* contactA = nullptr,
+                             ZrCollision::Contact* contactB = nullptr) const;
+    bool castCapsuleSphere(CapsuleSpherePair& pair, const ZrVector3& r, Simplex& simplex,
+                           ZrCollision::Contact* contactA = nullptr, ZrCollision::Contact* contactB = nullptr) const;
+    bool castCapsuleSphere(CapsuleSpherePair& pair, const ZrVector3& r, ZrCollision::Contact* contactA = nullptr,
+                           ZrCollision::Contact* contactB = nullptr) const;
+    bool castCapsuleOBB(CapsuleOBBPair& pair, const ZrVector3& r, Simplex& simplex,
+                        ZrCollision::Contact* contactA = nullptr, ZrCollision::Contact* contactB = nullptr) const;
+    bool castCapsuleOBB(CapsuleOBBPair& pair, const ZrVector3& r, ZrCollision::Contact* contactA = nullptr,
+                        ZrCollision::Contact* contactB = nullptr) const;
 
     explicit ZrCollisionGjk(float eps = 0.002f, uint32_t iterationLimit = 64, float polytopeTolerance = 0.001f,
                             float simplexTolerance = 0.001f);
@@ -80,4 +180,13 @@ class ZrCollisionGjk : public ZrObject {
     float mSimplexTolerance = 0.001f;
     int32_t mReserved[2] = {0, 0};
     ZrVector3 mDirection{0, 0, 1};
+
+private:
+    template <typename Pair>
+    bool castPair(Pair& pair, const ZrVector3& r, Simplex& simplex, ZrCollision::Contact* contactA,
+                  ZrCollision::Contact* contactB) const;
+    /// The cast on a simplex of its own with the solver's simplex tolerance.
+    template <typename Pair>
+    bool castPair(Pair& pair, const ZrVector3& r, ZrCollision::Contact* contactA,
+                  ZrCollision::Contact* contactB) const;
 };

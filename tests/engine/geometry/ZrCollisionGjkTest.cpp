@@ -90,8 +90,9 @@ TEST(ZrCollisionGjk, SegmentCase) {
     s.reduceSegment(v);
     EXPECT_EQ(s.mCount, 1);
     EXPECT_EQ(v, ZrVector3(1, 1, 0));
-    // Inside: from the interpolated support points (here W plus nothing).
+    // Inside: the foot on the W segment, whatever the support points hold.
     s = makeSimplex({{-1, 1, 0}, {3, 1, 0}});
+    s.mQ[0] = ZrVector3(7, 7, 7);
     s.reduceSegment(v);
     EXPECT_EQ(s.mCount, 2);
     EXPECT_VEC_NEAR(v, ZrVector3(0, 1, 0));
