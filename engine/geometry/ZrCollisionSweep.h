@@ -148,6 +148,47 @@ bool isHitTriangleOBB(const ZrTriangle& triangle, const ZrOBB& box);
 /// Only B's edges are tested: a coplanar A inside B is not reported.
 bool isHitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b);
 
+// ---------------------------------------------------------------------------
+// Capsule sweeps. The GJK cast of the capsule against the obstacle gives the
+// moment of first touch; the point of the axis nearest the obstacle at that
+// moment, taken back to the start, is then swept as a sphere of the capsule's
+// radius with the full move, which gives the distance and the records (the
+// sphere sweeps' convention). A capsule touching the obstacle at the start
+// gets the pair's contact test and distance 0. A capsule whose axis is
+// shorter than sqrt(EPSILON) is the sphere at p0.
+
+bool sweepCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere, const ZrVector3& move, float* t = nullptr,
+                        Contact* contactCapsule = nullptr, Contact* contactSphere = nullptr);
+bool sweepCapsuleCapsule(const ZrCapsule& capsule, const ZrCapsule& obstacle, const ZrVector3& move,
+                         float* t = nullptr, Contact* contactCapsule = nullptr, Contact* contactObstacle = nullptr);
+bool sweepCapsuleAABB(const ZrCapsule& capsule, const ZrAABB& box, const ZrVector3& move, float* t = nullptr,
+                      Contact* contactCapsule = nullptr, Contact* contactBox = nullptr);
+bool sweepCapsuleOBB(const ZrCapsule& capsule, const ZrOBB& box, const ZrVector3& move, float* t = nullptr,
+                     Contact* contactCapsule = nullptr, Contact* contactBox = nullptr);
+bool sweepCapsuleTriangle(const ZrCapsule& capsule, const ZrTriangle& triangle, const ZrVector3& move,
+                          float* t = nullptr, Contact* contactCapsule = nullptr, Contact* contactTriangle = nullptr);
+/// The GJK forms for a capsule with an axis; a move of squared length below
+/// TOLERANCE misses unless the shapes touch at the start.
+bool sweepCapsuleSphereGjk(const ZrCapsule& capsule, const ZrSphere& sphere, const ZrVector3& move,
+                           float* t = nullptr, Contact* contactCapsule = nullptr, Contact* contactSphere = nullptr);
+bool sweepCapsuleCapsuleGjk(const ZrCapsule& capsule, const ZrCapsule& obstacle, const ZrVector3& move,
+                            float* t = nullptr, Contact* contactCapsule = nullptr,
+                            Contact* contactObstacle = nullptr);
+bool sweepCapsuleAABBGjk(const ZrCapsule& capsule, const ZrAABB& box, const ZrVector3& move, float* t = nullptr,
+                         Contact* contactCapsule = nullptr, Contact* contactBox = nullptr);
+bool sweepCapsuleTriangleGjk(const ZrCapsule& capsule, const ZrTriangle& triangle, const ZrVector3& move,
+                             float* t = nullptr, Contact* contactCapsule = nullptr,
+                             Contact* contactTriangle = nullptr);
+bool sweepCapsuleOBBGjk(const ZrCapsule& capsule, const ZrOBB& box, const ZrVector3& move, float* t = nullptr,
+                        Contact* contactCapsule = nullptr, Contact* contactBox = nullptr);
+/// The cell sweeps: `region` and the one-sided flag as for the sphere's. A
+/// capsule already within its radius of the cell gets the segment contact
+/// turned round: `normal` toward the cell, `dist` the distance less the radius.
+bool sweepCapsuleRectXZ(const ZrCapsule& capsule, const RectXZ& rect, const ZrVector3& move, Contact& contact,
+                        int* region, bool oneSided);
+bool sweepCapsuleQuad(const ZrCapsule& capsule, const Quad& quad, const ZrVector3& move, Contact& contact,
+                      int* region, bool oneSided);
+
 /// Cell region codes of a point (bits 1, 2 for the first range, 4, 8 for the second).
 int getRectRegion(const RectXZ& rect, const ZrVector3& q);
 int getQuadRegion(const Quad& quad, const ZrVector3& q);
