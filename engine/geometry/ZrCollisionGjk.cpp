@@ -204,3 +204,40 @@ bool ZrCollisionGjk::Simplex::closest(ZrVector3& v) {
     mbValid = true;
     return true;
 }
+
+void ZrCollisionGjk::Simplex::getClosestPoints(ZrVector3& pointA, ZrVector3& pointB, ZrVector3& ab, ZrVector3& ba,
+                                               const ZrVector3& offsetA, const ZrVector3& offsetB) const {
+    // Barycentric weights of the closest point over the W vertices.
+    float weight[4] = {1, 0, 0, 0};
+    const ZrVector3 x = mClosestPoint;
+    if (mCount == 2) {
+        const ZrVector3 e = mW[1] - mW[0];
+        const float len2 = e.lengthSq();
+        const float t = len2 > 0 ? (x - mW[0]).dot(e) / len2 : 0.0f;
+        weight[0] = 1 - t;
+        weight[1] = t;
+    } else if (mCount >= 3) {
+        // Solves x - W0 = e1 l1 + e2 l2 (+ e3 l3) by Cramer's rule.
+        const ZrVector3 e1 = mW[1] - mW[0], e2 = mW[2] - mW[0], q = x - mW[0];
+        const ZrVector3 e3 = mCount == 4 ? mW[3] - mW[0] : e1.cross(e2);
+        const float det = e1.dot(e2.cross(e3));
+        if (det != 0) {
+            const float l1 = q.dot(e2.cross(e3)) / det, l2 = e1.dot(q.cross(e3)) / det;
+            const float l3 = mCount == 4 ? e1.dot(e2.cross(q)) / det : 0.0f;
+            weight[0] = 1 - l1 - l2 - l3;
+            weight[1] = l1;
+            weight[2] = l2;
+            weight[3] = l3;
+        }
+    }
+    ZrVector3 a, b;
+    const int n = mCount < 4 ? (mCount < 1 ? 1 : mCount) : 4;
+    for (int k = 0; k < n; ++k) {
+        a += mP[k] * weight[k];
+        b += mQ[k] * weight[k];
+    }
+    pointA = ZrCollision::xyz(a + offsetA);
+    pointB = ZrCollision::xyz(b + offsetB);
+    ab = pointB - pointA;
+    ba = pointA - pointB;
+}

@@ -35,6 +35,9 @@ ZrVector3 getSupportPoint(const ZrOBB& box, const ZrVector3& g);
 ZrVector3 getSupportPoint(const ZrSphere& sphere, const ZrVector3& g);
 ZrVector3 getSupportPoint(const RectXZ& rect, const ZrVector3& g);
 ZrVector3 getSupportPoint(const Quad& quad, const ZrVector3& g);
+/// The end farther along g (p1 on a tie) plus r times the part of g across
+/// the axis, normalised (nothing when g runs along the axis).
+ZrVector3 getSupportPoint(const ZrCylinder& cylinder, const ZrVector3& g);
 
 }  // namespace ZrCollision
 
@@ -81,6 +84,13 @@ class ZrCollisionGjk : public ZrObject {
         bool reduceTetrahedron(ZrVector3& v, const ZrVector3& w0, const ZrVector3& w1, const ZrVector3& w2,
                                const ZrVector3& w3);
 
+        /// The closest points of the shapes behind the final simplex: the
+        /// barycentric combination of the support points that gives the
+        /// stored closest point, each side moved by its offset. `ab` receives
+        /// pointB - pointA, `ba` its negation.
+        void getClosestPoints(ZrVector3& pointA, ZrVector3& pointB, ZrVector3& ab, ZrVector3& ba,
+                              const ZrVector3& offsetA, const ZrVector3& offsetB) const;
+
     private:
         /// Slot `to` takes the vertex of slot `from`.
         void moveVertex(int to, int from);
@@ -109,6 +119,99 @@ class ZrCollisionGjk : public ZrObject {
             return out;
         }
     };
+
+    /// The expanding polytope: grows a tetrahedron around the origin inside the
+    /// grown Minkowski difference until the face nearest the origin stops
+    /// moving, which gives the penetration depth and direction. Its vertices
+    /// and faces live in two blocks from the COLLISION allocator, taken on the
+    /// first expansion and given back by `release` (the destructor as well).
+    struct Polytope {
+        static constexpr int MAX_VERTICES = 128;
+        static constexpr int MAX_FACES = 128;
+        static constexpr int MAX_HORIZON = 64;
+        static constexpr int MAX_STEPS = 1024;
+
+        struct Face {
+            ZrVector3 normal;
+            float d = 0;
+            ZrVector3 nearest;
+            float distanceSq = 0;
+            bool removed = false;
+            uint8_t neighbourEdge[3] = {};
+            uint16_t vertex[3] = {};
+            Face* neighbour[3] = {};
+            bool originBehind = false;
+            uint16_t heapPlace = 0;
+        };
+        struct HorizonEdge {
+            Face* face = nullptr;
+            uint8_t edge = 0;
+        };
+
+        ZrVector3* mpW = nullptr;
+        ZrVector3* mpP = nullptr;
+        ZrVector3* mpQ = nullptr;
+        uint16_t mVertexCount = 0;
+        Face* mpFaces = nullptr;
+        int32_t mFaceSlotsUsed = 0;
+        Face* mHeap[MAX_FACES] = {};
+        uint16_t mHeapCount = 0;
+        Face* mRemoved[MAX_FACES] = {};
+        int32_t mRemovedCount = 0;
+        HorizonEdge mHorizon[MAX_HORIZON];
+        int32_t mHorizonCount = 0;
+        /// Set when a silhouette did not fit the horizon or the walk's stack.
+        bool mbOverflow = false;
+        float mTolerance = 0.001f;
+
+        Polytope() = default;
+        Polytope(const Polytope&) = delete;
+        Polytope& operator=(const Polytope&) = delete;
+        ~Polytope() { release(); }
+
+        /// Takes the two blocks; false (none kept) when the allocator refuses.
+        bool allocate();
+        void release();
+        void addVertex(const ZrVector3& w, const ZrVector3& a, const ZrVector3& b);
+        /// A face over the vertices a, b, c, or null when its normal is too
+        /// short or every face slot is taken and none was removed.
+        Face* createFace(int a, int b, int c);
+        /// True when, for each face of the tetrahedron, the origin and the
+        /// opposite corner lie strictly on the same side.
+        static bool containsOrigin(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3& p2,
+                                   const ZrVector3& p3);
+        /// The heap index of the live face nearest the origin (the earlier on
+        /// ties, 0 for an empty heap); removed faces met on the way leave the heap.
+        int findNearestFace(int unused = 0);
+        /// Collects the silhouette edges seen from w, starting across edge e of f,
+        /// and marks the faces that see w as removed.
+        void findHorizon(Face* f, int e, const ZrVector3& w);
+
+        ZrVector3* addSupportCylinderCylinder(SupportPair<ZrCylinder, ZrCylinder>& pair, const ZrVector3& d);
+        bool buildCylinderCylinder(SupportPair<ZrCylinder, ZrCylinder>& pair, const Simplex& simplex);
+        /// True with both records written (the penetration: `dist` minus the
+        /// depth), false with neither; false also when the expansion stops
+        /// without converging (step limit, full horizon, no face left).
+        bool expandCylinderCylinder(SupportPair<ZrCylinder, ZrCylinder>& pair, const Simplex& simplex,
+                                    ZrCollision::Contact* contactA, ZrCollision::Contact* contactB);
+
+    private:
+        template <typename Pair>
+        ZrVector3* addSupport(Pair& pair, const ZrVector3& d);
+        template <typename Pair>
+        bool build(Pair& pair, const Simplex& simplex);
+        template <typename Pair>
+        bool expand(Pair& pair, const Simplex& simplex, ZrCollision::Contact* contactA,
+                    ZrCollision::Contact* contactB);
+        void link(Face* f, int e, Face* g, int ge);
+    };
+
+    /// Two cylinders grown by the margin: true when they overlap within the
+    /// solver's tolerance and, with a record asked for, the polytope gave the
+    /// penetration. Apart, the records get the closest points of the
+    /// cylinders themselves. Runs on the solver's simplex.
+    bool hitCylinderCylinder(const ZrCylinder& a, const ZrCylinder& b, ZrCollision::Contact* contactA = nullptr,
+                             ZrCollision::Contact* contactB = nullptr);
 
     using AABBTrianglePair = SupportPair<ZrAABB, ZrTriangle>;
     using CapsuleRectXZPair = SupportPair<ZrCapsule, ZrCollision::RectXZ>;

@@ -50,3 +50,14 @@ ZrVector3 getSupportPoint(const Quad& quad, const ZrVector3& g) {
 }
 
 }  // namespace ZrCollision
+
+namespace ZrCollision {
+
+ZrVector3 getSupportPoint(const ZrCylinder& cylinder, const ZrVector3& g) {
+    const ZrVector3& end = g.dot(cylinder.p0) > g.dot(cylinder.p1) ? cylinder.p0 : cylinder.p1;
+    const ZrVector3 a = (cylinder.p1 - cylinder.p0).normalized();
+    const ZrVector3 across = (g - a * g.dot(a)).normalized();
+    return end + across * cylinder.r;
+}
+
+}  // namespace ZrCollision

@@ -1,0 +1,104 @@
+#include "engine/geometry/ZrCollisionGjk.h"
+#include "tests/engine/geometry/ZrGeomTestUtil.h"
+
+using namespace ZrCollision;
+
+TEST(ZrCollisionGjkPolytope, WorkArea) {
+    using Polytope = ZrCollisionGjk::Polytope;
+    EXPECT_TRUE(Polytope::containsOrigin({-1, -1, -1}, {3, -1, -1}, {-1, 3, -1}, {-1, -1, 3}));
+    EXPECT_FALSE(Polytope::containsOrigin({1, 1, 1}, {3, 1, 1}, {1, 3, 1}, {1, 1, 3}));
+    // The origin on a face is not strictly inside.
+    EXPECT_FALSE(Polytope::containsOrigin({0, -1, -1}, {0, 3, -1}, {0, -1, 3}, {2, 0, 0}));
+
+    Polytope poly;
+    ASSERT_TRUE(poly.allocate());
+    poly.addVertex({0, 0, 2}, {}, {});
+    poly.addVertex({1, 0, 2}, {}, {});
+    poly.addVertex({0, 1, 2}, {}, {});
+    poly.addVertex({2, 0, 2}, {}, {});
+    poly.addVertex({0, 0, 1}, {}, {});
+    EXPECT_EQ(poly.createFace(0, 1, 3), nullptr);  // collinear
+    Polytope::Face* far = poly.createFace(0, 1, 2);
+    ASSERT_NE(far, nullptr);
+    EXPECT_VEC_NEAR(far->normal, ZrVector3(0, 0, 1));
+    EXPECT_FLOAT_EQ(far->d, -2);
+    EXPECT_TRUE(far->originBehind);
+    EXPECT_FLOAT_EQ(far->distanceSq, 4);
+    EXPECT_VEC_NEAR(far->nearest, ZrVector3(0, 0, 2));
+    Polytope::Face* near = poly.createFace(4, 1, 2);
+    ASSERT_NE(near, nullptr);
+    EXPECT_EQ(poly.findNearestFace(), 1);
+    // A removed face leaves the heap and is reused first once the slots run out.
+    near->removed = true;
+    EXPECT_EQ(poly.findNearestFace(), 0);
+    EXPECT_EQ(poly.mHeapCount, 1);
+    EXPECT_EQ(poly.mRemovedCount, 1);
+    poly.mFaceSlotsUsed = Polytope::MAX_FACES;
+    EXPECT_EQ(poly.createFace(0, 1, 2), near);
+    EXPECT_EQ(poly.createFace(0, 1, 2), nullptr);
+    poly.release();
+    EXPECT_EQ(poly.mpW, nullptr);
+}
+
+TEST(ZrCollisionGjkPolytope, CylinderSupport) {
+    const ZrCylinder c{{0, 0, 0}, {0, 2, 0}, 0.5f};
+    EXPECT_VEC_NEAR(getSupportPoint(c, {0, 1, 0}), ZrVector3(0, 2, 0));
+    EXPECT_VEC_NEAR(getSupportPoint(c, {0, -1, 0}), ZrVector3(0, 0, 0));
+    EXPECT_VEC_NEAR(getSupportPoint(c, {1, 1, 0}), ZrVector3(0.5f, 2, 0));
+    // A tie between the ends takes p1.
+    EXPECT_VEC_NEAR(getSupportPoint(c, {0, 0, -3}), ZrVector3(0, 2, -0.5f));
+}
+
+TEST(ZrCollisionGjkPolytope, CylinderPairs) {
+    ZrCollisionGjk gjk;
+    const ZrCylinder a{{0, 0, 0}, {0, 2, 0}, 0.5f};
+    // Apart: false; the records hold the closest points of the cylinders themselves.
+    Contact ca = sentinelContact(), cb = sentinelContact();
+    EXPECT_FALSE(gjk.hitCylinderCylinder(a, {{2, 0, 0}, {2, 2, 0}, 0.5f}));
+    ASSERT_FALSE(gjk.hitCylinderCylinder(a, {{2, 0, 0}, {2, 2, 0}, 0.5f}, &ca, &cb));
+    EXPECT_NEAR(ca.dist, 1, 1e-3f);
+    EXPECT_NEAR(ca.pos.x, 0.5f, 1e-3f);
+    EXPECT_NEAR(cb.pos.x, 1.5f, 1e-3f);
+    EXPECT_VEC_NEAR(ca.normal, ZrVector3(1, 0, 0), 1e-3f);
+    EXPECT_FALSE(ca.hit || cb.hit);
+    // Overlapping side by side: the expansion gives a penetration along x.
+    const ZrCylinder b{{0.8f, 0, 0}, {0.8f, 2, 0}, 0.5f};
+    EXPECT_TRUE(gjk.hitCylinderCylinder(a, b));
+    ASSERT_TRUE(gjk.hitCylinderCylinder(a, b, &ca, &cb));
+    EXPECT_TRUE(ca.hit && cb.hit);
+    EXPECT_LT(ca.dist, 0);
+    EXPECT_GT(ca.dist, -0.5f);
+    EXPECT_EQ(ca.dist, cb.dist);
+    EXPECT_GT(ca.normal.x, 0.9f);  // from A toward B
+    EXPECT_VEC_NEAR(cb.normal, -ca.normal, 1e-6f);
+    // Coaxial with one centre: the start direction is zero; the answer stands,
+    // but there is no polytope to expand.
+    EXPECT_TRUE(gjk.hitCylinderCylinder(a, a));
+    ca = sentinelContact();
+    EXPECT_FALSE(gjk.hitCylinderCylinder(a, a, &ca, &cb));
+    EXPECT_EQ(ca.dist, NO_CROSSING);
+    EXPECT_FALSE(ca.hit);
+}
+
+TEST(ZrCollisionGjkPolytope, RandomCylinderPairsEnd) {
+    ZrCollisionGjk gjk;
+    ZrRandomShapes rnd(32);
+    int overlaps = 0;
+    for (int i = 0; i < 300; ++i) {
+        const ZrLineSegment s0 = rnd.segment(), s1 = rnd.segment();
+        const ZrCylinder a{s0.p0, s0.p1, rnd.uniform(0.2f, 1.5f)};
+        const ZrCylinder b{s1.p0, s1.p1, rnd.uniform(0.2f, 1.5f)};
+        Contact ca, cb;
+        const bool answer = gjk.hitCylinderCylinder(a, b);
+        const bool hit = gjk.hitCylinderCylinder(a, b, &ca, &cb);
+        // A contact needs the overlap and a converged expansion.
+        if (hit) {
+            EXPECT_TRUE(answer) << i;
+            EXPECT_LE(ca.dist, 0.2f) << i;
+            ++overlaps;
+        } else if (!answer) {
+            EXPECT_GT(ca.dist, 0) << i;
+        }
+    }
+    EXPECT_GT(overlaps, 20);
+}
