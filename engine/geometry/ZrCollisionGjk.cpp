@@ -230,8 +230,9 @@ void ZrCollisionGjk::Simplex::getClosestPoints(ZrVector3& pointA, ZrVector3& poi
             weight[3] = l3;
         }
     }
+    // An empty simplex has no points to combine: both sides stand at their offsets.
     ZrVector3 a, b;
-    const int n = mCount < 4 ? (mCount < 1 ? 1 : mCount) : 4;
+    const int n = mCount < 4 ? mCount : 4;
     for (int k = 0; k < n; ++k) {
         a += mP[k] * weight[k];
         b += mQ[k] * weight[k];

@@ -194,6 +194,10 @@ class ZrCollisionGjk : public ZrObject {
         /// without converging (step limit, full horizon, no face left).
         bool expandCylinderCylinder(SupportPair<ZrCylinder, ZrCylinder>& pair, const Simplex& simplex,
                                     ZrCollision::Contact* contactA, ZrCollision::Contact* contactB);
+        ZrVector3* addSupportAABBTriangle(SupportPair<ZrAABB, ZrTriangle>& pair, const ZrVector3& d);
+        bool buildAABBTriangle(SupportPair<ZrAABB, ZrTriangle>& pair, const Simplex& simplex);
+        bool expandAABBTriangle(SupportPair<ZrAABB, ZrTriangle>& pair, const Simplex& simplex,
+                                ZrCollision::Contact* contactA, ZrCollision::Contact* contactB);
 
     private:
         template <typename Pair>
@@ -212,6 +216,13 @@ class ZrCollisionGjk : public ZrObject {
     /// cylinders themselves. Runs on the solver's simplex.
     bool hitCylinderCylinder(const ZrCylinder& a, const ZrCylinder& b, ZrCollision::Contact* contactA = nullptr,
                              ZrCollision::Contact* contactB = nullptr);
+    /// The same test for a box and a triangle (from the box's centre toward
+    /// the triangle's circumcentre): within the margin, the penetration (the
+    /// box's normal toward the triangle, `dist` minus the depth); apart, the
+    /// closest points. Runs on the solver's simplex.
+    bool getPenetrationAABBTriangle(const ZrAABB& box, const ZrTriangle& triangle,
+                                    ZrCollision::Contact* contactBox = nullptr,
+                                    ZrCollision::Contact* contactTriangle = nullptr);
 
     using AABBTrianglePair = SupportPair<ZrAABB, ZrTriangle>;
     using CapsuleRectXZPair = SupportPair<ZrCapsule, ZrCollision::RectXZ>;
@@ -285,6 +296,11 @@ class ZrCollisionGjk : public ZrObject {
     ZrVector3 mDirection{0, 0, 1};
 
 private:
+    /// The GJK distance loop from `start` (A's reference point less B's) and,
+    /// within the margin, `expand(polytope, simplex, recordA, recordB)`.
+    template <typename Pair, typename Expand>
+    bool getPenetration(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
+                        ZrCollision::Contact* contactB, Expand expand);
     template <typename Pair>
     bool castPair(Pair& pair, const ZrVector3& r, Simplex& simplex, ZrCollision::Contact* contactA,
                   ZrCollision::Contact* contactB) const;

@@ -2,6 +2,7 @@
 
 #include "engine/core/ZrAllocator.h"
 #include "engine/geometry/ZrCollisionGjk.h"
+#include "engine/geometry/ZrCollisionSweep.h"
 
 #include <cmath>
 
@@ -305,13 +306,14 @@ bool ZrCollisionGjk::Polytope::expandCylinderCylinder(SupportPair<ZrCylinder, Zr
     return expand(pair, simplex, contactA, contactB);
 }
 
-bool ZrCollisionGjk::hitCylinderCylinder(const ZrCylinder& a, const ZrCylinder& b, Contact* contactA,
-                                         Contact* contactB) {
+template <typename Pair, typename Expand>
+bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, Contact* contactA, Contact* contactB,
+                                    Expand expand) {
     Simplex& simplex = mSimplex;
     simplex.reset();
-    SupportPair<ZrCylinder, ZrCylinder> pair(&a, &b);
-    ZrVector3 v = (a.p0 + a.p1) * 0.5f - (b.p0 + b.p1) * 0.5f;
+    ZrVector3 v = xyz(start);
     ZrVector3 u = v.normalized();
+    // The Minkowski point along -u: A's support along -u less B's along u, less the margin.
     auto query = [&] {
         pair.getSupport(-u);
         return xyz(pair.mSupportA - pair.mSupportB - u * GJK_MARGIN);
@@ -319,7 +321,7 @@ bool ZrCollisionGjk::hitCylinderCylinder(const ZrCylinder& a, const ZrCylinder& 
     ZrVector3 w = query();
     for (uint32_t i = 0; i < mIterationLimit; ++i) {
         if (1e-4f * v.lengthSq() >= v.lengthSq() - v.dot(w)) {
-            if (i == 0) simplex.add(w, pair.mSupportA, pair.mSupportB);
+            if (i == 0) (void)simplex.add(w, pair.mSupportA, pair.mSupportB);
             break;
         }
         if (!simplex.add(w, pair.mSupportA, pair.mSupportB)) break;
@@ -333,7 +335,7 @@ bool ZrCollisionGjk::hitCylinderCylinder(const ZrCylinder& a, const ZrCylinder& 
         Polytope polytope;
         polytope.mTolerance = mPolytopeTolerance;
         Contact la, lb;
-        const bool hit = polytope.expandCylinderCylinder(pair, simplex, &la, &lb);
+        const bool hit = expand(polytope, simplex, &la, &lb);
         if (contactA) *contactA = la;
         if (contactB) *contactB = lb;
         return hit;
@@ -345,4 +347,39 @@ bool ZrCollisionGjk::hitCylinderCylinder(const ZrCylinder& a, const ZrCylinder& 
     ZrCollision::writeContact(contactA, pa, ab.normalized(), dist, 0, false);
     ZrCollision::writeContact(contactB, pb, ba.normalized(), dist, 0, false);
     return false;
+}
+
+bool ZrCollisionGjk::hitCylinderCylinder(const ZrCylinder& a, const ZrCylinder& b, Contact* contactA,
+                                         Contact* contactB) {
+    SupportPair<ZrCylinder, ZrCylinder> pair(&a, &b);
+    const ZrVector3 start = (a.p0 + a.p1) * 0.5f - (b.p0 + b.p1) * 0.5f;
+    return getPenetration(pair, start, contactA, contactB,
+                          [&](Polytope& poly, const Simplex& simplex, Contact* ca, Contact* cb) {
+                              return poly.expandCylinderCylinder(pair, simplex, ca, cb);
+                          });
+}
+
+ZrVector3* ZrCollisionGjk::Polytope::addSupportAABBTriangle(AABBTrianglePair& pair, const ZrVector3& d) {
+    return addSupport(pair, d);
+}
+
+bool ZrCollisionGjk::Polytope::buildAABBTriangle(AABBTrianglePair& pair, const Simplex& simplex) {
+    return build(pair, simplex);
+}
+
+bool ZrCollisionGjk::Polytope::expandAABBTriangle(AABBTrianglePair& pair, const Simplex& simplex,
+                                                  Contact* contactA, Contact* contactB) {
+    return expand(pair, simplex, contactA, contactB);
+}
+
+bool ZrCollisionGjk::getPenetrationAABBTriangle(const ZrAABB& box, const ZrTriangle& triangle, Contact* contactBox,
+                                                Contact* contactTriangle) {
+    AABBTrianglePair pair(&box, &triangle);
+    ZrVector3 reference;
+    ZrCollision::getCircumcenterTriangle(triangle, reference);
+    const ZrVector3 start = (box.minpos + box.maxpos) * 0.5f - reference;
+    return getPenetration(pair, start, contactBox, contactTriangle,
+                          [&](Polytope& poly, const Simplex& simplex, Contact* ca, Contact* cb) {
+                              return poly.expandAABBTriangle(pair, simplex, ca, cb);
+                          });
 }

@@ -189,6 +189,12 @@ bool sweepCapsuleRectXZ(const ZrCapsule& capsule, const RectXZ& rect, const ZrVe
 bool sweepCapsuleQuad(const ZrCapsule& capsule, const Quad& quad, const ZrVector3& move, Contact& contact,
                       int* region, bool oneSided);
 
+/// The centre of the circle through the triangle's corners (fourth word 0),
+/// where the perpendicular bisectors of p0-p1 and p0-p2 meet in its plane;
+/// the sphere form adds the distance to p0 as the radius.
+void getCircumcenterTriangle(const ZrTriangle& triangle, ZrVector3& centre);
+void getCircumsphereTriangle(const ZrTriangle& triangle, ZrSphere& sphere);
+
 /// Cell region codes of a point (bits 1, 2 for the first range, 4, 8 for the second).
 int getRectRegion(const RectXZ& rect, const ZrVector3& q);
 int getQuadRegion(const Quad& quad, const ZrVector3& q);
