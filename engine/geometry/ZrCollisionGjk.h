@@ -224,6 +224,17 @@ class ZrCollisionGjk : public ZrObject {
                                     ZrCollision::Contact* contactBox = nullptr,
                                     ZrCollision::Contact* contactTriangle = nullptr);
 
+    /// The GJK cast of a box moved by `move` against a triangle, with the
+    /// closest points at the time of impact as the records' points (about the
+    /// margin apart; `travel` the fraction of the move, `dist` 0). A box
+    /// within the margin at the start gives the penetration contact with
+    /// `penetration` set, else the cast's records (zero points and normals,
+    /// `travel` 0). A miss marks the given records as missed at the end of
+    /// the move (`travel` 1, `hit` clear). Reads the solver's settings only.
+    bool getImpactAABBTriangle(const ZrAABB& box, const ZrTriangle& triangle, const ZrVector3& move,
+                               ZrCollision::Contact* contactBox, ZrCollision::Contact* contactTriangle,
+                               bool penetration);
+
     using AABBTrianglePair = SupportPair<ZrAABB, ZrTriangle>;
     using CapsuleRectXZPair = SupportPair<ZrCapsule, ZrCollision::RectXZ>;
     using CapsuleQuadPair = SupportPair<ZrCapsule, ZrCollision::Quad>;

@@ -181,6 +181,13 @@ bool sweepCapsuleTriangleGjk(const ZrCapsule& capsule, const ZrTriangle& triangl
                              Contact* contactTriangle = nullptr);
 bool sweepCapsuleOBBGjk(const ZrCapsule& capsule, const ZrOBB& box, const ZrVector3& move, float* t = nullptr,
                         Contact* contactCapsule = nullptr, Contact* contactBox = nullptr);
+/// A box against a triangle through the GJK cast alone: the records' points
+/// are the closest points at the time of impact, about 0.08 apart. A box
+/// touching the triangle, or within that margin of it, at the start gives
+/// distance 0 and the contact test's records. `eps` and `simplexTolerance`
+/// are the solver's squared-distance and simplex tolerances.
+bool sweepAABBTriangle(const ZrAABB& box, const ZrTriangle& triangle, const ZrVector3& move, float* t,
+                       Contact* contactBox, Contact* contactTriangle, float eps, float simplexTolerance);
 /// The cell sweeps: `region` and the one-sided flag as for the sphere's. A
 /// capsule already within its radius of the cell gets the segment contact
 /// turned round: `normal` toward the cell, `dist` the distance less the radius.
