@@ -76,6 +76,17 @@ struct alignas(16) Contact {
 /// c3 = (x3, y, z3) at the largest x and z.
 struct RectXZ {
     float x0 = 0, z0 = 0, x1 = 0, z1 = 0, x2 = 0, z2 = 0, x3 = 0, z3 = 0, y = 0;
+
+    /// (x2 - x0, z3 - z0).
+    void getSize(float size[2]) const {
+        size[0] = x2 - x0;
+        size[1] = z3 - z0;
+    }
+    /// The middle of the x and z ranges.
+    void getCenter(float centre[2]) const {
+        centre[0] = x0 + (x2 - x0) * 0.5f;
+        centre[1] = z0 + (z3 - z0) * 0.5f;
+    }
 };
 static_assert(sizeof(RectXZ) == 36);
 

@@ -202,6 +202,16 @@ bool sweepCapsuleQuad(const ZrCapsule& capsule, const Quad& quad, const ZrVector
 void getCircumcenterTriangle(const ZrTriangle& triangle, ZrVector3& centre);
 void getCircumsphereTriangle(const ZrTriangle& triangle, ZrSphere& sphere);
 
+/// The box around both end points grown by the radius.
+void getAABBCylinder(const ZrCylinder& cylinder, ZrAABB& box);
+/// Jacobi eigen-decomposition of the symmetric `matrix` (diagonalised in
+/// place); `axes` receives the eigenvectors as rows. Stops when the
+/// off-diagonal part is 0 or after 50 sweeps.
+void diagonalizeSymmetric33(float matrix[3][3], float axes[3][3]);
+/// The box along the principal axes of the points that holds them all. No
+/// points give the empty box at the origin.
+void fitOBBPoints(ZrOBB& box, const ZrVector3* points, int count);
+
 /// Cell region codes of a point (bits 1, 2 for the first range, 4, 8 for the second).
 int getRectRegion(const RectXZ& rect, const ZrVector3& q);
 int getQuadRegion(const Quad& quad, const ZrVector3& q);
