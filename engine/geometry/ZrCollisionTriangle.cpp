@@ -213,6 +213,26 @@ bool getCrossingContactTriangleSegment(const ZrTriangle& triangle, const ZrLineS
     return false;
 }
 
+namespace {
+// True when the segment passes through the triangle's plane strictly from one side
+// to the other (or ends on it) at a point inside the triangle, edges included; no
+// tolerance, so triangles that only come near each other do not count.
+bool crossesTriangleInside(const ZrLineSegment& e, const ZrTriangle& t, ZrVector3* at) {
+    const ZrVector3 n = (t.p1 - t.p0).cross(t.p2 - t.p0);
+    if (n.lengthSq() < EPSILON) return false;
+    const double d0 = n.dot(e.p0 - t.p0);
+    const double d1 = n.dot(e.p1 - t.p0);
+    if ((d0 > 0 && d1 > 0) || (d0 < 0 && d1 < 0) || d0 == d1) return false;
+    const float k = static_cast<float>(d0 / (d0 - d1));
+    const ZrVector3 x = e.p0 + (e.p1 - e.p0) * k;
+    if (n.dot((t.p1 - t.p0).cross(x - t.p0)) < 0 || n.dot((t.p2 - t.p1).cross(x - t.p1)) < 0 ||
+        n.dot((t.p0 - t.p2).cross(x - t.p2)) < 0)
+        return false;
+    *at = x;
+    return true;
+}
+} // namespace
+
 bool hitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b, Contact* contactA, Contact* contactB) {
     const ZrLineSegment edgesA[3] = {{a.p0, a.p1}, {a.p1, a.p2}, {a.p2, a.p0}};
     const ZrLineSegment edgesB[3] = {{b.p0, b.p1}, {b.p1, b.p2}, {b.p2, b.p0}};
@@ -258,6 +278,22 @@ bool hitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b, Contact* cont
     };
     cornersAgainst(a, b, true);
     cornersAgainst(b, a, false);
+
+    // Triangles whose faces pass through each other are at distance 0 even when no
+    // edge comes near an edge and no corner near a face: an edge of one crosses the
+    // inside of the other. Both points are then the crossing.
+    if (bestDist > 0) {
+        ZrVector3 crossing;
+        bool crossed = false;
+        for (const ZrLineSegment& e : edgesA)
+            if (!crossed && crossesTriangleInside(e, b, &crossing)) crossed = true;
+        for (const ZrLineSegment& e : edgesB)
+            if (!crossed && crossesTriangleInside(e, a, &crossing)) crossed = true;
+        if (crossed) {
+            pa = pb = crossing;
+            bestDist = 0;
+        }
+    }
 
     const ZrVector3 v = pb - pa;
     const float len = v.length();

@@ -168,9 +168,20 @@ TEST(ZrCollisionTriangle, TrianglePairs) {
     const ZrTriangle above{{1, 1, 3}, {7, 1, 3}, {1, 7, 9}};
     EXPECT_FALSE(hitTriangleTriangle(kBig, above, &ca, &cb));
     EXPECT_FLOAT_EQ(ca.dist, 3);
-    // Piercing without an edge meeting an edge: a positive distance, no touch.
+    // Piercing without an edge meeting an edge: the faces pass through each other,
+    // so they touch at the crossing with distance 0.
     const ZrTriangle pierce{{2, 2, -1}, {2, 2, 1}, {20, 20, 0}};
-    EXPECT_FALSE(hitTriangleTriangle(kBig, pierce, &ca, &cb));
+    EXPECT_TRUE(hitTriangleTriangle(kBig, pierce, &ca, &cb));
+    EXPECT_EQ(ca.dist, 0);
+    EXPECT_TRUE(ca.hit);
+    // The triangles meet along (2,2,0)-(4,4,0); the point is one end of it.
+    EXPECT_EQ(ca.pos, cb.pos);
+    EXPECT_NEAR(ca.pos.z, 0, 1e-6);
+    EXPECT_NEAR(ca.pos.x, ca.pos.y, 1e-5);
+    EXPECT_TRUE(ca.pos.x >= 2 - 1e-5 && ca.pos.x <= 4 + 1e-5) << ca.pos.x;
+    // The same triangle lifted clear of the plane: apart again, nothing crosses.
+    const ZrTriangle lifted{{2, 2, 0.5f}, {2, 2, 2}, {20, 20, 1}};
+    EXPECT_FALSE(hitTriangleTriangle(kBig, lifted, &ca, &cb));
     EXPECT_GT(ca.dist, 0);
 }
 
