@@ -16,7 +16,7 @@
 // rays and segments are lengths (a segment parameter is the distance from p0,
 // from 0 to the segment's length). Distance routines return squared distances.
 
-#include "engine/geometry/ZrGeomTypes.h"
+#include "engine/core/ZrGeomTypes.h"
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #pragma once
-// The primitive shapes of the geometry queries, as plain values.
+// The primitive shapes of the geometry queries, as plain values. They live in
+// the core because the property system and the serialisers name them too.
 //
 // Every query of `ZrCollision` takes these by const reference and keeps no
 // state. Coordinates are 32-bit floats in world units; points and directions
@@ -30,6 +31,7 @@ static_assert(sizeof(ZrLineSegment) == 32);
 struct alignas(16) ZrCapsule {
     ZrVector3 p0, p1;
     float r = 0;
+    float mPad[3] = {0, 0, 0}; ///< the words after the radius are 0 in files and copies
 
     /// The core segment (the capsule begins with it).
     constexpr ZrLineSegment axis() const { return {p0, p1}; }
@@ -40,6 +42,7 @@ static_assert(sizeof(ZrCapsule) == 48);
 struct alignas(16) ZrCylinder {
     ZrVector3 p0, p1;
     float r = 0;
+    float mPad[3] = {0, 0, 0}; ///< the words after the radius are 0 in files and copies
 };
 static_assert(sizeof(ZrCylinder) == 48);
 
