@@ -213,3 +213,19 @@ ZrVector3 ZrMatrix44::toEulerAngleZYX() const {
     }
     return {-std::atan2(m[2][1], m[2][2]), std::asin(k), -std::atan2(m[1][0], m[0][0])};
 }
+
+ZrMatrix44* ZrMatrix44::makeFrame(ZrMatrix44* out, const ZrVector3& z, const ZrVector3& up, const ZrVector3& position) {
+    ZrVector3 x = up.cross(z);
+    // A direction parallel to up leaves no cross product to divide by: another up is taken.
+    if (x.lengthSq() < 1.1920929e-7f * 1.1920929e-7f) {
+        const float along = z.lengthSq() > 0 ? std::fabs(z.x) / z.length() : 0;
+        x = (along > 0.999f ? ZrVector3(0, 1, 0) : ZrVector3(1, 0, 0)).cross(z);
+    }
+    x = x.normalized();
+    const ZrVector3 y = z.cross(x);
+    out->setRow(0, {x.x, x.y, x.z, 0});
+    out->setRow(1, {y.x, y.y, y.z, 0});
+    out->setRow(2, {z.x, z.y, z.z, 0});
+    out->setRow(3, {position.x, position.y, position.z, 1});
+    return out;
+}

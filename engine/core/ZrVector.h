@@ -190,6 +190,10 @@ struct alignas(16) ZrMatrix44 {
     static ZrMatrix44 ortho(float w, float h, float n, float f);
     static ZrMatrix44 orthoLH(float w, float h, float n, float f);
     /// Right-handed view matrix of a camera at `eye` looking at `target`.
+    /// The world matrix of a frame whose Z axis is `z` (kept as given, not normalised), whose
+    /// Y axis is the part of `up` perpendicular to it, placed at `position`; returns `out`.
+    /// A `z` parallel to `up` takes world X (or Y, for a `z` along X) as its up instead.
+    static ZrMatrix44* makeFrame(ZrMatrix44* out, const ZrVector3& z, const ZrVector3& up, const ZrVector3& position);
     static ZrMatrix44 lookAt(const ZrVector3& eye, const ZrVector3& target, const ZrVector3& up);
     static ZrMatrix44 lookAtLH(const ZrVector3& eye, const ZrVector3& target, const ZrVector3& up);
     /// A frame at `pos` whose row 2 is `dir` (expected of unit length).

@@ -198,3 +198,31 @@ TEST(ZrMath, QuaternionRotate) {
     EXPECT_TRUE(zrNear(q.rotate({1, 0, 0}), ZrVector3(0, 0, -1)));
     EXPECT_TRUE(zrNear(q.rotate({0, 0, 1}), ZrVector3(1, 0, 0)));
 }
+
+TEST(ZrMatrix44, MakeFrame) {
+    ZrMatrix44 m;
+    // Looking down +Z with Y up at the origin is the identity.
+    EXPECT_EQ(ZrMatrix44::makeFrame(&m, {0, 0, 1}, {0, 1, 0}, {0, 0, 0}), &m);
+    EXPECT_EQ(m, ZrMatrix44::identity());
+    // Looking along +X: X axis (0,0,-1), Y up, Z the direction; the position in row 3.
+    ZrMatrix44::makeFrame(&m, {1, 0, 0}, {0, 1, 0}, {3, 4, 5});
+    EXPECT_EQ(m.row(0), ZrVector4(0, 0, -1, 0));
+    EXPECT_EQ(m.row(1), ZrVector4(0, 1, 0, 0));
+    EXPECT_EQ(m.row(2), ZrVector4(1, 0, 0, 0));
+    EXPECT_EQ(m.row(3), ZrVector4(3, 4, 5, 1));
+    // An up tilted toward the direction keeps only its perpendicular part, right-handed.
+    const ZrVector3 z = ZrVector3(1, 2, 2).normalized();
+    ZrMatrix44::makeFrame(&m, z, {0.3f, 1, 0}, {0, 0, 0});
+    EXPECT_NEAR(m.axis(0).dot(z), 0, 1e-6);
+    EXPECT_NEAR(m.axis(1).dot(z), 0, 1e-6);
+    EXPECT_NEAR(m.axis(0).cross(m.axis(1)).dot(z), 1, 1e-5);
+    // A direction parallel to up still gives a finite orthonormal frame.
+    for (const ZrVector3& d : {ZrVector3(0, 1, 0), ZrVector3(0, -2, 0)}) {
+        ZrMatrix44::makeFrame(&m, d, {0, 1, 0}, {0, 0, 0});
+        EXPECT_NEAR(m.axis(0).length(), 1, 1e-6);
+        EXPECT_NEAR(m.axis(0).dot(d), 0, 1e-6);
+        EXPECT_TRUE(std::isfinite(m.axis(1).x) && std::isfinite(m.axis(1).y) && std::isfinite(m.axis(1).z));
+    }
+    ZrMatrix44::makeFrame(&m, {3, 0, 0}, {1, 0, 0}, {0, 0, 0});
+    EXPECT_NEAR(m.axis(0).length(), 1, 1e-6);
+}
