@@ -59,6 +59,21 @@ struct Cursor {
     void skipComment() {
         while (at < length && !isLineEnd(text[at])) ++at;
     }
+    /// Over blanks and comments, and over line ends too when `acrossLines`; stops at the
+    /// first other character or the end of the text.
+    void skipSpace(bool acrossLines) {
+        while (at < length) {
+            const char c = text[at];
+            if (isBlank(c))
+                ++at;
+            else if (c == '#')
+                skipComment();
+            else if (acrossLines && isLineEnd(c))
+                lineEnd();
+            else
+                return;
+        }
+    }
 };
 
 int32_t fail(int32_t code, uint32_t line) {
@@ -401,37 +416,14 @@ int32_t ZrAllocatorConfig::scanSections(const char* text, uint32_t length) {
         copyCut(s.configuration, sizeof(s.configuration), bar ? bar + 1 : "", bar ? std::strlen(bar + 1) : 0);
 
         // Only a comment or the line end after ']'.
-        while (true) {
-            if (c.atEnd()) return fail(RESULT_UNFINISHED, c.line);
-            const char h = c.peek();
-            if (isBlank(h)) {
-                ++c.at;
-            } else if (h == '#') {
-                c.skipComment();
-            } else if (isLineEnd(h)) {
-                c.lineEnd();
-                break;
-            } else {
-                return fail(RESULT_BAD_CHARACTER, c.line);
-            }
-        }
+        c.skipSpace(false);
+        if (c.atEnd()) return fail(RESULT_UNFINISHED, c.line);
+        if (!isLineEnd(c.peek())) return fail(RESULT_BAD_CHARACTER, c.line);
+        c.lineEnd();
         // Empty lines and comments, then the block's '{'.
-        while (true) {
-            if (c.atEnd()) return fail(RESULT_BAD_BLOCK, c.line);
-            const char h = c.peek();
-            if (isBlank(h)) {
-                ++c.at;
-            } else if (h == '#') {
-                c.skipComment();
-            } else if (isLineEnd(h)) {
-                c.lineEnd();
-            } else if (h == '{') {
-                ++c.at;
-                break;
-            } else {
-                return fail(RESULT_BAD_BLOCK, c.line);
-            }
-        }
+        c.skipSpace(true);
+        if (c.atEnd() || c.peek() != '{') return fail(RESULT_BAD_BLOCK, c.line);
+        ++c.at;
         s.line = c.line;
         s.position = c.at;
         ++*count;

@@ -8,15 +8,6 @@
 #include <fstream>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define ZR_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
-#define ZR_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
-#else
-#define ZR_POISON(p, n) ((void)(p), (void)(n))
-#define ZR_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
-
 // Block layout (the header is two 64-bit words, since a run-time address no
 // longer fits the 32-bit word of the original layout):
 //
@@ -55,8 +46,8 @@ void* ZrDefaultAllocator::allocateEx(uint32_t size, uint32_t alignment, uint32_t
     char* result = reinterpret_cast<char*>(at);
     const uint64_t header[2] = {reinterpret_cast<uintptr_t>(raw), size};
     std::memcpy(result - HEADER_SIZE, header, sizeof(header));
-    ZR_POISON(raw, static_cast<size_t>(result - HEADER_SIZE - raw));
-    ZR_POISON(result + size, static_cast<size_t>(raw + total - (result + size)));
+    poisonMemory(raw, static_cast<size_t>(result - HEADER_SIZE - raw));
+    poisonMemory(result + size, static_cast<size_t>(raw + total - (result + size)));
 
     mTotalSize += size;
     addUsed(size);
