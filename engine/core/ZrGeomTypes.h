@@ -24,6 +24,9 @@ static_assert(sizeof(ZrSphere) == 16);
 /// Segment from p0 to p1.
 struct alignas(16) ZrLineSegment {
     ZrVector3 p0, p1;
+
+    /// Clears the fourth words of both points.
+    constexpr void clearW() { p0.w = p1.w = 0; }
 };
 static_assert(sizeof(ZrLineSegment) == 32);
 
@@ -35,6 +38,13 @@ struct alignas(16) ZrCapsule {
 
     /// The core segment (the capsule begins with it).
     constexpr ZrLineSegment axis() const { return {p0, p1}; }
+
+    constexpr ZrCapsule() = default;
+    /// From two points and a radius; the points' fourth words are cleared.
+    constexpr ZrCapsule(const ZrVector3& a, const ZrVector3& b, float radius)
+        : p0(a.x, a.y, a.z), p1(b.x, b.y, b.z), r(radius) {}
+    /// Clears the fourth words of both points.
+    constexpr void clearW() { p0.w = p1.w = 0; }
 };
 static_assert(sizeof(ZrCapsule) == 48);
 
@@ -43,6 +53,13 @@ struct alignas(16) ZrCylinder {
     ZrVector3 p0, p1;
     float r = 0;
     float mPad[3] = {0, 0, 0}; ///< the words after the radius are 0 in files and copies
+
+    constexpr ZrCylinder() = default;
+    /// From two points and a radius; the points' fourth words are cleared.
+    constexpr ZrCylinder(const ZrVector3& a, const ZrVector3& b, float radius)
+        : p0(a.x, a.y, a.z), p1(b.x, b.y, b.z), r(radius) {}
+    /// Clears the fourth words of both points.
+    constexpr void clearW() { p0.w = p1.w = 0; }
 };
 static_assert(sizeof(ZrCylinder) == 48);
 
@@ -100,10 +117,11 @@ struct alignas(16) ZrPlane {
 static_assert(sizeof(ZrPlane) == 16);
 
 /// Horizontal plane y = -h with the normal (0, 1, 0); the signed distance of p is p.y + h.
-struct alignas(16) ZrPlaneXZ {
+/// One word, as the "plane_xz" value is stored (arrays of it have a stride of 4).
+struct ZrPlaneXZ {
     float h = 0;
 };
-static_assert(sizeof(ZrPlaneXZ) == 16);
+static_assert(sizeof(ZrPlaneXZ) == 4);
 
 /// Four boxes side by side: box k uses element k of every row.
 struct alignas(16) ZrAABB4 {

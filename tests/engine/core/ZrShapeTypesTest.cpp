@@ -1,3 +1,4 @@
+#include "engine/core/ZrGeomTypes.h"
 #include "engine/core/ZrShapeTypes.h"
 #include "tests/support/ZrTestMath.h"
 
@@ -82,4 +83,17 @@ TEST(ZrShapeTypes, TwoPointValuesHaveZeroFourthWords) {
     const ZrRect3D r({0, 1, 0}, {5, 6, 7}, {2, 3});
     const float words[8] = {0, 1, 0, 2, 5, 6, 7, 3};
     EXPECT_EQ(std::memcmp(&r, words, sizeof(words)), 0);
+
+    // Capsule and cylinder: p0, p1 with their fourth words 0, the radius, three words 0.
+    const float capsuleWords[12] = {1, 2, 3, 0, 4, 5, 6, 0, 0.5f, 0, 0, 0};
+    const ZrCapsule capsule(ZrVector3(1, 2, 3, 7), ZrVector3(4, 5, 6, 7), 0.5f);
+    EXPECT_EQ(std::memcmp(&capsule, capsuleWords, sizeof(capsuleWords)), 0);
+    ZrCylinder cylinder(ZrVector3(1, 2, 3, 7), ZrVector3(4, 5, 6, 7), 0.5f);
+    EXPECT_EQ(std::memcmp(&cylinder, capsuleWords, sizeof(capsuleWords)), 0);
+    cylinder.p0.w = cylinder.p1.w = 3;
+    cylinder.clearW();
+    EXPECT_EQ(std::memcmp(&cylinder, capsuleWords, sizeof(capsuleWords)), 0);
+    ZrLineSegment segment{ZrVector3(1, 2, 3, 7), ZrVector3(4, 5, 6, 7)};
+    segment.clearW();
+    EXPECT_EQ(std::memcmp(&segment, capsuleWords, sizeof(segment)), 0);
 }
