@@ -60,6 +60,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class ZrDTI;
 class ZrObject;
 class ZrString;
 
@@ -230,6 +231,9 @@ public:
     Function mpResize = nullptr;   ///< accessor form: sets a new element count
     ZrProperty* mpNewer = nullptr; ///< the entry added after this one in its list (or on the free list)
     ZrProperty* mpOlder = nullptr; ///< the entry added before this one
+    /// "classref": the class an object must be of to be stored here by a loader, or null for
+    /// any class. The owner's code may rely on it (a tree link holds only tree nodes).
+    const ZrDTI* mpClass = nullptr;
 
     bool isAccessor() const { return (mAttr & ATTR_ACCESSOR) != 0; }
     bool isArray() const { return (mAttr & ATTR_ARRAY) != 0; }

@@ -14,7 +14,9 @@ ZrTree::~ZrTree() {
 
 void ZrTree::createProperty(ZrPropertyList* list) {
     ZrObject::createProperty(list);
-    list->addField("mpRoot", ZrProperty::TYPE_CLASSREF, 0, this, &mpRoot);
+    // Tree links hold nothing but nodes: a loader refuses any other class for them.
+    if (ZrProperty* root = list->addField("mpRoot", ZrProperty::TYPE_CLASSREF, 0, this, &mpRoot))
+        root->mpClass = &Node::DTI;
 }
 
 ZrTree::Node::~Node() {
@@ -35,15 +37,19 @@ ZrTree::Node::~Node() {
 void ZrTree::Node::createProperty(ZrPropertyList* list) {
     ZrObject::createProperty(list);
     using P = ZrProperty;
+    // Tree links hold nothing but nodes: a loader refuses any other class for them.
+    const auto link = [&](const char* name, uint16_t attr, void* location) {
+        if (ZrProperty* p = list->addField(name, P::TYPE_CLASSREF, attr, this, location)) p->mpClass = &DTI;
+    };
     list->addField("mpObject", P::TYPE_CLASSREF, 0x0004, this, &mpObject);
     list->addField("Tree Link", P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE, this, nullptr);
     list->addField("Parent_Child", P::TYPE_GROUP, P::ATTR_NOSTORE | 0x0004, this, nullptr);
-    list->addField("mpParent", P::TYPE_CLASSREF, P::ATTR_REFERENCE, this, &mpParent);
-    list->addField("mpChild", P::TYPE_CLASSREF, 0, this, &mpChild);
+    link("mpParent", P::ATTR_REFERENCE, &mpParent);
+    link("mpChild", 0, &mpChild);
     list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
     list->addField("Slibing", P::TYPE_GROUP, P::ATTR_NOSTORE | 0x0004, this, nullptr);
-    list->addField("mpBack", P::TYPE_CLASSREF, P::ATTR_REFERENCE, this, &mpBack);
-    list->addField("mpNext", P::TYPE_CLASSREF, 0, this, &mpNext);
+    link("mpBack", P::ATTR_REFERENCE, &mpBack);
+    link("mpNext", 0, &mpNext);
     list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
     list->addField("", P::TYPE_PAGEEND, P::ATTR_NOSTORE, this, nullptr);
 }

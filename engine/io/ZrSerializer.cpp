@@ -649,7 +649,9 @@ private:
         }
     }
 
-    Ref readReference(ZrObject* fill, uint32_t depth) {
+    /// `expected`: the class the member takes, or null for any; an object of another class is
+    /// refused before it is made, so the member never holds what its owner cannot use.
+    Ref readReference(ZrObject* fill, uint32_t depth, const ZrDTI* expected = nullptr) {
         const uint32_t word = getU32();
         if (mbFailed) return {nullptr, REF_NONE};
         const uint32_t classIndex = (word >> 1) & 0x7FFF, index = word >> 16;
@@ -664,6 +666,11 @@ private:
             return {nullptr, REF_NONE};
         }
         const ClassInfo& info = mClasses[classIndex];
+        if (expected && !info.mpDti->isKindOf(expected)) {
+            ZrLog::print("Miss match dti type. %s\n", info.mpDti->getName());
+            if (body) skipBody();
+            return {nullptr, REF_NONE};
+        }
         ZrObject* object = fill;
         if (fill) mObjects[index] = fill;
         else object = mObjects[index];
@@ -681,6 +688,8 @@ private:
             if (body) skipBody();
             return {nullptr, REF_NONE};
         }
+        // The root has no owner link: no link of the file may take it.
+        if (depth == 0) mLedger.addRoot(object);
         if (body) readBody(object, info, depth + 1);
         return {object, REF_OBJECT};
     }
@@ -741,8 +750,8 @@ private:
             return;
         }
         case P::TYPE_CLASSREF: {
-            const Ref r = readReference(p.getObject(), depth);
-            if (r.mStatus != REF_NONE) p.setObject(r.mpObject);
+            const Ref r = readReference(p.getObject(), depth, p.mpClass);
+            if (r.mStatus != REF_NONE && mLedger.take(p, r.mpObject)) p.setObject(r.mpObject);
             return;
         }
         // A bool holds 0 or 1 whatever byte the file has.
@@ -849,6 +858,7 @@ private:
     std::vector<uint8_t> mBlock;
     std::vector<ClassInfo> mClasses;
     std::vector<ZrObject*> mObjects;
+    ZrSerializer::OwnerLedger mLedger;
     uint64_t mStreamEnd = UINT64_MAX; ///< the stream's size when it has one
     uint64_t mLimit = UINT64_MAX;     ///< end of the body being read
     uint64_t mPos = 0;                ///< the reader's position, counted here
@@ -868,6 +878,13 @@ bool ZrSerializer::isSelected(const ZrProperty& property, int32_t mode, bool bin
 }
 
 bool ZrSerializer::hasEncoding(uint16_t type) { return encodingOf(type).mKind != ENC_NONE; }
+
+bool ZrSerializer::OwnerLedger::take(const ZrProperty& property, const ZrObject* object) {
+    if (!object || !property.mpClass || (property.mAttr & ZrProperty::ATTR_REFERENCE)) return true;
+    if (mOwned.insert(object).second) return true;
+    ZrLog::print("ZrSerializer: %s already has an owner\n", property.mName);
+    return false;
+}
 
 bool ZrSerializer::saveBinary(ZrStream* stream, uint16_t tag, ZrObject* root, int32_t mode,
                               const ZrDTI* classOverride) {

@@ -34,6 +34,7 @@
 #include "engine/core/ZrObject.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 class ZrStream;
 class ZrProperty;
@@ -96,6 +97,21 @@ public:
     /// Whether values of `type` have an encoding in the serialized forms; properties of
     /// other types (events, groups, pages, the float matrix types) are never written.
     [[nodiscard]] static bool hasEncoding(uint16_t type);
+
+    /// Loading: the objects held by links that name their class and own what they hold (no
+    /// reference attribute). Each such object gets one owner, and the loaded root none, so a
+    /// file cannot make an object hold itself or a cycle its destructor would free twice.
+    class OwnerLedger {
+    public:
+        void addRoot(const ZrObject* object) {
+            if (object) mOwned.insert(object);
+        }
+        /// Whether `property` may store `object`; records the object as owned when it does.
+        [[nodiscard]] bool take(const ZrProperty& property, const ZrObject* object);
+
+    private:
+        std::unordered_set<const ZrObject*> mOwned;
+    };
 
 private:
     int32_t mObjectMax = 65536;

@@ -594,6 +594,8 @@ private:
             mbRootCreated = object != nullptr;
         }
         mpRoot = object;
+        // The root has no owner link: no link of the document may take it.
+        mLedger.addRoot(object);
         push(object, object != nullptr);
     }
 
@@ -662,6 +664,12 @@ private:
         }
         ZrObject* current = p.getObject();
         const ZrDTI* dti = ZrDTI::findByName(type);
+        // A member that names its class takes nothing else; the element is skipped whole.
+        if (p.mpClass && !(dti && dti->isKindOf(p.mpClass))) {
+            ZrLog::print("Miss match dti type. %s\n", type);
+            push(nullptr, false);
+            return;
+        }
         ZrObject* object = nullptr;
         if (current && dti && current->isKindOf(dti)) {
             object = current;
@@ -669,6 +677,11 @@ private:
             if (slot >= 0) mObjects[slot] = object;
         } else {
             object = create(type);
+        }
+        if (object && !mLedger.take(p, object)) {
+            // The link stays as it was and the element is skipped whole.
+            push(nullptr, false);
+            return;
         }
         if (object) p.setObject(object);
         push(object, object != nullptr);
@@ -829,6 +842,7 @@ private:
     // The object table: ids below the capacity, held sparsely since most are never used.
     int32_t mCapacity = 0;
     std::unordered_map<int64_t, ZrObject*> mObjects;
+    ZrSerializer::OwnerLedger mLedger;
     const ZrXmlReader::Attribute* mpAttrs = nullptr;
     uint32_t mAttrCount = 0;
 };

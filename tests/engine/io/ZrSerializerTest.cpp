@@ -364,6 +364,51 @@ TEST(ZrSerializerBinary, WrongKindIsReportedAndLeftUnset) {
     h.mpA = nullptr;
 }
 
+TEST(ZrSerializerBinary, LinkThatNamesItsClassRefusesAnyOther) {
+    // A file claiming to be a tree whose root link holds an item: the tree would treat the
+    // item as a node. The link stays empty and nothing is made for it.
+    cSerLoose loose;
+    loose.mpRoot = new cSerItem;
+    const std::string file = saveToBytes(&loose, 0, &ZrTree::DTI);
+    ZrLogCapture log;
+    ZrTree tree;
+    EXPECT_EQ(loadFromBytes(file, &tree), &tree);
+    EXPECT_EQ(tree.mpRoot, nullptr);
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR), std::vector<std::string>{"Miss match dti type. cSerItem\n"});
+
+    // A node in the same place is taken.
+    delete loose.mpRoot;
+    loose.mpRoot = new ZrTree::Node;
+    ZrTree good;
+    EXPECT_EQ(loadFromBytes(saveToBytes(&loose, 0, &ZrTree::DTI), &good), &good);
+    EXPECT_NE(good.mpRoot, nullptr);
+}
+
+TEST(ZrSerializerBinary, OwningTreeLinksTakeEachNodeOnce) {
+    // A node that is its own child, and a node whose child is also its next sibling: either
+    // would be freed twice once loaded. The second owner is refused; the first keeps it.
+    ZrTree::Node self;
+    self.mbOwnsChild = false;
+    self.mpChild = &self;
+    ZrTree::Node a, b;
+    a.mbOwnsChild = a.mbOwnsNext = false;
+    a.mpChild = a.mpNext = &b;
+
+    ZrLogCapture log;
+    auto* loadedSelf = static_cast<ZrTree::Node*>(loadFromBytes(saveToBytes(&self), nullptr));
+    ASSERT_NE(loadedSelf, nullptr);
+    EXPECT_EQ(loadedSelf->mpChild, nullptr);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "ZrSerializer: mpChild already has an owner"));
+    delete loadedSelf;
+
+    auto* loadedA = static_cast<ZrTree::Node*>(loadFromBytes(saveToBytes(&a), nullptr));
+    ASSERT_NE(loadedA, nullptr);
+    EXPECT_NE(loadedA->mpChild, nullptr);
+    EXPECT_EQ(loadedA->mpNext, nullptr);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "ZrSerializer: mpNext already has an owner"));
+    delete loadedA;
+}
+
 TEST(ZrSerializerBinary, HeaderMismatchAndUnknownClassesAreRefusedQuietly) {
     cSerItem item;
     const std::string file = saveToBytes(&item);

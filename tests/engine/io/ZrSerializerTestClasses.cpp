@@ -164,3 +164,10 @@ void cSerSpecial::createProperty(ZrPropertyList* list) {
     list->addField("mRect", P::TYPE_RECT3D_COLLISION, 0, this, &mRect);
     list->addField("mLine", P::TYPE_LINE, 0, this, mLine);
 }
+
+ZR_DTI_DEFINE(cSerLoose, ZrObject, 0)
+
+void cSerLoose::createProperty(ZrPropertyList* list) {
+    ZrObject::createProperty(list);
+    list->addField("mpRoot", P::TYPE_CLASSREF, 0, this, &mpRoot);
+}

@@ -104,3 +104,13 @@ class cSerSpecial : public ZrObject {
     ZrRect3DCollision mRect;
     float mLine[8] = {};
 };
+
+/// A "mpRoot" link that takes any class: saved under the name of a class whose link takes
+/// only tree nodes, it makes a file that hands that class an object it cannot hold.
+class cSerLoose : public ZrObject {
+    ZR_DTI_DECLARE(cSerLoose)
+    ~cSerLoose() override { delete mpRoot; }
+    void createProperty(ZrPropertyList* list) override;
+
+    ZrObject* mpRoot = nullptr;
+};

@@ -203,6 +203,28 @@ TEST(ZrSerializerXml, ValuesReadAsTheFormSays) {
     delete old;
 }
 
+TEST(ZrSerializerXml, LinkThatNamesItsClassRefusesAnyOther) {
+    // A tree's root link takes only nodes; an item there is skipped with its children.
+    ZrLogCapture log;
+    ZrTree tree;
+    const std::string doc = "<class name=\"x\" type=\"ZrTree\"><classref name=\"mpRoot\" type=\"cSerItem\" id=\"1\">"
+                            "<u32 name=\"mValue\" value=\"7\"/></classref></class>";
+    ASSERT_EQ(loadXmlText(doc, &tree), &tree);
+    EXPECT_EQ(tree.mpRoot, nullptr);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "Miss match dti type. cSerItem"));
+}
+
+TEST(ZrSerializerXml, OwningTreeLinksTakeEachNodeOnce) {
+    // A root node whose child link names the root itself would free itself.
+    ZrLogCapture log;
+    const std::string doc = "<class name=\"x\" type=\"ZrTree::Node\" id=\"0\">"
+                            "<classref name=\"mpChild\" type=\"ZrTree::Node\" id=\"0\"/></class>";
+    ZrTree::Node node;
+    ASSERT_EQ(loadXmlText(doc, &node), &node);
+    EXPECT_EQ(node.mpChild, nullptr);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "ZrSerializer: mpChild already has an owner"));
+}
+
 TEST(ZrSerializerXml, UnknownElementsAreSkippedWithTheirChildren) {
     cSerHolder h;
     const std::string doc = holderDoc(
