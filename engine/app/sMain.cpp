@@ -1,5 +1,6 @@
 #include "engine/app/sMain.h"
 
+#include "engine/app/sApp.h"
 #include "engine/app/sSyncPoint.h"
 #include "engine/core/ZrAllocator.h"
 #include "engine/core/ZrArray.h"
@@ -213,6 +214,18 @@ sMain::sMain() {
 
     mFrameClock.reset();
     resetTimer();
+
+    // The number of job threads is a user setting once the application exists.
+    if (sApp* app = sApp::getInstance()) {
+        ZrProperty e;
+        e.mName = "JobThread";
+        e.mType = ZrProperty::TYPE_U32;
+        e.mAttr = ZrProperty::ATTR_ACCESSOR;
+        e.mpOwner = this;
+        e.mpGetter = ZrProperty::fn(&getJobThreadNumProperty);
+        e.mpSetter = ZrProperty::fn(&setJobThreadNumProperty);
+        app->addIntItem(sApp::CATEGORY_CPU, e, 1, static_cast<int32_t>(mCPULogicalProcessorNum), nullptr);
+    }
 }
 
 sMain::~sMain() {
@@ -339,6 +352,12 @@ void sMain::resetTimer() {
     mFrameTimer = 0;
 }
 
+void sMain::requestQuit() {
+    mbQuitRequested = true;
+    // Destroying the main window ends the application's message loop.
+    if (sApp* app = sApp::getInstance()) app->sendDestroyMainWindow();
+}
+
 bool sMain::isQuitAllowed() {
     // The benchmark mode, which may refuse, is asked here once it exists.
     return true;
@@ -452,7 +471,7 @@ void sMain::createMenu(ZrPropertyList* menu) {
     cSystem::createMenu(menu);
     menu->addField("mPause", P::TYPE_BOOL, 0, this, &mPause);
     addEvent(menu, "Skip", this, &skipEvent);
-    // The application's settings pages join here once the application settings exist.
+    if (sApp* app = sApp::getInstance()) app->createMenu(menu);
     menu->addField("App", P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE, this, nullptr);
     addEvent(menu, "Exit", this, &exitEvent);
     menu->addField("", P::TYPE_PAGEEND, P::ATTR_NOSTORE, this, nullptr);

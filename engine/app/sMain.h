@@ -161,8 +161,9 @@ class sMain : public cSystem {
     /// `mTimer` and `mFrameTimer` count again from 0.
     void resetTimer();
 
-    /// Asks the program to end. The application's message loop ends on it.
-    void requestQuit() { mbQuitRequested = true; }
+    /// Asks the program to end: destroys the application's main window, which ends its
+    /// message loop, and returns once that is done.
+    void requestQuit();
     [[nodiscard]] bool isQuitRequested() const { return mbQuitRequested; }
     /// True when the program may end now.
     [[nodiscard]] virtual bool isQuitAllowed();

@@ -1,0 +1,64 @@
+#include "platform/online/ZrPlatformOnline.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+struct OnlineState {
+    std::mutex mLock;
+    std::vector<std::function<void()>> mQueue;
+    bool mbRunning = false;
+    bool mbFailInit = false;
+};
+
+OnlineState& state() {
+    static OnlineState s;
+    return s;
+}
+} // namespace
+
+bool ZrPlatformOnline::init() {
+    OnlineState& s = state();
+    std::lock_guard<std::mutex> guard(s.mLock);
+    if (s.mbFailInit) return false;
+    s.mbRunning = true;
+    return true;
+}
+
+void ZrPlatformOnline::runCallbacks() {
+    OnlineState& s = state();
+    std::vector<std::function<void()>> ready;
+    {
+        std::lock_guard<std::mutex> guard(s.mLock);
+        if (!s.mbRunning) return;
+        ready.swap(s.mQueue);
+    }
+    // Outside the lock: a callback may queue the next one.
+    for (auto& callback : ready) callback();
+}
+
+void ZrPlatformOnline::shutdown() {
+    OnlineState& s = state();
+    std::lock_guard<std::mutex> guard(s.mLock);
+    s.mbRunning = false;
+    s.mQueue.clear();
+}
+
+bool ZrPlatformOnline::isRunning() {
+    OnlineState& s = state();
+    std::lock_guard<std::mutex> guard(s.mLock);
+    return s.mbRunning;
+}
+
+void ZrPlatformOnline::queueCallback(std::function<void()> callback) {
+    OnlineState& s = state();
+    std::lock_guard<std::mutex> guard(s.mLock);
+    if (s.mbRunning && callback) s.mQueue.push_back(std::move(callback));
+}
+
+void ZrPlatformOnline::setFailInit(bool fail) {
+    OnlineState& s = state();
+    std::lock_guard<std::mutex> guard(s.mLock);
+    s.mbFailInit = fail;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The store's online service as the application sees it at start-up: a
+// service that is started once on the primary thread, whose callbacks are run
+// by the primary thread's message loop, and that is shut down after the game
+// thread has ended.
+//
+// This first backend is local: start-up succeeds (unless a test makes it fail),
+// and callbacks queued from any thread run on the thread that calls
+// `runCallbacks`, in the order they were queued.
+//
+//   if (!ZrPlatformOnline::init()) return false;   // primary thread
+//   ...
+//   ZrPlatformOnline::runCallbacks();              // once per message-loop pass
+//   ...
+//   ZrPlatformOnline::shutdown();
+
+#include <functional>
+
+class ZrPlatformOnline {
+public:
+    /// Starts the service; false when it cannot run. Primary thread.
+    [[nodiscard]] static bool init();
+    /// Runs every queued callback on the calling thread (the primary thread), including
+    /// callbacks queued by the callbacks themselves only on the next call.
+    static void runCallbacks();
+    /// Stops the service; queued callbacks are dropped. Primary thread.
+    static void shutdown();
+    /// True between a successful `init` and `shutdown`.
+    [[nodiscard]] static bool isRunning();
+    /// Queues a callback for the next `runCallbacks`; dropped while the service is not
+    /// running. Any thread.
+    static void queueCallback(std::function<void()> callback);
+    /// Makes the next `init` calls fail (tests of the start-up failure path).
+    static void setFailInit(bool fail);
+};

@@ -1,0 +1,197 @@
+#include "platform/window/ZrPlatformWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+// Event types of the messages that the application posts itself.
+std::atomic<uint32_t> sFirstUserEvent{0};
+std::atomic<int32_t> sVideoUsers{0};
+
+enum : uint32_t { EVENT_QUIT = 0, EVENT_WAKE = 1, EVENT_USER = 2, EVENT_NUM = 3 };
+
+SDL_Window* sdl(const void* window) { return static_cast<SDL_Window*>(const_cast<void*>(window)); }
+
+bool push(uint32_t which, int64_t param, void* data) {
+    const uint32_t first = sFirstUserEvent.load();
+    if (first == 0) return false;
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = first + which;
+    event.user.code = static_cast<int32_t>(param);
+    event.user.data1 = data;
+    // The full 64-bit parameter travels in the second pointer word.
+    event.user.data2 = reinterpret_cast<void*>(static_cast<intptr_t>(param));
+    return SDL_PushEvent(&event) == 1;
+}
+
+void translate(const SDL_Event& event, ZrPlatformMessage* out) {
+    *out = ZrPlatformMessage{};
+    const uint32_t first = sFirstUserEvent.load();
+    if (first != 0 && event.type >= first && event.type < first + EVENT_NUM) {
+        const uint32_t which = event.type - first;
+        out->mKind = which == EVENT_QUIT   ? ZrPlatformMessage::QUIT
+                     : which == EVENT_WAKE ? ZrPlatformMessage::WAKE
+                                           : ZrPlatformMessage::USER;
+        out->mParam = static_cast<int64_t>(reinterpret_cast<intptr_t>(event.user.data2));
+        out->mpData = event.user.data1;
+        return;
+    }
+    switch (event.type) {
+    case SDL_QUIT:
+        out->mKind = ZrPlatformMessage::APP_QUIT;
+        break;
+    case SDL_DROPFILE:
+        out->mKind = ZrPlatformMessage::DROP_FILE;
+        out->mWindowId = event.drop.windowID;
+        SDL_free(event.drop.file);
+        break;
+    case SDL_WINDOWEVENT:
+        out->mWindowId = event.window.windowID;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: out->mKind = ZrPlatformMessage::CLOSE; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: out->mKind = ZrPlatformMessage::FOCUS_GAINED; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: out->mKind = ZrPlatformMessage::FOCUS_LOST; break;
+        case SDL_WINDOWEVENT_MINIMIZED: out->mKind = ZrPlatformMessage::MINIMIZED; break;
+        case SDL_WINDOWEVENT_RESTORED: out->mKind = ZrPlatformMessage::RESTORED; break;
+        case SDL_WINDOWEVENT_EXPOSED: out->mKind = ZrPlatformMessage::PAINT; break;
+        default: break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+} // namespace
+
+bool ZrPlatformWindow::initVideo() {
+    // The window manager's close box must reach the application as a close message of
+    // its window, not as the end of the program.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (sFirstUserEvent.load() == 0) {
+        const uint32_t first = SDL_RegisterEvents(EVENT_NUM);
+        if (first == static_cast<uint32_t>(-1)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        sFirstUserEvent.store(first);
+    }
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    ++sVideoUsers;
+    return true;
+}
+
+void ZrPlatformWindow::quitVideo() {
+    if (sVideoUsers.load() <= 0) return;
+    --sVideoUsers;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+ZrPlatformWindow* ZrPlatformWindow::create(const char* title, int32_t x, int32_t y, int32_t width, int32_t height,
+                                           uint32_t style, ZrPlatformWindow* owner) {
+    uint32_t flags = SDL_WINDOW_HIDDEN;
+    if (style & STYLE_POPUP) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+    if (style & STYLE_RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
+    SDL_Window* window = SDL_CreateWindow(title ? title : "", x, y, std::max(width, 1), std::max(height, 1), flags);
+    if (!window) return nullptr;
+    if (owner && owner->mpWindow) SDL_SetWindowModalFor(window, sdl(owner->mpWindow));
+    auto* result = new ZrPlatformWindow();
+    result->mpWindow = window;
+    result->mId = SDL_GetWindowID(window);
+    return result;
+}
+
+void ZrPlatformWindow::destroy(ZrPlatformWindow* window) {
+    if (!window) return;
+    if (window->mpWindow) SDL_DestroyWindow(sdl(window->mpWindow));
+    delete window;
+}
+
+void ZrPlatformWindow::show(bool activate) {
+    SDL_ShowWindow(sdl(mpWindow));
+    if (activate) SDL_RaiseWindow(sdl(mpWindow));
+}
+
+void ZrPlatformWindow::restore() {
+    SDL_ShowWindow(sdl(mpWindow));
+    SDL_RestoreWindow(sdl(mpWindow));
+}
+
+void ZrPlatformWindow::raise() { SDL_RaiseWindow(sdl(mpWindow)); }
+
+void ZrPlatformWindow::setTitle(const char* title) { SDL_SetWindowTitle(sdl(mpWindow), title ? title : ""); }
+
+void ZrPlatformWindow::getRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const {
+    int px = 0, py = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(sdl(mpWindow), &px, &py);
+    SDL_GetWindowSize(sdl(mpWindow), &w, &h);
+    if (x) *x = px;
+    if (y) *y = py;
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+bool ZrPlatformWindow::isMinimized() const {
+    return (SDL_GetWindowFlags(sdl(mpWindow)) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool ZrPlatformWindow::getVirtualScreenSize(int32_t* width, int32_t* height) {
+    const int count = SDL_GetNumVideoDisplays();
+    if (count <= 0) return false;
+    SDL_Rect all{};
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+        if (all.w == 0 && all.h == 0) {
+            all = r;
+        } else {
+            SDL_UnionRect(&all, &r, &all);
+        }
+    }
+    if (all.w <= 0 || all.h <= 0) return false;
+    *width = all.w;
+    *height = all.h;
+    return true;
+}
+
+void ZrPlatformWindow::enableScreenSaver(bool on) {
+    if (on) {
+        SDL_EnableScreenSaver();
+    } else {
+        SDL_DisableScreenSaver();
+    }
+}
+
+void ZrPlatformWindow::showCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+void ZrPlatformWindow::releaseCursorClip() {
+    if (SDL_Window* grabbed = SDL_GetGrabbedWindow()) SDL_SetWindowGrab(grabbed, SDL_FALSE);
+}
+
+void ZrPlatformWindow::showMessageBox(const char* title, const char* text, ZrPlatformWindow* owner) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title ? title : "", text ? text : "",
+                             owner ? sdl(owner->mpWindow) : nullptr);
+}
+
+bool ZrPlatformWindow::peekMessage(ZrPlatformMessage* out) {
+    SDL_Event event;
+    if (SDL_PollEvent(&event) != 1) return false;
+    translate(event, out);
+    return true;
+}
+
+bool ZrPlatformWindow::waitMessage(ZrPlatformMessage* out, uint32_t timeoutMs) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(timeoutMs)) != 1) return false;
+    translate(event, out);
+    return true;
+}
+
+void ZrPlatformWindow::postQuit(int32_t code) { push(EVENT_QUIT, code, nullptr); }
+
+void ZrPlatformWindow::postWake() { push(EVENT_WAKE, 0, nullptr); }
+
+bool ZrPlatformWindow::postUser(int64_t param, void* data) { return push(EVENT_USER, param, data); }

@@ -1,0 +1,199 @@
+#include "engine/app/sApp.h"
+#include "engine/app/sMain.h"
+#include "engine/io/ZrRegistry.h"
+#include "platform/online/ZrPlatformOnline.h"
+#include "platform/window/ZrPlatformInstanceLock.h"
+#include "platform/window/ZrPlatformWindow.h"
+#include "tests/support/ZrTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// A main system that counts its frames and asks to quit after a few.
+std::atomic<int32_t> gFrames{0};
+std::atomic<int32_t> gQuitAfter{3};
+std::atomic<int32_t> gDestroyed{0};
+std::atomic<bool> gQuitAllowed{true};
+std::atomic<bool> gOnlineCallbackOnPrimary{false};
+
+class cAppTestMain : public sMain {
+    ZR_DTI_DECLARE(cAppTestMain)
+    cAppTestMain() { gFrames = 0; }
+    ~cAppTestMain() override { ++gDestroyed; }
+    void move() override {
+        sMain::move();
+        if (++gFrames == gQuitAfter.load()) requestQuit();
+    }
+    bool isQuitAllowed() override { return gQuitAllowed.load(); }
+};
+ZR_DTI_DEFINE(cAppTestMain, sMain, 0)
+
+class sAppTest : public ZrTempDirTest {
+protected:
+    void SetUp() override {
+        ZrTempDirTest::SetUp();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        mConfig = (mDir / "config.ini").string();
+        gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, mConfig.c_str(), 0);
+        sApp::setCommandLine("game.exe -noconsole");
+        sApp::setInstanceLockFolder(mDir.string().c_str());
+        gFrames = 0;
+        gQuitAfter = 3;
+        gDestroyed = 0;
+        gQuitAllowed = true;
+    }
+    void TearDown() override {
+        sApp::setCommandLine(nullptr);
+        sApp::setInstanceLockFolder(nullptr);
+        ZrPlatformOnline::setFailInit(false);
+        gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, "config.ini", 0);
+        ZrTempDirTest::TearDown();
+    }
+    std::string mConfig;
+};
+
+TEST_F(sAppTest, StartsRunsFramesAndShutsDownThroughTheQuitRequest) {
+    gZrRegistry.setInt("Window", "MainX", 40);
+    gZrRegistry.setInt("Window", "MainY", 50);
+    gZrRegistry.setString("CPU", "JobThread", "1");
+    ZrLogCapture log;
+    int32_t code = -1;
+    {
+        sApp app;
+        EXPECT_EQ(sApp::getInstance(), &app);
+        EXPECT_FALSE(app.isActive());
+        ASSERT_TRUE(app.init("Test", "TestWindow", &cAppTestMain::DTI, nullptr, 1, 0, 0));
+        EXPECT_EQ(app.getMainSystemId(), cAppTestMain::DTI.getId());
+        ASSERT_NE(app.getMainWindow(), nullptr);
+        EXPECT_EQ(app.getSubWindow(), nullptr);
+        EXPECT_FALSE(app.getStartupFolder()[0] == '\0');
+        // The online service's callbacks run on the thread of the loop.
+        ZrPlatformOnline::queueCallback([] { gOnlineCallbackOnPrimary = sApp::getInstance() != nullptr; });
+        app.setBackgroundMove(true);
+        code = app.messageLoop();
+
+        // The game thread ran its frames, deleted the main system and ended; the items are gone.
+        EXPECT_GE(gFrames.load(), 3);
+        EXPECT_EQ(gDestroyed.load(), 1);
+        EXPECT_TRUE(app.isGameThreadEnded());
+        EXPECT_EQ(app.getItemNum(), 0u);
+        EXPECT_EQ(app.getMainWindow(), nullptr);
+        EXPECT_EQ(sMain::getInstance(), nullptr);
+        EXPECT_FALSE(ZrPlatformOnline::isRunning());
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(sApp::getInstance(), nullptr);
+    EXPECT_TRUE(gOnlineCallbackOnPrimary.load());
+    // The window's place and every setting reached the file; the loaded value stayed.
+    EXPECT_EQ(gZrRegistry.getInt("Window", "MainX", -1), 40);
+    EXPECT_EQ(gZrRegistry.getInt("Window", "MainY", -1), 50);
+    EXPECT_EQ(gZrRegistry.getString("CPU", "JobThread", "").getText(), std::string("1"));
+    EXPECT_TRUE(log.text(ZrLog::CHANNEL_ERROR).empty()) << log.text(ZrLog::CHANNEL_ERROR);
+}
+
+TEST_F(sAppTest, AWindowThatDoesNotFitTheDesktopFallsBackTo640x480) {
+    gZrRegistry.setString("DISPLAY", "Resolution", "10000x10000");
+    gQuitAfter = 1;
+    {
+        sApp app;
+        ASSERT_TRUE(app.init("Test", "TestWindow", &cAppTestMain::DTI, nullptr, 1, 0, 0));
+        int32_t w = 0, h = 0;
+        app.getMainWindow()->getRect(nullptr, nullptr, &w, &h);
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 480);
+        app.setBackgroundMove(true);
+        EXPECT_EQ(app.messageLoop(), 0);
+    }
+    EXPECT_EQ(gZrRegistry.getString("DISPLAY", "Resolution", "").getText(), std::string("640x480"));
+
+    // In full screen the size is only clamped.
+    gZrRegistry.setString("DISPLAY", "Resolution", "10000x10000");
+    gZrRegistry.setString("DISPLAY", "FullScreen", "ON");
+    {
+        sApp app;
+        ASSERT_TRUE(app.init("Test", "TestWindow", &cAppTestMain::DTI, nullptr, 1, 0, 0));
+        app.setBackgroundMove(true);
+        EXPECT_EQ(app.messageLoop(), 0);
+    }
+    EXPECT_EQ(gZrRegistry.getString("DISPLAY", "Resolution", "").getText(), std::string("10000x10000"));
+}
+
+TEST_F(sAppTest, CloseBoxAsksTheMainSystemAndTheSecondWindowEndsTheLoop) {
+    sApp::setCommandLine("game.exe -noconsole -multidisplay");
+    gQuitAfter = -1; // never asks to quit by itself
+    gQuitAllowed = false;
+    {
+        sApp app;
+        ASSERT_TRUE(app.init("Test", "TestWindow", &cAppTestMain::DTI, nullptr, 1, 0, 0));
+        ASSERT_NE(app.getSubWindow(), nullptr);
+        app.setBackgroundMove(true);
+        // Wait (briefly, in real time) for the game thread's main system.
+        for (int i = 0; i < 5000 && (!sMain::getInstance() || gFrames.load() == 0); ++i) {
+            ZrPlatformMessage m;
+            ZrPlatformWindow::waitMessage(&m, 1);
+        }
+        ASSERT_NE(sMain::getInstance(), nullptr);
+
+        // The main window's close box while quitting is refused does nothing.
+        ZrPlatformMessage close;
+        close.mKind = ZrPlatformMessage::CLOSE;
+        close.mWindowId = app.getMainWindow()->getId();
+        app.handleMessage(close);
+        EXPECT_NE(app.getMainWindow(), nullptr);
+        EXPECT_FALSE(sMain::getInstance()->isQuitRequested());
+
+        // The second window's close box destroys it, which ends the loop.
+        gZrRegistry.setInt("Window", "SubX", -1);
+        close.mWindowId = app.getSubWindow()->getId();
+        app.handleMessage(close);
+        EXPECT_EQ(app.getSubWindow(), nullptr);
+        EXPECT_EQ(app.messageLoop(), 0);
+        EXPECT_EQ(gDestroyed.load(), 1);
+    }
+    EXPECT_EQ(gZrRegistry.getInt("Window", "SubX", -1), 64);
+}
+
+TEST_F(sAppTest, FailedStartsLeaveTheGameThreadUnstarted) {
+    // The online service refuses.
+    ZrPlatformOnline::setFailInit(true);
+    {
+        ZrLogCapture log;
+        sApp app;
+        EXPECT_FALSE(app.init("Test", "TestWindow", &cAppTestMain::DTI, nullptr, 1, 0, 0));
+        EXPECT_EQ(log.lines(ZrLog::CHANNEL_INFO), std::vector<std::string>{"SteamAPI_Init return false.\nClose App."});
+        EXPECT_TRUE(app.isGameThreadEnded());
+    }
+    ZrPlatformOnline::setFailInit(false);
+    EXPECT_EQ(gDestroyed.load(), 0);
+    EXPECT_EQ(gFrames.load(), 0);
+}
+
+TEST_F(sAppTest, ASecondStartRaisesTheFirstAndGivesUp) {
+    // The first instance's lock, held here; the application is the second start.
+    ZrPlatformInstanceLock first;
+    ASSERT_TRUE(first.acquire(cAppTestMain::DTI.getName(), mDir.string().c_str()));
+    {
+        sApp app;
+        EXPECT_FALSE(app.init("Test", "TestWindow", &cAppTestMain::DTI, nullptr, 1, 0, 0));
+        EXPECT_EQ(app.getMainWindow(), nullptr);
+    }
+    char windowClass[64] = {};
+    EXPECT_TRUE(first.pollRaiseRequest(windowClass, sizeof(windowClass)));
+    EXPECT_STREQ(windowClass, "TestWindow");
+    EXPECT_EQ(gDestroyed.load(), 0);
+
+    // Once the first has gone, the next start runs.
+    first.release();
+    gQuitAfter = 1;
+    sApp app;
+    ASSERT_TRUE(app.init("Test", "TestWindow", &cAppTestMain::DTI, nullptr, 1, 0, 0));
+    app.setBackgroundMove(true);
+    EXPECT_EQ(app.messageLoop(), 0);
+}
+
+} // namespace
