@@ -674,10 +674,15 @@ void sApp::serveWindowRequests() {
         const int32_t h = mRegionRect[3] - mRegionRect[1];
         ZrPlatformWindow* region = ZrPlatformWindow::create("ExternalRegion", mRegionRect[0], mRegionRect[1], w, h,
                                                             ZrPlatformWindow::STYLE_POPUP, mpMainWindow);
-        if (region) region->show(mbRegionActivate);
+        if (region) {
+            // The mark by which the renderer's procedure knows its region windows.
+            region->setProperty("ExtRgnHandle", this);
+            region->show(mbRegionActivate);
+        }
         mpRegionWindow = region;
         mWindowRequest = 0;
     } else if (request == 2) {
+        if (ZrPlatformWindow* region = mpRegionWindow.load()) region->setProperty("ExtRgnHandle", nullptr);
         ZrPlatformWindow::destroy(mpRegionWindow.load());
         mpRegionWindow = nullptr;
         mWindowRequest = 0;

@@ -124,6 +124,10 @@ void ZrPlatformWindow::raise() { SDL_RaiseWindow(sdl(mpWindow)); }
 
 void ZrPlatformWindow::setTitle(const char* title) { SDL_SetWindowTitle(sdl(mpWindow), title ? title : ""); }
 
+void ZrPlatformWindow::setProperty(const char* name, void* value) { SDL_SetWindowData(sdl(mpWindow), name, value); }
+
+void* ZrPlatformWindow::getProperty(const char* name) const { return SDL_GetWindowData(sdl(mpWindow), name); }
+
 void ZrPlatformWindow::getRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const {
     int px = 0, py = 0, w = 0, h = 0;
     SDL_GetWindowPosition(sdl(mpWindow), &px, &py);

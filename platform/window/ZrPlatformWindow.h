@@ -68,6 +68,10 @@ public:
     /// The window's left, top, width and height (client area) on the virtual screen.
     void getRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const;
     [[nodiscard]] bool isMinimized() const;
+    /// Attaches a named pointer to the window (null removes it).
+    void setProperty(const char* name, void* value);
+    /// The pointer attached under `name`, or null.
+    [[nodiscard]] void* getProperty(const char* name) const;
     /// The id messages carry for this window.
     [[nodiscard]] uint32_t getId() const { return mId; }
     /// The SDL window, for the renderer's swap chain and the input layer.

@@ -20,6 +20,10 @@ std::atomic<int32_t> gQuitAfter{3};
 std::atomic<int32_t> gDestroyed{0};
 std::atomic<bool> gQuitAllowed{true};
 std::atomic<bool> gOnlineCallbackOnPrimary{false};
+// What the game thread saw of a region window it asked for.
+std::atomic<bool> gRegionMade{false};
+std::atomic<bool> gRegionMarked{false};
+std::atomic<bool> gRegionWanted{false};
 
 class cAppTestMain : public sMain {
     ZR_DTI_DECLARE(cAppTestMain)
@@ -27,7 +31,22 @@ class cAppTestMain : public sMain {
     ~cAppTestMain() override { ++gDestroyed; }
     void move() override {
         sMain::move();
-        if (++gFrames == gQuitAfter.load()) requestQuit();
+        const int32_t frame = ++gFrames;
+        if (frame == 2 && gRegionWanted.load()) {
+            // Only the primary thread makes windows: the request waits until it is served.
+            ZrPlatformWindow* region = nullptr;
+            const int32_t rect[4] = {10, 20, 110, 70};
+            sApp::getInstance()->requestRegionWindow(&region, rect, false);
+            gRegionMade = region != nullptr;
+            if (region) {
+                int32_t w = 0, h = 0;
+                region->getRect(nullptr, nullptr, &w, &h);
+                gRegionMarked = region->getProperty("ExtRgnHandle") == sApp::getInstance() && w == 100 && h == 50;
+                sApp::getInstance()->releaseRegionWindow(region);
+            }
+            sApp::getInstance()->requestShowCursor(false);
+        }
+        if (frame == gQuitAfter.load()) requestQuit();
     }
     bool isQuitAllowed() override { return gQuitAllowed.load(); }
 };
@@ -46,6 +65,7 @@ protected:
         gQuitAfter = 3;
         gDestroyed = 0;
         gQuitAllowed = true;
+        gRegionWanted = false;
     }
     void TearDown() override {
         sApp::setCommandLine(nullptr);
@@ -61,6 +81,7 @@ TEST_F(sAppTest, StartsRunsFramesAndShutsDownThroughTheQuitRequest) {
     gZrRegistry.setInt("Window", "MainX", 40);
     gZrRegistry.setInt("Window", "MainY", 50);
     gZrRegistry.setString("CPU", "JobThread", "1");
+    gRegionWanted = true;
     ZrLogCapture log;
     int32_t code = -1;
     {
@@ -89,6 +110,8 @@ TEST_F(sAppTest, StartsRunsFramesAndShutsDownThroughTheQuitRequest) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(sApp::getInstance(), nullptr);
     EXPECT_TRUE(gOnlineCallbackOnPrimary.load());
+    EXPECT_TRUE(gRegionMade.load());
+    EXPECT_TRUE(gRegionMarked.load());
     // The window's place and every setting reached the file; the loaded value stayed.
     EXPECT_EQ(gZrRegistry.getInt("Window", "MainX", -1), 40);
     EXPECT_EQ(gZrRegistry.getInt("Window", "MainY", -1), 50);
@@ -156,6 +179,47 @@ TEST_F(sAppTest, CloseBoxAsksTheMainSystemAndTheSecondWindowEndsTheLoop) {
         EXPECT_EQ(gDestroyed.load(), 1);
     }
     EXPECT_EQ(gZrRegistry.getInt("Window", "SubX", -1), 64);
+}
+
+TEST_F(sAppTest, WindowOptionsShapeTheStyleAndTheCloseBox) {
+    gQuitAfter = -1;
+    struct Case {
+        uint8_t systemMenu;
+        int32_t minimizeMode;
+        int32_t closeMode;
+        uint32_t style;
+        bool closes;
+    };
+    constexpr uint32_t kCaption = ZrPlatformWindow::STYLE_CAPTION;
+    constexpr uint32_t kMenu = ZrPlatformWindow::STYLE_SYSMENU;
+    constexpr uint32_t kMin = ZrPlatformWindow::STYLE_MINIMIZEBOX;
+    const Case cases[] = {
+        {1, 0, 0, kCaption | kMenu | kMin, true},
+        {1, 2, 0, kCaption | kMenu, true},
+        {1, 0, 1, kCaption | kMenu | kMin, false},
+        {1, 0, 2, kCaption | kMenu | kMin, false},
+        {0, 2, 2, kCaption, true}, // without the menu the close modes do not apply
+    };
+    for (const Case& c : cases) {
+        sApp app;
+        ASSERT_TRUE(app.init("Test", "TestWindow", &cAppTestMain::DTI, nullptr, c.systemMenu, c.minimizeMode,
+                             c.closeMode));
+        EXPECT_EQ(app.getWindowStyle(), c.style);
+        app.setBackgroundMove(true);
+        for (int i = 0; i < 5000 && gFrames.load() == 0; ++i) {
+            ZrPlatformMessage m;
+            ZrPlatformWindow::waitMessage(&m, 1);
+        }
+        ZrPlatformMessage close;
+        close.mKind = ZrPlatformMessage::CLOSE;
+        close.mWindowId = app.getMainWindow()->getId();
+        app.handleMessage(close);
+        EXPECT_EQ(app.getMainWindow() == nullptr, c.closes) << int(c.systemMenu) << c.minimizeMode << c.closeMode;
+        // The program's own quit request always closes.
+        if (app.getMainWindow()) app.sendDestroyMainWindow();
+        EXPECT_EQ(app.messageLoop(), 0);
+        gFrames = 0;
+    }
 }
 
 TEST_F(sAppTest, FailedStartsLeaveTheGameThreadUnstarted) {
