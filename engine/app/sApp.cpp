@@ -174,7 +174,10 @@ void sApp::readConsoleRect(int32_t rect[4]) {
 }
 
 sApp::~sApp() {
-    mbPumpStopped = true;
+    {
+        std::lock_guard<std::mutex> guard(mDestroyLock);
+        mbPumpStopped = true;
+    }
     mDestroyDone.notify_all();
     delete mpGameThread;
     mpGameThread = nullptr;
@@ -649,6 +652,8 @@ void sApp::requestRegionWindow(ZrPlatformWindow** window, const int32_t rect[4],
     std::memcpy(mRegionRect, rect, sizeof(mRegionRect));
     mbRegionActivate = activate;
     mWindowRequest = 1;
+    // The primary thread cannot wait for itself: it serves its own request at once.
+    if (std::this_thread::get_id() == mPrimaryThread) serveWindowRequests();
     ZrPlatformWindow::postWake();
     while (mWindowRequest.load() != 0) ZrPerformance::sleep(1);
     if (window) *window = mpRegionWindow.load();

@@ -222,6 +222,31 @@ TEST_F(sAppTest, WindowOptionsShapeTheStyleAndTheCloseBox) {
     }
 }
 
+TEST_F(sAppTest, RegionWindowsOfThePrimaryThreadAndFatalErrors) {
+    sApp app;
+    ASSERT_TRUE(app.init("Test", "TestWindow", &cAppTestMain::DTI, nullptr, 1, 0, 0));
+    // Asked on the primary thread itself, the request is served at once.
+    ZrPlatformWindow* region = nullptr;
+    const int32_t rect[4] = {0, 0, 64, 32};
+    app.requestRegionWindow(&region, rect, true);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->getProperty("ExtRgnHandle"), &app);
+    app.releaseRegionWindow(region);
+    app.serveWindowRequests();
+
+    // The fatal channel's routine reports the text on the error channel (no main system
+    // yet, so no message box).
+    ZrLog::Callback fatal = ZrLog::getCallback(ZrLog::CHANNEL_FATAL);
+    ASSERT_NE(fatal, nullptr);
+    {
+        ZrLogCapture log;
+        fatal("out of memory", 0);
+        EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR), std::vector<std::string>{"Fatal error : out of memory\n"});
+    }
+    app.sendDestroyMainWindow();
+    EXPECT_EQ(app.messageLoop(), 0);
+}
+
 TEST_F(sAppTest, FailedStartsLeaveTheGameThreadUnstarted) {
     // The online service refuses.
     ZrPlatformOnline::setFailInit(true);

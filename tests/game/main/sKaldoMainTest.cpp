@@ -1,4 +1,5 @@
 #include "engine/app/sApp.h"
+#include "engine/core/ZrPropertyList.h"
 #include "engine/io/ZrRegistry.h"
 #include "game/main/sKaldoMain.h"
 #include "game/main/sMediator.h"
@@ -73,6 +74,13 @@ TEST_F(sKaldoMainSettingsTest, TheGameAndMainSystemsRegisterTheirSettings) {
         app.getItem(static_cast<uint32_t>(app.findItem("JobThread", sApp::CATEGORY_CPU)))
             ->setValue(static_cast<int32_t>(main->mCPULogicalProcessorNum) + 1);
         EXPECT_EQ(main->getRequestedJobThreadNum(), 1u);
+
+        // The main system's menu holds the application's settings pages.
+        ZrPropertyList menu;
+        main->createMenu(&menu);
+        ASSERT_NE(menu.findTyped(ZrProperty::TYPE_PAGEBEGIN, "Settings"), nullptr);
+        EXPECT_NE(menu.findTyped(ZrProperty::TYPE_PAGEBEGIN, "CPU"), nullptr);
+        EXPECT_NE(menu.find("JobThread"), nullptr);
         main.reset();
     }
     sApp::setCommandLine(nullptr);
