@@ -10,14 +10,6 @@ using namespace ZrCollision;
 
 namespace {
 
-ZrCapsule makeCapsule(const ZrVector3& p0, const ZrVector3& p1, float r) {
-    ZrCapsule c;
-    c.p0 = p0;
-    c.p1 = p1;
-    c.r = r;
-    return c;
-}
-
 /// The records of a push-out: both hit, the same negative distance, opposite
 /// horizontal unit normals, and the moved shape's point `depth` behind the
 /// fixed shape's along the normal.
@@ -79,13 +71,13 @@ TEST(ZrCollisionPushOut, SpheresSideBySideAndApart) {
 TEST(ZrCollisionPushOut, CapsuleAndSphere) {
     // A sphere sitting on a lying capsule: the normal is vertical, so the
     // sphere is pushed across the axis until it clears the capsule sideways.
-    const ZrCapsule lying = makeCapsule({-1, 0, 0}, {1, 0, 0}, 0.5f);
+    const ZrCapsule lying{{-1, 0, 0}, {1, 0, 0}, 0.5f};
     Contact a, b;
     ASSERT_TRUE(getContactCapsuleSphere(lying, ZrSphere({0, 1, 0}, 1), &a, &b));
     const float depth = std::sqrt(1.5f * 1.5f - 1);
     EXPECT_TRUE(isPushOut(a, b, depth, {0, 0, -1}, 2e-4f));
     // Against a standing capsule the normal is already horizontal: the plain records.
-    const ZrCapsule standing = makeCapsule({0, 0, 0}, {0, 2, 0}, 0.5f);
+    const ZrCapsule standing{{0, 0, 0}, {0, 2, 0}, 0.5f};
     const ZrSphere side({1.2f, 1, 0}, 1);
     Contact pa, pb;
     ASSERT_TRUE(hitCapsuleSphere(standing, side, &pa, &pb));
@@ -94,21 +86,21 @@ TEST(ZrCollisionPushOut, CapsuleAndSphere) {
 }
 
 TEST(ZrCollisionPushOut, ZeroLengthCapsulesAreSpheres) {
-    const ZrCapsule point = makeCapsule({0, 0, 0}, {0, 0, 0}, 1);
+    const ZrCapsule point{{0, 0, 0}, {0, 0, 0}, 1};
     const ZrSphere above({0, 1.5f, 0}, 1);
     Contact a, b, sa, sb;
     const bool viaSphere = getContactSphereSphere(ZrSphere({0, 0, 0}, 1), above, &sa, &sb);
     EXPECT_TRUE(samePair(getContactCapsuleSphere(point, above, &a, &b), viaSphere, a, b, sa, sb));
     // Capsule against capsule, either one or both degenerate.
-    const ZrCapsule abovePoint = makeCapsule({0, 1.5f, 0}, {0, 1.5f, 0}, 1);
+    const ZrCapsule abovePoint{{0, 1.5f, 0}, {0, 1.5f, 0}, 1};
     EXPECT_TRUE(samePair(getContactCapsuleCapsule(point, abovePoint, &a, &b), viaSphere, a, b, sa, sb));
-    const ZrCapsule standing = makeCapsule({0, 1.5f, 0}, {0, 3, 0}, 1);
+    const ZrCapsule standing{{0, 1.5f, 0}, {0, 3, 0}, 1};
     Contact ca, cb;
     const bool viaCapsule = getContactCapsuleSphere(standing, ZrSphere({0, 0, 0}, 1), &cb, &ca);
     EXPECT_TRUE(samePair(getContactCapsuleCapsule(point, standing, &a, &b), viaCapsule, a, b, ca, cb));
     // Against boxes the degenerate capsule is the box-sphere contact.
     const ZrSphere inBox({0.8f, 0, 0}, 0.5f);
-    const ZrCapsule inBoxPoint = makeCapsule(inBox.pos(), inBox.pos(), 0.5f);
+    const ZrCapsule inBoxPoint{inBox.pos(), inBox.pos(), 0.5f};
     bool viaBox = getContactAABBSphere(kBox, inBox, &cb, &ca);
     EXPECT_TRUE(samePair(getContactCapsuleAABB(inBoxPoint, kBox, &a, &b), viaBox, a, b, ca, cb));
     const ZrOBB obb = makeOBB(kBox);
@@ -119,8 +111,8 @@ TEST(ZrCollisionPushOut, ZeroLengthCapsulesAreSpheres) {
 TEST(ZrCollisionPushOut, CapsuleStandingOnCapsule) {
     // End to end, overlapping by 0.5: B slides sideways until the end spheres
     // touch, sqrt(1 - 0.25) from the common axis.
-    const ZrCapsule a = makeCapsule({0, 0, 0}, {0, 2, 0}, 0.5f);
-    const ZrCapsule b = makeCapsule({0, 2.5f, 0}, {0, 4, 0}, 0.5f);
+    const ZrCapsule a{{0, 0, 0}, {0, 2, 0}, 0.5f};
+    const ZrCapsule b{{0, 2.5f, 0}, {0, 4, 0}, 0.5f};
     Contact ca, cb;
     ASSERT_TRUE(getContactCapsuleCapsule(a, b, &ca, &cb));
     EXPECT_TRUE(isPushOut(ca, cb, std::sqrt(0.75f), {1, 0, 0}, 2e-3f));
@@ -129,7 +121,7 @@ TEST(ZrCollisionPushOut, CapsuleStandingOnCapsule) {
 TEST(ZrCollisionPushOut, CapsuleStandingInBoxes) {
     // A standing capsule sunk into the top of the box is pushed along x until
     // its lower end sphere (centre 0.5 below the top) clears the side face.
-    const ZrCapsule a = makeCapsule({0, 0.5f, 0}, {0, 2, 0}, 0.5f);
+    const ZrCapsule a{{0, 0.5f, 0}, {0, 2, 0}, 0.5f};
     Contact ca, cb;
     ASSERT_TRUE(getContactCapsuleAABB(a, kBox, &ca, &cb));
     EXPECT_TRUE(isPushOut(cb, ca, 1.5f, {1, 0, 0}, 2e-3f));
@@ -137,7 +129,7 @@ TEST(ZrCollisionPushOut, CapsuleStandingInBoxes) {
     ASSERT_TRUE(getContactCapsuleOBB(a, makeOBB(kBox), &oa, &ob));
     EXPECT_TRUE(isPushOut(ob, oa, 1.5f, {1, 0, 0}, 2e-3f));
     // Apart: the plain records.
-    const ZrCapsule far = makeCapsule({5, 0, 0}, {5, 2, 0}, 0.5f);
+    const ZrCapsule far{{5, 0, 0}, {5, 2, 0}, 0.5f};
     Contact pa, pb;
     const bool plain = hitAABBCapsule(kBox, far, &pb, &pa);
     EXPECT_TRUE(samePair(getContactCapsuleAABB(far, kBox, &ca, &cb), plain, ca, cb, pa, pb));
@@ -229,7 +221,7 @@ TEST(ZrCollisionPushOut, CapsulePushDirection) {
         {{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0, 0}},
     };
     for (const Case& k : cases) {
-        const ZrCapsule cap = makeCapsule(k.p0, k.p1, 0.5f);
+        const ZrCapsule cap{k.p0, k.p1, 0.5f};
         const ZrVector3 h = getCapsulePushDirection(cap, k.p1 - k.p0, k.q);
         EXPECT_VEC_NEAR(h, k.want);
         EXPECT_EQ(h.y, 0);
