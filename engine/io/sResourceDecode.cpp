@@ -1,0 +1,308 @@
+// Parallel decoding of an archive read by the loader thread: the loader streams
+// the archive's data into the read ring in 128 KiB reads while the decode
+// workers take the entries in table order and inflate each one straight out of
+// the ring into its resource.
+//
+// Ring discipline: data position p (counted from the first decoded entry's
+// data) lives at ring[p % ring size]. The driver never reads more than ring
+// size - 256 KiB ahead of the oldest unfinished job's consumed point, so the
+// chunk a worker inflates (at most 128 KiB behind that point) is never
+// overwritten.
+#include "engine/core/ZrLog.h"
+#include "engine/io/cResource.h"
+#include "engine/io/sResource.h"
+
+#include <algorithm>
+#include <chrono>
+
+ZR_DTI_DEFINE(sResource::DecompressStream, ZrStream, 0)
+
+namespace {
+constexpr uint32_t kJobDone = 1;
+constexpr uint32_t kJobAttempted = 2;
+/// Waits a moment for another thread: a few yields first, then 1 ms sleeps.
+void pause(uint32_t& rounds) {
+    if (++rounds < 64) {
+        std::this_thread::yield();
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+} // namespace
+
+// --- Events ----------------------------------------------------------------------------------
+
+void sResource::Event::set() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mbSet = true;
+    mCond.notify_one();
+}
+
+void sResource::Event::reset() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mbSet = false;
+}
+
+void sResource::Event::wait() {
+    std::unique_lock<std::mutex> guard(mMutex);
+    mCond.wait(guard, [this] { return mbSet; });
+    mbSet = false;
+}
+
+// --- The job table -----------------------------------------------------------------------------
+
+void sResource::beginDecode(ZrStream* stream) {
+    std::lock_guard<std::mutex> guard(mDecodeLock);
+    mpDecodeStream = stream;
+    mNeededEnd = mReadPosition = mReadLimit = 0;
+    mNextJob = mDoneCount = mJobCount = 0;
+    mbAbort = mbJobOverflow = false;
+    mpDecodeArchive = nullptr;
+    std::fill(std::begin(mJobs), std::end(mJobs), DecodeJob{});
+}
+
+cResource* sResource::addDecodeJob(const char* path, const ZrDTI* dti, uint32_t offset, uint32_t compressedSize,
+                                   uint32_t size, uint32_t quality) {
+    {
+        std::lock_guard<std::mutex> guard(mDecodeLock);
+        if (mJobCount >= DECODE_JOB_MAX) {
+            // The table is full: the decode fails as a whole instead of losing entries.
+            if (!mbJobOverflow) ZrLog::print("Decode job table overflow. %s\n", path);
+            mbJobOverflow = true;
+            return nullptr;
+        }
+    }
+    cResource* r = createRecord(dti, path, size, quality);
+    if (!r) return nullptr;
+    std::lock_guard<std::mutex> guard(mDecodeLock);
+    mJobs[mJobCount++] = DecodeJob{r, offset, size, compressedSize, 0, 0};
+    return r;
+}
+
+// --- The driver ----------------------------------------------------------------------------------
+
+bool sResource::executeDecode(cResource* archive) {
+    ZrStream* stream = mpDecodeStream;
+    if (!stream || !mpRing || mbQuit.load()) return false;
+    {
+        std::lock_guard<std::mutex> guard(mDecodeLock);
+        if (mbJobOverflow) return false;
+        mpDecodeArchive = archive;
+        mArchiveSize = archive ? archive->mSize : 0;
+        mArchiveTotal = 0;
+        for (uint32_t i = 0; i < mJobCount; ++i) mArchiveTotal += mJobs[i].mSize;
+        const uint32_t start = stream->tell();
+        const uint32_t fileSize = stream->getSize();
+        mReadLimit = fileSize > start ? fileSize - start : 0;
+    }
+    for (uint32_t i = 0; i < mDecodeWorkerNum; ++i) {
+        mDecodeWorkers[i].mDone.reset();
+        mDecodeWorkers[i].mStart.set();
+    }
+
+    uint32_t pending = 0;
+    if (mReadLimit > 0) {
+        stream->readAsync(mpRing + mReadPosition % mRingSize, DECODE_READ_SIZE);
+        pending = DECODE_READ_SIZE;
+    }
+    bool failed = false;
+    for (;;) {
+        if (pending) stream->wait();
+        bool allDone;
+        int64_t lead;
+        {
+            std::lock_guard<std::mutex> guard(mDecodeLock);
+            mReadPosition += pending;
+            pending = 0;
+            mbAbort = mbAbort || mbQuit.load() || (archive && (archive->getState() & cResource::STATE_CANCELLED));
+            for (uint32_t i = mDoneCount ? mDoneCount - 1 : 0; i < mJobCount; ++i) {
+                const DecodeJob& job = mJobs[i];
+                mNeededEnd = job.mOffset + job.mConsumed;
+                if (!(job.mFlags & kJobDone)) break;
+                if (i >= mDoneCount) {
+                    mDoneCount = i + 1;
+                    if (job.mpResource->getState() & cResource::STATE_FAILED) failed = true;
+                }
+            }
+            lead = int64_t(mReadPosition) - int64_t(mNeededEnd);
+            allDone = mDoneCount == mJobCount;
+            if (mbAbort && mNextJob == mDoneCount) failed = true;
+            // A failed entry stops the workers: nothing more is read for them.
+            if (failed) mbAbort = true;
+        }
+        if (failed || allDone) break;
+
+        if (mReadPosition < mReadLimit && lead < int64_t(mRingSize) - 2 * int64_t(DECODE_READ_SIZE)) {
+            if (int64_t(mNeededEnd) - int64_t(mReadPosition) >= int64_t(DECODE_READ_SIZE)) {
+                // Data no job needs (skipped or already loaded entries) is passed over whole reads at a time.
+                const uint32_t gap = (mNeededEnd - mReadPosition) & ~(DECODE_READ_SIZE - 1);
+                stream->seek(gap, ZrStream::ORIGIN_CURRENT);
+                std::lock_guard<std::mutex> guard(mDecodeLock);
+                mReadPosition += gap;
+            }
+            stream->readAsync(mpRing + mReadPosition % mRingSize, DECODE_READ_SIZE);
+            pending = DECODE_READ_SIZE;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    if (pending) stream->wait();
+    for (uint32_t i = 0; i < mDecodeWorkerNum; ++i) mDecodeWorkers[i].mDone.wait();
+
+    bool ok = !failed;
+    if (ok) {
+        for (uint32_t i = 0; i < mJobCount; ++i) {
+            const DecodeJob& job = mJobs[i];
+            if (!(job.mFlags & kJobAttempted)) continue;
+            if (!job.mpResource->setup()) {
+                job.mpResource->addState(cResource::STATE_FAILED);
+                ok = false;
+                break;
+            }
+            job.mpResource->addState(cResource::STATE_LOADED);
+        }
+    }
+    if (!ok) {
+        // Entries that will never finish are marked failed, so nobody waits for them.
+        for (uint32_t i = 0; i < mJobCount; ++i) {
+            cResource* r = mJobs[i].mpResource;
+            if (!(r->getState() & cResource::STATE_LOADED)) r->addState(cResource::STATE_FAILED);
+        }
+    }
+    std::lock_guard<std::mutex> guard(mDecodeLock);
+    mpDecodeStream = nullptr;
+    mpDecodeArchive = nullptr;
+    return ok;
+}
+
+// --- The workers ---------------------------------------------------------------------------------
+
+void sResource::decodeWorker(uint32_t index) {
+    DecodeWorker& self = mDecodeWorkers[index];
+    for (;;) {
+        self.mStart.wait();
+        if (mbQuit.load()) {
+            // A driver that started just before the quit still waits for this worker.
+            self.mDone.set();
+            return;
+        }
+        for (;;) {
+            uint32_t j;
+            {
+                uint32_t rounds = 0;
+                std::unique_lock<std::mutex> guard(mDecodeLock);
+                for (;;) {
+                    if (mbAbort || mNextJob >= mJobCount) break;
+                    const DecodeJob& next = mJobs[mNextJob];
+                    if ((next.mpResource->getState() & cResource::STATE_LOADED) || next.mOffset < mReadPosition) break;
+                    guard.unlock();
+                    pause(rounds);
+                    guard.lock();
+                }
+                if (mbAbort || mNextJob >= mJobCount) break;
+                j = mNextJob++;
+                mJobs[j].mFlags |= index << 2;
+            }
+            cResource* r = mJobs[j].mpResource;
+            bool attempted = false;
+            if (!(r->getState() & cResource::STATE_LOADED)) {
+                DecompressStream stream;
+                if (stream.begin(this, j)) {
+                    attempted = true;
+                    if (r->load(&stream)) {
+                        r->setTag(nextLoadNumber());
+                    } else {
+                        r->addState(cResource::STATE_FAILED);
+                        ZrLog::print("Load failed(Archive). %s.%s\n", r->mPath, r->getExtension());
+                    }
+                } else {
+                    r->addState(cResource::STATE_FAILED);
+                }
+            }
+            std::lock_guard<std::mutex> guard(mDecodeLock);
+            mJobs[j].mConsumed = mJobs[j].mCompressedSize;
+            mJobs[j].mFlags |= kJobDone | (attempted ? kJobAttempted : 0);
+        }
+        self.mDone.set();
+    }
+}
+
+// --- The stream of one job --------------------------------------------------------------------------
+
+bool sResource::DecompressStream::begin(sResource* system, uint32_t job) {
+    mpSystem = system;
+    mJob = job;
+    mTotal = system->mJobs[job].mSize;
+    mProduced = mChunk = 0;
+    mbEnded = false;
+    if (!initInflate(mZ)) return false;
+    mbStarted = true;
+    return true;
+}
+
+sResource::DecompressStream::~DecompressStream() {
+    if (mbStarted) endInflate(mZ);
+}
+
+uint32_t sResource::DecompressStream::read(void* dst, uint32_t count) {
+    if (!mbStarted || count == 0 || mbEnded || mProduced >= mTotal) return 0;
+    count = std::min(count, mTotal - mProduced);
+    sResource& s = *mpSystem;
+    DecodeJob& job = s.mJobs[mJob];
+    mZ.next_out = static_cast<Bytef*>(dst);
+    mZ.avail_out = count;
+    bool ok = true;
+    while (mZ.avail_out > 0) {
+        if (mZ.avail_in == 0) {
+            std::unique_lock<std::mutex> guard(s.mDecodeLock);
+            job.mConsumed += mChunk;
+            mChunk = 0;
+            const uint32_t left = job.mCompressedSize - job.mConsumed;
+            if (left == 0) {
+                // The entry's data is used up while zlib still wants more: the data is damaged.
+                guard.unlock();
+                ZrLog::print(INFLATE_MESSAGE, "???", Z_BUF_ERROR);
+                ok = false;
+                break;
+            }
+            const uint32_t position = job.mOffset + job.mConsumed;
+            const uint32_t at = position % s.mRingSize;
+            const uint32_t chunk = std::min({left, DECODE_READ_SIZE, s.mRingSize - at});
+            uint32_t rounds = 0;
+            while (s.mReadPosition < position + chunk && !s.mbAbort) {
+                guard.unlock();
+                pause(rounds);
+                guard.lock();
+            }
+            if (s.mReadPosition < position + chunk) {
+                ok = false;
+                break;
+            }
+            mChunk = chunk;
+            mZ.next_in = s.mpRing + at;
+            mZ.avail_in = chunk;
+        }
+        const int ret = inflate(&mZ, Z_NO_FLUSH);
+        if (ret == Z_STREAM_END) {
+            mbEnded = true;
+            break;
+        }
+        if (ret != Z_OK) {
+            ZrLog::print(INFLATE_MESSAGE, mZ.msg ? mZ.msg : "???", ret);
+            ok = false;
+            break;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(s.mDecodeLock);
+        job.mConsumed += mChunk;
+        mChunk = 0;
+    }
+    if (!ok) {
+        mbEnded = true;
+        return 0;
+    }
+    const uint32_t produced = count - mZ.avail_out;
+    mProduced += produced;
+    return produced;
+}

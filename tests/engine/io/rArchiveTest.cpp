@@ -1,0 +1,343 @@
+#include "tests/engine/io/cResourceTestClasses.h"
+
+#include "engine/core/ZrLog.h"
+#include "engine/io/ZrFile.h"
+#include "engine/io/ZrMemoryStream.h"
+#include "engine/io/rArchive.h"
+#include "tools/arc_builder/cArcBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+namespace {
+constexpr char kKey[] = "ArchiveTestKey#2024";
+
+bool provideKey(char* key, rArchive*) {
+    std::strcpy(key, kKey);
+    return true;
+}
+
+void putU32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v[at + i] = uint8_t(x >> (8 * i));
+}
+
+/// How an archive is read: on the calling thread (entry by entry) or by the loader thread
+/// (the decode workers).
+enum class Road { Sequential, Parallel };
+
+class rArchiveTest : public cResourceTest, public ::testing::WithParamInterface<Road> {
+protected:
+    void TearDown() override {
+        rArchive::sKeyProvider = nullptr;
+        rArchive::sEntryFilter = nullptr;
+        cResourceTest::TearDown();
+    }
+    /// Three blobs: one small, two crossing 128 KiB windows.
+    cArcBuilder members(const std::string& prefix = "m") {
+        cArcBuilder b;
+        for (uint32_t i = 0; i < 3; ++i) {
+            const std::vector<uint8_t> data = blob(i == 0 ? 100 : 300000 + i * 70000, i + 10);
+            b.add(prefix + "\\e" + std::to_string(i), rTestBlob::DTI.getId(), data.data(), data.size());
+        }
+        return b;
+    }
+    void writeArchive(const std::string& name, const std::vector<uint8_t>& bytes) {
+        writeFile("nativeDX10/" + name + ".arc", bytes);
+    }
+    std::vector<uint8_t> build(const cArcBuilder& b, const char* key = nullptr) {
+        std::vector<uint8_t> out;
+        std::string error;
+        EXPECT_TRUE(b.build(out, key, 6, &error)) << error;
+        return out;
+    }
+    /// Loads an archive by the road under test; null when the load failed.
+    rArchive* load(const std::string& name, Road road) {
+        if (road == Road::Sequential)
+            return static_cast<rArchive*>(mpSystem->getResource(&rArchive::DTI, name.c_str(), sResource::LOAD_SYNC));
+        cResource* r = mpSystem->getResource(&rArchive::DTI, name.c_str(), sResource::LOAD_ASYNC);
+        if (!r) return nullptr;
+        EXPECT_TRUE(waitLoaded(r));
+        if (r->getState() & cResource::STATE_FAILED) {
+            r->release();
+            return nullptr;
+        }
+        return static_cast<rArchive*>(r);
+    }
+    /// Every member is loaded and holds what was packed.
+    void expectMembers(rArchive* a, const cArcBuilder& b) {
+        ASSERT_EQ(a->getEntryNum(), b.getItems().size());
+        for (uint32_t i = 0; i < a->getEntryNum(); ++i) {
+            auto* m = static_cast<rTestBlob*>(a->getEntry(i));
+            ASSERT_NE(m, nullptr) << i;
+            EXPECT_EQ(m->getState() & cResource::STATE_LOADED, cResource::STATE_LOADED);
+            EXPECT_STREQ(m->mPath, b.getItems()[i].mPath.c_str());
+            EXPECT_EQ(m->mSize, b.getItems()[i].mData.size());
+            EXPECT_TRUE(m->mData == b.getItems()[i].mData) << i;
+            EXPECT_NE(m->mAttr & cResource::ATTR_RECORD, 0u);
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, rArchiveTest, ::testing::Values(Road::Sequential, Road::Parallel),
+                         [](const auto& info) { return info.param == Road::Sequential ? "Sequential" : "Parallel"; });
+
+TEST_P(rArchiveTest, MembersAreLoadedAndFoundByOtherRequests) {
+    const cArcBuilder b = members();
+    writeArchive("pack", build(b));
+    ZrLogCapture log;
+    rArchive* a = load("pack", GetParam());
+    ASSERT_NE(a, nullptr);
+    expectMembers(a, b);
+    EXPECT_EQ(a->getTotalSize(), 100u + 370000u + 440000u);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_INFO, "====Archive profile result. pack 810100byte "));
+    EXPECT_TRUE(log.lines(ZrLog::CHANNEL_ERROR).empty());
+
+    // Members are found like resources of their own; releasing the archive releases them,
+    // and a member still held elsewhere stays alive.
+    cResource* held = mpSystem->getResource(&rTestBlob::DTI, "m\\e1", 0);
+    EXPECT_EQ(held, a->getEntry(1));
+    EXPECT_EQ(held->mRefCount, 2);
+    a->release();
+    EXPECT_EQ(held->mRefCount, 1);
+    EXPECT_EQ(mpSystem->getResource(&rTestBlob::DTI, "m\\e0", 0), nullptr);
+    held->release();
+}
+
+TEST_P(rArchiveTest, EncipheredArchiveNeedsItsKey) {
+    const cArcBuilder b = members("c");
+    writeArchive("secret", build(b, kKey));
+    {
+        ZrLogCapture log;
+        EXPECT_EQ(load("secret", GetParam()), nullptr);
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "暗号化キーが設定されていません\n"));
+    }
+    rArchive::sKeyProvider = &provideKey;
+    rArchive* a = load("secret", GetParam());
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->isEnciphered());
+    expectMembers(a, b);
+    a->release();
+}
+
+TEST_P(rArchiveTest, EntriesStoredOutOfOrderStillLoad) {
+    cArcBuilder b = members();
+    std::vector<uint8_t> bytes = build(b);
+    // Table order e2, e1, e0 while the data stays in e0, e1, e2 order.
+    std::swap_ranges(bytes.begin() + 8, bytes.begin() + 88, bytes.begin() + 168);
+    writeArchive("reversed", bytes);
+    rArchive* a = load("reversed", GetParam());
+    ASSERT_NE(a, nullptr);
+    for (uint32_t i = 0; i < 3; ++i) {
+        auto* m = static_cast<rTestBlob*>(a->getEntry(i));
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(m->mData == b.getItems()[2 - i].mData) << i;
+    }
+    a->release();
+}
+
+TEST_P(rArchiveTest, EmptyArchiveLoads) {
+    writeArchive("empty", build(cArcBuilder()));
+    ZrLogCapture log;
+    rArchive* a = load("empty", GetParam());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getEntryNum(), 0u);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_INFO, "====Archive profile result. empty 0byte "));
+    a->release();
+}
+
+TEST_P(rArchiveTest, EntryQualityFollowsTheArchiveAndTheOffset) {
+    cArcBuilder b;
+    const std::vector<uint8_t> data = blob(50, 1);
+    b.add("q\\seven", rTestBlob::DTI.getId(), data.data(), data.size(), 7);
+    b.add("q\\zero", rTestBlob::DTI.getId(), data.data(), data.size(), 0);
+    writeArchive("quality", build(b));
+    const uint32_t quality0 = GetParam() == Road::Sequential ? sResource::LOAD_SYNC | sResource::LOAD_QUALITY_0
+                                                              : sResource::LOAD_ASYNC | sResource::LOAD_QUALITY_0;
+    auto* a = static_cast<rArchive*>(mpSystem->getResource(&rArchive::DTI, "quality", quality0));
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(waitLoaded(a));
+    ASSERT_NE(a->getEntry(0), nullptr);
+    EXPECT_EQ(a->getEntry(0)->getQuality(), 4u); // 0 + 7 - 2, limited to 4
+    EXPECT_EQ(a->getEntry(1)->getQuality(), 0u);
+    a->release();
+    a = load("quality", GetParam()); // default quality 2: the stored offsets
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getEntry(0)->getQuality(), 4u);
+    EXPECT_EQ(a->getEntry(1)->getQuality(), 0u);
+    a->release();
+}
+
+TEST_P(rArchiveTest, MembersAlreadyLoadedAreReusedWithoutNewSetup) {
+    const cArcBuilder b = members();
+    writeArchive("first", build(b));
+    writeArchive("second", build(b));
+    rArchive* a = load("first", GetParam());
+    ASSERT_NE(a, nullptr);
+    const int setups = rTestBlob::sSetupCount.load();
+    rArchive* again = load("second", GetParam());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(rTestBlob::sSetupCount.load(), setups);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(again->getEntry(i), a->getEntry(i));
+    again->release();
+    a->release();
+}
+
+/// One bad archive: how it is made, and a line the failure must print.
+struct BadCase {
+    const char* name;
+    void (*damage)(std::vector<uint8_t>&);
+    const char* message;
+};
+
+const BadCase kBadCases[] = {
+    {"version6", [](std::vector<uint8_t>& v) { v[4] = 6; }, "バージョンが一致しません。 rArchive version6.arc\n"},
+    {"magic", [](std::vector<uint8_t>& v) { std::memcpy(v.data(), "ARCX", 4); },
+     "マジックが一致しません。 rArchive magic.arc\n"},
+    {"count", [](std::vector<uint8_t>& v) { v[6] = 0xFF; v[7] = 0xFF; }, "Load failed(Archive). count.arc\n"},
+    {"cut", [](std::vector<uint8_t>& v) { v.resize(8 + 80 + 40); }, "Load failed(Archive). cut.arc\n"},
+    {"offset", [](std::vector<uint8_t>& v) { putU32(v, 8 + 80 + 76, 0xFFFFFFF0u); }, "Load failed(Archive). m\\e1.blb\n"},
+    {"insidetable", [](std::vector<uint8_t>& v) { putU32(v, 8 + 76, 12); }, "Load failed(Archive). m\\e0.blb\n"},
+    {"size", [](std::vector<uint8_t>& v) { putU32(v, 8 + 160 + 68, 0x7FFFFFFFu); }, "Load failed(Archive). m\\e2.blb\n"},
+    {"zerosize", [](std::vector<uint8_t>& v) { putU32(v, 8 + 68, 0); }, "Load failed(Archive). m\\e0.blb\n"},
+    {"corrupt", [](std::vector<uint8_t>& v) {
+         // The second entry's data after its zlib header.
+         const uint32_t at = uint32_t(v[8 + 80 + 76]) | uint32_t(v[8 + 80 + 77]) << 8 | uint32_t(v[8 + 80 + 78]) << 16;
+         for (uint32_t i = at + 2; i < at + 400; ++i) v[i] ^= 0x5A;
+     },
+     "Load failed(Archive). m\\e1.blb\n"},
+};
+
+TEST_P(rArchiveTest, BadArchivesFailWithTheirMessage) {
+    const std::vector<uint8_t> good = build(members());
+    for (const BadCase& c : kBadCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        writeArchive(c.name, bytes);
+        ZrLogCapture log;
+        EXPECT_EQ(load(c.name, GetParam()), nullptr);
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, c.message)) << log.text(ZrLog::CHANNEL_ERROR);
+        // Nothing of a failed archive stays in the table.
+        EXPECT_EQ(mpSystem->getResource(&rTestBlob::DTI, "m\\e0", 0), nullptr);
+    }
+}
+
+TEST_P(rArchiveTest, UnknownEntryClass) {
+    cArcBuilder b = members();
+    const std::vector<uint8_t> data = blob(10, 9);
+    // An id no class has, then the id of a class that is no resource.
+    b.add("odd\\nothing", 0x1234567, data.data(), data.size());
+    b.add("odd\\system", sResource::DTI.getId(), data.data(), data.size());
+    writeArchive("odd", build(b));
+    ZrLogCapture log;
+    rArchive* a = load("odd", GetParam());
+    if (GetParam() == Road::Sequential) {
+        // Entry by entry, the load stops at the first entry of no known class.
+        EXPECT_EQ(a, nullptr);
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "Invalid resource type. 19088743(odd\\nothing)\n"));
+    } else {
+        // The workers report such entries and go on.
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "DTI loading failed [type:19088743,path:odd\\nothing]\n"));
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "DTI loading failed [type:"));
+        EXPECT_NE(a->getEntry(2), nullptr);
+        EXPECT_EQ(a->getEntry(3), nullptr);
+        EXPECT_EQ(a->getEntry(4), nullptr);
+        a->release();
+    }
+}
+
+TEST_P(rArchiveTest, EntryFilterSkipsEntries) {
+    writeArchive("filtered", build(members()));
+    rArchive::sEntryFilter = [](void*, const char* archive, const ZrDTI*, const char* entry) {
+        return !(std::strcmp(archive, "filtered") == 0 && std::strcmp(entry, "m\\e1") == 0);
+    };
+    ZrLogCapture log;
+    rArchive* a = load("filtered", GetParam());
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a->getEntry(0), nullptr);
+    EXPECT_EQ(a->getEntry(1), nullptr);
+    EXPECT_NE(a->getEntry(2), nullptr);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_INFO, "Load skip: m\\e1\n"));
+    a->release();
+}
+
+TEST_F(cResourceTest, ArchiveCancelledWhileDecodingFails) {
+    cArcBuilder b;
+    const std::vector<uint8_t> data = blob(2000, 4);
+    b.add("g\\gate", rTestGate::DTI.getId(), data.data(), data.size());
+    for (int i = 0; i < 6; ++i) b.add("g\\b" + std::to_string(i), rTestBlob::DTI.getId(), data.data(), data.size());
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(b.build(bytes));
+    writeFile("nativeDX10/gated.arc", bytes);
+    rTestGate::sOpen = false;
+    rTestGate::sEntered = 0;
+    ZrLogCapture log;
+    cResource* a = mpSystem->getResource(&rArchive::DTI, "gated", sResource::LOAD_ASYNC);
+    ASSERT_NE(a, nullptr);
+    for (int i = 0; i < 10000 && rTestGate::sEntered.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(rTestGate::sEntered.load(), 1);
+    a->addState(cResource::STATE_CANCELLED);
+    rTestGate::sOpen = true;
+    ASSERT_TRUE(waitLoaded(a));
+    EXPECT_EQ(a->getState() & cResource::STATE_FAILED, cResource::STATE_FAILED);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "IResource->executeDecode Failed\n"));
+    EXPECT_EQ(static_cast<rArchive*>(a)->getEntryNum(), 0u);
+    a->release();
+    // No member outlives the failed archive.
+    EXPECT_EQ(mpSystem->getResource(&rTestGate::DTI, "g\\gate", 0), nullptr);
+    EXPECT_EQ(mpSystem->getResource(&rTestBlob::DTI, "g\\b0", 0), nullptr);
+}
+
+TEST_F(cResourceTest, ReferenceListFindsOnlyLiveResources) {
+    writeFile("resource/live.blb", blob(30, 2));
+    cResource* live = mpSystem->getResource(&rTestBlob::DTI, "live", sResource::LOAD_SYNC);
+    ASSERT_NE(live, nullptr);
+    std::vector<uint8_t> v(8 + 16);
+    std::memcpy(v.data(), "ARCS", 4);
+    v[4] = 7;
+    v[6] = 2;
+    putU32(v, 8, static_cast<uint32_t>(live->mID));
+    putU32(v, 12, static_cast<uint32_t>(live->mID >> 32));
+    putU32(v, 16, sResource::hashPath("gone"));
+    putU32(v, 20, rTestBlob::DTI.getId());
+    writeFile("nativeDX10/refs.arc", v);
+    ZrLogCapture log;
+    auto* a = static_cast<rArchive*>(mpSystem->getResource(&rArchive::DTI, "refs", sResource::LOAD_SYNC));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getEntry(0), live);
+    EXPECT_EQ(a->getEntry(1), nullptr);
+    EXPECT_EQ(live->mRefCount, 2);
+    EXPECT_TRUE(log.all().empty());
+    a->release();
+    EXPECT_EQ(live->mRefCount, 1);
+    live->release();
+}
+
+TEST_F(cResourceTest, ArchiveBuilderPacksAFolder) {
+    writeFile("src/a/one.blb", blob(40, 1));
+    writeFile("src/two.blb", blob(50, 2));
+    cArcBuilder b;
+    std::string error;
+    ASSERT_TRUE(b.addFolder((mDir / "src").string(), &error)) << error;
+    ASSERT_EQ(b.getItems().size(), 2u);
+    EXPECT_EQ(b.getItems()[0].mPath, "a\\one");
+    EXPECT_EQ(b.getItems()[0].mTypeId, rTestBlob::DTI.getId());
+    EXPECT_EQ(b.getItems()[1].mPath, "two");
+    ASSERT_TRUE(b.writeFile((mDir / "nativeDX10" / "folder.arc").string(), nullptr, &error)) << error;
+    auto* a = static_cast<rArchive*>(mpSystem->getResource(&rArchive::DTI, "folder", sResource::LOAD_SYNC));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(static_cast<rTestBlob*>(a->getEntry(1))->mData, blob(50, 2));
+    a->release();
+
+    writeFile("odd/x.unknownext", blob(4, 1));
+    cArcBuilder c;
+    EXPECT_FALSE(c.addFolder((mDir / "odd").string(), &error));
+}
+} // namespace
