@@ -6,7 +6,11 @@
 #include "engine/core/ZrArray.h"
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrPropertyList.h"
+#include "engine/io/ZrFile.h"
+#include "engine/io/ZrFileStream.h"
 #include "engine/io/ZrSerializer.h"
+#include "engine/io/cResource.h"
+#include "engine/io/sResource.h"
 #include "engine/io/ZrStream.h"
 
 #include <algorithm>
@@ -390,6 +394,17 @@ bool sMain::loadScene(ZrStream* stream) { return loadTree(stream, kSceneRoot, 0)
 bool sMain::saveConfig(ZrStream* stream) { return saveTree(stream, kConfigRoot, 1); }
 bool sMain::loadConfig(ZrStream* stream) { return loadTree(stream, kConfigRoot, 1); }
 
+void sMain::loadIni(const char* name) {
+    sResource* resources = sResource::getInstance();
+    if (!resources) return;
+    char path[600];
+    std::snprintf(path, sizeof(path), "%s\\%s", resources->mResourcePath.getText(), name ? name : "ini.xml");
+    ZrFile file(path, ZrFile::MODE_READ);
+    ZrFileStream stream(&file);
+    if (stream.isReadable()) (void)loadConfig(&stream);
+    stream.close();
+}
+
 // --- properties ------------------------------------------------------------------
 
 uint8_t sMain::getFrameWaitProperty(void* owner) { return static_cast<sMain*>(owner)->mFrameWait ? 1 : 0; }
@@ -748,9 +763,9 @@ void sMain::delayJobThreadMain(ThreadRecord* record) {
 }
 
 void sMain::enableThreadSafeAllocators() {
-    // The resource record's allocator joins this list with the resource classes.
     ZrAllocator* shared[] = {ZrDTI::getAllocator(&cSystem::DTI), ZrDTI::getAllocator(&ZrArray::DTI),
-                             gZrAllocatorTable[1], gZrAllocatorTable[5], gZrAllocatorTable[2]};
+                             ZrDTI::getAllocator(&cResource::DTI), gZrAllocatorTable[1], gZrAllocatorTable[5],
+                             gZrAllocatorTable[2]};
     for (ZrAllocator* a : shared) {
         if (a) a->mAttr |= ZrAllocator::ATTR_THREADSAFE;
     }

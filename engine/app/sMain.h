@@ -181,6 +181,9 @@ class sMain : public cSystem {
     [[nodiscard]] virtual bool saveConfig(ZrStream* stream);
     /// As `loadScene` in configuration mode.
     [[nodiscard]] virtual bool loadConfig(ZrStream* stream);
+    /// Reads the configuration tree from `name` (null: "ini.xml") in the resource system's
+    /// resource folder. A missing or unreadable file changes nothing.
+    void loadIni(const char* name = nullptr);
 
     // --- jobs ----------------------------------------------------------------------
 
@@ -227,7 +230,7 @@ class sMain : public cSystem {
     virtual void stopThreads();
 
     /// Makes the allocators that the delayed-job and loader threads share with the game
-    /// thread always lock: those of the `cSystem` and `ZrArray` records, table slots 1
+    /// thread always lock: those of the `cSystem`, `ZrArray` and `cResource` records, table slots 1
     /// (GLOBAL) and 5 (TEMPORARY) and the string allocator (slot 2). Called by the game's
     /// main system at start-up, before other threads allocate.
     static void enableThreadSafeAllocators();
