@@ -2,6 +2,7 @@
 
 #include "engine/app/cInputProperty.h"
 #include "engine/app/cInputRepeat.h"
+#include "engine/app/sApp.h"
 #include "engine/app/sMain.h"
 #include "platform/core/ZrKeyCodes.h"
 #include "platform/input/ZrPlatformInput.h"
@@ -33,7 +34,10 @@ uint64_t sKeyboard::getClock() {
     return m ? m->mTimer : 0;
 }
 
-bool sKeyboard::isAppActive() { return ZrPlatformInput::isActive(); }
+bool sKeyboard::isAppActive() {
+    const sApp* app = sApp::getInstance();
+    return app ? app->isActive() : ZrPlatformInput::isActive();
+}
 
 void sKeyboard::move() {
     for (uint32_t i = 0; i < WORD_NUM; ++i) {

@@ -57,7 +57,8 @@ class sKeyboard : public cSystem {
 
     /// The clock in milliseconds: the main system's, or 0 without one.
     [[nodiscard]] virtual uint64_t getClock();
-    /// True while the application's window is active.
+    /// True while the application's window is active (the application system's flag, or
+    /// the window's focus without one).
     [[nodiscard]] virtual bool isAppActive();
 
     uint8_t mKeyTable[KEY_NUM] = {}; ///< device key code to virtual key; 0 not translated

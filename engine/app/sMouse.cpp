@@ -1,6 +1,7 @@
 #include "engine/app/sMouse.h"
 
 #include "engine/app/cInputRepeat.h"
+#include "engine/app/sApp.h"
 #include "engine/app/sMain.h"
 #include "engine/core/ZrProperty.h"
 #include "engine/core/ZrPropertyList.h"
@@ -15,7 +16,31 @@ int32_t width(const Rect& r) { return r.mRight - r.mLeft; }
 int32_t height(const Rect& r) { return r.mBottom - r.mTop; }
 } // namespace
 
-sMouse::sMouse() { spInstance = this; }
+sMouse::sMouse() {
+    spInstance = this;
+    if (sApp* app = sApp::getInstance()) {
+        ZrProperty e;
+        e.mName = "MouseBaseSpeed";
+        e.mType = ZrProperty::TYPE_F32;
+        e.mpOwner = this;
+        e.mpLocation = &mBaseSpeed;
+        (void)app->addRealItem(sApp::CATEGORY_GAME, e, 0.1f, 8.0f, nullptr);
+    }
+}
+
+bool sMouse::isAppActive() {
+    const sApp* app = sApp::getInstance();
+    return app ? app->isActive() : ZrPlatformInput::isActive();
+}
+
+bool sMouse::isFrameDragging() {
+    const sApp* app = sApp::getInstance();
+    return app && app->isCaptionDrag();
+}
+
+void sMouse::requestCursor(uint8_t outside) {
+    if (sApp* app = sApp::getInstance()) app->requestShowCursor(outside != 0);
+}
 
 sMouse::~sMouse() {
     ZrPlatformInput::clipCursor(nullptr);

@@ -52,12 +52,13 @@ class sMouse : public cSystem {
     [[nodiscard]] virtual uint64_t getClock();
     /// The renderer's view; false without a renderer (the view is then empty).
     [[nodiscard]] virtual bool getRenderView(RenderView* out);
-    /// True while the application's window is active.
-    [[nodiscard]] virtual bool isAppActive() { return ZrPlatformInput::isActive(); }
+    /// True while the application's window is active (the application system's flag, or
+    /// the window's focus without one).
+    [[nodiscard]] virtual bool isAppActive();
     /// True while the user drags the window's frame.
-    [[nodiscard]] virtual bool isFrameDragging() { return false; }
-    /// The application's cursor request: the cursor left (1) or entered (0) the client area.
-    virtual void requestCursor(uint8_t outside) { (void)outside; }
+    [[nodiscard]] virtual bool isFrameDragging();
+    /// The application's cursor request: shown while the cursor is outside the client area.
+    virtual void requestCursor(uint8_t outside);
 
     int32_t mCursorX = 0, mCursorY = 0;
     uint8_t mOutside = 1;

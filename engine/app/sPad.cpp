@@ -1,6 +1,7 @@
 #include "engine/app/sPad.h"
 
 #include "engine/app/cInputProperty.h"
+#include "engine/app/sApp.h"
 #include "engine/app/sMain.h"
 #include "engine/app/sVibration.h"
 #include "engine/core/ZrLog.h"
@@ -76,6 +77,19 @@ constexpr ButtonEntry kCrossEntries[] = {
     {M::Ldown, sPad::BUTTON_DOWN, sPad::DIR_DOWN},
     {M::Lleft, sPad::BUTTON_LEFT, sPad::DIR_LEFT},
 };
+
+// The pad-0 map entries offered as settings, and the codes they may take.
+constexpr const char* kItemNames[M::MAP_ITEM_NUM] = {
+    "A", "B", "X", "Y", "LEFT", "RIGHT", "UP", "DOWN", "START", "BACK", "LT", "LB", "RT", "RB",
+    "LSTICK_PUSH", "LSTICK_VERT", "LSTICK_HORZ", "RSTICK_PUSH", "RSTICK_VERT", "RSTICK_HORZ"};
+constexpr sApp::Entry kItemValues[] = {
+    {"0", 0x30},  {"1", 0x31},  {"2", 0x32},  {"3", 0x33},  {"4", 0x34},  {"5", 0x35},  {"6", 0x36},
+    {"7", 0x37},  {"8", 0x38},  {"9", 0x39},  {"10", 0x3a}, {"11", 0x3b}, {"12", 0x3c}, {"13", 0x3d},
+    {"14", 0x3e}, {"15", 0x3f}, {"16", 0x40}, {"17", 0x41}, {"18", 0x42}, {"19", 0x43}, {"20", 0x44},
+    {"21", 0x45}, {"22", 0x46}, {"23", 0x47}, {"24", 0x48}, {"25", 0x49}, {"26", 0x4a}, {"27", 0x4b},
+    {"28", 0x4c}, {"29", 0x4d}, {"30", 0x4e}, {"31", 0x4f}, {"POV", 0x20}, {"X", 0x00},  {"Y", 0x04},
+    {"Z", 0x08},  {"RX", 0x0c}, {"RY", 0x10}, {"RZ", 0x14}, {"-POV", 0xa0}, {"-X", 0x80}, {"-Y", 0x84},
+    {"-Z", 0x88}, {"-RX", 0x8c}, {"-RY", 0x90}, {"-RZ", 0x94}, {nullptr, 0}};
 
 float mainBaseRate() {
     const sMain* m = sMain::getInstance();
@@ -428,6 +442,27 @@ sPad::sPad() {
     for (uint32_t i = 0; i < PAD_NUM; ++i) mPad[i].Pad_no = static_cast<int8_t>(i);
     mDirectInput = ZrPlatformPad::init();
     for (uint32_t i = 0; i < PAD_NUM; ++i) detect(i, INPUT_CONTROLLER | INPUT_JOYSTICK);
+    if (sApp* app = sApp::getInstance()) {
+        for (uint32_t i = 0; i < Map::MAP_ITEM_NUM; ++i) {
+            ZrProperty e;
+            e.mName = kItemNames[i];
+            e.mType = P::TYPE_U32;
+            e.mAttr = P::ATTR_ARRAY | P::ATTR_ACCESSOR;
+            e.mpOwner = this;
+            e.mpGetter = P::fn(&getMapItem);
+            e.mpSetter = P::fn(&setMapItem);
+            e.mIndex = i;
+            (void)app->addChoiceItem(sApp::CATEGORY_JOYPAD, e, kItemValues, nullptr, nullptr);
+        }
+    }
+}
+
+uint32_t sPad::getMapItem(void* owner, uint32_t index) {
+    return index < Map::ENTRY_NUM ? static_cast<sPad*>(owner)->mPad[0].JoyPadMapping.mCode[index] : 0;
+}
+
+void sPad::setMapItem(void* owner, uint32_t value, uint32_t index) {
+    if (index < Map::ENTRY_NUM) static_cast<sPad*>(owner)->mPad[0].JoyPadMapping.mCode[index] = static_cast<uint8_t>(value);
 }
 
 sPad::~sPad() {
@@ -646,6 +681,7 @@ bool sPad::createDirectInputPad(Pad& pad) {
         return false;
     }
     const char* name = ZrPlatformPad::getProductName(device);
+    if (sApp* app = sApp::getInstance()) app->setCategoryText(sApp::CATEGORY_JOYPAD, name);
     const ZrString stored = gZrRegistry.getString("JOYPAD", "ProductName", "");
     if (std::strcmp(stored.getText(), name) != 0) {
         gZrRegistry.setString("JOYPAD", "ProductName", name);

@@ -249,6 +249,9 @@ private:
     [[nodiscard]] bool getXInputCapabilities(Pad& pad);
     [[nodiscard]] bool createDirectInputPad(Pad& pad);
     static bool enumJoystick(const ZrPlatformPad::JoyInstance& instance, void* context);
+    /// Accessors of the pad settings: map entry `index` of pad 0.
+    static uint32_t getMapItem(void* owner, uint32_t index);
+    static void setMapItem(void* owner, uint32_t value, uint32_t index);
     [[nodiscard]] bool stopVibXbox360Pad(Pad& pad);
 
     static sPad* spInstance;

@@ -1,3 +1,4 @@
+#include "engine/app/sApp.h"
 #include "engine/app/sKeyboard.h"
 #include "engine/app/sMouse.h"
 #include "platform/core/ZrKeyCodes.h"
@@ -250,4 +251,28 @@ TEST_F(InputTest, CursorInScreenCoordinatesAndConfinement) {
     m.mClipMode = 2;
     m.frame(16);
     EXPECT_FALSE(PI::getClipRect(&clip));
+}
+
+TEST_F(InputTest, MouseFollowsTheApplicationSystem) {
+    sApp::setCommandLine("test -noconsole");
+    {
+        sApp app;
+        cTestMouse m;
+        const int32_t speed = app.findItem("MouseBaseSpeed", sApp::CATEGORY_GAME);
+        ASSERT_GE(speed, 0);
+        app.getItem(speed)->setReal(4.0f);
+        EXPECT_EQ(m.mBaseSpeed, 4.0f);
+        app.getItem(speed)->setReal(9.0f); // out of range
+        EXPECT_EQ(m.mBaseSpeed, 4.0f);
+        // The application's flag decides, not the window focus alone.
+        mouseMotion(10, 10, 5, 0);
+        app.setActive(false);
+        m.frame(16);
+        EXPECT_EQ(m.mMoveX, 0);
+        app.setActive(true);
+        m.frame(16);
+        EXPECT_EQ(m.mMoveX, 20);
+        app.deleteItems();
+    }
+    sApp::setCommandLine(nullptr);
 }

@@ -1,3 +1,4 @@
+#include "engine/app/sApp.h"
 #include "engine/app/sPad.h"
 #include "engine/app/sVibration.h"
 #include "engine/io/ZrRegistry.h"
@@ -390,4 +391,29 @@ TEST_F(PadTest, VibrationSystemLevelsRaiseTheMotors) {
     vibration.mPadVibrationEnable = false;
     pads.frame(16);
     EXPECT_EQ(mMotors.mSent.back(), std::make_pair(uint16_t{0}, uint16_t{0xffff}));
+}
+
+TEST_F(PadTest, SettingsItemsEditPadZerosMap) {
+    sApp::setCommandLine("test -noconsole");
+    {
+        sApp app;
+        attachJoystick();
+        cTestPad& pads = makePads();
+        // The bound joystick's name is the note of the pad settings.
+        EXPECT_STREQ(app.getCategoryText(7), "Virtual Joystick");
+        const int32_t a = app.findItem("A", sApp::CATEGORY_JOYPAD);
+        const int32_t horz = app.findItem("RSTICK_HORZ", sApp::CATEGORY_JOYPAD);
+        ASSERT_GE(a, 0);
+        ASSERT_EQ(horz, a + 19);
+        // "A" is the lower face button, button 2 in the default map.
+        EXPECT_STREQ(app.getItem(a)->getValueName(), "2");
+        EXPECT_STREQ(app.getItem(horz)->getValueName(), "RZ");
+        app.getItem(a)->setValueText("-POV");
+        EXPECT_EQ(pads.mPad[0].JoyPadMapping.mCode[sPad::Map::Rdown], 0xa0);
+        app.getItem(a)->setValueText("40"); // no such button: refused
+        EXPECT_EQ(pads.mPad[0].JoyPadMapping.mCode[sPad::Map::Rdown], 0xa0);
+        mPad.reset();
+        app.deleteItems();
+    }
+    sApp::setCommandLine(nullptr);
 }
