@@ -1,0 +1,161 @@
+#pragma once
+// The vibration system: plays entries of vibration lists on the pads (two motor
+// levels) and as camera shake. Up to eight requests play at once, each on a set
+// of pads and cameras, optionally weakened with the distance between a source
+// position and the listening camera. Each frame `move` advances the requests and
+// combines those of the highest priority present into per-pad levels, which the
+// pad system mixes into its motors, and per-camera eye and target offsets.
+//
+//   sVibration* v = sVibration::getInstance();
+//   const int32_t id = v->request(3, 10, 0x1);  // entry 3, priority 10, pad 0
+//   ...
+//   v->stop(id);
+//
+// Times: the main system's millisecond clock (`getClock`), scaled by
+// `mDeltaTimeScale`; a list's own time units advance at its base rate over the
+// main system's.
+//
+// Threads: the request functions may be called from job threads and take the
+// system's lock when the locking convention asks for it; everything else runs on
+// the game thread.
+
+#include "engine/app/cSystem.h"
+#include "engine/app/cVibrationList.h"
+#include "engine/core/ZrVector.h"
+
+#include <cstdint>
+
+class sVibration : public cSystem {
+    ZR_DTI_DECLARE(sVibration)
+
+    static constexpr uint32_t REQUEST_NUM = 8;
+    static constexpr uint32_t PAD_NUM = 4;
+    static constexpr uint32_t CAMERA_NUM = 8;
+
+    /// Bits of `Request::mState`.
+    enum State : uint32_t {
+        LEFT_RUNNING = 0x1, LEFT_DONE = 0x2,
+        RIGHT_RUNNING = 0x10, RIGHT_DONE = 0x20,
+        SHAKE_RUNNING = 0x100, SHAKE_DONE = 0x200,
+        FINISH_FADING = 0x1000,
+    };
+    /// Bits of `Request::mParts`.
+    enum Parts : uint8_t { PART_PAD = 0x1, PART_CAMERA = 0x2 };
+    /// Position modes: listener in the low nibble, source in the high nibble.
+    enum PositionMode : uint8_t { LISTENER_CAMERA = 0x01, SOURCE_FIXED = 0x20 };
+
+    struct PadOutput {
+        uint8_t mActive = 0;
+        float mLeft = 0, mRight = 0; ///< 0 to 1
+    };
+    struct CameraOutput {
+        ZrVector3 mEyeOffset;
+        ZrVector3 mTargetOffset;
+        uint8_t mActive = 0;
+    };
+
+    /// One playing request; `mParts` 0 means the slot is free.
+    struct Request {
+        const cVibrationList* mpList = nullptr;
+        uint32_t mListNo = 0;
+        uint32_t mPriority = 0;
+        uint32_t mId = 0;
+        uint8_t mPadMask = 0;
+        uint8_t mCameraMask = 0;
+        uint8_t mParts = 0;
+        uint8_t mPositionMode = 0;
+        uint32_t mElapsed = 0;      ///< list time units since the start
+        uint16_t mFadeDuration = 0; ///< ms
+        uint16_t mFadeElapsed = 0;  ///< ms
+        uint32_t mState = 0;
+        float mPadRate[PAD_NUM] = {};
+        float mCameraRate[CAMERA_NUM] = {};
+        float mLeft = 0, mRight = 0;
+        float mTargetFactor = 0;
+        ZrVector3 mShake;
+        ZrVector3 mListenerPos;
+        ZrVector3 mSourcePos;
+    };
+
+    sVibration();
+    ~sVibration() override;
+
+    [[nodiscard]] static sVibration* getInstance() { return spInstance; }
+
+    void createProperty(ZrPropertyList* list) override;
+    /// Frees every request, forgets the default list and clears the outputs.
+    virtual void reset();
+    /// The frame step.
+    void move() override;
+    /// Default pad and camera masks of the editor's requests.
+    [[nodiscard]] virtual uint32_t getDefaultPadMask() { return 1; }
+    [[nodiscard]] virtual uint32_t getDefaultCameraMask() { return 1; }
+    /// The editor's "Request": a request of the editor fields on the default list.
+    virtual void requestFromEditor();
+    /// The clock in milliseconds: the main system's, or 0 without one.
+    [[nodiscard]] virtual uint64_t getClock();
+    /// The eye point of the camera of viewport `viewport`; false when there is none
+    /// (the request's own listener position serves then).
+    [[nodiscard]] virtual bool getViewportEye(uint32_t viewport, ZrVector3* out);
+
+    /// Plays entry `listNo` of `list` (null: the default list) at `priority` on the pads
+    /// of mask bits 0-7 and the cameras of bits 16-23 at full level. The id, or -1: no
+    /// list, no such entry, an empty entry or all eight slots playing. Any thread.
+    int32_t request(uint32_t listNo, uint32_t priority, uint32_t mask, const cVibrationList* list = nullptr);
+    /// As `request`, weakened with the distance from `position` to the listening cameras.
+    int32_t requestAtPosition(uint32_t listNo, uint32_t priority, uint32_t mask, const ZrVector3& position,
+                              const cVibrationList* list = nullptr);
+    /// Ends the playing request `id`; a negative id does nothing.
+    void stop(int32_t id);
+    void stopAll();
+    /// Fades out every playing request that is not fading yet over `seconds`; nothing
+    /// for 0.001 s or less.
+    void finishAll(float seconds);
+
+    [[nodiscard]] const PadOutput& getPadOutput(uint32_t pad) const { return mPadOutput[pad & 3]; }
+    [[nodiscard]] const CameraOutput& getCameraOutput(uint32_t camera) const { return mCameraOutput[camera & 7]; }
+    [[nodiscard]] const Request& getRequest(uint32_t slot) const { return mRequest[slot & 7]; }
+    /// Requests whose pad part, or camera part, plays.
+    [[nodiscard]] uint32_t getPadVibrationNum() const { return countParts(PART_PAD); }
+    [[nodiscard]] uint32_t getCameraVibrationNum() const { return countParts(PART_CAMERA); }
+
+    /// Viewport number (0 to 7) listening for pad `pad`. Other values step past the
+    /// ends: 0 when the number was not 0, else 7.
+    void setPadViewportNo(uint32_t pad, uint32_t value);
+    [[nodiscard]] uint32_t getPadViewportNo(uint32_t pad) const { return mPadViewportNo[pad & 3]; }
+
+    uint32_t mVibReqType = 0;
+    uint32_t mVibPad = 0;
+    uint32_t mVibCamera = 0;
+    uint32_t mVibListNo = 0;
+    uint32_t mVibPriority = 0;
+    ZrVector3 mVibPos;
+    float mVibFinishTime = 1.0f;
+    bool mPadVibrationEnable = true;
+    bool mCameraVibrationEnable = true;
+    const cVibrationList* mpVibration = nullptr; ///< the default list
+    uint32_t mVibrationId = 0;
+    uint32_t mDeltaTime = 0;
+    float mDeltaTimeScale = 1.0f;
+
+private:
+    [[nodiscard]] int32_t startRequest(uint32_t listNo, uint32_t priority, uint32_t mask,
+                                       const cVibrationList* list);
+    [[nodiscard]] bool updateRequest(Request& r);
+    void updateRamps(Request& r, const cVibrationList::PadRecord* record, float factor);
+    void updateShake(Request& r, const cVibrationList::CameraRecord* record, float factor);
+    void updateAttenuation(Request& r);
+    void clearOutputs();
+    [[nodiscard]] uint32_t countParts(uint8_t part) const;
+    static void requestEvent(void* owner);
+    static void stopEvent(void* owner);
+    static void finishEvent(void* owner);
+
+    uint32_t mPadViewportNo[PAD_NUM] = {};
+    Request mRequest[REQUEST_NUM];
+    uint64_t mClock = 0;
+    PadOutput mPadOutput[PAD_NUM];
+    CameraOutput mCameraOutput[CAMERA_NUM];
+
+    static sVibration* spInstance;
+};
