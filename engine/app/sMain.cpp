@@ -1,5 +1,6 @@
 #include "engine/app/sMain.h"
 
+#include "engine/app/cUnitWatch.h"
 #include "engine/app/sApp.h"
 #include "engine/app/sSyncPoint.h"
 #include "engine/core/ZrAllocator.h"
@@ -311,6 +312,8 @@ void sMain::move() {
         checkUnitWatchList();
     }
 }
+
+void sMain::checkUnitWatchList() { cUnitWatchList::get().checkAll(); }
 
 void sMain::addTicks(uint64_t now) {
     if (mLastCounter > now) mLastCounter = now; // the counter went back

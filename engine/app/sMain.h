@@ -322,9 +322,9 @@ private:
     void addTicks(uint64_t now);
     /// Frames per second over one-second windows.
     void measureFrameRate();
-    /// Unit watch list check of the frame (within sync point 0): the place where weak
-    /// pointers to ended units are cleared once a frame, when the watch list exists.
-    void checkUnitWatchList() {}
+    /// Unit watch list check of the frame (within sync point 0): weak pointers to ended
+    /// units are cleared once a frame (cUnitWatch.h).
+    void checkUnitWatchList();
 
     static uint8_t getFrameWaitProperty(void* owner);
     static void setFrameWaitProperty(void* owner, uint8_t value);

@@ -1,0 +1,69 @@
+#include "engine/app/sUnit.h"
+#include "engine/model/uModel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(uModelTest, JointMatricesByNumber) {
+    uModel model;
+    model.mWorldMatrix.m[3][0] = 9;
+    uModel::Joint joints[2];
+    joints[0].mWorldMatrix.m[3][1] = 1;
+    joints[1].mWorldMatrix.m[3][1] = 2;
+    EXPECT_EQ(model.getJointMatrix(0), &model.mWorldMatrix); // no joints yet
+    model.mpJoint = joints;
+    model.mJointNum = 2;
+    model.mJointIndex[7] = 1;
+    model.mJointIndex[8] = 5; // beyond the array
+    EXPECT_EQ(model.getJointMatrix(7), &joints[1].mWorldMatrix);
+    EXPECT_EQ(model.getJointMatrix(3), &model.mWorldMatrix);
+    EXPECT_EQ(model.getJointMatrix(8), &model.mWorldMatrix);
+    EXPECT_EQ(model.getJointMatrix(300), &model.mWorldMatrix);
+
+    // A child following joint 7 takes that joint's frame.
+    uModel child;
+    child.setParent(&model, 7);
+    child.mPos = ZrVector3(1, 0, 0);
+    child.updateLocalMatrix();
+    child.updateWorldMatrix();
+    EXPECT_EQ(child.getWorldPos(), ZrVector3(1, 2, 0, 1));
+}
+
+TEST(uModelTest, LightCountAndKind) {
+    uModel model;
+    model.mLightWord = 0xFFFFFFFFu;
+    model.setMaxLightNum(8);
+    EXPECT_EQ(model.getMaxLightNum(), 8u);
+    EXPECT_EQ(model.mLightWord, (0xFFFFFFFFu & ~(0xFu << 25)) | (8u << 25));
+    EXPECT_EQ(model.getUnitKind(), 0x20u);
+}
+
+TEST(uModelTest, TheUnitSystemKeepsTheCommandCaches) {
+    sUnit system;
+    uModel* model = new uModel;
+    ASSERT_TRUE(system.addUnit(0, model, 0));
+    EXPECT_EQ(system.getGroup(sUnit::GROUP_BASE_MODEL).mUnits.getAt(0), model);
+    model->mbCommandCache = true;
+    model->mCommandCache[3] = 42;
+
+    // An unchanged draw state keeps the cache.
+    system.updateCommandCache();
+    EXPECT_EQ(model->mCommandCache[3], 42u);
+    // A changed one flushes it and becomes the reference.
+    model->mDrawState = 5;
+    system.updateCommandCache();
+    EXPECT_EQ(model->mCommandCache[3], 0u);
+    EXPECT_EQ(model->mCacheDrawState, 5u);
+
+    // Switching the cache off flushes every model.
+    model->mCommandCache[0] = 7;
+    system.mCommandCacheRequest = 0;
+    system.updateCommandCache();
+    EXPECT_EQ(system.mCommandCacheActive, 0);
+    EXPECT_EQ(model->mCommandCache[0], 0u);
+}
+
+} // namespace
