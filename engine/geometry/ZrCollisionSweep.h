@@ -196,6 +196,26 @@ bool sweepCapsuleRectXZ(const ZrCapsule& capsule, const RectXZ& rect, const ZrVe
 bool sweepCapsuleQuad(const ZrCapsule& capsule, const Quad& quad, const ZrVector3& move, Contact& contact,
                       int* region, bool oneSided);
 
+// ---------------------------------------------------------------------------
+// Box sweeps against spheres, capsules, boxes and oriented boxes. The pair's
+// contact test runs first: shapes touching at the start give its records and
+// distance 0. Otherwise the portal-refinement solver (`ZrCollisionMpr`)
+// advances the box along the move until it touches the obstacle; both records
+// then hold the closest points of the last portal's two sides, `dist` 0 and
+// `hit` set, the box's normal pointing into the obstacle and its `travel` the
+// distance moved (the obstacle's 0). The distance output is written only for
+// a start in contact. A move of squared length below EPSILON, or a miss,
+// writes nothing.
+
+bool sweepAABBSphere(const ZrAABB& box, const ZrSphere& sphere, const ZrVector3& move, float* t = nullptr,
+                     Contact* contactBox = nullptr, Contact* contactSphere = nullptr);
+bool sweepAABBCapsule(const ZrAABB& box, const ZrCapsule& capsule, const ZrVector3& move, float* t = nullptr,
+                      Contact* contactBox = nullptr, Contact* contactCapsule = nullptr);
+bool sweepAABBAABB(const ZrAABB& box, const ZrAABB& obstacle, const ZrVector3& move, float* t = nullptr,
+                   Contact* contactBox = nullptr, Contact* contactObstacle = nullptr);
+bool sweepAABBOBB(const ZrAABB& box, const ZrOBB& obb, const ZrVector3& move, float* t = nullptr,
+                  Contact* contactBox = nullptr, Contact* contactOBB = nullptr);
+
 /// The centre of the circle through the triangle's corners (fourth word 0),
 /// where the perpendicular bisectors of p0-p1 and p0-p2 meet in its plane;
 /// the sphere form adds the distance to p0 as the radius.
