@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class ZrGeomConvex;
+
 namespace ZrCollision {
 
 /// The margin by which the convex queries grow the Minkowski difference.
@@ -38,6 +40,8 @@ ZrVector3 getSupportPoint(const Quad& quad, const ZrVector3& g);
 /// The end farther along g (p1 on a tie) plus r times the part of g across
 /// the axis, normalised (nothing when g runs along the axis).
 ZrVector3 getSupportPoint(const ZrCylinder& cylinder, const ZrVector3& g);
+/// A convex geometry object's own support point (`ZrGeomConvex::getSupport`, no margin).
+ZrVector3 getSupportPoint(const ZrGeomConvex& shape, const ZrVector3& g);
 
 }  // namespace ZrCollision
 
@@ -198,6 +202,8 @@ class ZrCollisionGjk : public ZrObject {
         bool buildAABBTriangle(SupportPair<ZrAABB, ZrTriangle>& pair, const Simplex& simplex);
         bool expandAABBTriangle(SupportPair<ZrAABB, ZrTriangle>& pair, const Simplex& simplex,
                                 ZrCollision::Contact* contactA, ZrCollision::Contact* contactB);
+        bool expandConvex(SupportPair<ZrGeomConvex, ZrGeomConvex>& pair, const Simplex& simplex,
+                          ZrCollision::Contact* contactA, ZrCollision::Contact* contactB);
 
     private:
         template <typename Pair>
@@ -243,6 +249,31 @@ class ZrCollisionGjk : public ZrObject {
     using CapsuleTrianglePair = SupportPair<ZrCapsule, ZrTriangle>;
     using CapsuleSpherePair = SupportPair<ZrCapsule, ZrSphere>;
     using CapsuleOBBPair = SupportPair<ZrCapsule, ZrOBB>;
+    using ConvexPair = SupportPair<ZrGeomConvex, ZrGeomConvex>;
+
+    /// Overlap of two convex geometry objects (GJK on the difference grown by
+    /// the margin, from A's origin less B's). Overlapping with a record asked
+    /// for, the expanding polytope gives the penetration (`dist` minus the
+    /// depth); a pair that only touches within the margin, where no polytope
+    /// can be built, still answers true, with the closest points of the shapes
+    /// and their (small, positive) distance. Apart, the records get the
+    /// closest points, `hit` clear. Either record may be null.
+    bool hitConvex(const ZrGeomConvex& a, const ZrGeomConvex& b, ZrCollision::Contact* contactA = nullptr,
+                   ZrCollision::Contact* contactB = nullptr);
+    /// A moved by `move` against B at rest: true at the first contact within
+    /// the move, the records' `travel` the fraction of the move, their points
+    /// the closest points at that time (A's moved), normals from A toward B.
+    /// Touching at the start: with `overlapAtStart` the records come from
+    /// `hitConvex` (true whatever it answers), else from the cast (zero
+    /// points). A miss gives records with `travel` 1 and `hit` clear.
+    bool sweepConvex(const ZrGeomConvex& a, const ZrGeomConvex& b, const ZrVector3& move,
+                     ZrCollision::Contact* contactA, ZrCollision::Contact* contactB, bool overlapAtStart);
+    /// Both moving over the same step; touching at the start answers as `hitConvex`.
+    bool sweep2Convex(const ZrGeomConvex& a, const ZrGeomConvex& b, const ZrVector3& moveA, const ZrVector3& moveB,
+                      ZrCollision::Contact* contactA, ZrCollision::Contact* contactB);
+    /// The time-of-impact cast (see below) of a convex pair.
+    bool castConvex(ConvexPair& pair, const ZrVector3& r, Simplex& simplex, ZrCollision::Contact* contactA = nullptr,
+                    ZrCollision::Contact* contactB = nullptr) const;
 
     // Time-of-impact casts: the origin is cast along r into the difference
     // A - B grown by the margin; the first fraction of r at which it enters is
@@ -312,6 +343,16 @@ private:
     template <typename Pair, typename Expand>
     bool getPenetration(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
                         ZrCollision::Contact* contactB, Expand expand);
+    /// What answers a convex sweep whose shapes touch at the start: the cast's
+    /// own records, the overlap query's records with true, or the overlap query.
+    enum class StartContact : uint8_t { CAST, OVERLAP_TRUE, OVERLAP };
+    /// The sweeps of convex objects: A moved by `moveA`, B by `moveB`.
+    bool sweepConvexPair(const ZrGeomConvex& a, const ZrGeomConvex& b, const ZrVector3& moveA,
+                         const ZrVector3& moveB, ZrCollision::Contact* contactA, ZrCollision::Contact* contactB,
+                         StartContact atStart);
+    /// `getPenetration` of a convex pair, with the touching case of `hitConvex`.
+    bool getPenetrationConvex(ConvexPair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
+                              ZrCollision::Contact* contactB);
     template <typename Pair>
     bool castPair(Pair& pair, const ZrVector3& r, Simplex& simplex, ZrCollision::Contact* contactA,
                   ZrCollision::Contact* contactB) const;

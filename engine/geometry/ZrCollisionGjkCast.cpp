@@ -127,3 +127,8 @@ bool ZrCollisionGjk::castCapsuleOBB(CapsuleOBBPair& pair, const ZrVector3& r, Si
 bool ZrCollisionGjk::castCapsuleOBB(CapsuleOBBPair& pair, const ZrVector3& r, Contact* a, Contact* b) const {
     return castPair(pair, r, a, b);
 }
+
+bool ZrCollisionGjk::castConvex(ConvexPair& pair, const ZrVector3& r, Simplex& simplex, Contact* a,
+                                Contact* b) const {
+    return castPair(pair, r, simplex, a, b);
+}

@@ -1,0 +1,240 @@
+#include "engine/geometry/object/ZrGeometry.h"
+
+#include "engine/core/ZrLog.h"
+#include "engine/core/ZrPropertyList.h"
+#include "engine/geometry/ZrCollisionGjk.h"
+#include "engine/geometry/object/ZrGeomAABB.h"
+#include "engine/geometry/object/ZrGeomCapsule.h"
+#include "engine/geometry/object/ZrGeomLineSegment.h"
+#include "engine/geometry/object/ZrGeomOBB.h"
+#include "engine/geometry/object/ZrGeomSphere.h"
+#include "engine/geometry/object/ZrGeomTriangle.h"
+#include "engine/io/ZrDataReader.h"
+#include "engine/io/ZrDataWriter.h"
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+ZR_DTI_DEFINE_ABSTRACT(ZrGeometry, ZrObject, 0)
+
+using P = ZrProperty;
+using ZrCollision::Contact;
+
+void ZrGeometry::createProperty(ZrPropertyList* list) {
+    list->addField("mType", P::TYPE_U32, P::ATTR_NOBINARY | P::ATTR_READONLY, this, &mType);
+}
+
+void ZrGeometry::addSingleParamPage(ZrPropertyList* list, const PropertyMember* members,
+                                    uint32_t count) {
+    list->addField("Single Param", P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE, this, nullptr);
+    for (uint32_t i = 0; i < count; ++i)
+        list->addField(members[i].mpName, members[i].mType, P::ATTR_NOBINARY, this,
+                       members[i].mpLocation);
+    list->addField("", P::TYPE_PAGEEND, P::ATTR_NOSTORE, this, nullptr);
+}
+
+bool ZrGeometry::read(ZrDataReader* reader) {
+    const float* fields[STREAM_FLOATS_MAX];
+    const uint32_t count = getStreamFields(fields);
+    if (count == 0)
+        return true;
+    // Everything is read and checked before the value changes.
+    uint8_t bytes[STREAM_FLOATS_MAX * 4];
+    const uint32_t size = count * 4;
+    const uint32_t got = reader ? reader->read(bytes, size) : 0;
+    if (got != size) {
+        ZrLog::print("%s: geometry data ends after %u of %u bytes\n", getDTI()->getName(), got,
+                     size);
+        return false;
+    }
+    float values[STREAM_FLOATS_MAX];
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t bits = uint32_t(bytes[i * 4]) | uint32_t(bytes[i * 4 + 1]) << 8 |
+                              uint32_t(bytes[i * 4 + 2]) << 16 | uint32_t(bytes[i * 4 + 3]) << 24;
+        std::memcpy(&values[i], &bits, 4);
+        if (!std::isfinite(values[i])) {
+            ZrLog::print("%s: geometry value %u is not a finite number\n", getDTI()->getName(), i);
+            return false;
+        }
+    }
+    // The fields are this object's own members.
+    for (uint32_t i = 0; i < count; ++i)
+        *const_cast<float*>(fields[i]) = values[i];
+    return true;
+}
+
+void ZrGeometry::write(ZrDataWriter* writer) const {
+    const float* fields[STREAM_FLOATS_MAX];
+    const uint32_t count = getStreamFields(fields);
+    for (uint32_t i = 0; i < count; ++i)
+        writer->writeF32(*fields[i]);
+}
+
+ZrAABB* ZrGeometry::getAABB(ZrAABB* out) const {
+    out->minpos = ZrVector3(-1, -1, -1);
+    out->maxpos = ZrVector3(1, 1, 1);
+    return out;
+}
+
+ZrSphere* ZrGeometry::getCenter(ZrSphere* out) const {
+    *out = ZrSphere(ZrVector3(), 1);
+    return out;
+}
+
+namespace {
+
+/// The other object as the class that holds its kind's value; null when the
+/// object's class does not agree with its kind word.
+template <class T> const T* as(const ZrGeometry& g) {
+    return g.isKindOf(&T::DTI) ? static_cast<const T*>(&g) : nullptr;
+}
+
+/// The kinds whose objects the GJK queries take as the first shape.
+bool isGjkKind(uint32_t kind) {
+    switch (kind) {
+    case ZrGeometry::KIND_SEGMENT:
+    case ZrGeometry::KIND_SPHERE:
+    case ZrGeometry::KIND_CAPSULE:
+    case ZrGeometry::KIND_AABB:
+    case ZrGeometry::KIND_OBB:
+    case ZrGeometry::KIND_CONVEX_HULL:
+    case ZrGeometry::KIND_TRIANGLE:
+    case ZrGeometry::KIND_SWEPT_SPHERE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// The solver of the convex-hull pairs.
+ZrCollisionGjk makeHullSolver() {
+    return ZrCollisionGjk(0.002f, 64, 0.001f, 0.001f);
+}
+
+/// The two objects as convex shapes when the solver takes this pair (the
+/// other a convex hull, this one of a kind the solver serves).
+bool getHullPair(const ZrGeometry& self, const ZrGeometry& other, const ZrGeomConvex*& a,
+                 const ZrGeomConvex*& b) {
+    a = as<ZrGeomConvex>(self);
+    b = as<ZrGeomConvex>(other);
+    return a && b && isGjkKind(self.mType);
+}
+
+/// Calls `f` with the value of `g` as the pair overloads take it (a swept
+/// sphere as its capsule); false when the kind has no value there.
+template <class F> bool withValue(const ZrGeometry& g, F&& f) {
+    switch (g.mType) {
+    case ZrGeometry::KIND_SEGMENT:
+        if (auto* s = as<ZrGeomLineSegment>(g))
+            return f(s->mLineSegment);
+        return false;
+    case ZrGeometry::KIND_SPHERE:
+        if (auto* s = as<ZrGeomSphere>(g))
+            return f(s->mSphere);
+        return false;
+    case ZrGeometry::KIND_CAPSULE:
+    case ZrGeometry::KIND_SWEPT_SPHERE:
+        if (auto* s = as<ZrGeomCapsule>(g))
+            return f(s->mCapsule);
+        return false;
+    case ZrGeometry::KIND_AABB:
+        if (auto* s = as<ZrGeomAABB>(g))
+            return f(s->mAABB);
+        return false;
+    case ZrGeometry::KIND_OBB:
+        if (auto* s = as<ZrGeomOBB>(g))
+            return f(s->mOBB);
+        return false;
+    case ZrGeometry::KIND_TRIANGLE:
+        if (auto* s = as<ZrGeomTriangle>(g))
+            return f(s->mTriangle);
+        return false;
+    default:
+        return false;
+    }
+}
+
+/// True for the path kinds, whose sweeps run along their own extent.
+bool isPathKind(uint32_t kind) {
+    return kind == ZrGeometry::KIND_LINE || kind == ZrGeometry::KIND_SEGMENT ||
+           kind == ZrGeometry::KIND_RAY;
+}
+
+} // namespace
+
+bool ZrGeometry::isHitGeometry(const ZrGeometry& other) const {
+    if (other.mType == KIND_CONVEX_HULL) {
+        const ZrGeomConvex *a, *b;
+        return getHullPair(*this, other, a, b) &&
+               makeHullSolver().hitConvex(*a, *b, nullptr, nullptr);
+    }
+    return withValue(other, [&](const auto& v) { return isHit(v); });
+}
+
+bool ZrGeometry::hitGeometry(const ZrGeometry& other, Contact* contact) const {
+    if (other.mType == KIND_CONVEX_HULL) {
+        const ZrGeomConvex *a, *b;
+        return getHullPair(*this, other, a, b) &&
+               makeHullSolver().hitConvex(*a, *b, contact, nullptr);
+    }
+    return withValue(other, [&](const auto& v) { return hit(v, contact); });
+}
+
+bool ZrGeometry::sweepGeometry(const ZrGeometry& other, const ZrVector3& move,
+                               Contact* contact) const {
+    if (other.mType == KIND_CONVEX_HULL) {
+        const ZrGeomConvex *a, *b;
+        return getHullPair(*this, other, a, b) &&
+               makeHullSolver().sweepConvex(*a, *b, move, contact, nullptr, true);
+    }
+    if (isPathKind(other.mType)) {
+        // The path sweeps along itself against this shape; two paths have no overload.
+        if (isPathKind(mType))
+            return false;
+        return withValue(*this, [&](const auto& v) -> bool {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, ZrLineSegment>) {
+                return false;
+            } else {
+                return other.sweep(v, move, contact);
+            }
+        });
+    }
+    return withValue(other, [&](const auto& v) -> bool {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, ZrLineSegment>) {
+            return false;
+        } else {
+            return sweep(v, move, contact);
+        }
+    });
+}
+
+bool ZrGeometry::sweep2Geometry(const ZrGeometry& other, const ZrVector3& moveThis,
+                                const ZrVector3& moveOther, Contact* contactThis,
+                                Contact* contactOther) const {
+    switch (other.mType) {
+    case KIND_CONVEX_HULL: {
+        const ZrGeomConvex *a, *b;
+        return getHullPair(*this, other, a, b) &&
+               makeHullSolver().sweep2Convex(*a, *b, moveThis, moveOther, contactThis,
+                                             contactOther);
+    }
+    case KIND_SPHERE:
+        if (auto* s = as<ZrGeomSphere>(other))
+            return sweep2(s->mSphere, moveThis, moveOther, contactThis, contactOther);
+        return false;
+    case KIND_CAPSULE:
+        if (auto* s = as<ZrGeomCapsule>(other))
+            return sweep2(s->mCapsule, moveThis, moveOther, contactThis, contactOther);
+        return false;
+    case KIND_SWEPT_SPHERE:
+        // The swept sphere brings its own move: from its first point to its second.
+        if (auto* s = as<ZrGeomLineSweptSphere>(other))
+            return sweep2(s->getStartSphere(), moveThis, s->getPath(), contactThis, contactOther);
+        return false;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,209 @@
+// The GJK and expanding-polytope queries on convex geometry objects.
+
+#include "engine/core/ZrAllocator.h"
+#include "engine/geometry/ZrCollisionGjk.h"
+#include "engine/geometry/convex/ZrCollisionMpr.h"
+#include "engine/geometry/object/ZrGeomAABB.h"
+#include "engine/geometry/object/ZrGeomCapsule.h"
+#include "engine/geometry/object/ZrGeomOBB.h"
+#include "engine/geometry/object/ZrGeomSphere.h"
+#include "tests/engine/geometry/ZrGeomObjectTestUtil.h"
+#include "tests/engine/geometry/ZrGeomTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using ZrCollision::Contact;
+
+namespace {
+
+ZrCollisionGjk makeSolver() {
+    return ZrCollisionGjk(0.002f, 64, 0.001f, 0.001f);
+}
+
+} // namespace
+
+TEST(ZrCollisionGjkConvex, SeparatedSpheresGiveTheirClosestPoints) {
+    const ZrGeomSphere a = makeGeomSphere({0, 0, 0}, 1), b = makeGeomSphere({3, 0, 0}, 1);
+    ZrCollisionGjk gjk = makeSolver();
+    Contact ca = sentinelContact(), cb = sentinelContact();
+    EXPECT_FALSE(gjk.hitConvex(a, b, &ca, &cb));
+    EXPECT_VEC_NEAR(ca.pos, ZrVector3(1, 0, 0));
+    EXPECT_VEC_NEAR(ca.normal, ZrVector3(1, 0, 0));
+    EXPECT_NEAR(ca.dist, 1, 1e-5f);
+    EXPECT_FALSE(ca.hit);
+    EXPECT_VEC_NEAR(cb.pos, ZrVector3(2, 0, 0));
+    EXPECT_VEC_NEAR(cb.normal, ZrVector3(-1, 0, 0));
+    EXPECT_NEAR(cb.dist, 1, 1e-5f);
+    EXPECT_FALSE(cb.hit);
+    EXPECT_FALSE(gjk.hitConvex(a, b));
+}
+
+TEST(ZrCollisionGjkConvex, OverlappingSpheresGiveThePenetration) {
+    const ZrGeomSphere a = makeGeomSphere({0, 0, 0}, 1), b = makeGeomSphere({1.5f, 0, 0}, 1);
+    ZrCollisionGjk gjk = makeSolver();
+    Contact ca, cb;
+    ASSERT_TRUE(gjk.hitConvex(a, b, &ca, &cb));
+    EXPECT_TRUE(ca.hit);
+    EXPECT_TRUE(cb.hit);
+    EXPECT_VEC_NEAR(ca.pos, ZrVector3(1, 0, 0), 0.02f);
+    EXPECT_VEC_NEAR(cb.pos, ZrVector3(0.5f, 0, 0), 0.02f);
+    EXPECT_VEC_NEAR(ca.normal, ZrVector3(1, 0, 0), 0.05f);
+    EXPECT_VEC_NEAR(cb.normal, ZrVector3(-1, 0, 0), 0.05f);
+    EXPECT_NEAR(ca.dist, -0.5f, 0.02f);
+    EXPECT_EQ(ca.dist, cb.dist);
+    EXPECT_TRUE(gjk.hitConvex(a, b));
+}
+
+TEST(ZrCollisionGjkConvex, PairTouchingWithinTheMarginAnswersAlikeWithAndWithoutRecords) {
+    // Surfaces 0.1 apart: the first Minkowski vertex already lies within the
+    // margin, so no polytope can be built; the pair still counts as touching.
+    const ZrGeomSphere a = makeGeomSphere({0, 0, 0}, 1), b = makeGeomSphere({2.1f, 0, 0}, 1);
+    ZrCollisionGjk gjk = makeSolver();
+    EXPECT_TRUE(gjk.hitConvex(a, b));
+    Contact ca = sentinelContact(), cb = sentinelContact();
+    EXPECT_TRUE(gjk.hitConvex(a, b, &ca, &cb));
+    EXPECT_TRUE(ca.hit);
+    EXPECT_VEC_NEAR(ca.pos, ZrVector3(1, 0, 0));
+    EXPECT_VEC_NEAR(cb.pos, ZrVector3(1.1f, 0, 0));
+    EXPECT_VEC_NEAR(ca.normal, ZrVector3(1, 0, 0));
+    EXPECT_NEAR(ca.dist, 0.1f, 1e-5f);
+    Contact only = sentinelContact();
+    EXPECT_TRUE(gjk.hitConvex(a, b, &only, nullptr));
+    EXPECT_TRUE(only.hit);
+}
+
+TEST(ZrCollisionGjkConvex, AgreesWithTheSphereTestOnRandomPairs) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(-3, 3), rad(0.2f, 1.5f);
+    ZrCollisionGjk gjk = makeSolver();
+    for (int i = 0; i < 300; ++i) {
+        const ZrGeomSphere a = makeGeomSphere({pos(rng), pos(rng), pos(rng)}, rad(rng));
+        const ZrGeomSphere b = makeGeomSphere({pos(rng), pos(rng), pos(rng)}, rad(rng));
+        const float gap = (a.mSphere.pos() - b.mSphere.pos()).length() - a.mSphere.r - b.mSphere.r;
+        // Away from the band of the margin and the hit tolerance (0.08 + sqrt(0.002))
+        // the two answers must agree.
+        if (gap > -0.01f && gap < 0.13f)
+            continue;
+        Contact ca, cb;
+        const bool hit = gjk.hitConvex(a, b, &ca, &cb);
+        EXPECT_EQ(hit, gap < 0) << i;
+        EXPECT_EQ(gjk.hitConvex(a, b), hit) << i;
+        EXPECT_NEAR(ca.dist, gap, 0.02f) << i;
+    }
+}
+
+TEST(ZrCollisionGjkConvex, CapsuleIntoABoxAlongTheShallowAxis) {
+    ZrGeomCapsule a;
+    a.mCapsule.p0 = ZrVector3(0, -1, 0);
+    a.mCapsule.p1 = ZrVector3(0, 1, 0);
+    a.mCapsule.r = 0.5f;
+    ZrGeomOBB b;
+    b.mOBB.coord.m[3][0] = 0.8f;
+    b.mOBB.extent = ZrVector3(0.5f, 0.5f, 0.5f);
+    ZrCollisionGjk gjk = makeSolver();
+    Contact ca, cb;
+    ASSERT_TRUE(gjk.hitConvex(a, b, &ca, &cb));
+    EXPECT_NEAR(ca.dist, -0.2f, 0.02f);
+    EXPECT_VEC_NEAR(ca.normal, ZrVector3(1, 0, 0), 0.05f);
+    EXPECT_NEAR(ca.pos.x, 0.5f, 0.02f);
+    EXPECT_NEAR(cb.pos.x, 0.3f, 0.02f);
+}
+
+TEST(ZrCollisionGjkConvex, CoincidentOriginsStillEnd) {
+    const ZrGeomSphere a = makeGeomSphere({1, 1, 1}, 1), b = makeGeomSphere({1, 1, 1}, 0.5f);
+    ZrCollisionGjk gjk = makeSolver();
+    EXPECT_TRUE(gjk.hitConvex(a, b));
+    Contact ca;
+    EXPECT_TRUE(gjk.hitConvex(a, b, &ca, nullptr));
+    EXPECT_TRUE(ca.hit);
+}
+
+TEST(ZrCollisionGjkConvex, SweepFindsTheFirstContactEarlyByTheMargin) {
+    const ZrGeomSphere a = makeGeomSphere({0, 0, 0}, 1), b = makeGeomSphere({5, 0, 0}, 1);
+    ZrCollisionGjk gjk = makeSolver();
+    Contact ca = sentinelContact(), cb = sentinelContact();
+    ASSERT_TRUE(gjk.sweepConvex(a, b, {10, 0, 0}, &ca, &cb, true));
+    EXPECT_NEAR(ca.travel, 0.292f, 1e-4f);
+    EXPECT_NEAR(cb.travel, 0.292f, 1e-4f);
+    EXPECT_VEC_NEAR(ca.pos, ZrVector3(3.92f, 0, 0), 1e-3f);
+    EXPECT_VEC_NEAR(cb.pos, ZrVector3(4, 0, 0), 1e-3f);
+    EXPECT_VEC_NEAR(ca.normal, ZrVector3(1, 0, 0), 1e-4f);
+    EXPECT_VEC_NEAR(cb.normal, ZrVector3(-1, 0, 0), 1e-4f);
+    EXPECT_TRUE(ca.hit);
+    EXPECT_EQ(ca.dist, 0);
+}
+
+TEST(ZrCollisionGjkConvex, SweepMissesClearTheRecords) {
+    const ZrGeomSphere a = makeGeomSphere({0, 0, 0}, 1), b = makeGeomSphere({5, 0, 0}, 1);
+    ZrCollisionGjk gjk = makeSolver();
+    const ZrVector3 moves[] = {{-10, 0, 0}, {2, 0, 0}, {0, 10, 0}};
+    for (const ZrVector3& move : moves) {
+        Contact ca = sentinelContact(), cb = sentinelContact();
+        EXPECT_FALSE(gjk.sweepConvex(a, b, move, &ca, &cb, true));
+        EXPECT_TRUE(sameContact(ca, Contact({}, {}, 0, 1, false)));
+        EXPECT_TRUE(sameContact(cb, Contact({}, {}, 0, 1, false)));
+    }
+}
+
+TEST(ZrCollisionGjkConvex, SweepStartingInContact) {
+    // Overlapping at the start: a hit at time 0 either way; with the overlap
+    // test the records carry the penetration, without it the cast's records.
+    const ZrGeomSphere a = makeGeomSphere({0, 0, 0}, 1), b = makeGeomSphere({1.5f, 0, 0}, 1);
+    ZrCollisionGjk gjk = makeSolver();
+    Contact ca;
+    ASSERT_TRUE(gjk.sweepConvex(a, b, {1, 0, 0}, &ca, nullptr, true));
+    EXPECT_NEAR(ca.dist, -0.5f, 0.02f);
+    ASSERT_TRUE(gjk.sweepConvex(a, b, {1, 0, 0}, &ca, nullptr, false));
+    EXPECT_EQ(ca.travel, 0);
+    EXPECT_VEC_NEAR(ca.pos, ZrVector3());
+    // Both moving: the overlap test's own answer.
+    Contact cb;
+    EXPECT_TRUE(gjk.sweep2Convex(a, b, {1, 0, 0}, {0, 0, 0}, &ca, &cb));
+    EXPECT_NEAR(cb.dist, -0.5f, 0.02f);
+}
+
+TEST(ZrCollisionGjkConvex, SweepOfTwoMovingShapesMeetsOnTheWay) {
+    // Closing at 10 per step from 3 apart (2.08 with the margin): λ = 0.292.
+    const ZrGeomSphere a = makeGeomSphere({0, 0, 0}, 1), b = makeGeomSphere({5, 0, 0}, 1);
+    ZrCollisionGjk gjk = makeSolver();
+    Contact ca, cb;
+    ASSERT_TRUE(gjk.sweep2Convex(a, b, {5, 0, 0}, {-5, 0, 0}, &ca, &cb));
+    EXPECT_NEAR(ca.travel, 0.292f, 1e-4f);
+    EXPECT_VEC_NEAR(ca.pos, ZrVector3(1 + 5 * 0.292f, 0, 0), 1e-3f);
+    EXPECT_VEC_NEAR(cb.pos, ZrVector3(4 - 5 * 0.292f, 0, 0), 1e-3f);
+    EXPECT_FALSE(gjk.sweep2Convex(a, b, {1, 0, 0}, {-1, 0, 0}, &ca, &cb));
+    EXPECT_EQ(ca.travel, 1);
+}
+
+TEST(ZrCollisionGjkConvex, SolverObjectsFromTheirFactories) {
+    ZrCollisionGjk* gjk = ZrCollisionGjk::create();
+    ASSERT_NE(gjk, nullptr);
+    EXPECT_EQ(gjk->mEps, 0.002f);
+    EXPECT_EQ(gjk->mIterationLimit, 64u);
+    EXPECT_EQ(gjk->mPolytopeTolerance, 0.001f);
+    EXPECT_EQ(gjk->mSimplexTolerance, 0.001f);
+    EXPECT_EQ(gjk->mSimplex.mTolerance, 0.001f);
+    delete gjk;
+    ZrCollisionMpr* mpr = ZrCollisionMpr::newInstance();
+    ASSERT_NE(mpr, nullptr);
+    EXPECT_EQ(mpr->mTolerance, 0.001f);
+    EXPECT_EQ(mpr->mIterationLimit, 64u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(mpr) % 16, 0u);
+    delete mpr;
+}
+
+TEST(ZrCollisionGjkConvex, PolytopeBlocksHoldTheirRecordsOn64Bit) {
+    // The face records hold three neighbour pointers: their block is sized by
+    // the record, not by a 32-bit layout of 64 bytes per face.
+    ZrCollisionGjk::Polytope poly;
+    ASSERT_TRUE(poly.allocate());
+    ZrAllocator* heap = gZrAllocatorTable[ZrAllocator::CATEGORY_COLLISION];
+    EXPECT_GE(heap->getSize(poly.mpFaces),
+              ZrCollisionGjk::Polytope::MAX_FACES * sizeof(ZrCollisionGjk::Polytope::Face));
+    EXPECT_GE(heap->getSize(poly.mpW),
+              3u * ZrCollisionGjk::Polytope::MAX_VERTICES * sizeof(ZrVector3));
+    // The last face record is writable whole.
+    poly.mpFaces[ZrCollisionGjk::Polytope::MAX_FACES - 1] = ZrCollisionGjk::Polytope::Face();
+}
