@@ -37,6 +37,9 @@ class ZrCollisionMpr : public ZrObject {
         : mTolerance(tolerance), mIterationLimit(iterationLimit) {}
     ~ZrCollisionMpr() override = default;
 
+    /// A solver with the standard settings from the class's allocator; null when it refuses.
+    [[nodiscard]] static ZrCollisionMpr* newInstance();
+
     /// Squared cross-product length below which the origin counts as on the
     /// line of two points, and the refinement's stopping gap.
     float mTolerance = 0.001f;
