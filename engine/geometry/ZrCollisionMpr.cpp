@@ -3,9 +3,16 @@
 #include "engine/geometry/ZrCollisionGjk.h"
 #include "engine/geometry/ZrGeomMath.h"
 
+#include <new>
 #include <utility>
 
 ZR_DTI_DEFINE(ZrCollisionMpr, ZrObject, 0)
+
+ZrCollisionMpr* ZrCollisionMpr::newInstance() {
+    void* p = ZrDTI::allocateClass(DTI, sizeof(ZrCollisionMpr), 16);
+    if (!p) return nullptr;
+    return ::new (p) ZrCollisionMpr();
+}
 
 using ZrCollision::Contact;
 using ZrCollision::EPSILON;

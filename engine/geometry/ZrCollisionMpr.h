@@ -8,7 +8,8 @@
 // an interior point toward the origin passes through, refines it against the
 // surface, and advances lambda until the portal plane reaches the origin. The
 // records of a hit hold the fraction in `travel`; the sweeps that call the
-// solver turn it into a length.
+// solver turn it into a length. The sweeps build the solver on their stack;
+// the factory makes one from the class's allocator.
 
 #include "engine/core/ZrDTI.h"
 #include "engine/core/ZrObject.h"
@@ -36,6 +37,9 @@ class ZrCollisionMpr : public ZrObject {
     explicit ZrCollisionMpr(float tolerance = 0.001f, uint32_t iterationLimit = 64)
         : mTolerance(tolerance), mIterationLimit(iterationLimit) {}
     ~ZrCollisionMpr() override = default;
+
+    /// A solver with the standard settings from the class's allocator; null when it refuses.
+    [[nodiscard]] static ZrCollisionMpr* newInstance();
 
     /// Squared cross-product length below which the origin counts as on the
     /// line of two points, and the refinement's stopping gap.

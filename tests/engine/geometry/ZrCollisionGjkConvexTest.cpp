@@ -2,7 +2,7 @@
 
 #include "engine/core/ZrAllocator.h"
 #include "engine/geometry/ZrCollisionGjk.h"
-#include "engine/geometry/convex/ZrCollisionMpr.h"
+#include "engine/geometry/ZrCollisionMpr.h"
 #include "engine/geometry/object/ZrGeomAABB.h"
 #include "engine/geometry/object/ZrGeomCapsule.h"
 #include "engine/geometry/object/ZrGeomOBB.h"
