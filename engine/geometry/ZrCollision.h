@@ -661,4 +661,67 @@ bool hitTriangleOBB(const ZrTriangle& triangle, const ZrOBB& box, Contact* conta
 bool getOutsideContactTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box, Contact* contactTriangle = nullptr,
                                    Contact* contactBox = nullptr);
 
+// ---------------------------------------------------------------------------
+// Cylinders: the solid within r of the axis p0-p1 between the two flat caps.
+// A cylinder whose axis is shorter than EPSILON uses the raw p1 - p0 as its
+// axis direction. Discs (a cap, or a cross-section through an axis point)
+// are given as their plane, centre and radius; a crossing counts only
+// strictly within the radius, and its point is written whatever the result.
+
+/// t receives the crossing parameter (NO_CROSSING for a line parallel to the plane).
+bool intersectLineDisc(const ZrLine& line, const ZrPlane& plane, const ZrVector3& centre, float radius, float& t,
+                       ZrVector3& point);
+/// Only a crossing at t >= 0 counts.
+bool intersectRayDisc(const ZrRay& ray, const ZrPlane& plane, const ZrVector3& centre, float radius, float& t,
+                      ZrVector3& point);
+/// t is a distance from p0; the far end is widened by `endTolerance` (in squared-length units).
+bool intersectSegmentDisc(const ZrLineSegment& segment, const ZrPlane& plane, const ZrVector3& centre, float radius,
+                          float& t, ZrVector3& point, float endTolerance);
+/// The end tolerance EPSILON.
+bool intersectSegmentDisc(const ZrLineSegment& segment, const ZrPlane& plane, const ZrVector3& centre, float radius,
+                          ZrVector3& point);
+bool isHitLineDisc(const ZrLine& line, const ZrPlane& plane, const ZrVector3& centre, float radius);
+bool isHitRayDisc(const ZrRay& ray, const ZrPlane& plane, const ZrVector3& centre, float radius);
+bool isHitSegmentDisc(const ZrLineSegment& segment, const ZrPlane& plane, const ZrVector3& centre, float radius);
+
+// Overlap predicates. Touching counts for points, spheres and boxes; a line,
+// ray or segment meeting a cap exactly on its rim does not count.
+bool isHitCylinderPoint(const ZrCylinder& cylinder, const ZrVector3& point);
+bool isHitCylinderLine(const ZrCylinder& cylinder, const ZrLine& line);
+bool isHitCylinderRay(const ZrCylinder& cylinder, const ZrRay& ray);
+bool isHitCylinderSegment(const ZrCylinder& cylinder, const ZrLineSegment& segment);
+bool isHitCylinderSphere(const ZrCylinder& cylinder, const ZrSphere& sphere);
+/// The capsule is tested as the sphere at its axis point nearest the cylinder's axis.
+bool isHitCylinderCapsule(const ZrCylinder& cylinder, const ZrCapsule& capsule);
+/// Two-sided: the axis crossing or touching the plane, or the rim of the nearer cap reaching it.
+bool isHitCylinderPlane(const ZrCylinder& cylinder, const ZrPlane& plane);
+bool isHitCylinderAABB(const ZrCylinder& cylinder, const ZrAABB& box);
+/// In the box's frame, with the radius used unscaled there.
+bool isHitCylinderOBB(const ZrCylinder& cylinder, const ZrOBB& box);
+/// In the cylinder's frame: the axis through the triangle, a corner inside
+/// the cylinder, or an edge within the radius of the axis below the top.
+bool isHitCylinderTriangle(const ZrCylinder& cylinder, const ZrTriangle& triangle);
+/// The GJK test of the two cylinders grown by its margin.
+bool isHitCylinderCylinder(const ZrCylinder& a, const ZrCylinder& b);
+
+// Contact tests: the cylinder's record, and for spheres and capsules the
+// other shape's. The line, ray and segment tests report through `t` the
+// parameter of the other shape's point the contact belongs to.
+
+/// True only for a point strictly inside; a point within 0.001 below the p1
+/// cap counts as on that cap (result false, its cap's normal).
+bool hitCylinderPoint(const ZrCylinder& cylinder, const ZrVector3& point, Contact* contact = nullptr);
+/// True when the line passes through the cylinder's cross-section at its closest axis point.
+bool hitCylinderLine(const ZrCylinder& cylinder, const ZrLine& line, Contact* contact = nullptr, float* t = nullptr);
+bool hitCylinderRay(const ZrCylinder& cylinder, const ZrRay& ray, Contact* contact = nullptr, float* t = nullptr);
+/// t is a distance from the segment's p0.
+bool hitCylinderSegment(const ZrCylinder& cylinder, const ZrLineSegment& segment, Contact* contact = nullptr,
+                        float* t = nullptr);
+/// Touching counts.
+bool hitCylinderSphere(const ZrCylinder& cylinder, const ZrSphere& sphere, Contact* contactCylinder = nullptr,
+                       Contact* contactSphere = nullptr);
+/// Touching counts.
+bool hitCylinderCapsule(const ZrCylinder& cylinder, const ZrCapsule& capsule, Contact* contactCylinder = nullptr,
+                        Contact* contactCapsule = nullptr);
+
 }  // namespace ZrCollision

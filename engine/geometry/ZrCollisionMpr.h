@@ -8,7 +8,8 @@
 // an interior point toward the origin passes through, refines it against the
 // surface, and advances lambda until the portal plane reaches the origin. The
 // records of a hit hold the fraction in `travel`; the sweeps that call the
-// solver turn it into a length.
+// solver turn it into a length. The sweeps build the solver on their stack;
+// the factory makes one from the class's allocator.
 
 #include "engine/core/ZrDTI.h"
 #include "engine/core/ZrObject.h"

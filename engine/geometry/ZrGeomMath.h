@@ -38,6 +38,23 @@ inline SegmentFrame getSegmentFrame(const ZrVector3& p0, const ZrVector3& p1) {
 }
 inline SegmentFrame getSegmentFrame(const ZrLineSegment& s) { return getSegmentFrame(s.p0, s.p1); }
 
+/// The axis of a cylinder: its length and its unit direction, or the raw
+/// p1 - p0 when the length is below EPSILON (a cap normal of such a cylinder
+/// is then that short vector).
+struct CylinderAxis {
+    ZrVector3 u;
+    float length = 0;
+};
+inline CylinderAxis getCylinderAxis(const ZrCylinder& cylinder) {
+    const ZrVector3 a = cylinder.p1 - cylinder.p0;
+    CylinderAxis axis;
+    axis.length = a.length();
+    axis.u = axis.length < EPSILON ? a : a / axis.length;
+    return axis;
+}
+/// The plane through `point` with the normal n: (n, -n.point).
+inline ZrPlane getPlaneThrough(const ZrVector3& n, const ZrVector3& point) { return ZrPlane(n, -n.dot(point)); }
+
 /// The part of a reference axis perpendicular to the unit axis `a`, with unit
 /// length: the X axis is the reference unless |dot(a, X)| exceeds 0.999, then
 /// Y is. An axis of zero length gives the X axis itself.
