@@ -6,6 +6,7 @@
 #include "engine/app/cUnit.h"
 #include "engine/app/sUnit.h"
 #include "engine/render/cArea.h"
+#include "engine/render/sShader2.h"
 
 #include <cstring>
 
@@ -176,9 +177,10 @@ void sArea::move() {
 // --- patrol ------------------------------------------------------------------------------------
 
 bool sArea::isPatrolReady() {
-    // The shader system's queue is not waited for: this program compiles no shaders
-    // in the background.
-    return mAreaPt > 0 && mpArea[mAreaPt - 1] && mpArea[mAreaPt - 1]->isPatrolReady();
+    if (!(mAreaPt > 0 && mpArea[mAreaPt - 1] && mpArea[mAreaPt - 1]->isPatrolReady())) return false;
+    // Shaders still being created would be timed into the next area.
+    const sShader2* shaders = sShader2::getInstance();
+    return !shaders || shaders->getProcessedNum() == shaders->getQueuedNum();
 }
 
 ZrDTI* sArea::nextPatrolArea() {

@@ -3,6 +3,7 @@
 #include "engine/app/sUnit.h"
 #include "engine/app/uCamera.h"
 #include "engine/core/ZrPropertyList.h"
+#include "engine/render/sRender.h"
 
 #include <cmath>
 
@@ -46,6 +47,7 @@ void sCamera::Viewport::createProperty(ZrPropertyList* list) {
 
 void sCamera::Viewport::updateRegion() {
     if (!mpOwner) return;
+    mpOwner->refreshScreenRect();
     const ZrRect& base = mpOwner->mScreenRect;
     // Integer midpoints, divided toward zero.
     const int32_t mx = (base.left + base.right) / 2;
@@ -104,11 +106,18 @@ sCamera::sCamera() {
         vp.mVisible = i == 0;
         vp.mpOwner = this;
     }
+    refreshScreenRect();
     mVirtualRect = {mScreenRect.left * 2, mScreenRect.top * 2, mScreenRect.right * 2, mScreenRect.bottom * 2};
 }
 
 sCamera::~sCamera() {
     if (spInstance == this) spInstance = nullptr;
+}
+
+void sCamera::refreshScreenRect() {
+    const sRender* render = sRender::getInstance();
+    if (render && render->mScreenSize.mWidth != 0 && render->mScreenSize.mHeight != 0)
+        mScreenRect = {0, 0, render->mScreenSize.mWidth, render->mScreenSize.mHeight};
 }
 
 void sCamera::createProperty(ZrPropertyList* list) {

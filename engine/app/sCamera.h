@@ -75,7 +75,8 @@ class sCamera : public cSystem {
         sCamera* mpOwner = nullptr;      ///< the system holding the viewport
     };
 
-    /// The screen rectangle from the renderer when there is one, else zero.
+    /// The screen rectangle from the renderer when there is one, else zero; the virtual
+    /// screen twice its size.
     sCamera();
     ~sCamera() override;
 
@@ -96,6 +97,8 @@ class sCamera : public cSystem {
     bool isInFrustumSphere(uint32_t index, const ZrVector3& centre, float radius) const;
     /// The conservative box test; false without a camera.
     bool isInFrustumAABB(uint32_t index, const ZrVector3& min, const ZrVector3& max) const;
+    /// (0, 0, width, height) of the renderer's screen size when both are non-zero.
+    void refreshScreenRect();
     /// The projection factor that makes `region`'s share of `virtualRect` fill the target.
     static ZrMatrix44 makeTileMatrix(const ZrRect& virtualRect, const ZrRect& region);
 
@@ -103,7 +106,7 @@ class sCamera : public cSystem {
     float mMatrixBlend = 0;           ///< above 0: drawing blends toward the previous matrices
     float mSceneBlend = 0;
     Viewport mViewport[VIEWPORT_NUM];
-    ZrRect mScreenRect;               ///< (0, 0, width, height) of the screen
+    ZrRect mScreenRect;               ///< (0, 0, width, height) of the renderer's screen
     ZrRect mVirtualRect;              ///< the virtual screen that mode-10 regions are tiles of
     ZrColor mBlankColor{0x68, 0x66, 0x60, 0xFF};
     ZrColor mBGColor{0x40, 0x40, 0x40, 0xFF};

@@ -7,6 +7,7 @@
 #include "engine/core/ZrPropertyList.h"
 #include "engine/model/uBaseModel.h"
 
+#include <algorithm>
 #include <cstdio>
 
 ZR_DTI_DEFINE(sUnit, cSystem, 0)
@@ -316,13 +317,16 @@ bool sUnit::isOnLine(const cUnit* unit) {
     return found;
 }
 
+bool sUnit::isShown(const cUnit* u) {
+    return u->getState() == cUnit::STATE_ACTIVE && u->hasFlag(cUnit::BE_DRAW) && u->hasFlag(cUnit::BE_DRAW_ENABLE);
+}
+
 bool sUnit::checkMoveGroup(const cUnit* unit) const { return unit && (unit->mUnitGroup & ~mMoveGroupMask) == 0; }
 
 bool sUnit::checkDrawGroup(const cUnit* unit) const { return unit && (unit->mUnitGroup & ~mDrawGroupMask) == 0; }
 
 bool sUnit::isDrawable(const cUnit* unit) const {
-    if (!unit || unit->getState() != cUnit::STATE_ACTIVE) return false;
-    if (!unit->hasFlag(cUnit::BE_DRAW) || !unit->hasFlag(cUnit::BE_DRAW_ENABLE)) return false;
+    if (!unit || !isShown(unit)) return false;
     const uint32_t l = unit->getMoveLine();
     if (l >= mLineNum || !mLines[l].isDrawn()) return false;
     return checkDrawGroup(unit);
@@ -457,6 +461,59 @@ void sUnit::addPosAll(const ZrVector3& offset, uint32_t argument) {
 void sUnit::addPosLine(uint32_t l, const ZrVector3& offset, uint32_t argument) {
     if (l >= mLineNum) return;
     for (cUnit* u = mLines[l].mpHead; u; u = u->mpNext) u->addPos(offset, argument);
+}
+
+// --- drawing -----------------------------------------------------------------------------------
+
+bool sUnit::isDrawTarget(const cUnit* u, const cDraw* context) const {
+    if (!isShown(u)) return false;
+    if (!context->isDrawMode(static_cast<uint16_t>(u->mDrawMode))) return false;
+    if (context->mViewportNo >= 10 || !(u->getDrawView() & (1u << context->mViewportNo))) return false;
+    return checkDrawGroup(u);
+}
+
+void sUnit::drawJob(void* unit, uintptr_t context) {
+    static_cast<cUnit*>(unit)->draw(reinterpret_cast<cDraw*>(context));
+}
+
+void sUnit::drawProfiledJob(void* unit, uintptr_t context) {
+    static_cast<cUnit*>(unit)->drawProfiled(reinterpret_cast<cDraw*>(context));
+}
+
+void sUnit::draw(cDraw* context) {
+    sSyncPoint::Scope scope(4);
+    if (!context) return;
+    const bool profiled = mProfile[PROFILE_DRAW];
+    sMain* m = sMain::getInstance();
+    const uint32_t n = m ? std::min(m->getJobThreadNum(), SUB_DRAW_NUM) : 1;
+    if (cSystem::isJobMode() || n <= 1) {
+        for (uint32_t l = 0; l < mLineNum; ++l) {
+            if (!mLines[l].isDrawn()) continue;
+            for (cUnit* u = mLines[l].mpHead; u; u = u->mpNext) {
+                if (!isDrawTarget(u, context)) continue;
+                if (profiled) u->drawProfiled(context);
+                else u->draw(context);
+            }
+        }
+        return;
+    }
+    // Each job thread records into its own copy of the context's state, so the jobs need
+    // no lock.
+    for (uint32_t i = 0; i < n; ++i) mSubDraw[i] = *context;
+    for (uint32_t i = 0; i < SUB_DRAW_NUM; ++i) m->setJobContext(i, reinterpret_cast<sMain::Word>(&mSubDraw[i]));
+    const sMain::JobFunction job = reinterpret_cast<sMain::JobFunction>(profiled ? &drawProfiledJob : &drawJob);
+    for (uint32_t l = 0; l < mLineNum; ++l) {
+        if (!mLines[l].isDrawn()) continue;
+        for (cUnit* u = mLines[l].mpHead; u; u = u->mpNext) {
+            if (!isDrawTarget(u, context)) continue;
+            if (m->addJob(u, job) < 0) {
+                m->executeJob(sMain::JOB_CALL_CONTEXT);
+                m->addJob(u, job);
+            }
+        }
+    }
+    m->executeJob(sMain::JOB_CALL_CONTEXT);
+    for (uint32_t i = 0; i < SUB_DRAW_NUM; ++i) m->setJobContext(i, 0);
 }
 
 // --- clearing ----------------------------------------------------------------------------------

@@ -10,7 +10,9 @@
 //   unit->sync();        sUnit::sync         (sync point 2)
 //   unit->moveFinal();   sUnit::moveFinal    (sync point 3)
 //
-// line by line, and the camera system runs the draw pass once per viewport.
+// line by line, and the camera system runs the draw pass once per viewport
+// (sync point 4), in parallel over every drawn line when job threads exist:
+// job thread i records into the system's sub-recorder i.
 // A unit met for the first time by any pass becomes active, gets `startup`
 // and catches up on the phases it missed this frame, so it always moves
 // before its later phases. On a line marked parallel, `move`, `moveAfter`
@@ -27,10 +29,9 @@
 #include "engine/app/cSystem.h"
 #include "engine/app/cUnit.h"
 #include "engine/core/ZrArray.h"
+#include "engine/render/cDraw.h"
 
 #include <cstdint>
-
-class cDraw;
 
 class sUnit : public cSystem {
     ZR_DTI_DECLARE(sUnit)
@@ -42,6 +43,8 @@ class sUnit : public cSystem {
     static constexpr uint32_t DEFAULT_GROUP_NUM = 64;
     /// The system group of model units (`cUnit::getUnitKind` bit 0x20).
     static constexpr uint32_t GROUP_BASE_MODEL = 5;
+    /// Draw recorders of the parallel draw pass, one per job thread.
+    static constexpr uint32_t SUB_DRAW_NUM = 16;
 
     /// One move line.
     class MoveLine : public ZrObject {
@@ -116,6 +119,9 @@ class sUnit : public cSystem {
     virtual const char* getLineName(uint32_t index);
     /// "SystemFilter" ... "Group63"; "undefined" beyond.
     virtual const char* getGroupName(uint32_t index);
+    /// The draw pass into `context`: every drawable unit whose draw mode, view and
+    /// groups the context selects. Serial when called from a job or with one job thread.
+    virtual void draw(cDraw* context);
     /// The unit's groups become its default groups; nothing for null.
     virtual void resetUnitGroup(cUnit* unit);
 
@@ -144,6 +150,10 @@ class sUnit : public cSystem {
     bool checkDrawGroup(const cUnit* unit) const;
     /// State 2, draw and draw-enable bits, on a drawn line and inside the draw groups.
     bool isDrawable(const cUnit* unit) const;
+    /// The draw pass's test of one unit against a draw context.
+    bool isDrawTarget(const cUnit* unit, const cDraw* context) const;
+    /// Job thread `thread`'s draw recorder of the parallel draw pass.
+    cDraw& getSubDraw(uint32_t thread) { return mSubDraw[thread]; }
 
     /// The models' draw-command cache, once a frame from the renderer's recording.
     void updateCommandCache();
@@ -176,6 +186,8 @@ private:
     enum Pass : uint32_t { PASS_MOVE, PASS_MOVE_AFTER, PASS_SYNC, PASS_MOVE_FINAL };
 
     void setProfileSwitch(uint32_t which, bool on);
+    /// State 2 with the draw and draw-enable bits.
+    static bool isShown(const cUnit* unit);
     bool insertUnit(uint32_t line, cUnit* unit, uint64_t groups, bool atHead);
     /// One pass over one line (see the class comment).
     void runLine(uint32_t line, Pass pass);
@@ -192,12 +204,16 @@ private:
     template <uint32_t Which>
     static void setProfile(void* owner, uint8_t value);
     static void flushEvent(void* owner);
+    /// Kind 1 jobs of the parallel draw pass: the unit draws into the thread's recorder.
+    static void drawJob(void* unit, uintptr_t context);
+    static void drawProfiledJob(void* unit, uintptr_t context);
 
     MoveLine mLines[MOVE_LINE_MAX];
     uint32_t mLineNum = 0;
     uint32_t mLineNameChecksum = 0;
     UnitGroup mGroups[UNIT_GROUP_MAX];
     uint32_t mGroupNum = 0;
+    cDraw mSubDraw[SUB_DRAW_NUM];
     bool mProfile[4] = {};
     uint32_t mFrameCounter = 0;
 

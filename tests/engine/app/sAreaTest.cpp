@@ -2,6 +2,7 @@
 #include "engine/app/sMain.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/render/cArea.h"
+#include "engine/render/sShader2.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,16 @@ TEST_F(sAreaTest, PatrolTimerAndListMode) {
     mArea->mPatrolTimer = 0;
     for (int i = 0; i < 3; ++i) mArea->move();
     EXPECT_EQ(mArea->getRequest(), nullptr);
+
+    // Shaders still queued hold the patrol back.
+    {
+        sShader2 shaders;
+        shaders.queueShader();
+        mArea->mpPatrolList = nullptr;
+        EXPECT_FALSE(mArea->isPatrolReady());
+        shaders.finishShader();
+        EXPECT_TRUE(mArea->isPatrolReady());
+    }
 
     ZrDTI* list[2] = {&aTestTitle::DTI, &aTestGame::DTI};
     mArea->mpPatrolList = list;

@@ -2,6 +2,7 @@
 #include "engine/app/sUnit.h"
 #include "engine/app/uCamera.h"
 #include "engine/core/ZrPropertyList.h"
+#include "engine/render/sRender.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,14 @@ namespace {
 class sCameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        mRender = std::make_unique<sRender>(1280, 720);
         mCamera = std::make_unique<sCamera>();
-        mCamera->mScreenRect = {0, 0, 1280, 720};
         mLook.mCameraPos = ZrVector3(0, 0, 0);
         mLook.mTargetPos = ZrVector3(0, 0, -100);
         mLook.mNearPlane = 1;
         mLook.mFarPlane = 1000;
     }
+    std::unique_ptr<sRender> mRender;
     std::unique_ptr<sCamera> mCamera;
     cLookCamera mLook;
 };
@@ -47,6 +49,9 @@ TEST_F(sCameraTest, Defaults) {
     }
     EXPECT_EQ(mCamera->mBlankColor, ZrColor(0x68, 0x66, 0x60, 0xFF));
     EXPECT_EQ(mCamera->mBGColor, ZrColor(0x40, 0x40, 0x40, 0xFF));
+    // The screen comes from the renderer; the virtual screen is twice its size.
+    EXPECT_EQ(mCamera->mScreenRect, (ZrRect{0, 0, 1280, 720}));
+    EXPECT_EQ(mCamera->mVirtualRect, (ZrRect{0, 0, 2560, 1440}));
     cLookCamera c;
     EXPECT_TRUE(uCamera::DTI.isAbstract());
     EXPECT_EQ(c.mFarPlane, 4000000.0f);
@@ -74,6 +79,11 @@ TEST_F(sCameraTest, RegionsFollowTheMode) {
         mCamera->move();
         EXPECT_EQ(vp.mRegion, c.region);
     }
+    // A new screen size reaches the regions at the next frame.
+    mRender->mScreenSize = {800, 600};
+    mCamera->mViewport[2].mMode = sCamera::MODE_BOTTOM;
+    mCamera->move();
+    EXPECT_EQ(mCamera->mViewport[2].mRegion, (ZrRect{0, 300, 800, 600}));
 }
 
 TEST_F(sCameraTest, TileMatrix) {

@@ -50,6 +50,19 @@ class cLogUnit : public cUnit {
     uint32_t mAddLine = 0;
 };
 
+/// Records the context and job thread of its draws.
+class cDrawUnit : public cUnit {
+    ZR_DTI_DECLARE(cDrawUnit)
+    void draw(cDraw* context) override {
+        mpContext = context;
+        mThread = sMain::getInstance()->getThreadNo();
+        ++mDraws;
+    }
+    cDraw* mpContext = nullptr;
+    int32_t mThread = -1;
+    int mDraws = 0;
+};
+
 class cLightUnit : public cUnit {
     ZR_DTI_DECLARE(cLightUnit)
     uint64_t getDefaultUnitGroup() override { return 1ull << 20; }
@@ -80,6 +93,7 @@ std::atomic<int> cThreadUnit::sRunning{0};
 
 ZR_DTI_DEFINE(cLogUnit, cUnit, 0)
 ZR_DTI_DEFINE(cLightUnit, cUnit, 0)
+ZR_DTI_DEFINE(cDrawUnit, cUnit, 0)
 ZR_DTI_DEFINE(cThreadUnit, cUnit, 0)
 
 namespace {
@@ -362,6 +376,79 @@ TEST_F(sUnitTest, ParallelLinesRunOnTheJobThreads) {
     mUnit->move();
     EXPECT_EQ(a->mMoveThread, 0);
     EXPECT_EQ(b->mMoveThread, 0);
+}
+
+TEST_F(sUnitTest, DrawPassSelectsUnitsByModeViewAndGroup) {
+    // Each case changes one condition of a unit that is otherwise drawn.
+    struct Case {
+        const char* what;
+        void (*change)(cDrawUnit*, sUnit*);
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"drawn", [](cDrawUnit*, sUnit*) {}, true},
+        {"not started", [](cDrawUnit* u, sUnit*) { u->setState(cUnit::STATE_CREATED); }, false},
+        {"dying", [](cDrawUnit* u, sUnit*) { u->setState(cUnit::STATE_DYING); }, false},
+        {"no draw bit", [](cDrawUnit* u, sUnit*) { u->setFlag(cUnit::BE_DRAW, false); }, false},
+        {"no draw enable", [](cDrawUnit* u, sUnit*) { u->setFlag(cUnit::BE_DRAW_ENABLE, false); }, false},
+        {"mode outside the mask", [](cDrawUnit* u, sUnit*) { u->mDrawMode = 0x100; }, false},
+        {"select bits differ", [](cDrawUnit* u, sUnit*) { u->mDrawMode = 0x3; }, false},
+        {"other viewports", [](cDrawUnit* u, sUnit*) { u->setDrawView(0x3F7); }, false},
+        {"group outside the draw mask", [](cDrawUnit*, sUnit* s) { s->mDrawGroupMask = ~(1ull << 12); }, false},
+        {"line not drawn", [](cDrawUnit*, sUnit* s) { s->getLine(1).setAttr(sUnit::MoveLine::ATTR_DRAW, false); }, false},
+        {"line paused", [](cDrawUnit*, sUnit* s) { s->getLine(1).setAttr(sUnit::MoveLine::ATTR_PAUSE, true); }, true},
+    };
+    cDraw context;
+    context.mViewportNo = 3;
+    context.mDrawModeMask = 0x0F;
+    context.mSelectMask = 0x2;
+    context.mSelectValue = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mUnit->clear();
+        mUnit->mDrawGroupMask = ~0ull;
+        mUnit->getLine(1).mAttr = sUnit::MoveLine::ATTR_DRAW;
+        cDrawUnit* u = new cDrawUnit;
+        mUnit->addUnit(1, u, 1ull << 12);
+        u->setState(cUnit::STATE_ACTIVE);
+        u->mDrawMode = 0x5;
+        c.change(u, mUnit.get());
+        mUnit->draw(&context);
+        EXPECT_EQ(u->mDraws, c.drawn ? 1 : 0);
+    }
+}
+
+TEST_F(sUnitTest, DrawPassRunsInParallelIntoOneRecorderPerThread) {
+    ASSERT_GE(mMain->getJobThreadNum(), 2u);
+    cDraw context;
+    context.mDrawModeMask = 0xFFFF;
+    context.mRegionKey = 77;
+    std::vector<cDrawUnit*> units;
+    for (int i = 0; i < 64; ++i) {
+        cDrawUnit* u = new cDrawUnit;
+        u->setState(cUnit::STATE_ACTIVE);
+        u->mDrawMode = 1;
+        // Serial and parallel lines alike.
+        mUnit->addUnit(i % 3, u, 0);
+        units.push_back(u);
+    }
+    mUnit->draw(&context);
+    for (cDrawUnit* u : units) {
+        ASSERT_EQ(u->mDraws, 1);
+        ASSERT_GE(u->mThread, 0);
+        // The thread's own recorder, set up from the context.
+        EXPECT_EQ(u->mpContext, &mUnit->getSubDraw(uint32_t(u->mThread)));
+        EXPECT_EQ(u->mpContext->mRegionKey, 77u);
+    }
+    // Called while a job batch runs, the pass draws serially into the given context.
+    cSystem::setJobMode(true);
+    mUnit->draw(&context);
+    cSystem::setJobMode(false);
+    for (cDrawUnit* u : units) {
+        EXPECT_EQ(u->mDraws, 2);
+        EXPECT_EQ(u->mpContext, &context);
+        EXPECT_EQ(u->mThread, 0);
+    }
 }
 
 TEST_F(sUnitTest, ProfileSwitches) {
