@@ -1,6 +1,9 @@
 #include "engine/app/sApp.h"
 
+#include "engine/app/sKeyboard.h"
 #include "engine/app/sMain.h"
+#include "engine/app/sMouse.h"
+#include "engine/app/sPad.h"
 #include "engine/core/ZrAllocator.h"
 #include "engine/core/ZrCharset.h"
 #include "engine/core/ZrLog.h"
@@ -559,6 +562,8 @@ void sApp::handleMessage(const ZrPlatformMessage& message) {
     case ZrPlatformMessage::FOCUS_LOST:
         mbFrameActive = false;
         setActive(false);
+        // The movement that piles up while the focus is elsewhere is not the player's.
+        if (sMouse* mouse = sMouse::getInstance()) mouse->mResetDelta = 1;
         ZrPlatformWindow::releaseCursorClip();
         break;
     case ZrPlatformMessage::PAINT:
@@ -629,7 +634,7 @@ void sApp::sendDestroyMainWindow() {
 
 void sApp::activate() {
     mbActive = true;
-    // The keyboard system's accessibility keys join here once it exists.
+    if (sKeyboard* keyboard = sKeyboard::getInstance()) keyboard->setSystemKeys(false);
     ZrPlatformWindow::enableScreenSaver(false);
 }
 
@@ -639,8 +644,8 @@ void sApp::setActive(bool active) {
         return;
     }
     mbActive = false;
-    // The pad system's vibration stop and the keyboard's system keys join here once
-    // those systems exist.
+    if (sPad* pads = sPad::getInstance()) pads->stopAllVibration();
+    if (sKeyboard* keyboard = sKeyboard::getInstance()) keyboard->setSystemKeys(true);
     ZrPlatformWindow::enableScreenSaver(true);
 }
 
@@ -719,7 +724,14 @@ void sApp::gameThreadMain() {
             ZrPerformance::sleep(1);
             continue;
         }
-        if (sRender* render = sRender::getInstance()) render->applyDisplayChanges();
+        sRender* render = sRender::getInstance();
+        // Alt+Enter switches between full screen and the window, once per press of Enter.
+        const sKeyboard* keyboard = sKeyboard::getInstance();
+        if (render && keyboard && (keyboard->isOn(0xA4) || keyboard->isOn(0xA5)) && keyboard->isTrigger(0x0D)) {
+            render->requestDisplayMode(!render->isFullScreen(), render->mWindowSize.mWidth,
+                                       render->mWindowSize.mHeight, false);
+        }
+        if (render) render->applyDisplayChanges();
         main->move();
     }
     delete main;

@@ -169,9 +169,13 @@ void ZrPlatformWindow::enableScreenSaver(bool on) {
     }
 }
 
-void ZrPlatformWindow::showCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+void ZrPlatformWindow::showCursor(bool show) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
 
 void ZrPlatformWindow::releaseCursorClip() {
+    // Without the video layer no window can hold the pointer (and SDL must not be asked).
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     if (SDL_Window* grabbed = SDL_GetGrabbedWindow()) SDL_SetWindowGrab(grabbed, SDL_FALSE);
 }
 

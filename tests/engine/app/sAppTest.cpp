@@ -1,5 +1,7 @@
 #include "engine/app/sApp.h"
+#include "engine/app/sKeyboard.h"
 #include "engine/app/sMain.h"
+#include "engine/app/sMouse.h"
 #include "engine/io/ZrRegistry.h"
 #include "platform/online/ZrPlatformOnline.h"
 #include "platform/window/ZrPlatformInstanceLock.h"
@@ -245,6 +247,26 @@ TEST_F(sAppTest, RegionWindowsOfThePrimaryThreadAndFatalErrors) {
     }
     app.sendDestroyMainWindow();
     EXPECT_EQ(app.messageLoop(), 0);
+}
+
+TEST_F(sAppTest, FocusSwitchesTheInputSystems) {
+    sApp app;
+    sKeyboard keyboard;
+    sMouse mouse;
+    ZrPlatformMessage focus;
+    focus.mKind = ZrPlatformMessage::FOCUS_GAINED;
+    app.handleMessage(focus);
+    EXPECT_TRUE(app.isActive());
+    EXPECT_TRUE(app.isFrameActive());
+    EXPECT_FALSE(keyboard.mSystemKeys);
+
+    mouse.mResetDelta = 0;
+    focus.mKind = ZrPlatformMessage::FOCUS_LOST;
+    app.handleMessage(focus);
+    EXPECT_FALSE(app.isActive());
+    EXPECT_FALSE(app.isFrameActive());
+    EXPECT_TRUE(keyboard.mSystemKeys);
+    EXPECT_EQ(mouse.mResetDelta, 1);
 }
 
 TEST_F(sAppTest, FailedStartsLeaveTheGameThreadUnstarted) {
