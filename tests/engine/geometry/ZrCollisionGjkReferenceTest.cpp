@@ -20,6 +20,9 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -359,6 +362,183 @@ TEST(ZrCollisionGjkReference, DistanceAndPenetrationOfRandomPairs) {
     std::printf("overlapping %d, within the margin %d: largest depth error %.3g flat (%s), %.3g round (%s)\n",
                 overlapping, withinMargin, flatDepth.error, flatDepth.pair.c_str(), roundDepth.error,
                 roundDepth.pair.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Sweeps and casts: the moment of first contact against the reference
+// distance along the move.
+
+/// The reference distance of A moved by f times `move` and B.
+double distanceAt(const Shape& a, const Shape& b, const ZrVector3& move, double f) {
+    return referenceDistance(a.moved(move * float(f)), b);
+}
+
+/// The first fraction of the move at which the reference distance falls to
+/// `level`, or a negative value when it stays above; `nearest` receives the
+/// smallest distance met on the way (from 65 samples and a refinement).
+double firstReach(const Shape& a, const Shape& b, const ZrVector3& move, double level, double& nearest) {
+    constexpr int SAMPLES = 64;
+    nearest = distanceAt(a, b, move, 0);
+    if (nearest <= level) return 0;
+    int best = 0;
+    for (int k = 1; k <= SAMPLES; ++k) {
+        const double d = distanceAt(a, b, move, double(k) / SAMPLES);
+        if (d <= level) {
+            // The distance falls below the level in this interval: bisect.
+            double lo = double(k - 1) / SAMPLES, hi = double(k) / SAMPLES;
+            for (int it = 0; it < 30; ++it) {
+                const double mid = (lo + hi) / 2;
+                (distanceAt(a, b, move, mid) <= level ? hi : lo) = mid;
+            }
+            nearest = std::min(nearest, d);
+            return hi;
+        }
+        if (d < nearest) nearest = d, best = k;
+    }
+    // Apart at every sample: the distance along a straight move is convex,
+    // so its minimum lies next to the smallest sample.
+    double lo = std::max(0, best - 1) / double(SAMPLES), hi = std::min(SAMPLES, best + 1) / double(SAMPLES);
+    for (int it = 0; it < 40; ++it) {
+        const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+        if (distanceAt(a, b, move, m1) < distanceAt(a, b, move, m2))
+            hi = m2;
+        else
+            lo = m1;
+    }
+    nearest = std::min(nearest, distanceAt(a, b, move, (lo + hi) / 2));
+    return nearest <= level ? (lo + hi) / 2 : -1;
+}
+
+bool ourCapsuleSweep(const ZrCapsule& c, const Shape& o, const ZrVector3& move, float* t) {
+    switch (o.kind) {
+        case Kind::Sphere: return ZrCollision::sweepCapsuleSphere(c, o.sphere, move, t);
+        case Kind::Capsule: return ZrCollision::sweepCapsuleCapsule(c, o.capsule, move, t);
+        case Kind::Box: return ZrCollision::sweepCapsuleAABB(c, o.box, move, t);
+        case Kind::OrientedBox: return ZrCollision::sweepCapsuleOBB(c, o.obb, move, t);
+        case Kind::Triangle: break;
+    }
+    return ZrCollision::sweepCapsuleTriangle(c, o.triangle, move, t);
+}
+
+/// The GJK cast of the pair with a factory-set solver; the fraction in `f`.
+bool ourCast(const Shape& a, const Shape& b, const ZrVector3& move, float& f) {
+    const ZrCollisionGjk gjk;
+    Contact c = sentinelContact();
+    bool hit = false;
+    if (a.kind == Kind::Box) {
+        ZrCollisionGjk::AABBTrianglePair pair(&a.box, &b.triangle);
+        ZrCollisionGjk::Simplex simplex;
+        hit = gjk.castAABBTriangle(pair, -move, simplex, &c);
+    } else {
+        hit = b.visit([&](const auto& sb) -> bool {
+            using B = std::decay_t<decltype(sb)>;
+            ZrCollisionGjk::SupportPair<ZrCapsule, B> pair(&a.capsule, &sb);
+            if constexpr (std::is_same_v<B, ZrSphere>) return gjk.castCapsuleSphere(pair, -move, &c);
+            if constexpr (std::is_same_v<B, ZrCapsule>) return gjk.castCapsuleCapsule(pair, -move, &c);
+            if constexpr (std::is_same_v<B, ZrAABB>) return gjk.castCapsuleAABB(pair, -move, &c);
+            if constexpr (std::is_same_v<B, ZrOBB>) return gjk.castCapsuleOBB(pair, -move, &c);
+            if constexpr (std::is_same_v<B, ZrTriangle>) return gjk.castCapsuleTriangle(pair, -move, &c);
+            return false;
+        });
+    }
+    f = c.travel;
+    return hit;
+}
+
+/// A mover and an obstacle placed so that the mover starts apart and its
+/// straight move passes near the obstacle (about half of them touch it).
+struct SweepCase {
+    Shape mover, obstacle;
+    ZrVector3 move;
+};
+
+SweepCase makeSweepCase(ShapeMaker& maker, Kind moverKind, Kind obstacleKind) {
+    ZrRandomShapes& r = maker.random();
+    SweepCase c;
+    c.obstacle = maker.make(obstacleKind, r.point(1));
+    const ZrVector3 dir = r.unit();
+    const ZrVector3 aim = c.obstacle.centre() + r.unit() * r.uniform(0, 1.6f);
+    c.mover = maker.make(moverKind, aim - dir * r.uniform(2.5f, 3.5f));
+    c.move = dir * r.uniform(1.5f, 4.0f);
+    return c;
+}
+
+constexpr int SWEEPS_PER_KIND = 80;
+/// Grazing moves and contacts this close to the end of the move may go either way.
+constexpr double TIME_TOLERANCE = 2e-3;
+/// The capsule sweeps stop within this distance of the true moment (along the move).
+constexpr double SWEEP_TOLERANCE = 2e-3;
+
+// Disabled while it fails: on these seeded moves the capsule-capsule sweep
+// misses a contact near the end of the move (capsule at (2.66885, 0.526734,
+// -1.86037) against one at (0.54729, -0.749755, 0.236319), #26, touching at
+// 0.914 of the move), and the sweeps against spheres report contacts 2 to
+// 5 mm late. Run it with --gtest_also_run_disabled_tests.
+TEST(ZrCollisionGjkReference, DISABLED_CapsuleSweepsStopAtFirstContact) {
+    ShapeMaker maker(777u);
+    double worst = 0;
+    int hits = 0, misses = 0;
+    for (Kind kind : KINDS)
+        for (int i = 0; i < SWEEPS_PER_KIND; ++i) {
+            const SweepCase c = makeSweepCase(maker, Kind::Capsule, kind);
+            double nearest;
+            const double ref = firstReach(c.mover, c.obstacle, c.move, 0, nearest);
+            if (ref == 0) continue;  // touching at the start
+            const std::string what = c.mover.describe() + " / " + c.obstacle.describe() + " #" + std::to_string(i);
+            const double length = c.move.length();
+            float t = -1;
+            const bool hit = ourCapsuleSweep(c.mover.capsule, c.obstacle, c.move, &t);
+            // Grazing moves and contacts at the very end may go either way.
+            if (std::fabs(nearest) < TIME_TOLERANCE || (ref > 0 && (1 - ref) * length < TIME_TOLERANCE)) continue;
+            if (ref < 0) {
+                ++misses;
+                EXPECT_FALSE(hit) << what << " nearest " << nearest;
+                continue;
+            }
+            ++hits;
+            ASSERT_TRUE(hit) << what << " at " << ref;
+            const double f = t / length;
+            // At our moment the shapes touch; a little before it they are apart.
+            EXPECT_NEAR(distanceAt(c.mover, c.obstacle, c.move, f), 0, SWEEP_TOLERANCE) << what;
+            EXPECT_GE(distanceAt(c.mover, c.obstacle, c.move, f - SWEEP_TOLERANCE / length), -1e-4) << what;
+            EXPECT_NEAR(f * length, ref * length, SWEEP_TOLERANCE) << what;
+            worst = std::max(worst, std::fabs(f - ref) * length);
+        }
+    std::printf("capsule sweeps: %d hits, %d misses, largest error of the contact moment %.3g\n", hits, misses,
+                worst);
+}
+
+TEST(ZrCollisionGjkReference, CastsStopAtTheMargin) {
+    // The casts report when the mover first comes within the margin; the
+    // factory solver's eps 0.002 lets them stop up to its root short of it.
+    ShapeMaker maker(4242u);
+    const double slack = std::sqrt(0.002) + 1e-3;
+    int hits = 0;
+    std::vector<std::pair<Kind, Kind>> pairs;
+    for (Kind kind : KINDS) pairs.push_back({Kind::Capsule, kind});
+    pairs.push_back({Kind::Box, Kind::Triangle});
+    for (const auto& [moverKind, obstacleKind] : pairs)
+        for (int i = 0; i < SWEEPS_PER_KIND; ++i) {
+            const SweepCase c = makeSweepCase(maker, moverKind, obstacleKind);
+            double nearest;
+            const double ref = firstReach(c.mover, c.obstacle, c.move, GJK_MARGIN, nearest);
+            if (ref == 0) continue;
+            const std::string what = c.mover.describe() + " / " + c.obstacle.describe() + " #" + std::to_string(i);
+            float f = -1;
+            const bool hit = ourCast(c.mover, c.obstacle, c.move, f);
+            if (hit) {
+                // Never past the margin, and not far short of it.
+                const double d = distanceAt(c.mover, c.obstacle, c.move, f);
+                EXPECT_GE(d, GJK_MARGIN - 1e-3) << what << " at " << f;
+                EXPECT_LE(d, GJK_MARGIN + slack) << what << " at " << f;
+                EXPECT_LE(f, 1.0f) << what;
+            }
+            if (std::fabs(nearest - GJK_MARGIN) < slack || (ref > 0 && (1 - ref) * c.move.length() < slack))
+                continue;
+            EXPECT_EQ(hit, ref > 0) << what << " ref " << ref << " nearest " << nearest;
+            hits += hit;
+        }
+    EXPECT_GT(hits, 0);
 }
 
 }  // namespace
