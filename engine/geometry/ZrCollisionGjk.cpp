@@ -41,8 +41,10 @@ bool ZrCollisionGjk::Simplex::add(const ZrVector3& w, const ZrVector3& a, const 
         if (std::fabs(w.x - mW[0].x) <= tol && std::fabs(w.y - mW[0].y) <= tol && std::fabs(w.z - mW[0].z) <= tol)
             return false;
     } else if (mCount == 2) {
-        // A squared distance compared with the tolerance itself.
-        if (ZrCollision::getDistanceSqSegmentPoint({mW[0], mW[1]}, w) < tol) return false;
+        // A distance, like the other two cases. (The squared distance against
+        // the tolerance itself refused points up to 0.03 off the segment, and
+        // the distance queries stopped that far short of the shapes.)
+        if (ZrCollision::getDistanceSqSegmentPoint({mW[0], mW[1]}, w) < tol * tol) return false;
     } else if (mCount == 3) {
         const ZrVector3 m = (mW[1] - mW[0]).cross(mW[2] - mW[0]).normalized();
         if (std::fabs(m.dot(w) - m.dot(mW[0])) < tol) return false;

@@ -68,8 +68,8 @@ class ZrCollisionGjk : public ZrObject {
         /// Empties the simplex; the tolerance stays.
         void reset();
         /// Appends the vertex (w, a, b) unless w adds nothing: a point within the
-        /// tolerance of the single vertex on every axis, within a squared distance
-        /// below the tolerance of the segment, or within the tolerance of the
+        /// tolerance of the single vertex on every axis, within the tolerance of
+        /// the segment, or within the tolerance of the
         /// triangle's plane. A full simplex refuses every point. The last point
         /// and the needs-update flag are set either way.
         bool add(const ZrVector3& w, const ZrVector3& a, const ZrVector3& b);
@@ -193,9 +193,12 @@ class ZrCollisionGjk : public ZrObject {
 
         ZrVector3* addSupportCylinderCylinder(SupportPair<ZrCylinder, ZrCylinder>& pair, const ZrVector3& d);
         bool buildCylinderCylinder(SupportPair<ZrCylinder, ZrCylinder>& pair, const Simplex& simplex);
-        /// True with both records written (the penetration: `dist` minus the
-        /// depth), false with neither; false also when the expansion stops
-        /// without converging (step limit, full horizon, no face left).
+        /// True with both records written: A's normal toward B, `dist` minus
+        /// the reach of the difference along it (positive for shapes apart
+        /// but within the margin). A stop out of room (vertices, faces,
+        /// horizon, steps) reports the nearest face of the last whole
+        /// polytope. False with neither written when no polytope holds the
+        /// origin or the final face is degenerate.
         bool expandCylinderCylinder(SupportPair<ZrCylinder, ZrCylinder>& pair, const Simplex& simplex,
                                     ZrCollision::Contact* contactA, ZrCollision::Contact* contactB);
         ZrVector3* addSupportAABBTriangle(SupportPair<ZrAABB, ZrTriangle>& pair, const ZrVector3& d);
@@ -205,15 +208,26 @@ class ZrCollisionGjk : public ZrObject {
         bool expandConvex(SupportPair<ZrGeomConvex, ZrGeomConvex>& pair, const Simplex& simplex,
                           ZrCollision::Contact* contactA, ZrCollision::Contact* contactB);
 
-    private:
+        // The same routines for any support pair (a type with `getSupport(d)`
+        // and the members `mSupportA`, `mSupportB`); defined in
+        // ZrCollisionGjkPolytope.h.
         template <typename Pair>
         ZrVector3* addSupport(Pair& pair, const ZrVector3& d);
         template <typename Pair>
         bool build(Pair& pair, const Simplex& simplex);
+        /// The first vertices from the GJK loop run on from `simplex` until
+        /// they hold the origin: 4 for a tetrahedron, 5 for a double pyramid
+        /// over the triangle 0-1-2 (apexes 3 and 4), 0 when none is found.
+        template <typename Pair>
+        int encloseOrigin(Pair& pair, const Simplex& simplex);
         template <typename Pair>
         bool expand(Pair& pair, const Simplex& simplex, ZrCollision::Contact* contactA,
                     ZrCollision::Contact* contactB);
+
+    private:
         void link(Face* f, int e, Face* g, int ge);
+        /// The faces of the double pyramid of `encloseOrigin`.
+        bool linkDoublePyramid();
     };
 
     /// Two cylinders grown by the margin: true when they overlap within the
@@ -337,9 +351,21 @@ class ZrCollisionGjk : public ZrObject {
     int32_t mReserved[2] = {0, 0};
     ZrVector3 mDirection{0, 0, 1};
 
+    /// The GJK distance query of any support pair, run on the solver's simplex
+    /// from `start` (A's reference point less B's): true when the shapes,
+    /// grown by the margin, overlap within the solver's tolerance and, with a
+    /// record asked for, the polytope gave the penetration. Apart, the records
+    /// get the closest points of the shapes themselves and their distance.
+    /// Defined in ZrCollisionGjkPolytope.h; the cylinder pair and the box and
+    /// triangle are its forms here.
+    template <typename Pair>
+    bool getPenetration(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA = nullptr,
+                        ZrCollision::Contact* contactB = nullptr);
+
 private:
     /// The GJK distance loop from `start` (A's reference point less B's) and,
-    /// within the margin, `expand(polytope, simplex, recordA, recordB)`.
+    /// within the margin, `expand(polytope, simplex, recordA, recordB)`
+    /// (defined in ZrCollisionGjkPolytope.h).
     template <typename Pair, typename Expand>
     bool getPenetration(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
                         ZrCollision::Contact* contactB, Expand expand);

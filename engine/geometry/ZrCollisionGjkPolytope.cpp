@@ -1,7 +1,7 @@
 // The expanding polytope and the cylinder pair test built on it.
 
 #include "engine/core/ZrAllocator.h"
-#include "engine/geometry/ZrCollisionGjk.h"
+#include "engine/geometry/ZrCollisionGjkPolytope.h"
 #include "engine/geometry/ZrCollisionSweep.h"
 
 #include <cmath>
@@ -141,154 +141,32 @@ void ZrCollisionGjk::Polytope::findHorizon(Face* f, int e, const ZrVector3& w) {
     }
 }
 
+bool ZrCollisionGjk::Polytope::linkDoublePyramid() {
+    // The triangle 0-1-2 with the apex 3 on one side and 4 on the other.
+    Face* t0 = createFace(0, 1, 3);
+    Face* t1 = createFace(1, 2, 3);
+    Face* t2 = createFace(2, 0, 3);
+    Face* b0 = createFace(1, 0, 4);
+    Face* b1 = createFace(2, 1, 4);
+    Face* b2 = createFace(0, 2, 4);
+    if (!t0 || !t1 || !t2 || !b0 || !b1 || !b2) return false;
+    link(t0, 0, b0, 0);
+    link(t0, 1, t1, 2);
+    link(t0, 2, t2, 1);
+    link(t1, 0, b1, 0);
+    link(t1, 1, t2, 2);
+    link(t2, 0, b2, 0);
+    link(b0, 1, b2, 2);
+    link(b0, 2, b1, 1);
+    link(b1, 2, b2, 1);
+    return true;
+}
+
 void ZrCollisionGjk::Polytope::link(Face* f, int e, Face* g, int ge) {
     f->neighbour[e] = g;
     f->neighbourEdge[e] = static_cast<uint8_t>(ge);
     g->neighbour[ge] = f;
     g->neighbourEdge[ge] = static_cast<uint8_t>(e);
-}
-
-template <typename Pair>
-ZrVector3* ZrCollisionGjk::Polytope::addSupport(Pair& pair, const ZrVector3& d) {
-    pair.getSupport(d);
-    addVertex(pair.mSupportA - pair.mSupportB + d * GJK_MARGIN, pair.mSupportA, pair.mSupportB);
-    return &mpW[mVertexCount - 1];
-}
-
-template <typename Pair>
-bool ZrCollisionGjk::Polytope::build(Pair& pair, const Simplex& simplex) {
-    mVertexCount = 0;
-    mFaceSlotsUsed = 0;
-    mHeapCount = 0;
-    mRemovedCount = 0;
-    mHorizonCount = 0;
-    mbOverflow = false;
-    auto copyVertex = [&](int k) { addVertex(simplex.mW[k], simplex.mP[k], simplex.mQ[k]); };
-    switch (simplex.mCount) {
-        case 2: {
-            const ZrVector3 a = (simplex.mW[1] - simplex.mW[0]).normalized();
-            const float ax = std::fabs(a.x), ay = std::fabs(a.y), az = std::fabs(a.z);
-            ZrVector3 e;
-            if (ay > ax)
-                e = az > ax ? ZrCollision::AXIS_X : ZrCollision::AXIS_Z;
-            else
-                e = az > ay ? ZrCollision::AXIS_Y : ZrCollision::AXIS_Z;
-            const ZrVector3 d1 = a.cross(e);
-            const double angle = 1.0471975803375244;
-            const ZrQuaternion r(float(a.x * std::sin(angle)), float(a.y * std::sin(angle)),
-                                 float(a.z * std::sin(angle)), float(std::cos(angle)));
-            const ZrVector3 d2 = r.rotate(d1), d3 = r.rotate(d2);
-            addSupport(pair, d1);
-            addSupport(pair, d2);
-            addSupport(pair, d3);
-            if (containsOrigin(mpW[0], mpW[1], mpW[2], simplex.mW[0]))
-                copyVertex(0);
-            else if (containsOrigin(mpW[0], mpW[1], mpW[2], simplex.mW[1]))
-                copyVertex(1);
-            else
-                return false;
-            break;
-        }
-        case 3: {
-            for (int k = 0; k < 3; ++k) copyVertex(k);
-            ZrVector3 n = (mpW[1] - mpW[0]).cross(mpW[2] - mpW[0]).normalized();
-            if (!(-n.dot(mpW[0]) > 0)) n = -n;
-            pair.getSupport(n);
-            const ZrVector3 w = pair.mSupportA - pair.mSupportB + n * GJK_MARGIN;
-            if (!containsOrigin(mpW[0], mpW[1], mpW[2], w)) return false;
-            addVertex(w, pair.mSupportA, pair.mSupportB);
-            break;
-        }
-        case 4:
-            for (int k = 0; k < 4; ++k) copyVertex(k);
-            if (!containsOrigin(mpW[0], mpW[1], mpW[2], mpW[3])) return false;
-            break;
-        default: return false;
-    }
-    Face* f012 = createFace(0, 1, 2);
-    Face* f031 = createFace(0, 3, 1);
-    Face* f023 = createFace(0, 2, 3);
-    Face* f132 = createFace(1, 3, 2);
-    if (!f012 || !f031 || !f023 || !f132) return false;
-    link(f012, 0, f031, 2);
-    link(f012, 1, f132, 2);
-    link(f012, 2, f023, 0);
-    link(f031, 0, f023, 2);
-    link(f031, 1, f132, 0);
-    link(f023, 1, f132, 1);
-    return true;
-}
-
-template <typename Pair>
-bool ZrCollisionGjk::Polytope::expand(Pair& pair, const Simplex& simplex, Contact* contactA, Contact* contactB) {
-    if (!mpW && !allocate()) return false;
-    if (!build(pair, simplex)) return false;
-    ZrVector3 prev(ZrCollision::NO_CROSSING, ZrCollision::NO_CROSSING, ZrCollision::NO_CROSSING);
-    int k = 0;
-    bool converged = false;
-    for (int step = 0; step < MAX_STEPS && mHeapCount > 0; ++step) {
-        k = findNearestFace();
-        if (mHeapCount == 0) break;
-        Face* f = mHeap[k];
-        const ZrVector3 d = f->d > 0 ? -f->normal : f->normal;
-        pair.getSupport(d);
-        const ZrVector3 w = xyz(pair.mSupportA - pair.mSupportB + d * GJK_MARGIN);
-        const ZrVector3 change = w - prev;
-        if (std::fabs(change.x) <= EPSILON && std::fabs(change.y) <= EPSILON && std::fabs(change.z) <= EPSILON) {
-            converged = true;
-            break;
-        }
-        prev = w;
-        if (mTolerance > w.dot(d) - f->nearest.length()) {
-            converged = true;
-            break;
-        }
-        mHeap[k] = mHeap[--mHeapCount];
-        f->removed = true;
-        if (mRemovedCount < MAX_FACES) mRemoved[mRemovedCount++] = f;
-        if (mVertexCount >= MAX_VERTICES) return false;
-        const int n = mVertexCount;
-        addVertex(w, pair.mSupportA, pair.mSupportB);
-        mHorizonCount = 0;
-        for (int e = 0; e < 3 && !mbOverflow; ++e) findHorizon(f, e, w);
-        if (mbOverflow || mHorizonCount == 0) break;
-        Face* first = nullptr;
-        Face* previous = nullptr;
-        bool created = true;
-        for (int h = 0; h < mHorizonCount; ++h) {
-            Face* g = mHorizon[h].face;
-            const int e = mHorizon[h].edge;
-            Face* nf = createFace(g->vertex[(e + 1) % 3], g->vertex[e], n);
-            if (!nf) {
-                created = false;
-                break;
-            }
-            link(g, e, nf, 0);
-            if (previous) link(nf, 2, previous, 1);
-            if (!first) first = nf;
-            previous = nf;
-        }
-        if (!created) break;
-        link(previous, 1, first, 2);
-    }
-    // Only a converged expansion has a face to report: after any other stop
-    // the slot may hold an unrelated or dropped face.
-    if (!converged) return false;
-    const Face* f = mHeap[k];
-    if (!f) return false;
-    const int a = f->vertex[0], b = f->vertex[1], c = f->vertex[2];
-    const ZrVector3 e1 = mpW[b] - mpW[a], e2 = mpW[c] - mpW[a], q = f->nearest - mpW[a];
-    const ZrVector3 n2 = f->normal.cross(e2), n1 = f->normal.cross(e1);
-    const float den1 = n2.dot(e1), den2 = n1.dot(e2);
-    if (std::fabs(den1) < EPSILON || std::fabs(den2) < EPSILON) return false;
-    const float l1 = n2.dot(q) / den1, l2 = n1.dot(q) / den2;
-    const ZrVector3 pa = mpP[a] + (mpP[b] - mpP[a]) * l1 + (mpP[c] - mpP[a]) * l2;
-    const ZrVector3 pb = mpQ[a] + (mpQ[b] - mpQ[a]) * l1 + (mpQ[c] - mpQ[a]) * l2;
-    const ZrVector3 m = (pb - pa).normalized();
-    const float depth = (pb - pa).length();
-    ZrCollision::writeContact(contactA, pa, -m, -depth, 0, true);
-    ZrCollision::writeContact(contactB, pb, m, -depth, 0, true);
-    return true;
 }
 
 ZrVector3* ZrCollisionGjk::Polytope::addSupportCylinderCylinder(SupportPair<ZrCylinder, ZrCylinder>& pair,
@@ -306,57 +184,11 @@ bool ZrCollisionGjk::Polytope::expandCylinderCylinder(SupportPair<ZrCylinder, Zr
     return expand(pair, simplex, contactA, contactB);
 }
 
-template <typename Pair, typename Expand>
-bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, Contact* contactA, Contact* contactB,
-                                    Expand expand) {
-    Simplex& simplex = mSimplex;
-    simplex.reset();
-    ZrVector3 v = xyz(start);
-    ZrVector3 u = v.normalized();
-    // The Minkowski point along -u: A's support along -u less B's along u, less the margin.
-    auto query = [&] {
-        pair.getSupport(-u);
-        return xyz(pair.mSupportA - pair.mSupportB - u * GJK_MARGIN);
-    };
-    ZrVector3 w = query();
-    for (uint32_t i = 0; i < mIterationLimit; ++i) {
-        if (1e-4f * v.lengthSq() >= v.lengthSq() - v.dot(w)) {
-            if (i == 0) (void)simplex.add(w, pair.mSupportA, pair.mSupportB);
-            break;
-        }
-        if (!simplex.add(w, pair.mSupportA, pair.mSupportB)) break;
-        if (!simplex.closest(v)) return false;
-        if (mEps > v.lengthSq()) break;
-        u = v.normalized();
-        w = query();
-    }
-    if (mEps > v.lengthSq()) {
-        if (!contactA && !contactB) return true;
-        Polytope polytope;
-        polytope.mTolerance = mPolytopeTolerance;
-        Contact la, lb;
-        const bool hit = expand(polytope, simplex, &la, &lb);
-        if (contactA) *contactA = la;
-        if (contactB) *contactB = lb;
-        return hit;
-    }
-    if (!contactA && !contactB) return false;
-    ZrVector3 pa, pb, ab, ba;
-    simplex.getClosestPoints(pa, pb, ab, ba, ZrVector3(), ZrVector3());
-    const float dist = ab.length();
-    ZrCollision::writeContact(contactA, pa, ab.normalized(), dist, 0, false);
-    ZrCollision::writeContact(contactB, pb, ba.normalized(), dist, 0, false);
-    return false;
-}
-
 bool ZrCollisionGjk::hitCylinderCylinder(const ZrCylinder& a, const ZrCylinder& b, Contact* contactA,
                                          Contact* contactB) {
     SupportPair<ZrCylinder, ZrCylinder> pair(&a, &b);
     const ZrVector3 start = (a.p0 + a.p1) * 0.5f - (b.p0 + b.p1) * 0.5f;
-    return getPenetration(pair, start, contactA, contactB,
-                          [&](Polytope& poly, const Simplex& simplex, Contact* ca, Contact* cb) {
-                              return poly.expandCylinderCylinder(pair, simplex, ca, cb);
-                          });
+    return getPenetration(pair, start, contactA, contactB);
 }
 
 ZrVector3* ZrCollisionGjk::Polytope::addSupportAABBTriangle(AABBTrianglePair& pair, const ZrVector3& d) {
@@ -378,10 +210,7 @@ bool ZrCollisionGjk::getPenetrationAABBTriangle(const ZrAABB& box, const ZrTrian
     ZrVector3 reference;
     ZrCollision::getCircumcenterTriangle(triangle, reference);
     const ZrVector3 start = (box.minpos + box.maxpos) * 0.5f - reference;
-    return getPenetration(pair, start, contactBox, contactTriangle,
-                          [&](Polytope& poly, const Simplex& simplex, Contact* ca, Contact* cb) {
-                              return poly.expandAABBTriangle(pair, simplex, ca, cb);
-                          });
+    return getPenetration(pair, start, contactBox, contactTriangle);
 }
 
 bool ZrCollisionGjk::Polytope::expandConvex(ConvexPair& pair, const Simplex& simplex, Contact* contactA,

@@ -56,10 +56,13 @@ TEST(ZrCollisionGjk, AddRefusesPointsThatAddNothing) {
     EXPECT_TRUE(s.mbNeedsUpdate);
 
     s = makeSimplex({{0, 0, 0}, {1, 0, 0}});
-    // A squared distance below the tolerance: 0.0009 and even 0.03 off the segment are refused.
+    // A distance below the tolerance off the segment is refused; 0.002 off,
+    // or 0.03 off (a squared distance below the tolerance), is a new vertex.
     EXPECT_FALSE(s.add({0.5f, 0.0009f, 0}, {}, {}));
-    EXPECT_FALSE(s.add({0.5f, 0.03f, 0}, {}, {}));
-    EXPECT_TRUE(s.add({0.5f, 0.04f, 0}, {}, {}));
+    EXPECT_FALSE(s.add({1.0005f, 0.0005f, 0}, {}, {}));
+    EXPECT_TRUE(s.add({0.5f, 0.002f, 0}, {}, {}));
+    s = makeSimplex({{0, 0, 0}, {1, 0, 0}});
+    EXPECT_TRUE(s.add({0.5f, 0.03f, 0}, {}, {}));
     EXPECT_EQ(s.mCount, 3);
 
     s = makeSimplex({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});

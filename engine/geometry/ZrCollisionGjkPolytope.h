@@ -1,0 +1,322 @@
+#pragma once
+// The GJK distance loop and the expanding polytope for any support pair: the
+// template definitions behind the solver's pair forms, for callers that bring
+// a pair of their own.
+
+#include "engine/geometry/ZrCollisionGjk.h"
+
+#include <cmath>
+#include <new>
+
+template <typename Pair> ZrVector3* ZrCollisionGjk::Polytope::addSupport(Pair& pair, const ZrVector3& d) {
+    pair.getSupport(d);
+    addVertex(pair.mSupportA - pair.mSupportB + d * ZrCollision::GJK_MARGIN, pair.mSupportA, pair.mSupportB);
+    return &mpW[mVertexCount - 1];
+}
+
+template <typename Pair> int ZrCollisionGjk::Polytope::encloseOrigin(Pair& pair, const Simplex& start) {
+    // The GJK loop stopped within its tolerance of the origin, which can leave
+    // a simplex that only grazes it (a shallow overlap). The loop carries on
+    // here without that stop until a tetrahedron holds the origin: toward it
+    // from the nearest point, or across the point or segment it lies on.
+    Simplex s = start;
+    s.mTolerance = 1e-6f;
+    s.mbNeedsUpdate = true;
+    auto addAlong = [&](const ZrVector3& d) {
+        pair.getSupport(d);
+        return s.add(pair.mSupportA - pair.mSupportB + d * ZrCollision::GJK_MARGIN, pair.mSupportA, pair.mSupportB);
+    };
+    for (int i = 0; i < 32; ++i) {
+        if (s.mCount == 4 && containsOrigin(s.mW[0], s.mW[1], s.mW[2], s.mW[3])) {
+            for (int k = 0; k < 4; ++k) addVertex(s.mW[k], s.mP[k], s.mQ[k]);
+            return 4;
+        }
+        ZrVector3 v;
+        s.mbNeedsUpdate = true;
+        if (!s.closest(v)) return 0;
+        if (v.lengthSq() > 1e-12f) {
+            if (!addAlong(-v.normalized())) return 0;
+            continue;
+        }
+        if (s.mCount == 3 || s.mCount == 4) break;
+        // On a point or a segment: any direction off its line.
+        const ZrVector3 a = s.mCount == 2 ? (s.mW[1] - s.mW[0]).normalized() : ZrCollision::AXIS_X;
+        if (!addAlong(a.cross(std::fabs(a.x) < 0.57f ? ZrCollision::AXIS_X : ZrCollision::AXIS_Y).normalized()))
+            return 0;
+    }
+    if (s.mCount != 3) return 0;
+    // The origin lies on the triangle: with the support points on both sides
+    // of it, the five points hold it. Their hull is one tetrahedron of four of
+    // them, or two sharing the triangle that the segment between the other
+    // two passes through.
+    ZrVector3 cw[5], cp[5], cq[5];
+    for (int k = 0; k < 3; ++k) cw[k] = s.mW[k], cp[k] = s.mP[k], cq[k] = s.mQ[k];
+    const ZrVector3 n = (cw[1] - cw[0]).cross(cw[2] - cw[0]).normalized();
+    for (int k = 3; k < 5; ++k) {
+        const ZrVector3 d = k == 3 ? n : -n;
+        pair.getSupport(d);
+        cw[k] = ZrCollision::xyz(pair.mSupportA - pair.mSupportB + d * ZrCollision::GJK_MARGIN);
+        cp[k] = pair.mSupportA;
+        cq[k] = pair.mSupportB;
+    }
+    auto emit = [&](const int* order, int count) {
+        for (int k = 0; k < count; ++k) addVertex(cw[order[k]], cp[order[k]], cq[order[k]]);
+        return count;
+    };
+    for (int skip = 4; skip >= 0; --skip) {
+        int t[4], m = 0;
+        for (int k = 0; k < 5; ++k)
+            if (k != skip) t[m++] = k;
+        if (containsOrigin(cw[t[0]], cw[t[1]], cw[t[2]], cw[t[3]])) return emit(t, 4);
+    }
+    for (int i = 0; i < 5; ++i)
+        for (int j = i + 1; j < 5; ++j) {
+            int t[5], m = 0;
+            for (int k = 0; k < 5; ++k)
+                if (k != i && k != j) t[m++] = k;
+            t[3] = i;
+            t[4] = j;
+            const ZrVector3 &a = cw[t[0]], &b = cw[t[1]], &c = cw[t[2]], &p = cw[i], &q = cw[j];
+            const ZrVector3 m3 = (b - a).cross(c - a);
+            const float sp = m3.dot(p - a), sq = m3.dot(q - a);
+            if (!(sp * sq < 0)) continue;
+            const ZrVector3 x = p + (q - p) * (sp / (sp - sq));
+            if ((b - a).cross(x - a).dot(m3) > 0 && (c - b).cross(x - b).dot(m3) > 0 &&
+                (a - c).cross(x - c).dot(m3) > 0)
+                return emit(t, 5);
+        }
+    return 0;
+}
+
+template <typename Pair> bool ZrCollisionGjk::Polytope::build(Pair& pair, const Simplex& simplex) {
+    mVertexCount = 0;
+    mFaceSlotsUsed = 0;
+    mHeapCount = 0;
+    mRemovedCount = 0;
+    mHorizonCount = 0;
+    mbOverflow = false;
+    // Corner candidates: the simplex's vertices and support points around them.
+    ZrVector3 cw[7], cp[7], cq[7];
+    int count = 0;
+    auto take = [&](const ZrVector3& w, const ZrVector3& a, const ZrVector3& b) {
+        cw[count] = ZrCollision::xyz(w);
+        cp[count] = a;
+        cq[count] = b;
+        ++count;
+    };
+    auto takeSimplex = [&](int k) { take(simplex.mW[k], simplex.mP[k], simplex.mQ[k]); };
+    auto takeSupport = [&](const ZrVector3& d) {
+        pair.getSupport(d);
+        take(pair.mSupportA - pair.mSupportB + d * ZrCollision::GJK_MARGIN, pair.mSupportA, pair.mSupportB);
+    };
+    switch (simplex.mCount) {
+    case 2: {
+        // Three directions across the segment, 120 degrees apart, then its ends.
+        const ZrVector3 a = (simplex.mW[1] - simplex.mW[0]).normalized();
+        const float ax = std::fabs(a.x), ay = std::fabs(a.y), az = std::fabs(a.z);
+        ZrVector3 e;
+        if (ay > ax)
+            e = az > ax ? ZrCollision::AXIS_X : ZrCollision::AXIS_Z;
+        else
+            e = az > ay ? ZrCollision::AXIS_Y : ZrCollision::AXIS_Z;
+        // Unit length: a round shape or the margin queried along a shorter
+        // direction gives a point inside the shape, not on it.
+        const ZrVector3 d1 = a.cross(e).normalized();
+        const double angle = 1.0471975803375244;
+        const ZrQuaternion r(float(a.x * std::sin(angle)), float(a.y * std::sin(angle)), float(a.z * std::sin(angle)),
+                             float(std::cos(angle)));
+        const ZrVector3 d2 = r.rotate(d1), d3 = r.rotate(d2);
+        takeSupport(d1);
+        takeSupport(d2);
+        takeSupport(d3);
+        takeSimplex(0);
+        takeSimplex(1);
+        // The extremes along the segment's line close the hull around it
+        // when the origin lies beyond the ends' reach.
+        takeSupport(-a);
+        takeSupport(a);
+        break;
+    }
+    case 3: {
+        // The triangle, then the support points on the origin's side of its
+        // plane and on the other.
+        for (int k = 0; k < 3; ++k) takeSimplex(k);
+        ZrVector3 n = (cw[1] - cw[0]).cross(cw[2] - cw[0]).normalized();
+        if (!(-n.dot(cw[0]) > 0)) n = -n;
+        takeSupport(n);
+        takeSupport(-n);
+        break;
+    }
+    case 4:
+        for (int k = 0; k < 4; ++k) takeSimplex(k);
+        break;
+    case 1: break;  // nothing to try: the loop below grows it
+    default: return false;
+    }
+    // The first tetrahedron of the candidates that holds the origin strictly.
+    // The first two stand on the simplex's triangle (or the one across its
+    // segment). When the origin lies on or beside that triangle, the others
+    // pair two candidates on opposite sides with each edge of the triangle.
+    static constexpr int TRIES[][4] = {{0, 1, 2, 3}, {0, 1, 2, 4}, {3, 4, 0, 1}, {3, 4, 1, 2}, {3, 4, 2, 0},
+                                       {0, 1, 2, 5}, {0, 1, 2, 6}, {5, 6, 0, 1}, {5, 6, 1, 2}, {5, 6, 2, 0}};
+    const int* chosen = nullptr;
+    for (const auto& t : TRIES) {
+        if (t[0] >= count || t[1] >= count || t[2] >= count || t[3] >= count) continue;
+        if (containsOrigin(cw[t[0]], cw[t[1]], cw[t[2]], cw[t[3]])) {
+            chosen = t;
+            break;
+        }
+    }
+    if (chosen) {
+        for (int k = 0; k < 4; ++k) addVertex(cw[chosen[k]], cp[chosen[k]], cq[chosen[k]]);
+    } else {
+        const int corners = encloseOrigin(pair, simplex);
+        if (corners == 0) return false;
+        if (corners == 5) return linkDoublePyramid();
+    }
+    Face* f012 = createFace(0, 1, 2);
+    Face* f031 = createFace(0, 3, 1);
+    Face* f023 = createFace(0, 2, 3);
+    Face* f132 = createFace(1, 3, 2);
+    if (!f012 || !f031 || !f023 || !f132) return false;
+    link(f012, 0, f031, 2);
+    link(f012, 1, f132, 2);
+    link(f012, 2, f023, 0);
+    link(f031, 0, f023, 2);
+    link(f031, 1, f132, 0);
+    link(f023, 1, f132, 1);
+    return true;
+}
+
+template <typename Pair>
+bool ZrCollisionGjk::Polytope::expand(Pair& pair, const Simplex& simplex, ZrCollision::Contact* contactA,
+                                      ZrCollision::Contact* contactB) {
+    if (!mpW && !allocate()) return false;
+    if (!build(pair, simplex)) return false;
+    ZrVector3 prev(ZrCollision::NO_CROSSING, ZrCollision::NO_CROSSING, ZrCollision::NO_CROSSING);
+    // The nearest face of the last whole polytope. A stop that leaves no room
+    // to grow (vertices, faces, horizon, steps) reports it: its plane is the
+    // best estimate reached, short of the depth by at most that step's gap.
+    // Read from the heap after such a stop, the slot could hold a face of a
+    // half-rebuilt polytope or one already dropped.
+    Face nearest;
+    bool haveNearest = false;
+    for (int step = 0; step < MAX_STEPS && mHeapCount > 0; ++step) {
+        const int k = findNearestFace();
+        if (mHeapCount == 0) break;
+        Face* f = mHeap[k];
+        nearest = *f;
+        haveNearest = true;
+        const ZrVector3 d = f->d > 0 ? -f->normal : f->normal;
+        pair.getSupport(d);
+        const ZrVector3 w = ZrCollision::xyz(pair.mSupportA - pair.mSupportB + d * ZrCollision::GJK_MARGIN);
+        const ZrVector3 change = w - prev;
+        if (std::fabs(change.x) <= ZrCollision::EPSILON && std::fabs(change.y) <= ZrCollision::EPSILON &&
+            std::fabs(change.z) <= ZrCollision::EPSILON)
+            break;
+        prev = w;
+        if (mTolerance > w.dot(d) - f->nearest.length()) break;
+        mHeap[k] = mHeap[--mHeapCount];
+        f->removed = true;
+        if (mRemovedCount < MAX_FACES) mRemoved[mRemovedCount++] = f;
+        if (mVertexCount >= MAX_VERTICES) break;
+        const int n = mVertexCount;
+        addVertex(w, pair.mSupportA, pair.mSupportB);
+        mHorizonCount = 0;
+        for (int e = 0; e < 3 && !mbOverflow; ++e) findHorizon(f, e, w);
+        if (mbOverflow || mHorizonCount == 0) break;
+        Face* first = nullptr;
+        Face* previous = nullptr;
+        bool created = true;
+        for (int h = 0; h < mHorizonCount; ++h) {
+            Face* g = mHorizon[h].face;
+            const int e = mHorizon[h].edge;
+            Face* nf = createFace(g->vertex[(e + 1) % 3], g->vertex[e], n);
+            if (!nf) {
+                created = false;
+                break;
+            }
+            link(g, e, nf, 0);
+            if (previous) link(nf, 2, previous, 1);
+            if (!first) first = nf;
+            previous = nf;
+        }
+        if (!created) break;
+        link(previous, 1, first, 2);
+    }
+    if (!haveNearest) return false;
+    const Face* f = &nearest;
+    const int a = f->vertex[0], b = f->vertex[1], c = f->vertex[2];
+    const ZrVector3 e1 = mpW[b] - mpW[a], e2 = mpW[c] - mpW[a], q = f->nearest - mpW[a];
+    const ZrVector3 n2 = f->normal.cross(e2), n1 = f->normal.cross(e1);
+    const float den1 = n2.dot(e1), den2 = n1.dot(e2);
+    if (std::fabs(den1) < ZrCollision::EPSILON || std::fabs(den2) < ZrCollision::EPSILON) return false;
+    const float l1 = n2.dot(q) / den1, l2 = n1.dot(q) / den2;
+    const ZrVector3 pa = mpP[a] + (mpP[b] - mpP[a]) * l1 + (mpP[c] - mpP[a]) * l2;
+    const ZrVector3 pb = mpQ[a] + (mpQ[b] - mpQ[a]) * l1 + (mpQ[c] - mpQ[a]) * l2;
+    // The face's outward normal is the direction from A toward B; the depth
+    // is the reach of the points along it. (Taken from pB - pA instead, the
+    // normal turns to noise as the depth goes to 0, and for shapes that lie
+    // apart but within the margin it would point from B back toward A.)
+    const ZrVector3 m = ZrCollision::xyz(f->d > 0 ? -f->normal : f->normal);
+    // The depth is the reach of the difference along that normal: moving B
+    // by it along m leaves the shapes just touching, and a normal a little
+    // off (the expansion out of room on a round shape) costs the depth only
+    // in the second order.
+    pair.getSupport(m);
+    const float depth = (pair.mSupportA - pair.mSupportB).dot(m);
+    ZrCollision::writeContact(contactA, pa, m, -depth, 0, true);
+    ZrCollision::writeContact(contactB, pb, -m, -depth, 0, true);
+    return true;
+}
+
+template <typename Pair>
+bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
+                                    ZrCollision::Contact* contactB) {
+    return getPenetration(pair, start, contactA, contactB,
+                          [&](Polytope& polytope, const Simplex& simplex, ZrCollision::Contact* ca,
+                              ZrCollision::Contact* cb) { return polytope.expand(pair, simplex, ca, cb); });
+}
+
+template <typename Pair, typename Expand>
+bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
+                                    ZrCollision::Contact* contactB, Expand expand) {
+    Simplex& simplex = mSimplex;
+    simplex.reset();
+    ZrVector3 v = ZrCollision::xyz(start);
+    ZrVector3 u = v.normalized();
+    // The Minkowski point along -u: A's support along -u less B's along u, less the margin.
+    auto query = [&] {
+        pair.getSupport(-u);
+        return ZrCollision::xyz(pair.mSupportA - pair.mSupportB - u * ZrCollision::GJK_MARGIN);
+    };
+    ZrVector3 w = query();
+    for (uint32_t i = 0; i < mIterationLimit; ++i) {
+        if (1e-4f * v.lengthSq() >= v.lengthSq() - v.dot(w)) {
+            if (i == 0) (void)simplex.add(w, pair.mSupportA, pair.mSupportB);
+            break;
+        }
+        if (!simplex.add(w, pair.mSupportA, pair.mSupportB)) break;
+        if (!simplex.closest(v)) return false;
+        if (mEps > v.lengthSq()) break;
+        u = v.normalized();
+        w = query();
+    }
+    if (mEps > v.lengthSq()) {
+        if (!contactA && !contactB) return true;
+        Polytope polytope;
+        polytope.mTolerance = mPolytopeTolerance;
+        ZrCollision::Contact la, lb;
+        const bool hit = expand(polytope, simplex, &la, &lb);
+        if (contactA) *contactA = la;
+        if (contactB) *contactB = lb;
+        return hit;
+    }
+    if (!contactA && !contactB) return false;
+    ZrVector3 pa, pb, ab, ba;
+    simplex.getClosestPoints(pa, pb, ab, ba, ZrVector3(), ZrVector3());
+    const float dist = ab.length();
+    ZrCollision::writeContact(contactA, pa, ab.normalized(), dist, 0, false);
+    ZrCollision::writeContact(contactB, pb, ba.normalized(), dist, 0, false);
+    return false;
+}
