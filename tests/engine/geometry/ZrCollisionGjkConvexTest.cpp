@@ -2,7 +2,7 @@
 
 #include "engine/core/ZrAllocator.h"
 #include "engine/geometry/ZrCollisionGjk.h"
-#include "engine/geometry/convex/ZrCollisionMpr.h"
+#include "engine/geometry/ZrCollisionMpr.h"
 #include "engine/geometry/object/ZrGeomAABB.h"
 #include "engine/geometry/object/ZrGeomCapsule.h"
 #include "engine/geometry/object/ZrGeomOBB.h"
@@ -186,7 +186,7 @@ TEST(ZrCollisionGjkConvex, SolverObjectsFromTheirFactories) {
     EXPECT_EQ(gjk->mSimplexTolerance, 0.001f);
     EXPECT_EQ(gjk->mSimplex.mTolerance, 0.001f);
     delete gjk;
-    ZrCollisionMpr* mpr = ZrCollisionMpr::newInstance();
+    auto* mpr = static_cast<ZrCollisionMpr*>(ZrCollisionMpr::DTI.newInstance());
     ASSERT_NE(mpr, nullptr);
     EXPECT_EQ(mpr->mTolerance, 0.001f);
     EXPECT_EQ(mpr->mIterationLimit, 64u);
