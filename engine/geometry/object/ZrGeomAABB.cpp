@@ -1,6 +1,8 @@
 #include "engine/geometry/object/ZrGeomAABB.h"
 
 #include "engine/core/ZrPropertyList.h"
+#include "engine/geometry/convex/ZrCollisionPushOut.h"
+#include "engine/geometry/convex/ZrCollisionSweep2.h"
 #include "engine/geometry/ZrCollisionGjk.h"
 #include "engine/geometry/ZrCollisionSweep.h"
 
@@ -152,4 +154,11 @@ ZrVector3* ZrGeomAABB::getOrigin(ZrVector3* out) const {
 void ZrGeomAABB::translate(const ZrVector3& v) {
     mAABB.minpos = mAABB.minpos + v;
     mAABB.maxpos = mAABB.maxpos + v;
+}
+
+bool ZrGeomAABB::getContact(const ZrCapsule& v, Contact* c) const {
+    return getContactCapsuleAABB(v, mAABB, nullptr, c);
+}
+bool ZrGeomAABB::getContact(const ZrSphere& v, Contact* c) const {
+    return getContactAABBSphere(mAABB, v, c, nullptr);
 }

@@ -46,6 +46,10 @@ class ZrGeomAABB : public ZrGeomConvex {
     bool hit(const ZrLine& v, Contact* c) const override;
     bool hit(const ZrVector3& v, Contact* c) const override;
 
+    using ZrGeometry::getContact;
+    bool getContact(const ZrCapsule& v, Contact* c) const override;
+    bool getContact(const ZrSphere& v, Contact* c) const override;
+
     using ZrGeometry::sweep;
     bool sweep(const ZrTriangle& v, const ZrVector3& move, Contact* c) const override;
     bool sweep(const ZrPlaneXZ& v, const ZrVector3& move, Contact* c) const override;

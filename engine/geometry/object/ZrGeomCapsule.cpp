@@ -1,6 +1,8 @@
 #include "engine/geometry/object/ZrGeomCapsule.h"
 
 #include "engine/core/ZrPropertyList.h"
+#include "engine/geometry/convex/ZrCollisionPushOut.h"
+#include "engine/geometry/convex/ZrCollisionSweep2.h"
 #include "engine/geometry/ZrCollisionGjk.h"
 #include "engine/geometry/ZrCollisionSweep.h"
 #include "engine/geometry/object/ZrGeomShapeUtil.h"
@@ -168,4 +170,35 @@ bool ZrGeomLineSweptSphere::sweep(const ZrCapsule& v, const ZrVector3&, Contact*
 }
 bool ZrGeomLineSweptSphere::sweep(const ZrSphere& v, const ZrVector3&, Contact* c) const {
     return ZrGeomSphere::sweepSphere(getStartSphere(), v, getPath(), c);
+}
+
+bool ZrGeomCapsule::getContact(const ZrOBB& v, Contact* c) const {
+    return getContactCapsuleOBB(mCapsule, v, c, nullptr);
+}
+bool ZrGeomCapsule::getContact(const ZrAABB& v, Contact* c) const {
+    return getContactCapsuleAABB(mCapsule, v, c, nullptr);
+}
+bool ZrGeomCapsule::getContact(const ZrCapsule& v, Contact* c) const {
+    return getContactCapsuleCapsule(mCapsule, v, c, nullptr);
+}
+bool ZrGeomCapsule::getContact(const ZrSphere& v, Contact* c) const {
+    return getContactCapsuleSphere(mCapsule, v, c, nullptr);
+}
+
+bool ZrGeomCapsule::sweep2(const ZrCapsule& v, const ZrVector3& moveThis,
+                           const ZrVector3& moveOther, Contact* cThis, Contact* cOther) const {
+    return sweep2CapsuleCapsule(mCapsule, v, moveThis, moveOther, nullptr, cThis, cOther);
+}
+bool ZrGeomCapsule::sweep2(const ZrSphere& v, const ZrVector3& moveThis, const ZrVector3& moveOther,
+                           Contact* cThis, Contact* cOther) const {
+    return sweep2CapsuleSphere(mCapsule, v, moveThis, moveOther, nullptr, cThis, cOther);
+}
+
+bool ZrGeomLineSweptSphere::sweep2(const ZrCapsule& v, const ZrVector3&, const ZrVector3& moveOther,
+                                   Contact* cThis, Contact* cOther) const {
+    return sweep2SphereCapsule(getStartSphere(), v, getPath(), moveOther, nullptr, cThis, cOther);
+}
+bool ZrGeomLineSweptSphere::sweep2(const ZrSphere& v, const ZrVector3&, const ZrVector3& moveOther,
+                                   Contact* cThis, Contact* cOther) const {
+    return sweep2SphereSphere(getStartSphere(), v, getPath(), moveOther, nullptr, cThis, cOther);
 }

@@ -45,12 +45,24 @@ class ZrGeomCapsule : public ZrGeomConvex {
     bool hit(const ZrLine& v, Contact* c) const override;
     bool hit(const ZrVector3& v, Contact* c) const override;
 
+    using ZrGeometry::getContact;
+    bool getContact(const ZrOBB& v, Contact* c) const override;
+    bool getContact(const ZrAABB& v, Contact* c) const override;
+    bool getContact(const ZrCapsule& v, Contact* c) const override;
+    bool getContact(const ZrSphere& v, Contact* c) const override;
+
     using ZrGeometry::sweep;
     bool sweep(const ZrTriangle& v, const ZrVector3& move, Contact* c) const override;
     bool sweep(const ZrOBB& v, const ZrVector3& move, Contact* c) const override;
     bool sweep(const ZrAABB& v, const ZrVector3& move, Contact* c) const override;
     bool sweep(const ZrCapsule& v, const ZrVector3& move, Contact* c) const override;
     bool sweep(const ZrSphere& v, const ZrVector3& move, Contact* c) const override;
+
+    using ZrGeometry::sweep2;
+    bool sweep2(const ZrCapsule& v, const ZrVector3& moveThis, const ZrVector3& moveOther,
+                Contact* cThis, Contact* cOther) const override;
+    bool sweep2(const ZrSphere& v, const ZrVector3& moveThis, const ZrVector3& moveOther,
+                Contact* cThis, Contact* cOther) const override;
 
     /// The end farther along d (p1 on a tie) plus d r.
     ZrVector3* getSupport(ZrVector3* out, const ZrVector3& d) const override;
@@ -76,6 +88,13 @@ class ZrGeomLineSweptSphere : public ZrGeomCapsule {
     bool sweep(const ZrAABB& v, const ZrVector3& move, Contact* c) const override;
     bool sweep(const ZrCapsule& v, const ZrVector3& move, Contact* c) const override;
     bool sweep(const ZrSphere& v, const ZrVector3& move, Contact* c) const override;
+
+    // Both moving: the sphere (p0, r) moves by p1 - p0 instead of `moveThis`.
+    using ZrGeometry::sweep2;
+    bool sweep2(const ZrCapsule& v, const ZrVector3& moveThis, const ZrVector3& moveOther,
+                Contact* cThis, Contact* cOther) const override;
+    bool sweep2(const ZrSphere& v, const ZrVector3& moveThis, const ZrVector3& moveOther,
+                Contact* cThis, Contact* cOther) const override;
 
     /// The sphere at p0 and its move p1 - p0.
     ZrSphere getStartSphere() const { return ZrSphere(mCapsule.p0, mCapsule.r); }

@@ -1,6 +1,8 @@
 #include "engine/geometry/object/ZrGeomOBB.h"
 
 #include "engine/core/ZrPropertyList.h"
+#include "engine/geometry/convex/ZrCollisionPushOut.h"
+#include "engine/geometry/convex/ZrCollisionSweep2.h"
 #include "engine/geometry/ZrCollisionGjk.h"
 #include "engine/geometry/ZrCollisionSweep.h"
 #include "engine/geometry/object/ZrGeomShapeUtil.h"
@@ -160,4 +162,11 @@ void ZrGeomOBB::translate(const ZrVector3& v) {
     mOBB.coord.m[3][0] = c.x;
     mOBB.coord.m[3][1] = c.y;
     mOBB.coord.m[3][2] = c.z;
+}
+
+bool ZrGeomOBB::getContact(const ZrCapsule& v, Contact* c) const {
+    return getContactCapsuleOBB(v, mOBB, nullptr, c);
+}
+bool ZrGeomOBB::getContact(const ZrSphere& v, Contact* c) const {
+    return getContactOBBSphere(mOBB, v, c, nullptr);
 }

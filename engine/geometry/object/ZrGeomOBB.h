@@ -47,6 +47,10 @@ class ZrGeomOBB : public ZrGeomConvex {
     bool hit(const ZrLine& v, Contact* c) const override;
     bool hit(const ZrVector3& v, Contact* c) const override;
 
+    using ZrGeometry::getContact;
+    bool getContact(const ZrCapsule& v, Contact* c) const override;
+    bool getContact(const ZrSphere& v, Contact* c) const override;
+
     /// The corner farthest along d in the box's frame (a zero d reads as (1, 1, 1)).
     ZrVector3* getSupport(ZrVector3* out, const ZrVector3& d) const override;
     /// The centre (row 3).

@@ -1,6 +1,8 @@
 #include "engine/geometry/object/ZrGeomSphere.h"
 
 #include "engine/core/ZrPropertyList.h"
+#include "engine/geometry/convex/ZrCollisionPushOut.h"
+#include "engine/geometry/convex/ZrCollisionSweep2.h"
 #include "engine/geometry/ZrCollisionGjk.h"
 #include "engine/geometry/ZrCollisionSweep.h"
 #include "engine/geometry/object/ZrGeomShapeUtil.h"
@@ -189,4 +191,26 @@ void ZrGeomSphere::scale(float s) {
 
 void ZrGeomSphere::translate(const ZrVector3& v) {
     mSphere = ZrSphere(mSphere.pos() + v, mSphere.r);
+}
+
+bool ZrGeomSphere::getContact(const ZrOBB& v, Contact* c) const {
+    return getContactOBBSphere(v, mSphere, nullptr, c);
+}
+bool ZrGeomSphere::getContact(const ZrAABB& v, Contact* c) const {
+    return getContactAABBSphere(v, mSphere, nullptr, c);
+}
+bool ZrGeomSphere::getContact(const ZrCapsule& v, Contact* c) const {
+    return getContactCapsuleSphere(v, mSphere, nullptr, c);
+}
+bool ZrGeomSphere::getContact(const ZrSphere& v, Contact* c) const {
+    return getContactSphereSphere(mSphere, v, c, nullptr);
+}
+
+bool ZrGeomSphere::sweep2(const ZrCapsule& v, const ZrVector3& moveThis, const ZrVector3& moveOther,
+                          Contact* cThis, Contact* cOther) const {
+    return sweep2SphereCapsule(mSphere, v, moveThis, moveOther, nullptr, cThis, cOther);
+}
+bool ZrGeomSphere::sweep2(const ZrSphere& v, const ZrVector3& moveThis, const ZrVector3& moveOther,
+                          Contact* cThis, Contact* cOther) const {
+    return sweep2SphereSphere(mSphere, v, moveThis, moveOther, nullptr, cThis, cOther);
 }

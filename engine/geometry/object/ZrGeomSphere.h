@@ -48,6 +48,12 @@ class ZrGeomSphere : public ZrGeomConvex {
     bool hit(const ZrLine& v, Contact* c) const override;
     bool hit(const ZrVector3& v, Contact* c) const override;
 
+    using ZrGeometry::getContact;
+    bool getContact(const ZrOBB& v, Contact* c) const override;
+    bool getContact(const ZrAABB& v, Contact* c) const override;
+    bool getContact(const ZrCapsule& v, Contact* c) const override;
+    bool getContact(const ZrSphere& v, Contact* c) const override;
+
     using ZrGeometry::sweep;
     bool sweep(const ZrTriangle& v, const ZrVector3& move, Contact* c) const override;
     bool sweep(const ZrPlaneXZ& v, const ZrVector3& move, Contact* c) const override;
@@ -56,6 +62,12 @@ class ZrGeomSphere : public ZrGeomConvex {
     bool sweep(const ZrAABB& v, const ZrVector3& move, Contact* c) const override;
     bool sweep(const ZrCapsule& v, const ZrVector3& move, Contact* c) const override;
     bool sweep(const ZrSphere& v, const ZrVector3& move, Contact* c) const override;
+
+    using ZrGeometry::sweep2;
+    bool sweep2(const ZrCapsule& v, const ZrVector3& moveThis, const ZrVector3& moveOther,
+                Contact* cThis, Contact* cOther) const override;
+    bool sweep2(const ZrSphere& v, const ZrVector3& moveThis, const ZrVector3& moveOther,
+                Contact* cThis, Contact* cOther) const override;
 
     /// Centre + d r (d not normalised).
     ZrVector3* getSupport(ZrVector3* out, const ZrVector3& d) const override;

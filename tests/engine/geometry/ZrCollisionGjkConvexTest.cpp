@@ -186,7 +186,7 @@ TEST(ZrCollisionGjkConvex, SolverObjectsFromTheirFactories) {
     EXPECT_EQ(gjk->mSimplexTolerance, 0.001f);
     EXPECT_EQ(gjk->mSimplex.mTolerance, 0.001f);
     delete gjk;
-    ZrCollisionMpr* mpr = ZrCollisionMpr::newInstance();
+    auto* mpr = static_cast<ZrCollisionMpr*>(ZrCollisionMpr::DTI.newInstance());
     ASSERT_NE(mpr, nullptr);
     EXPECT_EQ(mpr->mTolerance, 0.001f);
     EXPECT_EQ(mpr->mIterationLimit, 64u);

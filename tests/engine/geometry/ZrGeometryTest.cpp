@@ -173,21 +173,51 @@ TEST(ZrGeometry, SweepDispatch) {
 }
 
 TEST(ZrGeometry, SweepOfTwoMovingShapesTakesTheSweptSpheresOwnPath) {
-    // No two-body routine answers a sphere pair yet: the dispatcher picks the
-    // overload, which answers false; a hull pair goes to the solver.
     const ZrGeomSphere sphere = makeGeomSphere({0, 0, 0}, 1);
-    ZrGeomLineSweptSphere swept;
-    swept.mCapsule.p0 = ZrVector3(5, 0, 0);
-    swept.mCapsule.p1 = ZrVector3(0, 0, 0);
-    swept.mCapsule.r = 1;
-    cLyingKind hull(ZrGeometry::KIND_CONVEX_HULL);
+    const ZrGeomSphere other = makeGeomSphere({10, 0, 0}, 1);
     Contact a, b;
-    // The bare hull is a point at the origin inside the sphere.
+    ASSERT_TRUE(sphere.sweep2Geometry(other, {4, 0, 0}, {-4, 0, 0}, &a, &b));
+    EXPECT_GT(a.normal.x, 0.99f);
+    EXPECT_LT(b.normal.x, -0.99f);
+    EXPECT_FALSE(sphere.sweep2Geometry(other, {1, 0, 0}, {-1, 0, 0}, &a, &b));
+    // A swept-sphere other brings its own move (from its p0 to its p1): the
+    // move given for it changes nothing.
+    ZrGeomLineSweptSphere swept;
+    swept.mCapsule.p0 = ZrVector3(10, 0, 0);
+    swept.mCapsule.p1 = ZrVector3(2, 0, 0);
+    swept.mCapsule.r = 1;
+    Contact a1, b1, a2, b2;
+    ASSERT_TRUE(sphere.sweep2Geometry(swept, {1, 0, 0}, {0, 0, 0}, &a1, &b1));
+    ASSERT_TRUE(sphere.sweep2Geometry(swept, {1, 0, 0}, {0, 50, 0}, &a2, &b2));
+    EXPECT_TRUE(sameContact(a1, a2));
+    EXPECT_TRUE(sameContact(b1, b2));
+    // Kinds without a two-body overload answer false.
+    EXPECT_FALSE(sphere.sweep2Geometry(ZrGeomAABB(ZrAABB{{2, -1, -1}, {3, 1, 1}}), {5, 0, 0}, {}, &a, &b));
+    // A convex hull other goes to the solver (the bare hull is a point at the
+    // origin), but only for the kinds of this shape that the solver serves.
+    cLyingKind hull(ZrGeometry::KIND_CONVEX_HULL);
     EXPECT_TRUE(sphere.sweep2Geometry(hull, {1, 0, 0}, {0, 0, 0}, &a, &b));
-    EXPECT_TRUE(sphere.isHitGeometry(hull));
-    // Only some kinds of this shape take the solver.
     ZrGeomCylinder cylinder;
     EXPECT_FALSE(cylinder.isHitGeometry(hull));
+}
+
+TEST(ZrGeometry, ContactGenerationFromTheCalledShape) {
+    // Side by side: each shape's contact points toward the other.
+    const ZrGeomSphere sphere = makeGeomSphere({0, 0, 0}, 1);
+    const ZrGeomAABB box(ZrAABB{{0.5f, -1, -1}, {2.5f, 1, 1}});
+    Contact c;
+    ASSERT_TRUE(sphere.getContact(box.mAABB, &c));
+    EXPECT_GT(c.normal.x, 0.9f);
+    ASSERT_TRUE(box.getContact(sphere.mSphere, &c));
+    EXPECT_LT(c.normal.x, -0.9f);
+    const ZrGeomCapsule capsule = makeGeomCapsule({1.5f, -1, 0}, {1.5f, 1, 0}, 1);
+    ASSERT_TRUE(sphere.getContact(capsule.mCapsule, &c));
+    EXPECT_GT(c.normal.x, 0.9f);
+    ASSERT_TRUE(capsule.getContact(sphere.mSphere, &c));
+    EXPECT_LT(c.normal.x, -0.9f);
+    Contact none = sentinelContact();
+    EXPECT_FALSE(ZrGeomTriangle().getContact(sphere.mSphere, &none));
+    EXPECT_TRUE(sameContact(none, sentinelContact()));
 }
 
 TEST(ZrGeometry, ConvexHullOtherGoesToTheSolver) {
