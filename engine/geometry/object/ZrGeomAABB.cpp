@@ -162,3 +162,7 @@ bool ZrGeomAABB::getContact(const ZrCapsule& v, Contact* c) const {
 bool ZrGeomAABB::getContact(const ZrSphere& v, Contact* c) const {
     return getContactAABBSphere(mAABB, v, c, nullptr);
 }
+
+bool ZrGeomAABB::isHit(const ZrCylinder& v) const {
+    return isHitCylinderAABB(v, mAABB);
+}

@@ -202,3 +202,7 @@ bool ZrGeomLineSweptSphere::sweep2(const ZrSphere& v, const ZrVector3&, const Zr
                                    Contact* cThis, Contact* cOther) const {
     return sweep2SphereSphere(getStartSphere(), v, getPath(), moveOther, nullptr, cThis, cOther);
 }
+
+bool ZrGeomCapsule::isHit(const ZrCylinder& v) const {
+    return isHitCylinderCapsule(v, mCapsule);
+}

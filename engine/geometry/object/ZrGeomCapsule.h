@@ -22,6 +22,7 @@ class ZrGeomCapsule : public ZrGeomConvex {
     void copy(const ZrGeometry& other) override;
 
     using ZrGeometry::isHit;
+    bool isHit(const ZrCylinder& v) const override;
     bool isHit(const ZrTriangle& v) const override;
     bool isHit(const ZrPlane& v) const override;
     bool isHit(const ZrOBB& v) const override;

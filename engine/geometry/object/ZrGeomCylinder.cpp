@@ -58,3 +58,47 @@ void ZrGeomCylinder::scale(float s) {
 void ZrGeomCylinder::translate(const ZrVector3& v) {
     ZrGeomShapeUtil::translateEnds(mCylinder, v);
 }
+
+bool ZrGeomCylinder::isHit(const ZrCylinder& v) const {
+    return ZrCollision::isHitCylinderCylinder(mCylinder, v);
+}
+
+bool ZrGeomCylinder::isHit(const ZrTriangle& v) const {
+    return ZrCollision::isHitCylinderTriangle(mCylinder, v);
+}
+
+bool ZrGeomCylinder::isHit(const ZrPlane& v) const {
+    return ZrCollision::isHitCylinderPlane(mCylinder, v);
+}
+
+bool ZrGeomCylinder::isHit(const ZrOBB& v) const {
+    return ZrCollision::isHitCylinderOBB(mCylinder, v);
+}
+
+bool ZrGeomCylinder::isHit(const ZrAABB& v) const {
+    return ZrCollision::isHitCylinderAABB(mCylinder, v);
+}
+
+bool ZrGeomCylinder::isHit(const ZrCapsule& v) const {
+    return ZrCollision::isHitCylinderCapsule(mCylinder, v);
+}
+
+bool ZrGeomCylinder::isHit(const ZrSphere& v) const {
+    return ZrCollision::isHitCylinderSphere(mCylinder, v);
+}
+
+bool ZrGeomCylinder::isHit(const ZrLineSegment& v) const {
+    return ZrCollision::isHitCylinderSegment(mCylinder, v);
+}
+
+bool ZrGeomCylinder::isHit(const ZrRay& v) const {
+    return ZrCollision::isHitCylinderRay(mCylinder, v);
+}
+
+bool ZrGeomCylinder::isHit(const ZrLine& v) const {
+    return ZrCollision::isHitCylinderLine(mCylinder, v);
+}
+
+bool ZrGeomCylinder::isHit(const ZrVector3& v) const {
+    return ZrCollision::isHitCylinderPoint(mCylinder, v);
+}

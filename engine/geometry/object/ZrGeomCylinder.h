@@ -25,5 +25,17 @@ class ZrGeomCylinder : public ZrGeomConvex {
     void scale(float s) override;
     void translate(const ZrVector3& v) override;
 
+    bool isHit(const ZrCylinder& v) const override;
+    bool isHit(const ZrTriangle& v) const override;
+    bool isHit(const ZrPlane& v) const override;
+    bool isHit(const ZrOBB& v) const override;
+    bool isHit(const ZrAABB& v) const override;
+    bool isHit(const ZrCapsule& v) const override;
+    bool isHit(const ZrSphere& v) const override;
+    bool isHit(const ZrLineSegment& v) const override;
+    bool isHit(const ZrRay& v) const override;
+    bool isHit(const ZrLine& v) const override;
+    bool isHit(const ZrVector3& v) const override;
+
     ZrCylinder mCylinder;
 };

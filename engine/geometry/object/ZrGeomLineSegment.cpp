@@ -191,3 +191,7 @@ ZrVector3* ZrGeomLineSegment::getSupport(ZrVector3* out, const ZrVector3& d) con
 void ZrGeomLineSegment::translate(const ZrVector3& v) {
     ZrGeomShapeUtil::translateEnds(mLineSegment, v);
 }
+
+bool ZrGeomLineSegment::isHit(const ZrCylinder& v) const {
+    return isHitCylinderSegment(v, mLineSegment);
+}

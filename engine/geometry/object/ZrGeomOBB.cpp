@@ -170,3 +170,7 @@ bool ZrGeomOBB::getContact(const ZrCapsule& v, Contact* c) const {
 bool ZrGeomOBB::getContact(const ZrSphere& v, Contact* c) const {
     return getContactOBBSphere(mOBB, v, c, nullptr);
 }
+
+bool ZrGeomOBB::isHit(const ZrCylinder& v) const {
+    return isHitCylinderOBB(v, mOBB);
+}

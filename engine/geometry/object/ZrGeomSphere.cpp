@@ -214,3 +214,7 @@ bool ZrGeomSphere::sweep2(const ZrSphere& v, const ZrVector3& moveThis, const Zr
                           Contact* cThis, Contact* cOther) const {
     return sweep2SphereSphere(mSphere, v, moveThis, moveOther, nullptr, cThis, cOther);
 }
+
+bool ZrGeomSphere::isHit(const ZrCylinder& v) const {
+    return isHitCylinderSphere(v, mSphere);
+}

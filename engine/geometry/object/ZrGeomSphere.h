@@ -21,6 +21,7 @@ class ZrGeomSphere : public ZrGeomConvex {
     void copy(const ZrGeometry& other) override;
 
     using ZrGeometry::isHit;
+    bool isHit(const ZrCylinder& v) const override;
     bool isHit(const ZrTriangle& v) const override;
     /// |centre.y + height| <= r.
     bool isHit(const ZrPlaneXZ& v) const override;

@@ -153,3 +153,7 @@ void ZrGeomTriangle::translate(const ZrVector3& v) {
     mTriangle.p1 = mTriangle.p1 + v;
     mTriangle.p2 = mTriangle.p2 + v;
 }
+
+bool ZrGeomTriangle::isHit(const ZrCylinder& v) const {
+    return isHitCylinderTriangle(v, mTriangle);
+}

@@ -32,6 +32,9 @@ std::vector<std::unique_ptr<ZrGeomConvex>> makeShapesAt(const ZrVector3& c, floa
     shapes.push_back(
         std::make_unique<ZrGeomAABB>(ZrAABB{c - ZrVector3(s, s, s), c + ZrVector3(s, s, s)}));
     shapes.push_back(std::make_unique<ZrGeomOBB>(makeGeomOBB(c, {s, s, s}, 0.4f)));
+    auto cylinder = std::make_unique<ZrGeomCylinder>();
+    cylinder->mCylinder = ZrCylinder(c - ZrVector3(0, s, 0), c + ZrVector3(0, s, 0), s * 0.5f);
+    shapes.push_back(std::move(cylinder));
     if (upright) {
         shapes.push_back(std::make_unique<ZrGeomTriangle>(makeGeomTriangle(
             c + ZrVector3(0, -s, -s), c + ZrVector3(0, s, -s), c + ZrVector3(0, 0, s))));
@@ -51,7 +54,15 @@ std::vector<std::unique_ptr<ZrGeomConvex>> makeShapesAt(const ZrVector3& c, floa
 TEST(ZrGeomShape, OverlapAnswersAgreeBothWays) {
     // Every pair of classes, far apart and one inside the other: each side's
     // overload must give the same answer, whichever argument order its free
-    // test takes.
+    // test takes. A cylinder is never dispatched as the other shape (that
+    // answers false), so its value is handed to the overload directly.
+    const auto answer = [](const ZrGeomConvex& x, const ZrGeomConvex& y) {
+        if (y.mType == ZrGeometry::KIND_CYLINDER) {
+            EXPECT_FALSE(x.isHitGeometry(y));
+            return x.isHit(static_cast<const ZrGeomCylinder&>(y).mCylinder);
+        }
+        return x.isHitGeometry(y);
+    };
     const auto here = makeShapesAt({0, 0, 0}, 1);
     const auto near = makeShapesAt({0.1f, 0.1f, 0}, 0.8f, true);
     const auto far = makeShapesAt({10, 3, -4}, 1);
@@ -59,10 +70,10 @@ TEST(ZrGeomShape, OverlapAnswersAgreeBothWays) {
         for (size_t i = 0; i < near.size(); ++i) {
             const char* na = a->getDTI()->getName();
             const char* nb = near[i]->getDTI()->getName();
-            EXPECT_TRUE(a->isHitGeometry(*near[i])) << na << " " << nb;
-            EXPECT_TRUE(near[i]->isHitGeometry(*a)) << nb << " " << na;
-            EXPECT_FALSE(a->isHitGeometry(*far[i])) << na << " " << nb;
-            EXPECT_FALSE(far[i]->isHitGeometry(*a)) << nb << " " << na;
+            EXPECT_TRUE(answer(*a, *near[i])) << na << " " << nb;
+            EXPECT_TRUE(answer(*near[i], *a)) << nb << " " << na;
+            EXPECT_FALSE(answer(*a, *far[i])) << na << " " << nb;
+            EXPECT_FALSE(answer(*far[i], *a)) << nb << " " << na;
         }
     }
 }
