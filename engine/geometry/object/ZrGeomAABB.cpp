@@ -140,6 +140,18 @@ bool ZrGeomAABB::sweep(const ZrPlaneXZ& v, const ZrVector3& m, Contact* c) const
 bool ZrGeomAABB::sweep(const ZrPlane& v, const ZrVector3& m, Contact* c) const {
     return sweepAABBPlane(mAABB, v, m, nullptr, c, nullptr);
 }
+bool ZrGeomAABB::sweep(const ZrOBB& v, const ZrVector3& m, Contact* c) const {
+    return sweepAABBOBB(mAABB, v, m, nullptr, c, nullptr);
+}
+bool ZrGeomAABB::sweep(const ZrAABB& v, const ZrVector3& m, Contact* c) const {
+    return sweepAABBAABB(mAABB, v, m, nullptr, c, nullptr);
+}
+bool ZrGeomAABB::sweep(const ZrCapsule& v, const ZrVector3& m, Contact* c) const {
+    return sweepAABBCapsule(mAABB, v, m, nullptr, c, nullptr);
+}
+bool ZrGeomAABB::sweep(const ZrSphere& v, const ZrVector3& m, Contact* c) const {
+    return sweepAABBSphere(mAABB, v, m, nullptr, c, nullptr);
+}
 
 ZrVector3* ZrGeomAABB::getSupport(ZrVector3* out, const ZrVector3& d) const {
     *out = ZrCollision::getSupportPoint(mAABB, d);

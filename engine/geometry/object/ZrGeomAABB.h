@@ -55,6 +55,10 @@ class ZrGeomAABB : public ZrGeomConvex {
     bool sweep(const ZrTriangle& v, const ZrVector3& move, Contact* c) const override;
     bool sweep(const ZrPlaneXZ& v, const ZrVector3& move, Contact* c) const override;
     bool sweep(const ZrPlane& v, const ZrVector3& move, Contact* c) const override;
+    bool sweep(const ZrOBB& v, const ZrVector3& move, Contact* c) const override;
+    bool sweep(const ZrAABB& v, const ZrVector3& move, Contact* c) const override;
+    bool sweep(const ZrCapsule& v, const ZrVector3& move, Contact* c) const override;
+    bool sweep(const ZrSphere& v, const ZrVector3& move, Contact* c) const override;
 
     /// Per axis the max where d is above 0, else the min.
     ZrVector3* getSupport(ZrVector3* out, const ZrVector3& d) const override;

@@ -259,3 +259,25 @@ TEST(ZrGeomShape, ScaleTransformAndBounds) {
     capsule.translate({1, 1, 1});
     EXPECT_VEC_NEAR(capsule.mCapsule.p1, ZrVector3(1, 5, 1));
 }
+
+TEST(ZrGeomShape, BoxSweepsReachEveryRoundAndBoxObstacle) {
+    // A 2-unit box falling from y = 5 onto obstacles whose tops lie at y = 1:
+    // it first touches after 3 units, at the obstacle's top, pushing down.
+    const ZrGeomAABB box(ZrAABB{{-1, 4, -1}, {1, 6, 1}});
+    std::vector<std::unique_ptr<ZrGeomConvex>> obstacles;
+    obstacles.push_back(std::make_unique<ZrGeomSphere>(makeGeomSphere({0, 0, 0}, 1)));
+    obstacles.push_back(std::make_unique<ZrGeomCapsule>(makeGeomCapsule({-1, 0, 0}, {1, 0, 0}, 1)));
+    obstacles.push_back(std::make_unique<ZrGeomAABB>(ZrAABB{{-1, -1, -1}, {1, 1, 1}}));
+    obstacles.push_back(std::make_unique<ZrGeomOBB>(makeGeomOBB({0, 0, 0}, {1, 1, 1})));
+    for (const auto& o : obstacles) {
+        const char* name = o->getDTI()->getName();
+        Contact c;
+        ASSERT_TRUE(box.sweepGeometry(*o, {0, -10, 0}, &c)) << name;
+        EXPECT_TRUE(c.hit) << name;
+        EXPECT_NEAR(c.pos.y, 1.0f, 0.01f) << name;
+        EXPECT_LT(c.normal.y, -0.99f) << name;
+        Contact away = sentinelContact();
+        EXPECT_FALSE(box.sweepGeometry(*o, {0, 10, 0}, &away)) << name;
+        EXPECT_TRUE(sameContact(away, sentinelContact())) << name;
+    }
+}
