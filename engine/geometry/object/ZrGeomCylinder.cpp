@@ -102,3 +102,28 @@ bool ZrGeomCylinder::isHit(const ZrLine& v) const {
 bool ZrGeomCylinder::isHit(const ZrVector3& v) const {
     return ZrCollision::isHitCylinderPoint(mCylinder, v);
 }
+
+// Contacts are this cylinder's records.
+bool ZrGeomCylinder::hit(const ZrCapsule& v, Contact* c) const {
+    return ZrCollision::hitCylinderCapsule(mCylinder, v, c, nullptr);
+}
+
+bool ZrGeomCylinder::hit(const ZrSphere& v, Contact* c) const {
+    return ZrCollision::hitCylinderSphere(mCylinder, v, c, nullptr);
+}
+
+bool ZrGeomCylinder::hit(const ZrLineSegment& v, Contact* c) const {
+    return ZrCollision::hitCylinderSegment(mCylinder, v, c);
+}
+
+bool ZrGeomCylinder::hit(const ZrRay& v, Contact* c) const {
+    return ZrCollision::hitCylinderRay(mCylinder, v, c);
+}
+
+bool ZrGeomCylinder::hit(const ZrLine& v, Contact* c) const {
+    return ZrCollision::hitCylinderLine(mCylinder, v, c);
+}
+
+bool ZrGeomCylinder::hit(const ZrVector3& v, Contact* c) const {
+    return ZrCollision::hitCylinderPoint(mCylinder, v, c);
+}

@@ -37,5 +37,12 @@ class ZrGeomCylinder : public ZrGeomConvex {
     bool isHit(const ZrLine& v) const override;
     bool isHit(const ZrVector3& v) const override;
 
+    bool hit(const ZrCapsule& v, Contact* c) const override;
+    bool hit(const ZrSphere& v, Contact* c) const override;
+    bool hit(const ZrLineSegment& v, Contact* c) const override;
+    bool hit(const ZrRay& v, Contact* c) const override;
+    bool hit(const ZrLine& v, Contact* c) const override;
+    bool hit(const ZrVector3& v, Contact* c) const override;
+
     ZrCylinder mCylinder;
 };

@@ -281,3 +281,42 @@ TEST(ZrGeomShape, BoxSweepsReachEveryRoundAndBoxObstacle) {
         EXPECT_TRUE(sameContact(away, sentinelContact())) << name;
     }
 }
+
+TEST(ZrGeomShape, CylinderContactsAreTheCylindersRecords) {
+    // An upright cylinder of radius 1 from y = 0 to y = 2 met from +x by a
+    // round shape: its record lies on its side at x = 1 with the outward normal.
+    ZrGeomCylinder cylinder;
+    cylinder.mCylinder = ZrCylinder({0, 0, 0}, {0, 2, 0}, 1);
+    Contact c;
+    ASSERT_TRUE(cylinder.hit(ZrSphere({1.5f, 1, 0}, 1), &c));
+    EXPECT_NEAR(c.pos.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(c.normal.x, 1.0f, 1e-3f);
+    c = Contact();
+    ASSERT_TRUE(cylinder.hit(ZrCapsule({1.5f, 0.5f, 0}, {1.5f, 1.5f, 0}, 1), &c));
+    EXPECT_NEAR(c.pos.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(c.normal.x, 1.0f, 1e-3f);
+
+    // Paths through it get the record of the free tests, which the object passes on as it is.
+    const ZrLineSegment segment{{3, 1, 0}, {-3, 1, 0}};
+    const ZrRay ray{{3, 1, 0}, {-1, 0, 0}};
+    const ZrLine line{{3, 1, 0}, {-1, 0, 0}};
+    Contact viaObject, direct;
+    EXPECT_TRUE(cylinder.hit(segment, &viaObject));
+    EXPECT_TRUE(ZrCollision::hitCylinderSegment(cylinder.mCylinder, segment, &direct));
+    EXPECT_TRUE(sameContact(viaObject, direct));
+    EXPECT_TRUE(cylinder.hit(ray, &viaObject));
+    EXPECT_TRUE(ZrCollision::hitCylinderRay(cylinder.mCylinder, ray, &direct));
+    EXPECT_TRUE(sameContact(viaObject, direct));
+    EXPECT_TRUE(cylinder.hit(line, &viaObject));
+    EXPECT_TRUE(ZrCollision::hitCylinderLine(cylinder.mCylinder, line, &direct));
+    EXPECT_TRUE(sameContact(viaObject, direct));
+
+    Contact inside;
+    EXPECT_TRUE(cylinder.hit(ZrVector3(0.5f, 1, 0), &inside));
+    EXPECT_FALSE(cylinder.hit(ZrVector3(3, 1, 0), &inside));
+    // Through the dispatcher a cylinder is never the other shape.
+    const ZrGeomSphere sphere = makeGeomSphere({0.5f, 1, 0}, 1);
+    Contact untouched = sentinelContact();
+    EXPECT_FALSE(sphere.hitGeometry(cylinder, &untouched));
+    EXPECT_TRUE(sameContact(untouched, sentinelContact()));
+}
