@@ -1,9 +1,9 @@
 #include "engine/app/sKeyboard.h"
 
-#include "engine/app/cInputProperty.h"
 #include "engine/app/cInputRepeat.h"
 #include "engine/app/sApp.h"
 #include "engine/app/sMain.h"
+#include "engine/core/ZrPropertyList.h"
 #include "platform/core/ZrKeyCodes.h"
 #include "platform/input/ZrPlatformInput.h"
 
@@ -125,7 +125,7 @@ void sKeyboard::createProperty(ZrPropertyList* list) {
     list->addField("mRepeatTime", P::TYPE_U32, P::ATTR_NOSTORE, this, &mRepeatTime);
     list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
     list->addField("WindowsKeys", P::TYPE_GROUP, kHeader, this, nullptr);
-    addInputAccessor(list, "PrintScreen", P::TYPE_BOOL, P::ATTR_NOSTORE, this, &getPrintScreenProperty,
+    list->addAccessor("PrintScreen", P::TYPE_BOOL, P::ATTR_NOSTORE, this, &getPrintScreenProperty,
                      &setPrintScreenProperty);
     list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
     list->addField("mActive", P::TYPE_BOOL, 0, this, &mActive);

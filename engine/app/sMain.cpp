@@ -423,30 +423,6 @@ namespace {
 using P = ZrProperty;
 constexpr uint16_t kHeader = P::ATTR_NOSTORE | P::ATTR_HEADER;
 constexpr uint16_t kInfo = P::ATTR_READONLY | P::ATTR_NOSTORE;
-constexpr uint16_t kEvent = P::ATTR_NOSTORE | P::ATTR_EVENT;
-
-void addEvent(ZrPropertyList* list, const char* name, void* owner, void (*handler)(void*)) {
-    ZrProperty e;
-    e.mName = name;
-    e.mType = P::TYPE_EVENT;
-    e.mAttr = kEvent;
-    e.mpOwner = owner;
-    e.mpGetter = P::fn(handler);
-    list->addCopy(e);
-}
-
-template <class G, class S>
-void addAccessor(ZrPropertyList* list, const char* name, uint16_t type, uint16_t attr, void* owner, G getter,
-                 S setter) {
-    ZrProperty e;
-    e.mName = name;
-    e.mType = type;
-    e.mAttr = attr | P::ATTR_ACCESSOR;
-    e.mpOwner = owner;
-    e.mpGetter = P::fn(getter);
-    e.mpSetter = P::fn(setter);
-    list->addCopy(e);
-}
 } // namespace
 
 void sMain::createProperty(ZrPropertyList* list) {
@@ -457,7 +433,7 @@ void sMain::createProperty(ZrPropertyList* list) {
     list->addField("mFps", P::TYPE_F32, P::ATTR_SELECT, this, &mFps);
     list->addField("mActualFps", P::TYPE_F32, P::ATTR_READONLY, this, &mActualFps);
     list->addField("mMaxFps", P::TYPE_F32, P::ATTR_SELECT, this, &mMaxFps);
-    addAccessor(list, "mFrameWait", P::TYPE_BOOL, P::ATTR_SELECT, this, &getFrameWaitProperty, &setFrameWaitProperty);
+    list->addAccessor("mFrameWait", P::TYPE_BOOL, P::ATTR_SELECT, this, &getFrameWaitProperty, &setFrameWaitProperty);
 
     list->addField("Time", P::TYPE_GROUP, kHeader, this, nullptr);
     list->addField("mTimer", P::TYPE_U64, kInfo, this, &mTimer);
@@ -468,11 +444,11 @@ void sMain::createProperty(ZrPropertyList* list) {
     list->addField("mDelayFrame", P::TYPE_F32, kInfo, this, &mDelayFrame);
     list->addField("mGlobalSpeed", P::TYPE_F32, P::ATTR_NOSTORE, this, &mGlobalSpeed);
     list->addField("mPause", P::TYPE_BOOL, 0, this, &mPause);
-    addEvent(list, "ResetFrame", this, &resetFrameEvent);
-    addEvent(list, "ResetTimer", this, &resetTimerEvent);
+    list->addEvent("ResetFrame", this, &resetFrameEvent);
+    list->addEvent("ResetTimer", this, &resetTimerEvent);
 
     list->addField("System", P::TYPE_GROUP, kHeader, this, nullptr);
-    addAccessor(list, "mJobThreadNum", P::TYPE_U32, P::ATTR_NOSTORE, this, &getJobThreadNumProperty,
+    list->addAccessor("mJobThreadNum", P::TYPE_U32, P::ATTR_NOSTORE, this, &getJobThreadNumProperty,
                 &setJobThreadNumProperty);
     list->addField("mDelayJobThreadNum", P::TYPE_U32, kInfo, this, &mDelayJobThreadNum);
     list->addField("mDelayJobWritePt", P::TYPE_U64, kInfo, this, &mDelayJobWritePt);
@@ -488,10 +464,10 @@ void sMain::createProperty(ZrPropertyList* list) {
 void sMain::createMenu(ZrPropertyList* menu) {
     cSystem::createMenu(menu);
     menu->addField("mPause", P::TYPE_BOOL, 0, this, &mPause);
-    addEvent(menu, "Skip", this, &skipEvent);
+    menu->addEvent("Skip", this, &skipEvent);
     if (sApp* app = sApp::getInstance()) app->createMenu(menu);
     menu->addField("App", P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE, this, nullptr);
-    addEvent(menu, "Exit", this, &exitEvent);
+    menu->addEvent("Exit", this, &exitEvent);
     menu->addField("", P::TYPE_PAGEEND, P::ATTR_NOSTORE, this, nullptr);
 }
 

@@ -1,9 +1,9 @@
 #include "engine/app/sPad.h"
 
-#include "engine/app/cInputProperty.h"
 #include "engine/app/sApp.h"
 #include "engine/app/sMain.h"
 #include "engine/app/sVibration.h"
+#include "engine/core/ZrPropertyList.h"
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrRegistry.h"
 
@@ -162,7 +162,7 @@ void sPad::Map::createProperty(ZrPropertyList* list) {
         [](void* o) { static_cast<Map*>(o)->setPreset(ELECOM); },
         [](void* o) { static_cast<Map*>(o)->setPreset(NYKO); },
     };
-    for (uint32_t i = 0; i < PRESET_NUM; ++i) addInputEvent(list, kPresets[i].mName, this, kPresetEvents[i]);
+    for (uint32_t i = 0; i < PRESET_NUM; ++i) list->addEvent(kPresets[i].mName, this, kPresetEvents[i]);
 }
 
 // --- pad ------------------------------------------------------------------------------
@@ -384,7 +384,7 @@ void sPad::Pad::createProperty(ZrPropertyList* list) {
     ZrObject::createProperty(list);
     constexpr uint16_t kInfo = P::ATTR_READONLY | P::ATTR_NOSTORE;
     constexpr uint16_t kHeader = P::ATTR_NOSTORE | P::ATTR_HEADER;
-    addInputEvent(list, "detect", this, &detectEvent);
+    list->addEvent("detect", this, &detectEvent);
     list->addField("Info", P::TYPE_GROUP, kHeader, this, nullptr);
     list->addField("Be_flag", P::TYPE_U8, P::ATTR_NOSTORE, this, &Be_flag);
     list->addField("Rno", P::TYPE_U8, kInfo, this, &Rno);
@@ -416,14 +416,14 @@ void sPad::Pad::createProperty(ZrPropertyList* list) {
     list->addField("Raw dump", P::TYPE_U32, kInfo, this, &On);
     list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
     list->addField("Repeat", P::TYPE_GROUP, kHeader, this, nullptr);
-    addInputAccessor(list, "RepeatStartTime", P::TYPE_U16, 0, this, &getRepeatStartProperty, &setRepeatStartProperty);
-    addInputAccessor(list, "RepeatTime", P::TYPE_U16, P::ATTR_NOSTORE, this, &getRepeatTimeProperty,
+    list->addAccessor("RepeatStartTime", P::TYPE_U16, 0, this, &getRepeatStartProperty, &setRepeatStartProperty);
+    list->addAccessor("RepeatTime", P::TYPE_U16, P::ATTR_NOSTORE, this, &getRepeatTimeProperty,
                      &setRepeatTimeProperty);
     list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
     list->addField("Vibration", P::TYPE_GROUP, kHeader, this, nullptr);
-    addInputEvent(list, "VibLow", this, &vibLowEvent);
-    addInputEvent(list, "VibHigh", this, &vibHighEvent);
-    addInputEvent(list, "VibStop", this, &vibStopEvent);
+    list->addEvent("VibLow", this, &vibLowEvent);
+    list->addEvent("VibHigh", this, &vibHighEvent);
+    list->addEvent("VibStop", this, &vibStopEvent);
     list->addField("mVibTime", P::TYPE_U16, 0, this, &mVibTime);
     list->addField("mVibStartValue", P::TYPE_U16, 0, this, &mVibStartValue);
     list->addField("mVibEndValue", P::TYPE_U16, 0, this, &mVibEndValue);

@@ -1,7 +1,7 @@
 #include "engine/app/sVibration.h"
 
-#include "engine/app/cInputProperty.h"
 #include "engine/app/sMain.h"
+#include "engine/core/ZrPropertyList.h"
 #include "engine/core/ZrMath.h"
 
 #include <algorithm>
@@ -354,9 +354,9 @@ void sVibration::createProperty(ZrPropertyList* list) {
     list->addField("mPadVibrationEnable", P::TYPE_BOOL, 0, this, &mPadVibrationEnable);
     list->addField("mCameraVibrationEnable", P::TYPE_BOOL, 0, this, &mCameraVibrationEnable);
     list->addField("mVibrationId", P::TYPE_U32, kInfo, this, &mVibrationId);
-    addInputAccessor(list, "mPadVibrationNum", P::TYPE_U32, kInfo, this,
+    list->addAccessor("mPadVibrationNum", P::TYPE_U32, kInfo, this,
                      +[](void* o) { return static_cast<sVibration*>(o)->getPadVibrationNum(); }, nullptr);
-    addInputAccessor(list, "mCameraVibrationNum", P::TYPE_U32, kInfo, this,
+    list->addAccessor("mCameraVibrationNum", P::TYPE_U32, kInfo, this,
                      +[](void* o) { return static_cast<sVibration*>(o)->getCameraVibrationNum(); }, nullptr);
     list->addField("mDeltaTime", P::TYPE_U32, kInfo, this, &mDeltaTime);
     list->addField("mDeltaTimeScale", P::TYPE_F32, 0, this, &mDeltaTimeScale);
@@ -369,8 +369,8 @@ void sVibration::createProperty(ZrPropertyList* list) {
     list->addField("mVibCamera", P::TYPE_U32, 0, this, &mVibCamera);
     list->addField("mVibPos", P::TYPE_VECTOR3, 0, this, &mVibPos);
     list->addField("mVibFinishTime", P::TYPE_F32, 0, this, &mVibFinishTime);
-    addInputEvent(list, "Request", this, &requestEvent);
-    addInputEvent(list, "Stop", this, &stopEvent);
-    addInputEvent(list, "Finish", this, &finishEvent);
+    list->addEvent("Request", this, &requestEvent);
+    list->addEvent("Stop", this, &stopEvent);
+    list->addEvent("Finish", this, &finishEvent);
     list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
 }

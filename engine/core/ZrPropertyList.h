@@ -23,7 +23,9 @@
 #include "engine/core/ZrObject.h"
 #include "engine/core/ZrProperty.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 class ZrPropertyList : public ZrObject {
     ZR_DTI_DECLARE(ZrPropertyList)
@@ -103,6 +105,29 @@ class ZrPropertyList : public ZrObject {
     /// lives at `location` in `owner`, `count` elements of it for an indexed entry.
     ZrProperty* addField(const char* name, uint16_t type, uint16_t attr, void* owner, void* location,
                          uint32_t count = 0);
+    /// Adds an "event" entry (never stored) that calls `handler(owner)`.
+    ZrProperty* addEvent(const char* name, void* owner, void (*handler)(void*)) {
+        ZrProperty e;
+        e.mName = name;
+        e.mType = ZrProperty::TYPE_EVENT;
+        e.mAttr = ZrProperty::ATTR_NOSTORE | ZrProperty::ATTR_EVENT;
+        e.mpOwner = owner;
+        e.mpGetter = ZrProperty::fn(handler);
+        return addCopy(e);
+    }
+    /// Adds an accessor-form entry reached through `getter(owner)` and `setter(owner, value)`
+    /// (the signatures of ZrProperty.h); a null setter makes it read-only.
+    template <class G, class S>
+    ZrProperty* addAccessor(const char* name, uint16_t type, uint16_t attr, void* owner, G getter, S setter) {
+        ZrProperty e;
+        e.mName = name;
+        e.mType = type;
+        e.mAttr = attr | ZrProperty::ATTR_ACCESSOR;
+        e.mpOwner = owner;
+        e.mpGetter = ZrProperty::fn(getter);
+        if constexpr (!std::is_same_v<S, std::nullptr_t>) e.mpSetter = ZrProperty::fn(setter);
+        return addCopy(e);
+    }
 
     /// The newest entry named `name` (byte-wise, case-sensitive), or null.
     [[nodiscard]] ZrProperty* find(const char* name) const;
