@@ -222,13 +222,8 @@ sMain::sMain() {
 
     // The number of job threads is a user setting once the application exists.
     if (sApp* app = sApp::getInstance()) {
-        ZrProperty e;
-        e.mName = "JobThread";
-        e.mType = ZrProperty::TYPE_U32;
-        e.mAttr = ZrProperty::ATTR_ACCESSOR;
-        e.mpOwner = this;
-        e.mpGetter = ZrProperty::fn(&getJobThreadNumProperty);
-        e.mpSetter = ZrProperty::fn(&setJobThreadNumProperty);
+        const ZrProperty e = ZrProperty::accessor("JobThread", ZrProperty::TYPE_U32, 0, this,
+                                                  &getJobThreadNumProperty, &setJobThreadNumProperty);
         app->addIntItem(sApp::CATEGORY_CPU, e, 1, static_cast<int32_t>(mCPULogicalProcessorNum), nullptr);
     }
 }

@@ -59,6 +59,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 class ZrDTI;
 class ZrObject;
@@ -74,6 +75,19 @@ public:
     template <class F>
     static Function fn(F function) {
         return reinterpret_cast<Function>(function);
+    }
+    /// An accessor-form entry reached through `getter(owner)` and `setter(owner, value)`
+    /// (the signatures above); a null setter makes it read-only.
+    template <class G, class S>
+    static ZrProperty accessor(const char* name, uint16_t type, uint16_t attr, void* owner, G getter, S setter) {
+        ZrProperty e;
+        e.mName = name;
+        e.mType = type;
+        e.mAttr = attr | ATTR_ACCESSOR;
+        e.mpOwner = owner;
+        e.mpGetter = fn(getter);
+        if constexpr (!std::is_same_v<S, std::nullptr_t>) e.mpSetter = fn(setter);
+        return e;
     }
 
     /// Property type codes (`mType`). 75 built-in types; custom types are 128 + the

@@ -23,9 +23,7 @@
 #include "engine/core/ZrObject.h"
 #include "engine/core/ZrProperty.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 class ZrPropertyList : public ZrObject {
     ZR_DTI_DECLARE(ZrPropertyList)
@@ -119,14 +117,7 @@ class ZrPropertyList : public ZrObject {
     /// (the signatures of ZrProperty.h); a null setter makes it read-only.
     template <class G, class S>
     ZrProperty* addAccessor(const char* name, uint16_t type, uint16_t attr, void* owner, G getter, S setter) {
-        ZrProperty e;
-        e.mName = name;
-        e.mType = type;
-        e.mAttr = attr | ZrProperty::ATTR_ACCESSOR;
-        e.mpOwner = owner;
-        e.mpGetter = ZrProperty::fn(getter);
-        if constexpr (!std::is_same_v<S, std::nullptr_t>) e.mpSetter = ZrProperty::fn(setter);
-        return addCopy(e);
+        return addCopy(ZrProperty::accessor(name, type, attr, owner, getter, setter));
     }
 
     /// The newest entry named `name` (byte-wise, case-sensitive), or null.

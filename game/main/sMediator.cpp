@@ -30,13 +30,7 @@ sMediator::sMediator() {
         e.mpLocation = &mOptQuality;
         app->addIntItem(sApp::CATEGORY_GRAPHICS, e, 0, 3, nullptr);
 
-        P rate;
-        rate.mName = "FrameRate";
-        rate.mType = P::TYPE_S32;
-        rate.mAttr = P::ATTR_ACCESSOR;
-        rate.mpOwner = this;
-        rate.mpGetter = P::fn(&getFrameRateProperty);
-        rate.mpSetter = P::fn(&setFrameRateProperty);
+        const P rate = P::accessor("FrameRate", P::TYPE_S32, 0, this, &getFrameRateProperty, &setFrameRateProperty);
         app->addIntItem(sApp::CATEGORY_GRAPHICS, rate, 0, 2, nullptr);
     }
 }
