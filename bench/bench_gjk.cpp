@@ -17,6 +17,7 @@
 // a fine march of the exact distance.
 #include "engine/geometry/ZrCollisionGjkPolytope.h"
 #include "engine/geometry/ZrCollisionSweep.h"
+#include "bench/ZrBenchHulls.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,26 +42,10 @@ namespace {
 
 using ZrCollision::Contact;
 
-std::mt19937& rng() {
-    static std::mt19937 r(12345);
-    return r;
-}
-float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng()); }
-ZrVector3 unit() {
-    std::normal_distribution<float> n(0, 1);
-    for (;;) {
-        const ZrVector3 v(n(rng()), n(rng()), n(rng()));
-        if (v.length() > 1e-3f) return v.normalized();
-    }
-}
-btVector3 bt(const ZrVector3& v) { return btVector3(v.x, v.y, v.z); }
-
 // ---------------------------------------------------------------------------
 // Hulls.
 
-constexpr int HULL_POINTS = 26;
-
-/// The 26 directions of the cube's faces, edges and corners, scaled and turned.
+/// A hull of the workload.
 struct Hull {
     ZrVector3 points[HULL_POINTS];
     ZrVector3 centre;
@@ -69,15 +54,7 @@ struct Hull {
 Hull makeHull(const ZrVector3& centre) {
     Hull h;
     h.centre = centre;
-    const float r = uniform(0.6f, 1.2f);
-    const ZrMatrix44 turn =
-        ZrMatrix44::makeRotationXYZ(ZrVector3(uniform(-3.1f, 3.1f), uniform(-3.1f, 3.1f), uniform(-3.1f, 3.1f)),
-                                    centre);
-    int n = 0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            for (int z = -1; z <= 1; ++z)
-                if (x || y || z) h.points[n++] = turn.transformPoint(ZrVector3(float(x), float(y), float(z)).normalized() * r);
+    makeHullPoints(h.points, centre);
     return h;
 }
 
@@ -108,13 +85,6 @@ std::unique_ptr<btConvexHullShape> bulletHull(const Hull& h) {
     s->recalcLocalAabb();
     s->setMargin(0);
     return s;
-}
-
-btTransform at(const ZrVector3& p) {
-    btTransform t;
-    t.setIdentity();
-    t.setOrigin(bt(p));
-    return t;
 }
 
 struct HullSet {

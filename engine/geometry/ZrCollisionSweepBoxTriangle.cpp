@@ -1,35 +1,11 @@
-// The box sweep against a triangle: the GJK cast gives the time, the closest
-// points of its final simplex the contact.
+// The box sweep against a triangle: the GJK cast (`getImpactAABBTriangle`, in
+// convex/ZrCollisionGjkConvex.cpp beside the convex sweeps it shares) gives the
+// time, the closest points of its final simplex the contact.
 
 #include "engine/geometry/ZrCollisionGjk.h"
 #include "engine/geometry/ZrCollisionSweep.h"
 
 using ZrCollision::Contact;
-
-bool ZrCollisionGjk::getImpactAABBTriangle(const ZrAABB& box, const ZrTriangle& triangle, const ZrVector3& move,
-                                           Contact* contactBox, Contact* contactTriangle, bool penetration) {
-    Simplex simplex;
-    simplex.mTolerance = mSimplexTolerance;
-    AABBTrianglePair pair(&box, &triangle);
-    Contact castBox, castTriangle;
-    if (!castAABBTriangle(pair, -move, simplex, &castBox, &castTriangle)) {
-        ZrCollision::writeContact(contactBox, ZrVector3(), ZrVector3(), 0, 1, false);
-        ZrCollision::writeContact(contactTriangle, ZrVector3(), ZrVector3(), 0, 1, false);
-        return false;
-    }
-    const float lambda = castBox.travel;
-    if (lambda == 0) {
-        if (penetration) return getPenetrationAABBTriangle(box, triangle, contactBox, contactTriangle);
-        if (contactBox) *contactBox = castBox;
-        if (contactTriangle) *contactTriangle = castTriangle;
-        return true;
-    }
-    ZrVector3 pa, pb, ab, ba;
-    simplex.getClosestPoints(pa, pb, ab, ba, move * lambda, ZrVector3());
-    ZrCollision::writeContact(contactBox, pa, castBox.normal, 0, lambda, true);
-    ZrCollision::writeContact(contactTriangle, pb, -castBox.normal, 0, lambda, true);
-    return true;
-}
 
 namespace ZrCollision {
 

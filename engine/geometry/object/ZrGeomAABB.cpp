@@ -5,9 +5,7 @@
 #include "engine/geometry/convex/ZrCollisionSweep2.h"
 #include "engine/geometry/ZrCollisionGjk.h"
 #include "engine/geometry/ZrCollisionSweep.h"
-
-#include <algorithm>
-#include <iterator>
+#include "engine/geometry/object/ZrGeomShapeUtil.h"
 
 ZR_DTI_DEFINE(ZrGeomAABB, ZrGeomConvex, 0)
 
@@ -36,11 +34,7 @@ void ZrGeomAABB::createProperty(ZrPropertyList* list) {
 }
 
 uint32_t ZrGeomAABB::getStreamFields(const float** fields) const {
-    const auto& b = mAABB;
-    const float* list[] = {&b.minpos.x, &b.maxpos.x, &b.minpos.y, &b.maxpos.y,
-                           &b.minpos.z, &b.maxpos.z, &b.minpos.w, &b.maxpos.w};
-    std::copy(std::begin(list), std::end(list), fields);
-    return uint32_t(std::size(list));
+    return ZrGeomShapeUtil::getInterleavedFields(mAABB.minpos, mAABB.maxpos, fields);
 }
 
 ZrAABB* ZrGeomAABB::getAABB(ZrAABB* out) const {
@@ -50,8 +44,7 @@ ZrAABB* ZrGeomAABB::getAABB(ZrAABB* out) const {
 }
 
 ZrSphere* ZrGeomAABB::getCenter(ZrSphere* out) const {
-    const ZrVector3 centre = (mAABB.minpos + mAABB.maxpos) * 0.5f;
-    *out = ZrSphere(centre, (mAABB.maxpos - centre).length());
+    *out = ZrGeomShapeUtil::getBoxSphere(mAABB);
     return out;
 }
 

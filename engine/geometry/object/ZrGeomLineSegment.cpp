@@ -5,30 +5,19 @@
 #include "engine/geometry/ZrGeomMath.h"
 #include "engine/geometry/object/ZrGeomShapeUtil.h"
 
-#include <algorithm>
-#include <iterator>
 #include <cmath>
 
 ZR_DTI_DEFINE(ZrGeomLineSegment, ZrGeomConvex, 0)
 
 using namespace ZrCollision;
 using P = ZrProperty;
+using ZrGeomShapeUtil::hitPath;
+using ZrGeomShapeUtil::PATH_PARALLEL_TOLERANCE;
 
 namespace {
 
-/// The parallel tolerance of the distance tests against paths.
-constexpr float PATH_PARALLEL_TOLERANCE = 0.001f;
 /// Below this |n . s| a segment runs along the plane.
 constexpr float PLANE_PARALLEL_TOLERANCE = 0.00001f;
-
-/// The path contact of a test that reports the position along the segment
-/// through `test(&t)`: no point or normal, only that position and the result.
-template <class Test> bool hitPath(Contact* c, Test&& test) {
-    float t = 0;
-    const bool hit = test(&t);
-    writeContact(c, ZrVector3(), ZrVector3(), 0, t, hit);
-    return hit;
-}
 
 } // namespace
 
@@ -41,10 +30,7 @@ void ZrGeomLineSegment::createProperty(ZrPropertyList* list) {
 }
 
 uint32_t ZrGeomLineSegment::getStreamFields(const float** fields) const {
-    const auto& s = mLineSegment;
-    const float* list[] = {&s.p0.x, &s.p1.x, &s.p0.y, &s.p1.y, &s.p0.z, &s.p1.z, &s.p0.w, &s.p1.w};
-    std::copy(std::begin(list), std::end(list), fields);
-    return uint32_t(std::size(list));
+    return ZrGeomShapeUtil::getInterleavedFields(mLineSegment.p0, mLineSegment.p1, fields);
 }
 
 ZrAABB* ZrGeomLineSegment::getAABB(ZrAABB* out) const {

@@ -3,9 +3,13 @@
 
 #include "engine/core/ZrGeomTypes.h"
 #include "engine/core/ZrVector.h"
+#include "engine/geometry/ZrCollision.h"
+#include "engine/geometry/ZrGeomMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 namespace ZrGeomShapeUtil {
 
@@ -26,6 +30,44 @@ inline ZrVector3 getMin(const ZrVector3& a, const ZrVector3& b) {
 
 inline ZrVector3 getMax(const ZrVector3& a, const ZrVector3& b) {
     return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
+
+/// The sphere about a box's centre that reaches its max corner.
+inline ZrSphere getBoxSphere(const ZrAABB& box) {
+    const ZrVector3 centre = (box.minpos + box.maxpos) * 0.5f;
+    return ZrSphere(centre, (box.maxpos - centre).length());
+}
+
+/// The stream fields of a value made of two points, interleaved by
+/// component: a.x, b.x, a.y, b.y, a.z, b.z, a.w, b.w. Returns the count (8).
+inline uint32_t getInterleavedFields(const ZrVector3& a, const ZrVector3& b, const float** fields) {
+    const float* list[] = {&a.x, &b.x, &a.y, &b.y, &a.z, &b.z, &a.w, &b.w};
+    std::copy(std::begin(list), std::end(list), fields);
+    return uint32_t(std::size(list));
+}
+
+// Four-at-once values: rows of four lanes.
+
+inline float getLaneMin(const float (&row)[4]) {
+    return std::min(std::min(row[0], row[1]), std::min(row[2], row[3]));
+}
+
+inline float getLaneMax(const float (&row)[4]) {
+    return std::max(std::max(row[0], row[1]), std::max(row[2], row[3]));
+}
+
+// Path shapes (segment, ray, line).
+
+/// The parallel tolerance of the distance tests between paths.
+inline constexpr float PATH_PARALLEL_TOLERANCE = 0.001f;
+
+/// The path contact of a test that reports the position along the path
+/// through `test(&t)`: no point or normal, only that position and the result.
+template <class Test> bool hitPath(ZrCollision::Contact* c, Test&& test) {
+    float t = 0;
+    const bool hit = test(&t);
+    ZrCollision::writeContact(c, ZrVector3(), ZrVector3(), 0, t, hit);
+    return hit;
 }
 
 /// Half of |p1 - p0| plus `r`: the radius of the sphere about the midpoint

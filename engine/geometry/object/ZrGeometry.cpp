@@ -5,8 +5,12 @@
 #include "engine/geometry/ZrCollisionGjk.h"
 #include "engine/geometry/object/ZrGeomAABB.h"
 #include "engine/geometry/object/ZrGeomCapsule.h"
+#include "engine/geometry/object/ZrGeomLine.h"
 #include "engine/geometry/object/ZrGeomLineSegment.h"
 #include "engine/geometry/object/ZrGeomOBB.h"
+#include "engine/geometry/object/ZrGeomPlane.h"
+#include "engine/geometry/object/ZrGeomPlaneXZ.h"
+#include "engine/geometry/object/ZrGeomRay.h"
 #include "engine/geometry/object/ZrGeomSphere.h"
 #include "engine/geometry/object/ZrGeomTriangle.h"
 #include "engine/io/ZrDataReader.h"
@@ -26,8 +30,8 @@ void ZrGeometry::createProperty(ZrPropertyList* list) {
 }
 
 void ZrGeometry::addSingleParamPage(ZrPropertyList* list, const PropertyMember* members,
-                                    uint32_t count) {
-    list->addField("Single Param", P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE, this, nullptr);
+                                    uint32_t count, const char* page) {
+    list->addField(page, P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE, this, nullptr);
     for (uint32_t i = 0; i < count; ++i)
         list->addField(members[i].mpName, members[i].mType, P::ATTR_NOBINARY, this,
                        members[i].mpLocation);
@@ -121,37 +125,28 @@ bool getHullPair(const ZrGeometry& self, const ZrGeometry& other, const ZrGeomCo
     return a && b && isGjkKind(self.mType);
 }
 
+/// Calls `f` with the value member `value` of `g` when `g` is a `T`; false otherwise.
+template <class T, class V, class F> bool withMember(const ZrGeometry& g, V T::*value, F& f) {
+    const T* s = as<T>(g);
+    return s && f(s->*value);
+}
+
 /// Calls `f` with the value of `g` as the pair overloads take it (a swept
 /// sphere as its capsule); false when the kind has no value there.
 template <class F> bool withValue(const ZrGeometry& g, F&& f) {
     switch (g.mType) {
-    case ZrGeometry::KIND_SEGMENT:
-        if (auto* s = as<ZrGeomLineSegment>(g))
-            return f(s->mLineSegment);
-        return false;
-    case ZrGeometry::KIND_SPHERE:
-        if (auto* s = as<ZrGeomSphere>(g))
-            return f(s->mSphere);
-        return false;
+    case ZrGeometry::KIND_LINE: return withMember(g, &ZrGeomLine::mLine, f);
+    case ZrGeometry::KIND_SEGMENT: return withMember(g, &ZrGeomLineSegment::mLineSegment, f);
+    case ZrGeometry::KIND_RAY: return withMember(g, &ZrGeomRay::mRay, f);
+    case ZrGeometry::KIND_PLANE: return withMember(g, &ZrGeomPlane::mPlane, f);
+    case ZrGeometry::KIND_SPHERE: return withMember(g, &ZrGeomSphere::mSphere, f);
     case ZrGeometry::KIND_CAPSULE:
-    case ZrGeometry::KIND_SWEPT_SPHERE:
-        if (auto* s = as<ZrGeomCapsule>(g))
-            return f(s->mCapsule);
-        return false;
-    case ZrGeometry::KIND_AABB:
-        if (auto* s = as<ZrGeomAABB>(g))
-            return f(s->mAABB);
-        return false;
-    case ZrGeometry::KIND_OBB:
-        if (auto* s = as<ZrGeomOBB>(g))
-            return f(s->mOBB);
-        return false;
-    case ZrGeometry::KIND_TRIANGLE:
-        if (auto* s = as<ZrGeomTriangle>(g))
-            return f(s->mTriangle);
-        return false;
-    default:
-        return false;
+    case ZrGeometry::KIND_SWEPT_SPHERE: return withMember(g, &ZrGeomCapsule::mCapsule, f);
+    case ZrGeometry::KIND_AABB: return withMember(g, &ZrGeomAABB::mAABB, f);
+    case ZrGeometry::KIND_OBB: return withMember(g, &ZrGeomOBB::mOBB, f);
+    case ZrGeometry::KIND_TRIANGLE: return withMember(g, &ZrGeomTriangle::mTriangle, f);
+    case ZrGeometry::KIND_PLANE_XZ: return withMember(g, &ZrGeomPlaneXZ::mPlaneXZ, f);
+    default: return false;
     }
 }
 
@@ -160,6 +155,11 @@ bool isPathKind(uint32_t kind) {
     return kind == ZrGeometry::KIND_LINE || kind == ZrGeometry::KIND_SEGMENT ||
            kind == ZrGeometry::KIND_RAY;
 }
+
+/// True for the value types of the path kinds, which no sweep overload takes.
+template <class V>
+constexpr bool IS_PATH_VALUE = std::is_same_v<V, ZrLineSegment> || std::is_same_v<V, ZrRay> ||
+                               std::is_same_v<V, ZrLine>;
 
 } // namespace
 
@@ -193,8 +193,7 @@ bool ZrGeometry::sweepGeometry(const ZrGeometry& other, const ZrVector3& move,
         if (isPathKind(mType))
             return false;
         return withValue(*this, [&](const auto& v) -> bool {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, ZrLineSegment>) {
+            if constexpr (IS_PATH_VALUE<std::decay_t<decltype(v)>>) {
                 return false;
             } else {
                 return other.sweep(v, move, contact);
@@ -202,8 +201,7 @@ bool ZrGeometry::sweepGeometry(const ZrGeometry& other, const ZrVector3& move,
         });
     }
     return withValue(other, [&](const auto& v) -> bool {
-        using V = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, ZrLineSegment>) {
+        if constexpr (IS_PATH_VALUE<std::decay_t<decltype(v)>>) {
             return false;
         } else {
             return sweep(v, move, contact);

@@ -66,8 +66,8 @@ class ZrGeometry : public ZrObject {
     [[nodiscard]] virtual bool read(ZrDataReader* reader);
     /// Writes the value's floats in the same order.
     virtual void write(ZrDataWriter* writer) const;
-    /// The most floats a value streams (the oriented box's frame and extent).
-    static constexpr uint32_t STREAM_FLOATS_MAX = 20;
+    /// The most floats a value streams (the four-at-once boxes and segments).
+    static constexpr uint32_t STREAM_FLOATS_MAX = 24;
     /// The value's floats in stream order; returns their count (0: no value).
     virtual uint32_t getStreamFields(const float** fields) const {
         (void)fields;
@@ -166,7 +166,8 @@ protected:
         uint16_t mType;
         void* mpLocation;
     };
-    /// Appends the page "Single Param" holding the members one by one (kept
-    /// out of the binary form; the whole value follows it in the list).
-    void addSingleParamPage(ZrPropertyList* list, const PropertyMember* members, uint32_t count);
+    /// Appends the page "Single Param" (or `page`) holding the members one by
+    /// one (kept out of the binary form; the whole value follows it in the list).
+    void addSingleParamPage(ZrPropertyList* list, const PropertyMember* members, uint32_t count,
+                            const char* page = "Single Param");
 };

@@ -19,38 +19,6 @@
 
 using ZrCollision::Contact;
 
-namespace {
-
-/// One object of each class with a value, centred at `c` with a size about
-/// `s`; `upright` stands the triangle and the segment on end.
-std::vector<std::unique_ptr<ZrGeomConvex>> makeShapesAt(const ZrVector3& c, float s,
-                                                        bool upright = false) {
-    std::vector<std::unique_ptr<ZrGeomConvex>> shapes;
-    shapes.push_back(std::make_unique<ZrGeomSphere>(makeGeomSphere(c, s)));
-    shapes.push_back(std::make_unique<ZrGeomCapsule>(
-        makeGeomCapsule(c - ZrVector3(0, s, 0), c + ZrVector3(0, s, 0), s * 0.5f)));
-    shapes.push_back(
-        std::make_unique<ZrGeomAABB>(ZrAABB{c - ZrVector3(s, s, s), c + ZrVector3(s, s, s)}));
-    shapes.push_back(std::make_unique<ZrGeomOBB>(makeGeomOBB(c, {s, s, s}, 0.4f)));
-    auto cylinder = std::make_unique<ZrGeomCylinder>();
-    cylinder->mCylinder = ZrCylinder(c - ZrVector3(0, s, 0), c + ZrVector3(0, s, 0), s * 0.5f);
-    shapes.push_back(std::move(cylinder));
-    if (upright) {
-        shapes.push_back(std::make_unique<ZrGeomTriangle>(makeGeomTriangle(
-            c + ZrVector3(0, -s, -s), c + ZrVector3(0, s, -s), c + ZrVector3(0, 0, s))));
-        shapes.push_back(std::make_unique<ZrGeomLineSegment>(
-            makeGeomSegment(c - ZrVector3(0, s, 0), c + ZrVector3(0, s, 0))));
-    } else {
-        shapes.push_back(std::make_unique<ZrGeomTriangle>(makeGeomTriangle(
-            c + ZrVector3(-s, 0, -s), c + ZrVector3(s, 0.1f, -s), c + ZrVector3(0, -0.1f, s))));
-        shapes.push_back(std::make_unique<ZrGeomLineSegment>(
-            makeGeomSegment(c - ZrVector3(s, s, 0), c + ZrVector3(s, s, 0))));
-    }
-    return shapes;
-}
-
-} // namespace
-
 TEST(ZrGeomShape, OverlapAnswersAgreeBothWays) {
     // Every pair of classes, far apart and one inside the other: each side's
     // overload must give the same answer, whichever argument order its free

@@ -38,34 +38,6 @@ public:
     explicit cLyingKind(uint32_t kind) { mType = kind; }
 };
 
-/// The bytes `write` gives.
-std::vector<uint8_t> writeBytes(const ZrGeometry& g) {
-    ZrMemoryStream out;
-    {
-        ZrDataWriter writer(&out, 256, 0);
-        g.write(&writer);
-    }
-    return std::vector<uint8_t>(out.getBuffer(), out.getBuffer() + out.tell());
-}
-
-/// `read` over the given bytes.
-bool readBytes(ZrGeometry& g, std::vector<uint8_t> bytes) {
-    ZrMemoryStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
-    ZrDataReader reader(&in, 256);
-    return g.read(&reader);
-}
-
-std::vector<uint8_t> floatBytes(std::initializer_list<float> values) {
-    std::vector<uint8_t> bytes;
-    for (float f : values) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(uint8_t(bits >> (8 * i)));
-    }
-    return bytes;
-}
-
 } // namespace
 
 TEST(ZrGeometry, BareConvexObjectDefaults) {
@@ -335,40 +307,8 @@ std::vector<std::unique_ptr<ZrGeometry>> makeFilledShapes() {
 } // namespace
 
 TEST(ZrGeometry, EveryClassRoundTripsThroughBothSerialisedForms) {
-    for (const auto& shape : makeFilledShapes()) {
-        const char* name = shape->getDTI()->getName();
-        const std::vector<uint8_t> expected = writeBytes(*shape);
-
-        ZrMemoryStream binary;
-        ZrSerializer save;
-        save.setObjectMax(16);
-        ASSERT_TRUE(save.saveBinary(&binary, 1, shape.get(), 0, nullptr)) << name;
-        std::vector<char> bytes(binary.getBuffer(), binary.getBuffer() + binary.tell());
-        ZrMemoryStream in(bytes.data(), static_cast<uint32_t>(bytes.size()),
-                          ZrMemoryStream::MODE_READ);
-        ZrSerializer load;
-        load.setObjectMax(16);
-        std::unique_ptr<ZrObject> loaded(load.loadBinary(&in, 1, nullptr));
-        ASSERT_NE(loaded, nullptr) << name;
-        ASSERT_EQ(loaded->getDTI(), shape->getDTI());
-        auto* g = static_cast<ZrGeometry*>(loaded.get());
-        EXPECT_EQ(g->mType, shape->mType) << name;
-        EXPECT_EQ(writeBytes(*g), expected) << name;
-
-        ZrMemoryStream xml;
-        ZrSerializer saveXml;
-        saveXml.setObjectMax(16);
-        ASSERT_TRUE(saveXml.saveXml(&xml, name, shape.get(), 0, 1)) << name;
-        std::vector<char> text(xml.getBuffer(), xml.getBuffer() + xml.tell());
-        ZrMemoryStream xmlIn(text.data(), static_cast<uint32_t>(text.size()),
-                             ZrMemoryStream::MODE_READ);
-        ZrSerializer loadXml;
-        loadXml.setObjectMax(16);
-        std::unique_ptr<ZrObject> fromXml(loadXml.loadXml(&xmlIn, "", nullptr, 0, 1));
-        ASSERT_NE(fromXml, nullptr) << name;
-        ASSERT_EQ(fromXml->getDTI(), shape->getDTI());
-        EXPECT_EQ(writeBytes(*static_cast<ZrGeometry*>(fromXml.get())), expected) << name;
-    }
+    for (const auto& shape : makeFilledShapes())
+        expectSerialisedRoundTrip(*shape);
 }
 
 TEST(ZrGeometry, CopyTakesTheValueOnly) {
