@@ -15,6 +15,8 @@ ZR_DTI_DEFINE(rSoundBank, cResource, 0)
 namespace {
 
 void* allocateTable(uint64_t size) {
+    // A table the allocator's 32-bit size cannot hold is refused, never cut short.
+    if (size > 0xFFFFFFF0u) return nullptr;
     return ZrDTI::getAllocator(&rSoundBank::DTI)->allocate(static_cast<uint32_t>(size ? size : 1), 16);
 }
 
