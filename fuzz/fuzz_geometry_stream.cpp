@@ -4,9 +4,12 @@
 // finite numbers only and writes back the floats it took (the vertical ray its
 // fifth float twice). The two objects are then asked every query of the kind
 // dispatchers both ways, with their bounds: whatever finite value came in,
-// nothing crashes, divides by zero or reads out of bounds.
+// nothing crashes, divides by zero or reads out of bounds. With bit 7 of the
+// third byte the values are then overwritten by the raw words of the data,
+// not-a-number and infinity included, as the object serialisers store a
+// value's bytes: the queries must survive those too.
 //
-// Input: [class of the first][class of the second][reader buffer size][data...]
+// Input: [class of the first][class of the second][reader buffer size | raw flag][data...]
 #include "engine/geometry/object/ZrGeomAABB.h"
 #include "engine/geometry/object/ZrGeomAABB4.h"
 #include "engine/geometry/object/ZrGeomCapsule.h"
@@ -120,7 +123,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3 || size > 4096) return 0;
     std::unique_ptr<ZrGeometry> a = make(data[0]), b = make(data[1]);
-    const uint32_t buffer = 1 + data[2] % 64;
+    const uint32_t buffer = 1 + (data[2] & 0x7f) % 64;
     std::vector<uint8_t> bytes(data + 3, data + size);
     const uint32_t n = static_cast<uint32_t>(bytes.size());
     ZrMemoryStream in(bytes.data(), n, ZrMemoryStream::MODE_READ);
@@ -130,7 +133,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         readOne(*a, reader, bytes.data(), n, at);
         readOne(*b, reader, bytes.data(), n, at);
     }
-    // Values that failed to load stay as constructed: only loaded pairs are asked.
+    if (data[2] & 0x80) {
+        // Raw words, as a serialiser stores a value: not-a-number and infinity included.
+        uint32_t at = 0;
+        for (ZrGeometry* g : {a.get(), b.get()}) {
+            const float* fields[ZrGeometry::STREAM_FLOATS_MAX];
+            const uint32_t count = g->getStreamFields(fields);
+            for (uint32_t i = 0; i < count && at + 4 <= n; ++i, at += 4)
+                std::memcpy(const_cast<float*>(fields[i]), bytes.data() + at, 4);
+        }
+    }
     query(*a, *b);
     query(*b, *a);
     return 0;
