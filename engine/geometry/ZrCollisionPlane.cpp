@@ -22,7 +22,10 @@ bool hitPlaneSegmentCore(const ZrPlane& plane, const ZrLineSegment& segment, boo
     const float length = getSegmentFrame(segment).length;
     d0 = getSignedDistance(plane, segment.p0);
     d1 = getSignedDistance(plane, segment.p1);
-    if (parallel) {
+    // A segment so short (denormal ends) that its rise along n rounds to zero
+    // is parallel too, whatever its direction says.
+    const float rise = n.dot(segment.p1 - segment.p0);
+    if (parallel || rise == 0) {
         writeOut(travel, 0.0f);
         if (std::fabs(d0) < TOLERANCE) {
             writeContact(contact, segment.p0, n, 0, 0, true);
@@ -41,7 +44,7 @@ bool hitPlaneSegmentCore(const ZrPlane& plane, const ZrLineSegment& segment, boo
         writeOut(travel, useP0 ? 0.0f : length);
         return true;
     }
-    const float t = -d0 / n.dot(segment.p1 - segment.p0);
+    const float t = -d0 / rise;
     if (t < 0) {
         writeContact(contact, segment.p0 - n * d0, getNormalToward(n, d0), std::fabs(d0), 0, false);
         writeOut(travel, 0.0f);

@@ -49,7 +49,10 @@ ZrSphere* ZrGeomAABB::getCenter(ZrSphere* out) const {
 }
 
 void ZrGeomAABB::copy(const ZrGeometry& other) {
-    const ZrAABB& o = static_cast<const ZrGeomAABB&>(other).mAABB;
+    const auto* same = ZrGeomShapeUtil::asClass<ZrGeomAABB>(other);
+    if (!same)
+        return;
+    const ZrAABB& o = same->mAABB;
     mAABB.minpos = o.minpos;
     mAABB.maxpos = o.maxpos;
 }

@@ -37,5 +37,6 @@ ZrSphere* ZrGeomAABB4::getCenter(ZrSphere* out) const {
 }
 
 void ZrGeomAABB4::copy(const ZrGeometry& other) {
-    mAABB4 = static_cast<const ZrGeomAABB4&>(other).mAABB4;
+    if (const auto* o = ZrGeomShapeUtil::asClass<ZrGeomAABB4>(other))
+        mAABB4 = o->mAABB4;
 }

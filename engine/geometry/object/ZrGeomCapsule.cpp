@@ -51,7 +51,10 @@ void ZrGeomCapsule::transform(const ZrMatrix44& m) {
 }
 
 void ZrGeomCapsule::copy(const ZrGeometry& other) {
-    ZrGeomShapeUtil::copyRound(mCapsule, static_cast<const ZrGeomCapsule&>(other).mCapsule);
+    const auto* same = ZrGeomShapeUtil::asClass<ZrGeomCapsule>(other);
+    if (!same)
+        return;
+    ZrGeomShapeUtil::copyRound(mCapsule, same->mCapsule);
 }
 
 bool ZrGeomCapsule::isHit(const ZrTriangle& v) const {

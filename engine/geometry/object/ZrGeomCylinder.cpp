@@ -38,7 +38,10 @@ void ZrGeomCylinder::transform(const ZrMatrix44& m) {
 }
 
 void ZrGeomCylinder::copy(const ZrGeometry& other) {
-    ZrGeomShapeUtil::copyRound(mCylinder, static_cast<const ZrGeomCylinder&>(other).mCylinder);
+    const auto* same = ZrGeomShapeUtil::asClass<ZrGeomCylinder>(other);
+    if (!same)
+        return;
+    ZrGeomShapeUtil::copyRound(mCylinder, same->mCylinder);
 }
 
 ZrVector3* ZrGeomCylinder::getSupport(ZrVector3* out, const ZrVector3& d) const {

@@ -24,9 +24,10 @@ uint32_t ZrGeomLine::getStreamFields(const float** fields) const {
 }
 
 void ZrGeomLine::copy(const ZrGeometry& other) {
-    const ZrLine& o = static_cast<const ZrGeomLine&>(other).mLine;
-    mLine.from = o.from;
-    mLine.dir = o.dir;
+    if (const auto* o = ZrGeomShapeUtil::asClass<ZrGeomLine>(other)) {
+        mLine.from = o->mLine.from;
+        mLine.dir = o->mLine.dir;
+    }
 }
 
 bool ZrGeomLine::isHit(const ZrCylinder& v) const {

@@ -53,7 +53,10 @@ void ZrGeomLineSegment::transform(const ZrMatrix44& m) {
 }
 
 void ZrGeomLineSegment::copy(const ZrGeometry& other) {
-    const ZrLineSegment& o = static_cast<const ZrGeomLineSegment&>(other).mLineSegment;
+    const auto* same = ZrGeomShapeUtil::asClass<ZrGeomLineSegment>(other);
+    if (!same)
+        return;
+    const ZrLineSegment& o = same->mLineSegment;
     mLineSegment.p0 = o.p0;
     mLineSegment.p1 = o.p1;
 }

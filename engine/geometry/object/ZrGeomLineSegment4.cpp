@@ -46,5 +46,6 @@ ZrSphere* ZrGeomLineSegment4::getCenter(ZrSphere* out) const {
 }
 
 void ZrGeomLineSegment4::copy(const ZrGeometry& other) {
-    mLineSegment4 = static_cast<const ZrGeomLineSegment4&>(other).mLineSegment4;
+    if (const auto* o = ZrGeomShapeUtil::asClass<ZrGeomLineSegment4>(other))
+        mLineSegment4 = o->mLineSegment4;
 }

@@ -73,7 +73,10 @@ void ZrGeomOBB::transform(const ZrMatrix44& m) {
 }
 
 void ZrGeomOBB::copy(const ZrGeometry& other) {
-    const ZrOBB& o = static_cast<const ZrGeomOBB&>(other).mOBB;
+    const auto* same = ZrGeomShapeUtil::asClass<ZrGeomOBB>(other);
+    if (!same)
+        return;
+    const ZrOBB& o = same->mOBB;
     mOBB.coord = o.coord;
     mOBB.extent = o.extent;
 }

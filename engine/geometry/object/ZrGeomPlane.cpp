@@ -1,6 +1,7 @@
 #include "engine/geometry/object/ZrGeomPlane.h"
 
 #include "engine/core/ZrPropertyList.h"
+#include "engine/geometry/object/ZrGeomShapeUtil.h"
 
 ZR_DTI_DEFINE(ZrGeomPlane, ZrGeometry, 0)
 
@@ -18,5 +19,6 @@ uint32_t ZrGeomPlane::getStreamFields(const float** fields) const {
 }
 
 void ZrGeomPlane::copy(const ZrGeometry& other) {
-    mPlane = static_cast<const ZrGeomPlane&>(other).mPlane;
+    if (const auto* o = ZrGeomShapeUtil::asClass<ZrGeomPlane>(other))
+        mPlane = o->mPlane;
 }

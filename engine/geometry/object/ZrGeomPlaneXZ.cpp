@@ -1,6 +1,7 @@
 #include "engine/geometry/object/ZrGeomPlaneXZ.h"
 
 #include "engine/core/ZrPropertyList.h"
+#include "engine/geometry/object/ZrGeomShapeUtil.h"
 
 ZR_DTI_DEFINE(ZrGeomPlaneXZ, ZrGeometry, 0)
 
@@ -15,5 +16,6 @@ uint32_t ZrGeomPlaneXZ::getStreamFields(const float** fields) const {
 }
 
 void ZrGeomPlaneXZ::copy(const ZrGeometry& other) {
-    mPlaneXZ = static_cast<const ZrGeomPlaneXZ&>(other).mPlaneXZ;
+    if (const auto* o = ZrGeomShapeUtil::asClass<ZrGeomPlaneXZ>(other))
+        mPlaneXZ = o->mPlaneXZ;
 }

@@ -24,9 +24,10 @@ uint32_t ZrGeomRay::getStreamFields(const float** fields) const {
 }
 
 void ZrGeomRay::copy(const ZrGeometry& other) {
-    const ZrRay& o = static_cast<const ZrGeomRay&>(other).mRay;
-    mRay.from = o.from;
-    mRay.dir = o.dir;
+    if (const auto* o = ZrGeomShapeUtil::asClass<ZrGeomRay>(other)) {
+        mRay.from = o->mRay.from;
+        mRay.dir = o->mRay.dir;
+    }
 }
 
 bool ZrGeomRay::isHit(const ZrCylinder& v) const {

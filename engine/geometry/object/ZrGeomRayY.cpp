@@ -2,6 +2,7 @@
 
 #include "engine/core/ZrPropertyList.h"
 #include "engine/geometry/ZrCollisionSweep.h"
+#include "engine/geometry/object/ZrGeomShapeUtil.h"
 
 ZR_DTI_DEFINE(ZrGeomRayY, ZrGeometry, 0)
 
@@ -25,7 +26,8 @@ uint32_t ZrGeomRayY::getStreamFields(const float** fields) const {
 }
 
 void ZrGeomRayY::copy(const ZrGeometry& other) {
-    mRayY = static_cast<const ZrGeomRayY&>(other).mRayY;
+    if (const auto* o = ZrGeomShapeUtil::asClass<ZrGeomRayY>(other))
+        mRayY = o->mRayY;
 }
 
 bool ZrGeomRayY::isHit(const ZrTriangle& v) const {

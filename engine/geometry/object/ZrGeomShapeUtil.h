@@ -5,6 +5,7 @@
 #include "engine/core/ZrVector.h"
 #include "engine/geometry/ZrCollision.h"
 #include "engine/geometry/ZrGeomMath.h"
+#include "engine/geometry/object/ZrGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,12 @@
 #include <iterator>
 
 namespace ZrGeomShapeUtil {
+
+/// `g` as a `T`, or null when its class is neither `T` nor derived from it
+/// (a kind word alone is not trusted to name the class).
+template <class T> const T* asClass(const ZrGeometry& g) {
+    return g.isKindOf(&T::DTI) ? static_cast<const T*>(&g) : nullptr;
+}
 
 /// The length of row r of m over all four of its words.
 inline float getRowLength(const ZrMatrix44& m, int r) {

@@ -53,7 +53,10 @@ void ZrGeomSphere::transform(const ZrMatrix44& m) {
 }
 
 void ZrGeomSphere::copy(const ZrGeometry& other) {
-    mSphere = static_cast<const ZrGeomSphere&>(other).mSphere;
+    const auto* same = ZrGeomShapeUtil::asClass<ZrGeomSphere>(other);
+    if (!same)
+        return;
+    mSphere = same->mSphere;
 }
 
 bool ZrGeomSphere::isHit(const ZrTriangle& v) const {

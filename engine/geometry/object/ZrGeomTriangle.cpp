@@ -72,7 +72,10 @@ void ZrGeomTriangle::transform(const ZrMatrix44& m) {
 }
 
 void ZrGeomTriangle::copy(const ZrGeometry& other) {
-    const ZrTriangle& o = static_cast<const ZrGeomTriangle&>(other).mTriangle;
+    const auto* same = ZrGeomShapeUtil::asClass<ZrGeomTriangle>(other);
+    if (!same)
+        return;
+    const ZrTriangle& o = same->mTriangle;
     mTriangle.p0 = o.p0;
     mTriangle.p1 = o.p1;
     mTriangle.p2 = o.p2;

@@ -11,6 +11,7 @@
 #include "engine/geometry/object/ZrGeomPlane.h"
 #include "engine/geometry/object/ZrGeomPlaneXZ.h"
 #include "engine/geometry/object/ZrGeomRay.h"
+#include "engine/geometry/object/ZrGeomShapeUtil.h"
 #include "engine/geometry/object/ZrGeomSphere.h"
 #include "engine/geometry/object/ZrGeomTriangle.h"
 #include "engine/io/ZrDataReader.h"
@@ -24,6 +25,7 @@ ZR_DTI_DEFINE_ABSTRACT(ZrGeometry, ZrObject, 0)
 
 using P = ZrProperty;
 using ZrCollision::Contact;
+using ZrGeomShapeUtil::asClass;
 
 void ZrGeometry::createProperty(ZrPropertyList* list) {
     list->addField("mType", P::TYPE_U32, P::ATTR_NOBINARY | P::ATTR_READONLY, this, &mType);
@@ -88,12 +90,6 @@ ZrSphere* ZrGeometry::getCenter(ZrSphere* out) const {
 
 namespace {
 
-/// The other object as the class that holds its kind's value; null when the
-/// object's class does not agree with its kind word.
-template <class T> const T* as(const ZrGeometry& g) {
-    return g.isKindOf(&T::DTI) ? static_cast<const T*>(&g) : nullptr;
-}
-
 /// The kinds whose objects the GJK queries take as the first shape.
 bool isGjkKind(uint32_t kind) {
     switch (kind) {
@@ -120,14 +116,14 @@ ZrCollisionGjk makeHullSolver() {
 /// other a convex hull, this one of a kind the solver serves).
 bool getHullPair(const ZrGeometry& self, const ZrGeometry& other, const ZrGeomConvex*& a,
                  const ZrGeomConvex*& b) {
-    a = as<ZrGeomConvex>(self);
-    b = as<ZrGeomConvex>(other);
+    a = asClass<ZrGeomConvex>(self);
+    b = asClass<ZrGeomConvex>(other);
     return a && b && isGjkKind(self.mType);
 }
 
 /// Calls `f` with the value member `value` of `g` when `g` is a `T`; false otherwise.
 template <class T, class V, class F> bool withMember(const ZrGeometry& g, V T::*value, F& f) {
-    const T* s = as<T>(g);
+    const T* s = asClass<T>(g);
     return s && f(s->*value);
 }
 
@@ -220,16 +216,16 @@ bool ZrGeometry::sweep2Geometry(const ZrGeometry& other, const ZrVector3& moveTh
                                              contactOther);
     }
     case KIND_SPHERE:
-        if (auto* s = as<ZrGeomSphere>(other))
+        if (auto* s = asClass<ZrGeomSphere>(other))
             return sweep2(s->mSphere, moveThis, moveOther, contactThis, contactOther);
         return false;
     case KIND_CAPSULE:
-        if (auto* s = as<ZrGeomCapsule>(other))
+        if (auto* s = asClass<ZrGeomCapsule>(other))
             return sweep2(s->mCapsule, moveThis, moveOther, contactThis, contactOther);
         return false;
     case KIND_SWEPT_SPHERE:
         // The swept sphere brings its own move: from its first point to its second.
-        if (auto* s = as<ZrGeomLineSweptSphere>(other))
+        if (auto* s = asClass<ZrGeomLineSweptSphere>(other))
             return sweep2(s->getStartSphere(), moveThis, s->getPath(), contactThis, contactOther);
         return false;
     default:

@@ -82,7 +82,8 @@ class ZrGeometry : public ZrObject {
     virtual bool isInvalid() const { return false; }
     /// Applies a matrix of row vectors to the value.
     virtual void transform(const ZrMatrix44&) {}
-    /// Copies the value of an object of the same class (kind and margin stay).
+    /// Copies the value of an object of the same class (kind and margin stay);
+    /// an object of another class leaves the value as it is.
     virtual void copy(const ZrGeometry&) {}
 
     // Overlap tests: true when this shape and the value overlap. Nothing is written.

@@ -6,6 +6,7 @@
 #include "tests/engine/geometry/ZrGeomTestUtil.h"
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace ZrCollision;
@@ -186,4 +187,30 @@ TEST(ZrCollisionDegenerate, HugeCoordinates) {
     EXPECT_TRUE(hitCapsuleCapsule({far, far + ZrVector3(0, 4, 0), 1}, {far + ZrVector3(1.5f, 2, -2), far + ZrVector3(1.5f, 2, 2), 1}, &a, &b));
     EXPECT_NEAR(a.dist, -0.5f, 0.1f);
     EXPECT_VEC_NEAR(a.normal, ZrVector3(1, 0, 0), 1e-3f);
+}
+
+TEST(ZrCollisionDegenerate, DenormalSegmentsAgainstTiltedPlanes) {
+    // A segment a few denormals long has a direction but no rise along the
+    // plane's normal that a float can hold: it is met as a point, never by a
+    // division by zero.
+    // One denormal step along x, against a normal whose x is below one half.
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const ZrVector3 tilted(-1.0f / 3, -2.0f / 3, -2.0f / 3);
+    struct Case {
+        ZrVector3 p0;
+        float d;
+        bool hit;
+    };
+    const Case cases[] = {{{0, 0, 0}, 0, true}, {{0, 0, 0}, 0.5f, false}, {{1, 2, 3}, -0.25f, false}};
+    for (const Case& c : cases) {
+        const ZrLineSegment segment{c.p0, c.p0 + ZrVector3(tiny, 0, 0)};
+        const ZrPlane plane(tilted, c.d);
+        float d0 = 0, d1 = 0, travel = -777;
+        Contact rec = sentinelContact();
+        EXPECT_EQ(hitPlaneLineSegment(plane, segment, d0, d1, &rec, &travel, false), c.hit) << c.d;
+        EXPECT_EQ(travel, 0) << c.d;
+        EXPECT_TRUE(written(rec)) << c.d;
+        // The cylinder on such an axis tests the plane through it.
+        (void)isHitCylinderPlane(ZrCylinder(segment.p0, segment.p1, 0.1f), plane);
+    }
 }

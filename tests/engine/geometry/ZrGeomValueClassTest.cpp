@@ -276,6 +276,30 @@ TEST(ZrGeomValueClass, CopyTakesTheValueOnly) {
     }
 }
 
+TEST(ZrGeomValueClass, CopyFromAnotherClassKeepsTheValue) {
+    // Every class handed an object of every other class: the value stays (a
+    // four-box value would otherwise be read past the end of a smaller object).
+    std::vector<std::unique_ptr<ZrGeometry>> all = makeFilledValueShapes();
+    for (auto& shape : makeShapesAt({1, 2, 3}, 0.5f))
+        all.push_back(std::move(shape));
+    for (const auto& target : all) {
+        const std::vector<uint8_t> before = writeBytes(*target);
+        for (const auto& source : all) {
+            if (source->getDTI() == target->getDTI())
+                continue;
+            target->copy(*source);
+            EXPECT_EQ(writeBytes(*target), before)
+                << target->getDTI()->getName() << " from " << source->getDTI()->getName();
+        }
+    }
+    // A swept sphere is a capsule: the capsule takes its value.
+    ZrGeomCapsule capsule = makeGeomCapsule({0, 0, 0}, {0, 1, 0}, 1);
+    ZrGeomLineSweptSphere swept;
+    swept.mCapsule = ZrCapsule({1, 2, 3}, {4, 5, 6}, 0.5f);
+    capsule.copy(swept);
+    EXPECT_EQ(writeBytes(capsule), writeBytes(swept));
+}
+
 TEST(ZrGeomValueClass, Bounds) {
     // The path and plane classes have no bounds of their own: the unit box and sphere.
     for (const auto& shape : makeFilledValueShapes()) {
