@@ -195,7 +195,7 @@ bool rTexture::load(ZrStream* stream) {
     }
 
     // The file is sound: from here the resource changes.
-    std::memcpy(mCubeData, cubeData, sizeof(mCubeData));
+    if (cube) std::memcpy(mCubeData, cubeData, sizeof(mCubeData));
     mWidth = h.mWidth << h.mShift;
     mHeight = h.mHeight << h.mShift;
     mDepth = h.mDepth << h.mShift;

@@ -198,6 +198,10 @@ TEST_F(rTextureTest, CubeMapsReadTheirBlockAndEveryFaceFromItsOffset) {
         for (uint32_t l = 0; l < 3; ++l) EXPECT_EQ(deviceLevel(f * 3 + l), fileLevel(h, f, l)) << f << " " << l;
     }
     EXPECT_EQ(std::memcmp(mTexture.getCubeData(), cube, sizeof(cube)), 0);
+
+    // Another type leaves the block as it was.
+    ASSERT_TRUE(load(makeTex(header(rTexture::TYPE_2D, 4, 4, 1, nDraw::Texture::FORMAT_RGBA8))));
+    EXPECT_EQ(std::memcmp(mTexture.getCubeData(), cube, sizeof(cube)), 0);
 }
 
 TEST_F(rTextureTest, VolumeTexturesKeepEveryDepthSliceOfTheirLevels) {
