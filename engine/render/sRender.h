@@ -14,6 +14,11 @@
 #include "engine/app/cSystem.h"
 
 #include <cstdint>
+#include <vector>
+
+namespace nDraw {
+class Resource;
+}
 
 class sRender : public cSystem {
     ZR_DTI_DECLARE(sRender)
@@ -56,6 +61,25 @@ class sRender : public cSystem {
     /// Times the repaint requests served, for the application's tests and counters.
     [[nodiscard]] uint32_t getPaintCount() const { return mPaintCount; }
 
+    /// Checks the result of a device call named by `text`: returns for 0 and for unknown
+    /// codes (which print "Abort 0x%x"); the known failure codes end the process.
+    static void checkResult(uint32_t code, const char* text);
+
+    /// The frame stamp: draw resources whose `mRefFrame` is below it are no longer read by
+    /// the rendering thread.
+    [[nodiscard]] int32_t getFrameStamp() const { return mFrameStamp; }
+    /// Keeps a released draw resource until its frame has passed. Any thread. False (and the
+    /// object counted as lost) when all `DEFERRED_RELEASE_NUM` places are taken.
+    bool deferRelease(nDraw::Resource* resource);
+    /// Deletes the kept resources whose frame has passed, keeping the order of the others.
+    /// Game thread, at the end of a frame.
+    void releaseDeferred();
+    [[nodiscard]] uint32_t getDeferredReleaseNum();
+    /// Resources that found the deferred list full and were never deleted.
+    [[nodiscard]] uint32_t getLostReleaseNum() const { return mLostReleaseNum; }
+
+    static constexpr uint32_t DEFERRED_RELEASE_NUM = 8192;
+
     [[nodiscard]] bool isFullScreen() const { return mbFullScreen; }
     [[nodiscard]] bool isDisplayChangePending() const { return mbDisplayChangePending; }
 
@@ -65,12 +89,15 @@ class sRender : public cSystem {
     Size mWindowSize;           ///< the windowed size kept for the return from full screen
     bool mbFullScreen = false;  ///< true while the display is in full-screen mode
     bool mSRGBEnable = false;   ///< the picture is written as sRGB colour
+    int32_t mFrameStamp = 0;    ///< counted up at the start of every game frame
 
 private:
     bool mbDisplayChangePending = false;
     bool mbPendingFullScreen = false;
     Size mPendingSize;
     uint32_t mPaintCount = 0;
+    std::vector<nDraw::Resource*> mDeferredRelease; ///< reserved to its capacity; never grows
+    uint32_t mLostReleaseNum = 0;
 
     static sRender* spInstance;
 };

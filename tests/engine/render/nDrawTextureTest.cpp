@@ -1,0 +1,256 @@
+#include "engine/core/ZrProperty.h"
+#include "engine/core/ZrPropertyList.h"
+#include "engine/render/sRender.h"
+#include "engine/render/shader/nDrawTexture.h"
+#include "platform/gpu/ZrGpuRecordingDevice.h"
+#include "tests/support/ZrTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+/// Makes a recording device current for one test.
+class nDrawTextureTest : public ::testing::Test {
+protected:
+    void SetUp() override { ZrGpuDevice::setCurrent(&mDevice); }
+    void TearDown() override {
+        EXPECT_EQ(mDevice.getLiveObjectNum(), 0u) << "device objects left behind";
+        EXPECT_EQ(mDevice.getErrorNum(), 0u) << "a call the device refused";
+        ZrGpuDevice::setCurrent(nullptr);
+    }
+    ZrGpuRecordingDevice mDevice;
+};
+
+TEST_F(nDrawTextureTest, LevelCountsAndPitches) {
+    EXPECT_EQ(nDraw::Texture::calcLevelCount(1), 1u);
+    EXPECT_EQ(nDraw::Texture::calcLevelCount(256), 9u);
+    EXPECT_EQ(nDraw::Texture::calcLevelCount(255), 8u);
+    EXPECT_EQ(nDraw::Texture::calcLevelCount(0), 0u);
+
+    struct Case {
+        uint32_t mWidth, mHeight, mLevel, mFormat, mPitch, mRows;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 19, 8, 1},      // BC1: one block of 8 bytes
+        {1, 1, 0, 23, 16, 1},     // BC3: one block of 16
+        {3, 5, 0, 7, 12, 5},      // 32 bits
+        {3, 1, 0, 18, 4, 1},      // 8 bits, aligned up to 4 bytes
+        {4, 4, 0, 50, 6, 4},      // 12 bits, not aligned
+        {256, 64, 9, 7, 4, 1},    // past the smaller side: at least 1 x 1
+        {20, 20, 1, 27, 48, 3},   // 10 x 10 in 16-byte blocks: 3 x 3
+        {8, 8, 0, 60, 32, 8},     // outside the table: as format 0, 32 bits
+    };
+    for (const Case& c : cases) {
+        uint32_t pitch, rows;
+        nDraw::Texture::calcPitch(c.mWidth, c.mHeight, c.mLevel, c.mFormat, &pitch, &rows);
+        EXPECT_EQ(pitch, c.mPitch) << "format " << c.mFormat << " width " << c.mWidth;
+        EXPECT_EQ(rows, c.mRows) << "format " << c.mFormat << " width " << c.mWidth;
+    }
+    EXPECT_EQ(nDraw::Texture::getBitsPerPixel(1), 128u);
+    EXPECT_EQ(nDraw::Texture::getBitsPerPixel(53), 0u);
+    EXPECT_EQ(nDraw::Texture::getGpuFormat(35), ZrGpuFormat::BC3_UNORM_SRGB);
+    EXPECT_EQ(nDraw::Texture::getGpuFormat(48), ZrGpuFormat::UNKNOWN);
+    EXPECT_TRUE(nDraw::Texture::isBlockFormat(47));
+    EXPECT_FALSE(nDraw::Texture::isBlockFormat(44));
+}
+
+TEST_F(nDrawTextureTest, InitialDataIsSplitIntoSubresourcesSlicesOutsideLevelsInside) {
+    // Two slices of a 3 x 2 A8 texture with two levels: each level padded to 4-byte rows.
+    // Sizes: level 0 = 4 x 2 = 8 bytes, level 1 = 4 x 1 = 4 bytes, 12 per slice.
+    std::vector<uint8_t> data(24);
+    std::iota(data.begin(), data.end(), uint8_t(0));
+    auto* t = new nDraw::Texture();
+    ASSERT_NE(t, nullptr);
+    t->initTexture2D(3, 2, 2, 2, 18, 0, 0, data.data());
+    ASSERT_NE(t->getDeviceTexture(), nullptr);
+    EXPECT_EQ(t->getKind(), uint32_t(nDraw::Texture::KIND_2D_ARRAY));
+    EXPECT_EQ(mDevice.getData(t->getDeviceTexture(), 0), (std::vector<uint8_t>{0, 1, 2, 4, 5, 6}));
+    EXPECT_EQ(mDevice.getData(t->getDeviceTexture(), 1), (std::vector<uint8_t>{8}));
+    EXPECT_EQ(mDevice.getData(t->getDeviceTexture(), 2), (std::vector<uint8_t>{12, 13, 14, 16, 17, 18}));
+    EXPECT_EQ(mDevice.getData(t->getDeviceTexture(), 3), (std::vector<uint8_t>{20}));
+    // An array's shader view shows its first slice.
+    const ZrGpuShaderViewDesc* view = mDevice.getViewDesc(t->getShaderView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->mDimension, ZrGpuViewDimension::TEXTURE2DARRAY);
+    EXPECT_EQ(view->mSliceNum, 1u);
+    EXPECT_EQ(view->mLevelNum, 2u);
+    t->release();
+}
+
+TEST_F(nDrawTextureTest, VolumeLevelsHoldAllTheirDepthSlices) {
+    // 2 x 2 x 4 RGBA8 with two levels: level 0 is 4 slices of 16 bytes, level 1 two of 4.
+    std::vector<uint8_t> data(64 + 8);
+    std::iota(data.begin(), data.end(), uint8_t(0));
+    auto* t = (new nDraw::Texture())->initTexture3D(2, 2, 4, 2, 1, 7, 0, 0, data.data());
+    EXPECT_EQ(t->getKind(), uint32_t(nDraw::Texture::KIND_3D));
+    EXPECT_EQ(t->getDepth(), 4u);
+    EXPECT_EQ(mDevice.getData(t->getDeviceTexture(), 0), std::vector<uint8_t>(data.begin(), data.begin() + 64));
+    EXPECT_EQ(mDevice.getData(t->getDeviceTexture(), 1), std::vector<uint8_t>(data.begin() + 64, data.end()));
+    EXPECT_EQ(mDevice.getViewDesc(t->getShaderView())->mDimension, ZrGpuViewDimension::TEXTURE3D);
+    t->release();
+}
+
+TEST_F(nDrawTextureTest, DescriptionFollowsKindUsageAndFormat) {
+    // Cube map: six slices, square, cube view.
+    auto* cube = (new nDraw::Texture())->initTexture2D(8, 8, 0, 6, 7, 0, nDraw::Texture::FLAG_CUBE, nullptr);
+    EXPECT_EQ(cube->getKind(), uint32_t(nDraw::Texture::KIND_CUBE));
+    EXPECT_EQ(cube->getLevelCount(), 4u); // 0 asks for the full chain
+    EXPECT_TRUE(mDevice.getDesc(cube->getDeviceTexture())->mbCube);
+    EXPECT_EQ(mDevice.getViewDesc(cube->getShaderView())->mDimension, ZrGpuViewDimension::TEXTURECUBE);
+    cube->release();
+
+    // An sRGB render target is created linear and written through encode mode 5.
+    auto* target = (new nDraw::Texture())->initTexture2D(16, 16, 1, 1, 9, 2, 0, nullptr);
+    EXPECT_TRUE(target->isSRGB());
+    EXPECT_EQ(target->getDeviceFormat(), ZrGpuFormat::R8G8B8A8_UNORM);
+    EXPECT_EQ((target->getFlags() >> 20) & 0xF, 5u);
+    EXPECT_NE(target->getFlags() & nDraw::Texture::FLAG_SRGB_TARGET, 0u);
+    EXPECT_EQ(mDevice.getDesc(target->getDeviceTexture())->mBindFlags, uint32_t(BIND_SHADER_RESOURCE | BIND_RENDER_TARGET));
+    target->release();
+
+    // The same format sampled keeps its sRGB device format and no encode mode.
+    auto* plain = (new nDraw::Texture())->initTexture2D(16, 16, 1, 1, 9, 0, 0, nullptr);
+    EXPECT_EQ(plain->getDeviceFormat(), ZrGpuFormat::R8G8B8A8_UNORM_SRGB);
+    EXPECT_EQ((plain->getFlags() >> 20) & 0xF, 0u);
+    plain->release();
+
+    // Defaults of decode and encode modes come from the format; the caller's win.
+    auto* packed = (new nDraw::Texture())->initTexture2D(4, 4, 1, 1, 37, 0, 0, nullptr);
+    EXPECT_EQ((packed->getFlags() >> 12) & 0xFF, 15u);
+    EXPECT_EQ((packed->getFlags() >> 20) & 0xF, 11u);
+    EXPECT_EQ(packed->mCRC, 15u);
+    packed->release();
+    auto* own = (new nDraw::Texture())->initTexture2D(4, 4, 1, 1, 25, 0, 3u << 12, nullptr);
+    EXPECT_EQ((own->getFlags() >> 12) & 0xFF, 3u);
+    own->release();
+
+    // A depth target that shaders may not read has no shader view.
+    auto* depth = (new nDraw::Texture())->initTexture2D(16, 16, 1, 1, 15, 5, 0, nullptr);
+    EXPECT_NE(depth->getDeviceTexture(), nullptr);
+    EXPECT_EQ(depth->getShaderView(), nullptr);
+    depth->release();
+    auto* readable = (new nDraw::Texture())->initTexture2D(16, 16, 1, 1, 15, 5, nDraw::Texture::FLAG_READABLE_DEPTH, nullptr);
+    ASSERT_NE(readable->getShaderView(), nullptr);
+    EXPECT_EQ(mDevice.getViewDesc(readable->getShaderView())->mFormat, ZrGpuFormat::R24_UNORM_X8_TYPELESS);
+    readable->release();
+
+    // Multisampled: one level, samples from the mode, no data.
+    auto* msaa = (new nDraw::Texture())->initTexture2D(16, 16, 1, 1, 7, 2, 2u << 8, nullptr);
+    EXPECT_EQ(msaa->getKind(), uint32_t(nDraw::Texture::KIND_2D_MS));
+    EXPECT_EQ(mDevice.getDesc(msaa->getDeviceTexture())->mSampleCount, 4u);
+    msaa->release();
+}
+
+TEST_F(nDrawTextureTest, PropertiesShowTheDescription) {
+    auto* t = (new nDraw::Texture())->initTexture2D(64, 32, 3, 1, 23, 0, 0, nullptr);
+    ZrPropertyList list;
+    t->createProperty(&list);
+    auto u32 = [&](const char* name) {
+        ZrProperty* e = list.find(name);
+        EXPECT_NE(e, nullptr) << name;
+        return e ? e->getU32() : 0xDEADu;
+    };
+    EXPECT_EQ(u32("Width"), 64u);
+    EXPECT_EQ(u32("Height"), 32u);
+    EXPECT_EQ(u32("Depth"), 1u);
+    EXPECT_EQ(u32("LevelCount"), 3u);
+    EXPECT_EQ(u32("ArrayCount"), 1u);
+    EXPECT_EQ(u32("Format"), 23u);
+    EXPECT_EQ(u32("GPUFormat"), uint32_t(ZrGpuFormat::BC3_UNORM));
+    EXPECT_EQ(u32("UsageType"), 0u);
+    EXPECT_EQ(u32("RefCount"), 1u);
+    // The level count's setter keeps the value; the mode setters write their bits only.
+    list.find("LevelCount")->setU32(7);
+    EXPECT_EQ(t->getLevelCount(), 3u);
+    list.find("EncodeMode")->setU32(6);
+    list.find("MSAAMode")->setU32(3);
+    EXPECT_EQ(t->getFlags(), (6u << 20) | (3u << 8));
+    t->release();
+}
+
+TEST_F(nDrawTextureTest, DeviceFailuresLeaveTheObjectWithoutDeviceTexture) {
+    ZrLogCapture log;
+    mDevice.failCreation(0x80000001); // a code the renderer only logs
+    auto* t = (new nDraw::Texture())->initTexture2D(8, 8, 1, 1, 7, 0, 0, nullptr);
+    EXPECT_EQ(t->getDeviceTexture(), nullptr);
+    EXPECT_EQ(t->getShaderView(), nullptr);
+    EXPECT_EQ(t->getWidth(), 8u);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "Abort 0x80000001"));
+    t->release();
+}
+
+/// Runs a result check in a child process whose fatal channel writes to stderr.
+void checkToStderr(uint32_t code, const char* text) {
+    ZrLog::setFatalCallback(
+        [](const char* line, uint32_t) -> int32_t {
+            std::fprintf(stderr, "[fatal]%s", line);
+            return 0;
+        },
+        0);
+    sRender::checkResult(code, text);
+}
+
+TEST(nDrawResultCheckDeathTest, KnownFailuresEndTheProgramWithTheirName) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(checkToStderr(0x887A0002, "IRender->getDevice()->CreateTexture2D(&desc,pinitdata,&ptex)"),
+                ::testing::ExitedWithCode(1),
+                "\\[fatal\\]DXGI_ERROR_NOT_FOUND : IRender->getDevice\\(\\)->CreateTexture2D");
+    EXPECT_EXIT(checkToStderr(0x8007000E, "x"), ::testing::ExitedWithCode(1), "\\[fatal\\]ERR08 : Memory overrun.");
+    EXPECT_EXIT(checkToStderr(0x887A0001, "x"), ::testing::ExitedWithCode(1), "\\[fatal\\]ERR09 : Unsupported function.");
+    ZrLogCapture log;
+    sRender::checkResult(0, "x");
+    sRender::checkResult(1, "x");
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR), std::vector<std::string>{"Abort 0x1\n"});
+}
+
+TEST(nDrawResourceTest, ReleaseDeletesAtOnceOrAfterTheFrameThatUsedIt) {
+    ZrGpuRecordingDevice device;
+    ZrGpuDevice::setCurrent(&device);
+    {
+        sRender render;
+        render.mFrameStamp = 5;
+        // Never drawn: gone at the last release.
+        auto* fresh = (new nDraw::Texture())->initTexture2D(4, 4, 1, 1, 7, 0, 0, nullptr);
+        EXPECT_TRUE(fresh->tryAddRef());
+        fresh->release();
+        EXPECT_EQ(device.getLiveObjectNum(), 2u);
+        fresh->release();
+        EXPECT_EQ(device.getLiveObjectNum(), 0u);
+
+        // Drawn for frame 6: kept until the stamp has passed it.
+        auto* used = (new nDraw::Texture())->initTexture2D(4, 4, 1, 1, 7, 0, 0, nullptr);
+        used->mRefFrame = 6;
+        used->release();
+        EXPECT_EQ(render.getDeferredReleaseNum(), 1u);
+        render.releaseDeferred();
+        EXPECT_EQ(render.getDeferredReleaseNum(), 1u);
+        render.mFrameStamp = 7;
+        render.releaseDeferred();
+        EXPECT_EQ(render.getDeferredReleaseNum(), 0u);
+        EXPECT_EQ(device.getLiveObjectNum(), 0u);
+
+        // Closed for sharing: no reference can be taken, and no release deletes it twice.
+        auto* closing = (new nDraw::Texture())->initTexture2D(4, 4, 1, 1, 7, 0, 0, nullptr);
+        EXPECT_FALSE(closing->tryMarkReleasing(2));
+        EXPECT_TRUE(closing->tryMarkReleasing(1));
+        EXPECT_FALSE(closing->tryAddRef());
+        EXPECT_EQ(closing->getRefCount(), nDraw::Resource::RELEASING);
+        closing->release();
+        EXPECT_EQ(device.getLiveObjectNum(), 2u);
+        delete closing;
+
+        // Whatever still waits when the renderer goes is deleted with it.
+        auto* late = (new nDraw::Texture())->initTexture2D(4, 4, 1, 1, 7, 0, 0, nullptr);
+        late->mRefFrame = 100;
+        late->release();
+    }
+    EXPECT_EQ(device.getLiveObjectNum(), 0u);
+    EXPECT_EQ(device.getErrorNum(), 0u);
+    ZrGpuDevice::setCurrent(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+#include "platform/gpu/ZrGpuRecordingDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+namespace {
+
+ZrGpuTextureDesc desc2D(uint32_t width, uint32_t height, uint32_t levels, ZrGpuFormat format) {
+    ZrGpuTextureDesc d;
+    d.mDimension = 2;
+    d.mWidth = width;
+    d.mHeight = height;
+    d.mLevelNum = levels;
+    d.mFormat = format;
+    d.mBindFlags = BIND_SHADER_RESOURCE;
+    return d;
+}
+
+TEST(ZrGpuRecordingDeviceTest, KeepsPackedCopiesOfInitialDataAndLogsTheCall) {
+    ZrGpuRecordingDevice device;
+    // A 3 x 2 A8 level with rows padded to 4 bytes, then its 1 x 1 level.
+    const uint8_t level0[8] = {1, 2, 3, 0xEE, 4, 5, 6, 0xEE};
+    const uint8_t level1[4] = {7, 0xEE, 0xEE, 0xEE};
+    const ZrGpuSubresourceData data[2] = {{level0, 4, 8}, {level1, 4, 4}};
+    ZrGpuTexture* tex = nullptr;
+    ASSERT_EQ(device.createTexture(desc2D(3, 2, 2, ZrGpuFormat::A8_UNORM), data, &tex), ZrGpuDevice::OK);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(device.getData(tex, 0), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(device.getData(tex, 1), (std::vector<uint8_t>{7}));
+    EXPECT_TRUE(device.getData(tex, 2).empty());
+    ASSERT_NE(device.getDesc(tex), nullptr);
+    EXPECT_EQ(device.getDesc(tex)->mWidth, 3u);
+
+    const auto calls = device.getCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].mName, "createTexture");
+    EXPECT_NE(calls[0].mArgs.find("A8_UNORM"), std::string::npos);
+    EXPECT_EQ(calls[0].mResult, ZrGpuDevice::OK);
+    EXPECT_TRUE(calls[0].mError.empty());
+
+    device.release(tex);
+    EXPECT_EQ(device.getLiveObjectNum(), 0u);
+    EXPECT_EQ(device.getErrorNum(), 0u);
+}
+
+TEST(ZrGpuRecordingDeviceTest, VolumeLevelsCopyEveryDepthSliceAtItsPitch) {
+    ZrGpuRecordingDevice device;
+    ZrGpuTextureDesc d = desc2D(2, 1, 1, ZrGpuFormat::R8G8B8A8_UNORM);
+    d.mDimension = 3;
+    d.mDepth = 3;
+    // Three slices of 8 bytes, 12 bytes apart.
+    std::vector<uint8_t> bytes(36);
+    std::iota(bytes.begin(), bytes.end(), uint8_t(0));
+    const ZrGpuSubresourceData data = {bytes.data(), 8, 12};
+    ZrGpuTexture* tex = nullptr;
+    ASSERT_EQ(device.createTexture(d, &data, &tex), ZrGpuDevice::OK);
+    std::vector<uint8_t> expected;
+    for (uint32_t z = 0; z < 3; ++z) expected.insert(expected.end(), bytes.begin() + z * 12, bytes.begin() + z * 12 + 8);
+    EXPECT_EQ(device.getData(tex, 0), expected);
+    device.release(tex);
+}
+
+TEST(ZrGpuRecordingDeviceTest, RefusesWhatARealDeviceWouldRefuse) {
+    struct Case {
+        const char* mName;
+        ZrGpuTextureDesc mDesc;
+    };
+    auto with = [](auto change) {
+        ZrGpuTextureDesc d = desc2D(64, 64, 1, ZrGpuFormat::R8G8B8A8_UNORM);
+        change(d);
+        return d;
+    };
+    const Case cases[] = {
+        {"unknown format", with([](ZrGpuTextureDesc& d) { d.mFormat = ZrGpuFormat::UNKNOWN; })},
+        {"zero width", with([](ZrGpuTextureDesc& d) { d.mWidth = 0; })},
+        {"too wide", with([](ZrGpuTextureDesc& d) { d.mWidth = ZrGpuDevice::MAX_TEXTURE_2D + 1; })},
+        {"levels beyond the chain", with([](ZrGpuTextureDesc& d) { d.mLevelNum = 8; })},
+        {"no levels", with([](ZrGpuTextureDesc& d) { d.mLevelNum = 0; })},
+        {"cube not square", with([](ZrGpuTextureDesc& d) { d.mbCube = true; d.mArrayNum = 6; d.mHeight = 32; })},
+        {"cube of five", with([](ZrGpuTextureDesc& d) { d.mbCube = true; d.mArrayNum = 5; })},
+        {"volume array", with([](ZrGpuTextureDesc& d) { d.mDimension = 3; d.mArrayNum = 2; })},
+        {"volume too deep", with([](ZrGpuTextureDesc& d) { d.mDimension = 3; d.mDepth = ZrGpuDevice::MAX_TEXTURE_3D + 1; })},
+        {"depth on a plain texture", with([](ZrGpuTextureDesc& d) { d.mDepth = 2; })},
+        {"staging with binds", with([](ZrGpuTextureDesc& d) { d.mUsage = ZrGpuUsage::STAGING; })},
+        {"CPU access on default", with([](ZrGpuTextureDesc& d) { d.mCpuAccess = CPU_ACCESS_READ; })},
+        {"multisampled with levels", with([](ZrGpuTextureDesc& d) { d.mSampleCount = 4; d.mLevelNum = 2; })},
+        {"block format in one dimension", with([](ZrGpuTextureDesc& d) { d.mDimension = 1; d.mHeight = 1; d.mFormat = ZrGpuFormat::BC1_UNORM; })},
+    };
+    ZrGpuRecordingDevice device;
+    uint32_t refused = 0;
+    for (const Case& c : cases) {
+        ZrGpuTexture* tex = reinterpret_cast<ZrGpuTexture*>(&device); // overwritten with null
+        EXPECT_EQ(device.createTexture(c.mDesc, nullptr, &tex), ZrGpuDevice::E_INVALIDARG) << c.mName;
+        EXPECT_EQ(tex, nullptr) << c.mName;
+        EXPECT_FALSE(device.getCalls().back().mError.empty()) << c.mName;
+        EXPECT_EQ(device.getErrorNum(), ++refused) << c.mName;
+    }
+    EXPECT_EQ(device.getLiveObjectNum(), 0u);
+}
+
+TEST(ZrGpuRecordingDeviceTest, RefusesInitialDataThatDoesNotCoverTheLevels) {
+    ZrGpuRecordingDevice device;
+    const uint8_t bytes[64] = {};
+    ZrGpuTexture* tex = nullptr;
+    const ZrGpuTextureDesc d = desc2D(4, 4, 2, ZrGpuFormat::R8G8B8A8_UNORM);
+    const ZrGpuSubresourceData missing[2] = {{bytes, 16, 64}, {nullptr, 8, 16}};
+    EXPECT_EQ(device.createTexture(d, missing, &tex), ZrGpuDevice::E_INVALIDARG);
+    const ZrGpuSubresourceData shortRows[2] = {{bytes, 12, 48}, {bytes, 8, 16}};
+    EXPECT_EQ(device.createTexture(d, shortRows, &tex), ZrGpuDevice::E_INVALIDARG);
+    // Block rows: a 4 x 4 BC3 level is one row of 16 bytes.
+    const ZrGpuTextureDesc bc = desc2D(4, 4, 1, ZrGpuFormat::BC3_UNORM);
+    const ZrGpuSubresourceData blockShort = {bytes, 8, 8};
+    EXPECT_EQ(device.createTexture(bc, &blockShort, &tex), ZrGpuDevice::E_INVALIDARG);
+    const ZrGpuSubresourceData blockRow = {bytes, 16, 16};
+    EXPECT_EQ(device.createTexture(bc, &blockRow, &tex), ZrGpuDevice::OK);
+    EXPECT_EQ(device.getData(tex, 0).size(), 16u);
+    device.release(tex);
+    EXPECT_EQ(device.getErrorNum(), 3u);
+}
+
+TEST(ZrGpuRecordingDeviceTest, ViewsFitTheirTextureAndGoBeforeIt) {
+    ZrGpuRecordingDevice device;
+    ZrGpuTextureDesc d = desc2D(16, 16, 3, ZrGpuFormat::R8G8B8A8_UNORM);
+    d.mArrayNum = 4;
+    ZrGpuTexture* tex = nullptr;
+    ASSERT_EQ(device.createTexture(d, nullptr, &tex), ZrGpuDevice::OK);
+
+    ZrGpuShaderViewDesc v;
+    v.mFormat = ZrGpuFormat::R8G8B8A8_UNORM;
+    v.mLevelNum = 3;
+    ZrGpuShaderView* view = nullptr;
+    // An array needs an array view, inside its slices and levels.
+    v.mDimension = ZrGpuViewDimension::TEXTURE2D;
+    EXPECT_EQ(device.createShaderView(tex, v, &view), ZrGpuDevice::E_INVALIDARG);
+    v.mDimension = ZrGpuViewDimension::TEXTURE2DARRAY;
+    v.mFirstSlice = 3;
+    v.mSliceNum = 2;
+    EXPECT_EQ(device.createShaderView(tex, v, &view), ZrGpuDevice::E_INVALIDARG);
+    v.mSliceNum = 1;
+    v.mLevelNum = 4;
+    EXPECT_EQ(device.createShaderView(tex, v, &view), ZrGpuDevice::E_INVALIDARG);
+    v.mLevelNum = 3;
+    v.mDimension = ZrGpuViewDimension::TEXTURE3D;
+    EXPECT_EQ(device.createShaderView(tex, v, &view), ZrGpuDevice::E_INVALIDARG);
+    v.mDimension = ZrGpuViewDimension::TEXTURE2DARRAY;
+    ASSERT_EQ(device.createShaderView(tex, v, &view), ZrGpuDevice::OK);
+    EXPECT_EQ(device.getViewTexture(view), tex);
+    EXPECT_EQ(device.getViewDesc(view)->mFirstSlice, 3u);
+
+    // The texture may not go while its view looks at it.
+    device.release(tex);
+    EXPECT_EQ(device.getLiveObjectNum(), 2u);
+    EXPECT_EQ(device.getCalls().back().mError, "texture released before its views");
+    device.release(view);
+    device.release(tex);
+    EXPECT_EQ(device.getLiveObjectNum(), 0u);
+    // A second release of either is an error and changes nothing.
+    device.release(tex);
+    device.release(view);
+    EXPECT_EQ(device.getErrorNum(), 7u);
+
+    // A texture without the shader binding takes no view.
+    d.mBindFlags = BIND_RENDER_TARGET;
+    d.mArrayNum = 1;
+    ASSERT_EQ(device.createTexture(d, nullptr, &tex), ZrGpuDevice::OK);
+    v.mDimension = ZrGpuViewDimension::TEXTURE2D;
+    v.mFirstSlice = 0;
+    EXPECT_EQ(device.createShaderView(tex, v, &view), ZrGpuDevice::E_INVALIDARG);
+    EXPECT_EQ(view, nullptr);
+    device.release(tex);
+}
+
+TEST(ZrGpuRecordingDeviceTest, CreationCanBeMadeToFail) {
+    ZrGpuRecordingDevice device;
+    device.failCreation(ZrGpuDevice::E_OUTOFMEMORY);
+    ZrGpuTexture* tex = nullptr;
+    EXPECT_EQ(device.createTexture(desc2D(4, 4, 1, ZrGpuFormat::R8_UNORM), nullptr, &tex), ZrGpuDevice::E_OUTOFMEMORY);
+    EXPECT_EQ(tex, nullptr);
+    device.failCreation(ZrGpuDevice::OK);
+    EXPECT_EQ(device.createTexture(desc2D(4, 4, 1, ZrGpuFormat::R8_UNORM), nullptr, &tex), ZrGpuDevice::OK);
+    device.release(tex);
+    EXPECT_EQ(device.getLiveObjectNum(), 0u);
+}
+
+TEST(ZrGpuRecordingDeviceTest, TheRecordingDeviceIsCurrentUnlessAnotherIsSet) {
+    ZrGpuDevice* fallback = ZrGpuDevice::getCurrent();
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_NE(dynamic_cast<ZrGpuRecordingDevice*>(fallback), nullptr);
+    ZrGpuRecordingDevice mine;
+    ZrGpuDevice::setCurrent(&mine);
+    EXPECT_EQ(ZrGpuDevice::getCurrent(), &mine);
+    ZrGpuDevice::setCurrent(nullptr);
+    EXPECT_EQ(ZrGpuDevice::getCurrent(), fallback);
+}
+
+TEST(ZrGpuRecordingDeviceTest, FormatSizesAndFullChains) {
+    uint32_t rowBytes, rows;
+    ZrGpuFormatInfo::of(ZrGpuFormat::BC1_UNORM).packedSize(5, 1, &rowBytes, &rows);
+    EXPECT_EQ(rowBytes, 16u); // two blocks of 8
+    EXPECT_EQ(rows, 1u);
+    ZrGpuFormatInfo::of(ZrGpuFormat::R16G16B16A16_FLOAT).packedSize(3, 7, &rowBytes, &rows);
+    EXPECT_EQ(rowBytes, 24u);
+    EXPECT_EQ(rows, 7u);
+    EXPECT_EQ(ZrGpuFormatInfo::of(ZrGpuFormat::UNKNOWN).mBlockBytes, 0u);
+    EXPECT_STREQ(ZrGpuFormatInfo::name(ZrGpuFormat::B8G8R8A8_UNORM_SRGB), "B8G8R8A8_UNORM_SRGB");
+    EXPECT_EQ(ZrGpuDevice::fullLevelNum(0), 0u);
+    EXPECT_EQ(ZrGpuDevice::fullLevelNum(1), 1u);
+    EXPECT_EQ(ZrGpuDevice::fullLevelNum(255), 8u);
+    EXPECT_EQ(ZrGpuDevice::fullLevelNum(256), 9u);
+}
+
+} // namespace
