@@ -226,25 +226,3 @@ bool ZrCollisionGjk::getPenetrationAABBTriangle(const ZrAABB& box, const ZrTrian
     const ZrVector3 start = (box.minpos + box.maxpos) * 0.5f - reference;
     return getPenetration(pair, start, contactBox, contactTriangle);
 }
-
-bool ZrCollisionGjk::Polytope::expandConvex(ConvexPair& pair, const Simplex& simplex, Contact* contactA,
-                                            Contact* contactB) {
-    return expand(pair, simplex, contactA, contactB);
-}
-
-bool ZrCollisionGjk::getPenetrationConvex(ConvexPair& pair, const ZrVector3& start, Contact* contactA,
-                                          Contact* contactB) {
-    return getPenetration(pair, start, contactA, contactB,
-                          [&](Polytope& poly, const Simplex& simplex, Contact* ca, Contact* cb) {
-                              if (poly.expandConvex(pair, simplex, ca, cb)) return true;
-                              // Within the margin without a polytope (one vertex, a flat start, the
-                              // vertex limit): the pair touches all the same, as the test without
-                              // records says; the simplex's closest points stand in.
-                              ZrVector3 pa, pb, ab, ba;
-                              simplex.getClosestPoints(pa, pb, ab, ba, ZrVector3(), ZrVector3());
-                              const float dist = ab.length();
-                              ZrCollision::writeContact(ca, pa, ab.normalized(), dist, 0, true);
-                              ZrCollision::writeContact(cb, pb, ba.normalized(), dist, 0, true);
-                              return true;
-                          });
-}
