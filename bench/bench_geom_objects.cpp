@@ -87,11 +87,15 @@ class cBenchHull : public ZrGeomConvex {
 public:
     cBenchHull() { mType = KIND_CONVEX_HULL; }
     ZrVector3* getSupport(ZrVector3* out, const ZrVector3& d) const override {
+        // The first point of the largest dot, chosen without branches (the
+        // directions are random, so a branch per point is a guess).
         int best = 0;
         float bestDot = mPoints[0].dot(d);
         for (int k = 1; k < HULL_POINTS; ++k) {
             const float s = mPoints[k].dot(d);
-            if (s > bestDot) bestDot = s, best = k;
+            const bool better = s > bestDot;
+            best = better ? k : best;
+            bestDot = better ? s : bestDot;
         }
         *out = mPoints[best];
         return out;
@@ -118,7 +122,9 @@ void ccdHullSupport(const void* obj, const ccd_vec3_t* dir, ccd_vec3_t* out) {
     for (int k = 0; k < HULL_POINTS; ++k) {
         const ZrVector3& p = h.mPoints[k];
         const double s = p.x * dir->v[0] + p.y * dir->v[1] + p.z * dir->v[2];
-        if (s > bestDot) bestDot = s, best = k;
+        const bool better = s > bestDot;
+        best = better ? k : best;
+        bestDot = better ? s : bestDot;
     }
     ccdVec3Set(out, h.mPoints[best].x, h.mPoints[best].y, h.mPoints[best].z);
 }

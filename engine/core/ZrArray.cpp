@@ -112,14 +112,18 @@ void ZrArray::createProperty(ZrPropertyList* list) {
     list->addField("mAutoDelete", ZrProperty::TYPE_BOOL, 0, this, &mAutoDelete);
     list->addField("mLength", ZrProperty::TYPE_U32, ZrProperty::ATTR_READONLY | ZrProperty::ATTR_NOSTORE, this,
                    &mLength);
+    list->addCopy(arrayEntry(this, &propertyResize));
+}
+
+ZrProperty ZrArray::arrayEntry(ZrArray* owner, void (*resize)(void*, uint32_t)) {
     ZrProperty a;
-    a.mpOwner = this;
+    a.mpOwner = owner;
     a.mName = "mpArray";
     a.mType = ZrProperty::TYPE_CLASSREF;
     a.mAttr = ZrProperty::ATTR_ARRAY | ZrProperty::ATTR_ACCESSOR;
     a.mpGetter = ZrProperty::fn(&propertyGet);
     a.mpSetter = ZrProperty::fn(&propertySet);
     a.mpCountFunction = ZrProperty::fn(&propertyCount);
-    a.mpResize = ZrProperty::fn(&propertyResize);
-    list->addCopy(a);
+    a.mpResize = ZrProperty::fn(resize);
+    return a;
 }

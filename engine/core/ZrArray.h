@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+class ZrProperty;
+
 class ZrArray : public ZrObject {
     ZR_DTI_DECLARE(ZrArray)
 
@@ -64,6 +66,8 @@ class ZrArray : public ZrObject {
     static void propertySet(void* owner, ZrObject* element, uint32_t index);
     static uint32_t propertyCount(void* owner);
     static void propertyResize(void* owner, uint32_t count);
+    /// The indexed "mpArray" entry over `owner`'s elements, resized through `resize`.
+    static ZrProperty arrayEntry(ZrArray* owner, void (*resize)(void* owner, uint32_t count));
 
 private:
     void freeStorage();

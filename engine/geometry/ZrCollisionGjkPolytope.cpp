@@ -95,28 +95,42 @@ bool ZrCollisionGjk::Polytope::containsOrigin(const ZrVector3& p0, const ZrVecto
 }
 
 int ZrCollisionGjk::Polytope::findNearestFace(int) {
-    // Removed faces leave the heap; the last entry takes the slot and is looked at next.
-    for (int i = 0; i < mHeapCount;) {
+    // One pass: removed faces leave the heap (the last entry takes the slot and
+    // is looked at next), so a slot is compared only once its face stays; the
+    // strict comparison keeps the earliest of equal faces.
+    int best = 0;
+    float bestDistanceSq = 0;
+    int count = mHeapCount;
+    for (int i = 0; i < count;) {
         Face* f = mHeap[i];
-        if (!f->removed) {
-            ++i;
+        if (f->removed) {
+            if (mRemovedCount < MAX_FACES) mRemoved[mRemovedCount++] = f;
+            mHeap[i] = mHeap[--count];
             continue;
         }
-        if (mRemovedCount < MAX_FACES) mRemoved[mRemovedCount++] = f;
-        mHeap[i] = mHeap[--mHeapCount];
+        if (i == 0 || f->distanceSq < bestDistanceSq) {
+            best = i;
+            bestDistanceSq = f->distanceSq;
+        }
+        ++i;
     }
-    int best = 0;
-    for (int i = 1; i < mHeapCount; ++i)
-        if (mHeap[i]->distanceSq < mHeap[best]->distanceSq) best = i;
+    mHeapCount = static_cast<uint16_t>(count);
     return best;
 }
 
 void ZrCollisionGjk::Polytope::findHorizon(Face* f, int e, const ZrVector3& w) {
-    HorizonEdge stack[MAX_HORIZON];
+    // Entries without initialisers: the walk writes each slot before reading it,
+    // and clearing the whole stack on every call costs more than the walk.
+    struct Pending {
+        Face* face;
+        uint8_t edge;
+    };
+    Pending stack[MAX_HORIZON];
     int depth = 0;
     stack[depth++] = {f->neighbour[e], f->neighbourEdge[e]};
     while (depth > 0) {
-        const HorizonEdge top = stack[--depth];
+        const Pending p = stack[--depth];
+        const HorizonEdge top{p.face, p.edge};
         Face* g = top.face;
         if (!g || g->removed) continue;
         const float s = g->normal.dot(w) + g->d;
@@ -211,26 +225,4 @@ bool ZrCollisionGjk::getPenetrationAABBTriangle(const ZrAABB& box, const ZrTrian
     ZrCollision::getCircumcenterTriangle(triangle, reference);
     const ZrVector3 start = (box.minpos + box.maxpos) * 0.5f - reference;
     return getPenetration(pair, start, contactBox, contactTriangle);
-}
-
-bool ZrCollisionGjk::Polytope::expandConvex(ConvexPair& pair, const Simplex& simplex, Contact* contactA,
-                                            Contact* contactB) {
-    return expand(pair, simplex, contactA, contactB);
-}
-
-bool ZrCollisionGjk::getPenetrationConvex(ConvexPair& pair, const ZrVector3& start, Contact* contactA,
-                                          Contact* contactB) {
-    return getPenetration(pair, start, contactA, contactB,
-                          [&](Polytope& poly, const Simplex& simplex, Contact* ca, Contact* cb) {
-                              if (poly.expandConvex(pair, simplex, ca, cb)) return true;
-                              // Within the margin without a polytope (one vertex, a flat start, the
-                              // vertex limit): the pair touches all the same, as the test without
-                              // records says; the simplex's closest points stand in.
-                              ZrVector3 pa, pb, ab, ba;
-                              simplex.getClosestPoints(pa, pb, ab, ba, ZrVector3(), ZrVector3());
-                              const float dist = ab.length();
-                              ZrCollision::writeContact(ca, pa, ab.normalized(), dist, 0, true);
-                              ZrCollision::writeContact(cb, pb, ba.normalized(), dist, 0, true);
-                              return true;
-                          });
 }

@@ -291,7 +291,14 @@ bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollis
         return ZrCollision::xyz(pair.mSupportA - pair.mSupportB - u * ZrCollision::GJK_MARGIN);
     };
     ZrVector3 w = query();
+    const bool wantsRecord = contactA || contactB;
     for (uint32_t i = 0; i < mIterationLimit; ++i) {
+        // Without records only the answer counts: every point of the difference
+        // lies at least u.w from the origin along u, and the loop's v is such a
+        // point (the start is A's point less B's), so once u.w is past the
+        // tolerance the pair cannot come out touching.
+        const float gap = u.dot(w);
+        if (!wantsRecord && gap > 0 && gap * gap > mEps) return false;
         if (1e-4f * v.lengthSq() >= v.lengthSq() - v.dot(w)) {
             if (i == 0) (void)simplex.add(w, pair.mSupportA, pair.mSupportB);
             break;
@@ -303,7 +310,7 @@ bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollis
         w = query();
     }
     if (mEps > v.lengthSq()) {
-        if (!contactA && !contactB) return true;
+        if (!wantsRecord) return true;
         Polytope polytope;
         polytope.mTolerance = mPolytopeTolerance;
         ZrCollision::Contact la, lb;
@@ -312,7 +319,7 @@ bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollis
         if (contactB) *contactB = lb;
         return hit;
     }
-    if (!contactA && !contactB) return false;
+    if (!wantsRecord) return false;
     ZrVector3 pa, pb, ab, ba;
     simplex.getClosestPoints(pa, pb, ab, ba, ZrVector3(), ZrVector3());
     const float dist = ab.length();

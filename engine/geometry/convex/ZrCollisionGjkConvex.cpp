@@ -1,10 +1,13 @@
 // The GJK queries of convex geometry objects: overlap with penetration
-// contacts, and the sweeps of one or two moving shapes reduced to a ray cast
+// contacts (the distance loop and the polytope instantiated here, beside the
+// support map they call, so that the call to the object's own support
+// function is the only one left), and the sweeps of one or two moving shapes reduced to a ray cast
 // of the origin into the Minkowski difference grown by the margin. The box
 // sweep against a triangle (`getImpactAABBTriangle`) runs the same sweep on
 // its own support pair.
 
 #include "engine/geometry/ZrCollisionGjk.h"
+#include "engine/geometry/ZrCollisionGjkPolytope.h"
 #include "engine/geometry/ZrGeomMath.h"
 #include "engine/geometry/object/ZrGeomConvex.h"
 
@@ -68,6 +71,28 @@ bool takeCastRecords(const Contact& castA, const Contact& castB, Contact* contac
 ZrVector3 ZrCollision::getSupportPoint(const ZrGeomConvex& shape, const ZrVector3& g) {
     ZrVector3 p;
     return *shape.getSupport(&p, g);
+}
+
+bool ZrCollisionGjk::Polytope::expandConvex(ConvexPair& pair, const Simplex& simplex, Contact* contactA,
+                                            Contact* contactB) {
+    return expand(pair, simplex, contactA, contactB);
+}
+
+bool ZrCollisionGjk::getPenetrationConvex(ConvexPair& pair, const ZrVector3& start, Contact* contactA,
+                                          Contact* contactB) {
+    return getPenetration(pair, start, contactA, contactB,
+                          [&](Polytope& poly, const Simplex& simplex, Contact* ca, Contact* cb) {
+                              if (poly.expandConvex(pair, simplex, ca, cb)) return true;
+                              // Within the margin without a polytope (one vertex, a flat start, the
+                              // vertex limit): the pair touches all the same, as the test without
+                              // records says; the simplex's closest points stand in.
+                              ZrVector3 pa, pb, ab, ba;
+                              simplex.getClosestPoints(pa, pb, ab, ba, ZrVector3(), ZrVector3());
+                              const float dist = ab.length();
+                              ZrCollision::writeContact(ca, pa, ab.normalized(), dist, 0, true);
+                              ZrCollision::writeContact(cb, pb, ba.normalized(), dist, 0, true);
+                              return true;
+                          });
 }
 
 bool ZrCollisionGjk::hitConvex(const ZrGeomConvex& a, const ZrGeomConvex& b, Contact* contactA,

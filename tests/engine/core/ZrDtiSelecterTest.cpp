@@ -41,6 +41,24 @@ protected:
     }
 };
 
+/// One expected property entry.
+struct Row {
+    const char* name;
+    uint16_t type;
+    uint16_t attr;
+};
+
+/// The list holds exactly `rows`, in order.
+template <size_t N> void expectEntries(const ZrPropertyList& list, const Row (&rows)[N]) {
+    ASSERT_EQ(list.getCount(), N);
+    for (uint32_t i = 0; i < N; ++i) {
+        const ZrProperty* e = list.getAt(i);
+        EXPECT_STREQ(e->mName, rows[i].name) << i;
+        EXPECT_EQ(e->mType, rows[i].type) << rows[i].name;
+        EXPECT_EQ(e->mAttr, rows[i].attr) << rows[i].name;
+    }
+}
+
 }  // namespace
 
 TEST(ZrDtiSelecterTest, SelectsByNameAndId) {
@@ -85,11 +103,6 @@ TEST(ZrDtiSelecterTest, PropertyListOrderAndAttributes) {
     ZrDtiSelecter s;
     ZrPropertyList list;
     s.createProperty(&list);
-    struct Row {
-        const char* name;
-        uint16_t type;
-        uint16_t attr;
-    };
     const Row rows[] = {
         {"DtiDropDownList", P::TYPE_U32, P::ATTR_ACCESSOR | P::ATTR_NOSTORE},
         {"EditDTIInfo", P::TYPE_GROUP, P::ATTR_HEADER | P::ATTR_NOSTORE},
@@ -97,13 +110,7 @@ TEST(ZrDtiSelecterTest, PropertyListOrderAndAttributes) {
         {"EditDtiID", P::TYPE_U32, P::ATTR_ACCESSOR | P::ATTR_NOSTORE | P::ATTR_READONLY},
         {"", P::TYPE_GROUPEND, P::ATTR_NOSTORE},
     };
-    ASSERT_EQ(list.getCount(), std::size(rows));
-    for (uint32_t i = 0; i < std::size(rows); ++i) {
-        const ZrProperty* e = list.getAt(i);
-        EXPECT_STREQ(e->mName, rows[i].name) << i;
-        EXPECT_EQ(e->mType, rows[i].type) << rows[i].name;
-        EXPECT_EQ(e->mAttr, rows[i].attr) << rows[i].name;
-    }
+    expectEntries(list, rows);
 }
 
 TEST(ZrDtiSelecterTest, EditorEntriesReadAndWriteTheSelection) {
@@ -207,4 +214,75 @@ TEST_F(ZrArrayExTest, AnAbstractElementClassCreatesNothing) {
     EXPECT_EQ(a.mLength, 2u);
     EXPECT_EQ(a.mpArray[0], nullptr);
     EXPECT_EQ(a.mpArray[1], nullptr);
+}
+
+TEST_F(ZrArrayExTest, EditorEntriesDriveTheLengthAndShowTheElementClass) {
+    ZrCollisionUtil::ZrArrayEx a;
+    ZrPropertyList list;
+    a.createProperty(&list);
+    const Row rows[] = {
+        {"mAutoDelete", P::TYPE_BOOL, P::ATTR_ACCESSOR},
+        {"mLength", P::TYPE_U32, P::ATTR_ACCESSOR | P::ATTR_NOSTORE | P::ATTR_READONLY},
+        {"ArrayDTI", P::TYPE_STRING, P::ATTR_ACCESSOR | P::ATTR_NOSTORE | P::ATTR_READONLY},
+        {"Array Element", P::TYPE_GROUP, P::ATTR_HEADER | P::ATTR_NOSTORE},
+        {"mpArray", P::TYPE_CLASSREF, P::ATTR_ACCESSOR | P::ATTR_ARRAY},
+        {"", P::TYPE_GROUPEND, P::ATTR_NOSTORE},
+    };
+    expectEntries(list, rows); // the array's own entries replace the plain array's
+    ZrProperty* autoDelete = list.find("mAutoDelete");
+    ZrProperty* length = list.find("mLength");
+    ZrProperty* elementClass = list.find("ArrayDTI");
+    ZrProperty* elements = list.find("mpArray");
+    ASSERT_TRUE(autoDelete && length && elementClass && elements);
+
+    EXPECT_STREQ(elementClass->getString(), "") << "empty array";
+    a.setLength(1);
+    EXPECT_STREQ(elementClass->getString(), "") << "null first slot";
+
+    // Setting the length through the editor creates and deletes elements.
+    autoDelete->setU8(1);
+    EXPECT_TRUE(a.mAutoDelete);
+    a.mbCreateElements = true;
+    a.mElementClass.setRecord(&cSelecterTestElement::DTI);
+    length->setU32(4);
+    EXPECT_EQ(a.mLength, 4u);
+    EXPECT_EQ(length->getU32(), 4u);
+    EXPECT_EQ(a.mpArray[0], nullptr) << "the slot that was there stays";
+    EXPECT_EQ(serialAt(a, 3), 2);
+    EXPECT_STREQ(elementClass->getString(), "") << "element 0 is still null";
+    a.mpArray[0] = a.mpArray[3];
+    a.mpArray[3] = nullptr;
+    EXPECT_STREQ(elementClass->getString(), "cSelecterTestElement");
+    elementClass->setString(ZrString("ZrArray"));
+    EXPECT_EQ(serialAt(a, 0), 2) << "the class entry has no setter effect";
+
+    length->setU32(2);
+    EXPECT_EQ(sDeleted, (std::vector<int>{1})) << "slot 3 was null; slot 2 held the element made second";
+    EXPECT_EQ(elements->getCount(), 2u);
+
+    // The element entry's resize grows through the same path.
+    elements->setCount(3);
+    EXPECT_EQ(a.mLength, 3u);
+    EXPECT_EQ(serialAt(a, 2), 3);
+    autoDelete->setU8(0);
+    EXPECT_FALSE(a.mAutoDelete);
+    autoDelete->setU8(1);
+}
+
+TEST(ZrDtiSelecterTest, CollisionPickersAreSelectersOfTheirOwnRecords) {
+    using ZrCollisionUtil::ZrDtiSelecterIntermediate;
+    for (ZrDTI* record : {&ZrDtiSelecterIntermediate::DTI, &ZrCollisionUtil::ZrDtiSelecter::DTI}) {
+        ZrObject* o = record->newInstance();
+        ASSERT_NE(o, nullptr) << record->getName();
+        EXPECT_EQ(o->getDTI(), record);
+        EXPECT_TRUE(o->isKindOf(&ZrDtiSelecter::DTI));
+        auto* s = static_cast<ZrDtiSelecter*>(o);
+        EXPECT_EQ(s->getSelected(), nullptr);
+        s->setDtiID(ZrArray::DTI.getId());
+        EXPECT_STREQ(s->getDtiName(), "ZrArray");
+        delete o;
+    }
+    EXPECT_EQ(ZrCollisionUtil::ZrDtiSelecter::DTI.getParent(), &ZrDtiSelecterIntermediate::DTI);
+    EXPECT_EQ(ZrDtiSelecterIntermediate::DTI.getParent(), &ZrDtiSelecter::DTI);
+    EXPECT_NE(ZrCollisionUtil::ZrDtiSelecter::DTI.getId(), ZrDtiSelecter::DTI.getId());
 }

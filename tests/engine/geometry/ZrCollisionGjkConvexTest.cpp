@@ -94,6 +94,47 @@ TEST(ZrCollisionGjkConvex, AgreesWithTheSphereTestOnRandomPairs) {
     }
 }
 
+TEST(ZrCollisionGjkConvex, AnswerWithoutRecordsMatchesAcrossTheToleranceBand) {
+    // The test without records may stop as soon as a support point shows the
+    // gap; pairs moved apart in small steps through the band where the answer
+    // turns (the margin plus the hit tolerance, about 0.125) must answer as the
+    // full query does at every step.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(-1, 1), yaw(0, 3.1f);
+    ZrCollisionGjk gjk = makeSolver();
+    int hits = 0, misses = 0;
+    for (int pair = 0; pair < 12; ++pair) {
+        ZrVector3 dir(unit(rng), unit(rng), unit(rng));
+        if (dir.lengthSq() < 0.01f) dir = ZrVector3(1, 0, 0);
+        dir = dir.normalized();
+        const ZrGeomOBB box = makeGeomOBB({0, 0, 0}, {0.5f, 0.3f, 0.7f}, yaw(rng));
+        const ZrGeomCapsule capsule = makeGeomCapsule({0, -0.4f, 0}, {0, 0.4f, 0.2f}, 0.3f);
+        const ZrGeomSphere sphere = makeGeomSphere({0, 0, 0}, 0.6f);
+        const ZrGeomConvex* a = pair % 3 == 0 ? static_cast<const ZrGeomConvex*>(&box)
+                                : pair % 3 == 1 ? static_cast<const ZrGeomConvex*>(&capsule)
+                                                : static_cast<const ZrGeomConvex*>(&sphere);
+        // Where the other shape first comes clear of A along dir, by bisection on
+        // the full query, then steps of 0.005 around it.
+        float lo = 0, hi = 4;
+        for (int it = 0; it < 30; ++it) {
+            const float mid = 0.5f * (lo + hi);
+            const ZrGeomSphere b = makeGeomSphere(dir * mid, 0.4f);
+            Contact ca;
+            (gjk.hitConvex(*a, b, &ca, nullptr) ? lo : hi) = mid;
+        }
+        for (int step = -20; step <= 20; ++step) {
+            const ZrGeomSphere b = makeGeomSphere(dir * (lo + 0.005f * float(step)), 0.4f);
+            Contact ca, cb;
+            const bool full = gjk.hitConvex(*a, b, &ca, &cb);
+            EXPECT_EQ(gjk.hitConvex(*a, b), full) << pair << " step " << step;
+            EXPECT_EQ(gjk.hitConvex(b, *a), gjk.hitConvex(b, *a, &cb, &ca)) << pair << " step " << step;
+            (full ? hits : misses) += 1;
+        }
+    }
+    EXPECT_GT(hits, 100);
+    EXPECT_GT(misses, 100);
+}
+
 TEST(ZrCollisionGjkConvex, CapsuleIntoABoxAlongTheShallowAxis) {
     ZrGeomCapsule a;
     a.mCapsule.p0 = ZrVector3(0, -1, 0);
