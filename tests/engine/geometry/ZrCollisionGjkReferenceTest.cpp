@@ -469,12 +469,12 @@ constexpr double TIME_TOLERANCE = 2e-3;
 /// The capsule sweeps stop within this distance of the true moment (along the move).
 constexpr double SWEEP_TOLERANCE = 2e-3;
 
-// Disabled while it fails: on these seeded moves the capsule-capsule sweep
-// misses a contact near the end of the move (capsule at (2.66885, 0.526734,
-// -1.86037) against one at (0.54729, -0.749755, 0.236319), #26, touching at
-// 0.914 of the move), and the sweeps against spheres report contacts 2 to
-// 5 mm late. Run it with --gtest_also_run_disabled_tests.
-TEST(ZrCollisionGjkReference, DISABLED_CapsuleSweepsStopAtFirstContact) {
+// Among these seeded moves a capsule-capsule sweep touches at 0.914 of the
+// move (capsule at (2.66885, 0.526734, -1.86037) against one at (0.54729,
+// -0.749755, 0.236319), #26), where the axis point nearest the obstacle at
+// the cast's moment is not the one that touches; the sweeps against spheres
+// showed the same as contacts 2 to 5 mm late.
+TEST(ZrCollisionGjkReference, CapsuleSweepsStopAtFirstContact) {
     ShapeMaker maker(777u);
     double worst = 0;
     int hits = 0, misses = 0;
