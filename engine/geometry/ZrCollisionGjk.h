@@ -166,6 +166,9 @@ class ZrCollisionGjk : public ZrObject {
         int32_t mHorizonCount = 0;
         /// Set when a silhouette did not fit the horizon or the walk's stack.
         bool mbOverflow = false;
+        /// Whether a final GJK simplex of one vertex is grown into a polytope
+        /// (the cylinder pair and the box-triangle penetration give up on it).
+        bool mbGrowFromVertex = true;
         float mTolerance = 0.001f;
 
         Polytope() = default;
