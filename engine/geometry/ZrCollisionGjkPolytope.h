@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 namespace ZrCollision {
 
@@ -18,6 +19,51 @@ template <typename Pair> float getPairMargin(const Pair& pair) {
     else
         return GJK_MARGIN;
 }
+
+/// Round shapes seen as a core and a radius around it: a sphere is its
+/// centre, a capsule its axis. Other shapes are their own core, radius 0.
+template <typename Shape>
+inline constexpr bool IS_ROUND_SHAPE = std::is_same_v<Shape, ZrSphere> || std::is_same_v<Shape, ZrCapsule>;
+
+template <typename Shape> float getCoreRadius(const Shape& shape) {
+    if constexpr (IS_ROUND_SHAPE<Shape>)
+        return shape.r;
+    else
+        return 0.0f;
+}
+
+/// The point of the core farthest along g (a capsule's p1 on a tie, as its support).
+template <typename Shape> ZrVector3 getCoreSupport(const Shape& shape, const ZrVector3& g) {
+    if constexpr (std::is_same_v<Shape, ZrSphere>)
+        return shape.pos();
+    else if constexpr (std::is_same_v<Shape, ZrCapsule>)
+        return g.dot(shape.p0) > g.dot(shape.p1) ? shape.p0 : shape.p1;
+    else
+        return getSupportPoint(shape, g);
+}
+
+/// The support pair of the two cores, without a margin.
+template <typename ShapeA, typename ShapeB> struct CorePair {
+    const ShapeA* mpA = nullptr;
+    const ShapeB* mpB = nullptr;
+    ZrVector3 mSupportA;
+    ZrVector3 mSupportB;
+    float mMargin = 0;
+
+    void getSupport(const ZrVector3& d) {
+        const ZrVector3 g = xyz(d);
+        mSupportA = xyz(getCoreSupport(*mpA, g));
+        mSupportB = xyz(getCoreSupport(*mpB, -g));
+    }
+};
+
+/// Which pairs `getPenetration` measures through their cores.
+template <typename Pair> struct RoundPair {
+    static constexpr bool VALUE = false;
+};
+template <typename ShapeA, typename ShapeB> struct RoundPair<ZrCollisionGjk::SupportPair<ShapeA, ShapeB>> {
+    static constexpr bool VALUE = IS_ROUND_SHAPE<ShapeA> || IS_ROUND_SHAPE<ShapeB>;
+};
 
 }  // namespace ZrCollision
 
@@ -325,14 +371,53 @@ bool ZrCollisionGjk::Polytope::expand(Pair& pair, const Simplex& simplex, ZrColl
 template <typename Pair>
 bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
                                     ZrCollision::Contact* contactB) {
+    if constexpr (ZrCollision::RoundPair<Pair>::VALUE) {
+        bool hit = false;
+        if (getPenetrationOfCores(pair, start, contactA, contactB, hit)) return hit;
+    }
     return getPenetration(pair, start, contactA, contactB,
                           [&](Polytope& polytope, const Simplex& simplex, ZrCollision::Contact* ca,
                               ZrCollision::Contact* cb) { return polytope.expand(pair, simplex, ca, cb); });
 }
 
+template <typename Pair>
+bool ZrCollisionGjk::getPenetrationOfCores(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
+                                           ZrCollision::Contact* contactB, bool& hit) {
+    // The radii of round shapes act as a margin: while their cores (a centre,
+    // an axis) lie apart, the closest points of the cores, set out by the
+    // radii along the line between them, are the contact of the shapes, exact
+    // however deep they overlap. A polytope around a round shape only comes
+    // near its surface with many faces.
+    ZrCollision::CorePair core{pair.mpA, pair.mpB, {}, {}, 0.0f};
+    bool coresMeet = false;
+    ZrCollision::Contact ca, cb;
+    (void)getPenetration(
+        core, start, &ca, &cb,
+        [&](Polytope&, const Simplex&, ZrCollision::Contact*, ZrCollision::Contact*) {
+            coresMeet = true;
+            return false;
+        },
+        CORE_EPS);
+    // Cores that meet (or nearly: no normal between them) leave the pair to
+    // the polytope around the shapes themselves.
+    if (coresMeet || !(ca.dist * ca.dist >= CORE_EPS)) return false;
+    const float ra = ZrCollision::getCoreRadius(*pair.mpA), rb = ZrCollision::getCoreRadius(*pair.mpB);
+    const float dist = ca.dist - ra - rb;
+    // The answer of the loop on the shapes grown by the margin: their gap
+    // within the root of the tolerance counts as overlap.
+    const float grown = dist - ZrCollision::GJK_MARGIN;
+    hit = grown <= 0 || mEps > grown * grown;
+    if (contactA || contactB) {
+        ZrCollision::writeContact(contactA, ca.pos + ca.normal * ra, ca.normal, dist, 0, hit);
+        ZrCollision::writeContact(contactB, cb.pos + cb.normal * rb, cb.normal, dist, 0, hit);
+    }
+    return true;
+}
+
 template <typename Pair, typename Expand>
 bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
-                                    ZrCollision::Contact* contactB, Expand expand) {
+                                    ZrCollision::Contact* contactB, Expand expand, float eps) {
+    if (eps < 0) eps = mEps;
     Simplex& simplex = mSimplex;
     simplex.reset();
     ZrVector3 v = ZrCollision::xyz(start);
@@ -350,11 +435,11 @@ bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollis
         }
         if (!simplex.add(w, pair.mSupportA, pair.mSupportB)) break;
         if (!simplex.closest(v)) return false;
-        if (mEps > v.lengthSq()) break;
+        if (eps > v.lengthSq()) break;
         u = v.normalized();
         w = query();
     }
-    if (mEps > v.lengthSq()) {
+    if (eps > v.lengthSq()) {
         if (!contactA && !contactB) return true;
         Polytope polytope;
         polytope.mTolerance = mPolytopeTolerance;
