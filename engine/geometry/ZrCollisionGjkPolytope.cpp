@@ -95,19 +95,26 @@ bool ZrCollisionGjk::Polytope::containsOrigin(const ZrVector3& p0, const ZrVecto
 }
 
 int ZrCollisionGjk::Polytope::findNearestFace(int) {
-    // Removed faces leave the heap; the last entry takes the slot and is looked at next.
+    // One pass: removed faces leave the heap, the last entry taking the slot
+    // and looked at next. A slot passed is never written again, so the
+    // search sees the heap in its final order.
+    int best = 0;
+    float bestSq = 0;
+    bool found = false;
     for (int i = 0; i < mHeapCount;) {
         Face* f = mHeap[i];
-        if (!f->removed) {
-            ++i;
+        if (f->removed) {
+            if (mRemovedCount < MAX_FACES) mRemoved[mRemovedCount++] = f;
+            mHeap[i] = mHeap[--mHeapCount];
             continue;
         }
-        if (mRemovedCount < MAX_FACES) mRemoved[mRemovedCount++] = f;
-        mHeap[i] = mHeap[--mHeapCount];
+        if (!found || f->distanceSq < bestSq) {
+            best = i;
+            bestSq = f->distanceSq;
+            found = true;
+        }
+        ++i;
     }
-    int best = 0;
-    for (int i = 1; i < mHeapCount; ++i)
-        if (mHeap[i]->distanceSq < mHeap[best]->distanceSq) best = i;
     return best;
 }
 

@@ -58,15 +58,34 @@ TEST(ZrCollisionSweepTriangle, EdgeAndVertexRegions) {
     EXPECT_FALSE(sweepSphereTriangle(ZrSphere({1, 5, 0}, 1), line, kDown, &t));
 }
 
+namespace {
+
+/// A seeded random sweep: a triangle of some area and a sphere apart from it.
+struct RandomSweep {
+    ZrTriangle tri;
+    ZrSphere s;
+    ZrVector3 move;
+};
+
+bool makeRandomSweep(ZrRandomShapes& rnd, RandomSweep& c) {
+    c.tri = {rnd.point(), rnd.point(), rnd.point()};
+    if ((c.tri.p1 - c.tri.p0).cross(c.tri.p2 - c.tri.p0).length() < 0.5f) return false;
+    c.s = ZrSphere(rnd.point(6), rnd.uniform(0.1f, 1.5f));
+    c.move = rnd.point(8);
+    return getDistanceSqTrianglePoint(c.tri, c.s.pos()) > c.s.r * c.s.r;
+}
+
+}  // namespace
+
 TEST(ZrCollisionSweepTriangle, RandomSweepsStopTouching) {
     ZrRandomShapes rnd(24);
     int hits = 0;
     for (int i = 0; i < 3000; ++i) {
-        const ZrTriangle tri{rnd.point(), rnd.point(), rnd.point()};
-        if ((tri.p1 - tri.p0).cross(tri.p2 - tri.p0).length() < 0.5f) continue;
-        const ZrSphere s(rnd.point(6), rnd.uniform(0.1f, 1.5f));
-        const ZrVector3 move = rnd.point(8);
-        if (getDistanceSqTrianglePoint(tri, s.pos()) <= s.r * s.r) continue;
+        RandomSweep c;
+        if (!makeRandomSweep(rnd, c)) continue;
+        const ZrTriangle& tri = c.tri;
+        const ZrSphere& s = c.s;
+        const ZrVector3& move = c.move;
         float t = -1;
         Contact a;
         if (!sweepSphereTriangle(s, tri, move, &t, &a)) continue;
@@ -86,12 +105,12 @@ TEST(ZrCollisionSweepTriangle, RandomSweepsFindTheFirstContact) {
     ZrRandomShapes rnd(91);
     int hits = 0;
     for (int i = 0; i < 3000; ++i) {
-        const ZrTriangle tri{rnd.point(), rnd.point(), rnd.point()};
-        if ((tri.p1 - tri.p0).cross(tri.p2 - tri.p0).length() < 0.5f) continue;
-        const ZrSphere s(rnd.point(6), rnd.uniform(0.1f, 1.5f));
-        const ZrVector3 move = rnd.point(8);
+        RandomSweep sweep;
+        if (!makeRandomSweep(rnd, sweep)) continue;
+        const ZrVector3& move = sweep.move;
         auto gap = [&](double f) {
-            return std::sqrt(double(getDistanceSqTrianglePoint(tri, s.pos() + move * float(f)))) - s.r;
+            const ZrVector3 at = sweep.s.pos() + move * float(f);
+            return std::sqrt(double(getDistanceSqTrianglePoint(sweep.tri, at))) - sweep.s.r;
         };
         if (gap(0) <= 1e-3) continue;
         constexpr int STEPS = 400;
@@ -107,7 +126,7 @@ TEST(ZrCollisionSweepTriangle, RandomSweepsFindTheFirstContact) {
         // Grazing moves and contacts at the very end may go either way.
         if (std::fabs(nearest) < 1e-3 || (ref > 0 && (1 - ref) * move.length() < 1e-3)) continue;
         float t = -1;
-        const bool hit = sweepSphereTriangle(s, tri, move, &t);
+        const bool hit = sweepSphereTriangle(sweep.s, sweep.tri, move, &t);
         ASSERT_EQ(hit, ref > 0) << i << " ref " << ref;
         if (!hit) continue;
         ++hits;
