@@ -60,9 +60,12 @@ template <typename ShapeA, typename ShapeB> struct CorePair {
 /// Which pairs `getPenetration` measures through their cores.
 template <typename Pair> struct RoundPair {
     static constexpr bool VALUE = false;
+    /// A pair of the engine's shapes without a radius.
+    static constexpr bool FLAT = false;
 };
 template <typename ShapeA, typename ShapeB> struct RoundPair<ZrCollisionGjk::SupportPair<ShapeA, ShapeB>> {
     static constexpr bool VALUE = IS_ROUND_SHAPE<ShapeA> || IS_ROUND_SHAPE<ShapeB>;
+    static constexpr bool FLAT = !VALUE;
 };
 
 }  // namespace ZrCollision
@@ -374,6 +377,23 @@ bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollis
     if constexpr (ZrCollision::RoundPair<Pair>::VALUE) {
         bool hit = false;
         if (getPenetrationOfCores(pair, start, contactA, contactB, hit)) return hit;
+    }
+    if constexpr (ZrCollision::RoundPair<Pair>::FLAT) {
+        return getPenetration(pair, start, contactA, contactB,
+                              [&](Polytope& polytope, const Simplex& simplex, ZrCollision::Contact* ca,
+                                  ZrCollision::Contact* cb) {
+                                  // Grown by the margin, the difference of two polytopes has
+                                  // rounded corners that the expansion only nears, and the
+                                  // face it stops on leans off the true one. Without it the
+                                  // faces are the difference's own; shapes apart but within
+                                  // the margin have no such polytope and take the grown one.
+                                  ZrCollision::CorePair bare{pair.mpA, pair.mpB, {}, {}, 0.0f};
+                                  Simplex bareSimplex = simplex;
+                                  for (int k = 0; k < bareSimplex.mCount; ++k)
+                                      bareSimplex.mW[k] = ZrCollision::xyz(simplex.mP[k] - simplex.mQ[k]);
+                                  if (polytope.expand(bare, bareSimplex, ca, cb)) return true;
+                                  return polytope.expand(pair, simplex, ca, cb);
+                              });
     }
     return getPenetration(pair, start, contactA, contactB,
                           [&](Polytope& polytope, const Simplex& simplex, ZrCollision::Contact* ca,
