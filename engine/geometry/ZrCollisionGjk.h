@@ -166,6 +166,9 @@ class ZrCollisionGjk : public ZrObject {
         int32_t mHorizonCount = 0;
         /// Set when a silhouette did not fit the horizon or the walk's stack.
         bool mbOverflow = false;
+        /// Whether a final GJK simplex of one vertex is grown into a polytope
+        /// (the cylinder pair and the box-triangle penetration give up on it).
+        bool mbGrowFromVertex = true;
         float mTolerance = 0.001f;
 
         Polytope() = default;
@@ -365,10 +368,20 @@ class ZrCollisionGjk : public ZrObject {
 private:
     /// The GJK distance loop from `start` (A's reference point less B's) and,
     /// within the margin, `expand(polytope, simplex, recordA, recordB)`
-    /// (defined in ZrCollisionGjkPolytope.h).
+    /// (defined in ZrCollisionGjkPolytope.h). `eps` replaces the solver's
+    /// squared-distance tolerance when not negative.
     template <typename Pair, typename Expand>
     bool getPenetration(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
-                        ZrCollision::Contact* contactB, Expand expand);
+                        ZrCollision::Contact* contactB, Expand expand, float eps = -1);
+    /// Squared distance below which the cores of two round shapes count as
+    /// meeting, their contact then left to the polytope.
+    static constexpr float CORE_EPS = 1e-8f;
+    /// `getPenetration` of a pair with a sphere or a capsule, through the
+    /// cores: true with `hit` the answer when the cores lie apart, false
+    /// (nothing written) when they meet.
+    template <typename Pair>
+    bool getPenetrationOfCores(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
+                               ZrCollision::Contact* contactB, bool& hit);
     /// What answers a convex sweep whose shapes touch at the start: the cast's
     /// own records, the overlap query's records with true, or the overlap query.
     enum class StartContact : uint8_t { CAST, OVERLAP_TRUE, OVERLAP };

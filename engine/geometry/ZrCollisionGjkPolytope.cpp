@@ -190,11 +190,13 @@ ZrVector3* ZrCollisionGjk::Polytope::addSupportCylinderCylinder(SupportPair<ZrCy
 
 bool ZrCollisionGjk::Polytope::buildCylinderCylinder(SupportPair<ZrCylinder, ZrCylinder>& pair,
                                                      const Simplex& simplex) {
+    mbGrowFromVertex = false;
     return build(pair, simplex);
 }
 
 bool ZrCollisionGjk::Polytope::expandCylinderCylinder(SupportPair<ZrCylinder, ZrCylinder>& pair,
                                                       const Simplex& simplex, Contact* contactA, Contact* contactB) {
+    mbGrowFromVertex = false;
     return expand(pair, simplex, contactA, contactB);
 }
 
@@ -202,7 +204,10 @@ bool ZrCollisionGjk::hitCylinderCylinder(const ZrCylinder& a, const ZrCylinder& 
                                          Contact* contactB) {
     SupportPair<ZrCylinder, ZrCylinder> pair(&a, &b);
     const ZrVector3 start = (a.p0 + a.p1) * 0.5f - (b.p0 + b.p1) * 0.5f;
-    return getPenetration(pair, start, contactA, contactB);
+    return getPenetration(pair, start, contactA, contactB,
+                          [&](Polytope& polytope, const Simplex& simplex, Contact* ca, Contact* cb) {
+                              return polytope.expandCylinderCylinder(pair, simplex, ca, cb);
+                          });
 }
 
 ZrVector3* ZrCollisionGjk::Polytope::addSupportAABBTriangle(AABBTrianglePair& pair, const ZrVector3& d) {
@@ -210,11 +215,13 @@ ZrVector3* ZrCollisionGjk::Polytope::addSupportAABBTriangle(AABBTrianglePair& pa
 }
 
 bool ZrCollisionGjk::Polytope::buildAABBTriangle(AABBTrianglePair& pair, const Simplex& simplex) {
+    mbGrowFromVertex = false;
     return build(pair, simplex);
 }
 
 bool ZrCollisionGjk::Polytope::expandAABBTriangle(AABBTrianglePair& pair, const Simplex& simplex,
                                                   Contact* contactA, Contact* contactB) {
+    mbGrowFromVertex = false;
     return expand(pair, simplex, contactA, contactB);
 }
 
@@ -224,5 +231,8 @@ bool ZrCollisionGjk::getPenetrationAABBTriangle(const ZrAABB& box, const ZrTrian
     ZrVector3 reference;
     ZrCollision::getCircumcenterTriangle(triangle, reference);
     const ZrVector3 start = (box.minpos + box.maxpos) * 0.5f - reference;
-    return getPenetration(pair, start, contactBox, contactTriangle);
+    return getPenetration(pair, start, contactBox, contactTriangle,
+                          [&](Polytope& polytope, const Simplex& simplex, Contact* ca, Contact* cb) {
+                              return polytope.expandAABBTriangle(pair, simplex, ca, cb);
+                          });
 }

@@ -7,10 +7,72 @@
 
 #include <cmath>
 #include <new>
+#include <type_traits>
+
+namespace ZrCollision {
+
+/// The margin by which a support pair grows the difference: the pair's own
+/// `mMargin` where it has one, else GJK_MARGIN.
+template <typename Pair> float getPairMargin(const Pair& pair) {
+    if constexpr (requires { pair.mMargin; })
+        return pair.mMargin;
+    else
+        return GJK_MARGIN;
+}
+
+/// Round shapes seen as a core and a radius around it: a sphere is its
+/// centre, a capsule its axis. Other shapes are their own core, radius 0.
+template <typename Shape>
+inline constexpr bool IS_ROUND_SHAPE = std::is_same_v<Shape, ZrSphere> || std::is_same_v<Shape, ZrCapsule>;
+
+template <typename Shape> float getCoreRadius(const Shape& shape) {
+    if constexpr (IS_ROUND_SHAPE<Shape>)
+        return shape.r;
+    else
+        return 0.0f;
+}
+
+/// The point of the core farthest along g (a capsule's p1 on a tie, as its support).
+template <typename Shape> ZrVector3 getCoreSupport(const Shape& shape, const ZrVector3& g) {
+    if constexpr (std::is_same_v<Shape, ZrSphere>)
+        return shape.pos();
+    else if constexpr (std::is_same_v<Shape, ZrCapsule>)
+        return g.dot(shape.p0) > g.dot(shape.p1) ? shape.p0 : shape.p1;
+    else
+        return getSupportPoint(shape, g);
+}
+
+/// The support pair of the two cores, without a margin.
+template <typename ShapeA, typename ShapeB> struct CorePair {
+    const ShapeA* mpA = nullptr;
+    const ShapeB* mpB = nullptr;
+    ZrVector3 mSupportA;
+    ZrVector3 mSupportB;
+    float mMargin = 0;
+
+    void getSupport(const ZrVector3& d) {
+        const ZrVector3 g = xyz(d);
+        mSupportA = xyz(getCoreSupport(*mpA, g));
+        mSupportB = xyz(getCoreSupport(*mpB, -g));
+    }
+};
+
+/// Which pairs `getPenetration` measures through their cores.
+template <typename Pair> struct RoundPair {
+    static constexpr bool VALUE = false;
+    /// A pair of the engine's shapes without a radius.
+    static constexpr bool FLAT = false;
+};
+template <typename ShapeA, typename ShapeB> struct RoundPair<ZrCollisionGjk::SupportPair<ShapeA, ShapeB>> {
+    static constexpr bool VALUE = IS_ROUND_SHAPE<ShapeA> || IS_ROUND_SHAPE<ShapeB>;
+    static constexpr bool FLAT = !VALUE;
+};
+
+}  // namespace ZrCollision
 
 template <typename Pair> ZrVector3* ZrCollisionGjk::Polytope::addSupport(Pair& pair, const ZrVector3& d) {
     pair.getSupport(d);
-    addVertex(pair.mSupportA - pair.mSupportB + d * ZrCollision::GJK_MARGIN, pair.mSupportA, pair.mSupportB);
+    addVertex(pair.mSupportA - pair.mSupportB + d * ZrCollision::getPairMargin(pair), pair.mSupportA, pair.mSupportB);
     return &mpW[mVertexCount - 1];
 }
 
@@ -22,9 +84,76 @@ template <typename Pair> int ZrCollisionGjk::Polytope::encloseOrigin(Pair& pair,
     Simplex s = start;
     s.mTolerance = 1e-6f;
     s.mbNeedsUpdate = true;
+    const float margin = ZrCollision::getPairMargin(pair);
+    // Five candidate corners: three (t0, t1, t2) and two more on either side.
+    ZrVector3 cw[5], cp[5], cq[5];
+    auto setSupport = [&](int k, const ZrVector3& d) {
+        pair.getSupport(d);
+        cw[k] = ZrCollision::xyz(pair.mSupportA - pair.mSupportB + d * margin);
+        cp[k] = pair.mSupportA;
+        cq[k] = pair.mSupportB;
+    };
+    auto setVertex = [&](int k, int from) {
+        cw[k] = s.mW[from];
+        cp[k] = s.mP[from];
+        cq[k] = s.mQ[from];
+    };
+    // The hull of the five is one tetrahedron of four of them, or two sharing
+    // a triangle that the segment between the other two passes through.
+    auto enclose = [&]() -> int {
+        auto emit = [&](const int* order, int count) {
+            for (int k = 0; k < count; ++k) addVertex(cw[order[k]], cp[order[k]], cq[order[k]]);
+            return count;
+        };
+        for (int skip = 4; skip >= 0; --skip) {
+            int t[4], m = 0;
+            for (int k = 0; k < 5; ++k)
+                if (k != skip) t[m++] = k;
+            if (containsOrigin(cw[t[0]], cw[t[1]], cw[t[2]], cw[t[3]])) return emit(t, 4);
+        }
+        for (int i = 0; i < 5; ++i)
+            for (int j = i + 1; j < 5; ++j) {
+                int t[5], m = 0;
+                for (int k = 0; k < 5; ++k)
+                    if (k != i && k != j) t[m++] = k;
+                t[3] = i;
+                t[4] = j;
+                const ZrVector3 &a = cw[t[0]], &b = cw[t[1]], &c = cw[t[2]], &p = cw[i], &q = cw[j];
+                const ZrVector3 m3 = (b - a).cross(c - a);
+                const float sp = m3.dot(p - a), sq = m3.dot(q - a);
+                if (!(sp * sq < 0)) continue;
+                const ZrVector3 x = p + (q - p) * (sp / (sp - sq));
+                if ((b - a).cross(x - a).dot(m3) > 0 && (c - b).cross(x - b).dot(m3) > 0 &&
+                    (a - c).cross(x - c).dot(m3) > 0)
+                    return emit(t, 5);
+            }
+        return 0;
+    };
+    // The origin on the segment of the vertices i and j: the support points
+    // in three directions across it, 120 degrees apart, and two along it. (A
+    // triangle over the segment itself would keep the origin on its edge,
+    // where no tetrahedron over it holds the origin strictly: two boxes about
+    // one centre end so.)
+    auto encloseSegment = [&](int i, int j) {
+        const ZrVector3 a = (s.mW[j] - s.mW[i]).normalized();
+        if (a.lengthSq() == 0) return 0;
+        const ZrVector3 d1 = a.cross(std::fabs(a.x) < 0.57f ? ZrCollision::AXIS_X : ZrCollision::AXIS_Y).normalized();
+        const ZrVector3 d2 = a.cross(d1);
+        setSupport(0, d1);
+        setSupport(1, d1 * -0.5f + d2 * 0.8660254f);
+        setSupport(2, d1 * -0.5f - d2 * 0.8660254f);
+        // The extremes along the line first: an end of the segment can be the
+        // origin itself (a support taken along the zero vector).
+        setSupport(3, -a);
+        setSupport(4, a);
+        if (const int corners = enclose()) return corners;
+        setVertex(3, i);
+        setVertex(4, j);
+        return enclose();
+    };
     auto addAlong = [&](const ZrVector3& d) {
         pair.getSupport(d);
-        return s.add(pair.mSupportA - pair.mSupportB + d * ZrCollision::GJK_MARGIN, pair.mSupportA, pair.mSupportB);
+        return s.add(pair.mSupportA - pair.mSupportB + d * margin, pair.mSupportA, pair.mSupportB);
     };
     for (int i = 0; i < 32; ++i) {
         if (s.mCount == 4 && containsOrigin(s.mW[0], s.mW[1], s.mW[2], s.mW[3])) {
@@ -38,53 +167,22 @@ template <typename Pair> int ZrCollisionGjk::Polytope::encloseOrigin(Pair& pair,
             if (!addAlong(-v.normalized())) return 0;
             continue;
         }
+        if (s.mCount == 2) return encloseSegment(0, 1);
         if (s.mCount == 3 || s.mCount == 4) break;
-        // On a point or a segment: any direction off its line.
-        const ZrVector3 a = s.mCount == 2 ? (s.mW[1] - s.mW[0]).normalized() : ZrCollision::AXIS_X;
-        if (!addAlong(a.cross(std::fabs(a.x) < 0.57f ? ZrCollision::AXIS_X : ZrCollision::AXIS_Y).normalized()))
-            return 0;
+        // On a point: any direction.
+        if (!addAlong(ZrCollision::AXIS_X)) return 0;
     }
     if (s.mCount != 3) return 0;
     // The origin lies on the triangle: with the support points on both sides
-    // of it, the five points hold it. Their hull is one tetrahedron of four of
-    // them, or two sharing the triangle that the segment between the other
-    // two passes through.
-    ZrVector3 cw[5], cp[5], cq[5];
-    for (int k = 0; k < 3; ++k) cw[k] = s.mW[k], cp[k] = s.mP[k], cq[k] = s.mQ[k];
+    // of it, the five points hold it, unless it lies on an edge of the
+    // triangle, which the segment case then takes.
+    for (int k = 0; k < 3; ++k) setVertex(k, k);
     const ZrVector3 n = (cw[1] - cw[0]).cross(cw[2] - cw[0]).normalized();
-    for (int k = 3; k < 5; ++k) {
-        const ZrVector3 d = k == 3 ? n : -n;
-        pair.getSupport(d);
-        cw[k] = ZrCollision::xyz(pair.mSupportA - pair.mSupportB + d * ZrCollision::GJK_MARGIN);
-        cp[k] = pair.mSupportA;
-        cq[k] = pair.mSupportB;
-    }
-    auto emit = [&](const int* order, int count) {
-        for (int k = 0; k < count; ++k) addVertex(cw[order[k]], cp[order[k]], cq[order[k]]);
-        return count;
-    };
-    for (int skip = 4; skip >= 0; --skip) {
-        int t[4], m = 0;
-        for (int k = 0; k < 5; ++k)
-            if (k != skip) t[m++] = k;
-        if (containsOrigin(cw[t[0]], cw[t[1]], cw[t[2]], cw[t[3]])) return emit(t, 4);
-    }
-    for (int i = 0; i < 5; ++i)
-        for (int j = i + 1; j < 5; ++j) {
-            int t[5], m = 0;
-            for (int k = 0; k < 5; ++k)
-                if (k != i && k != j) t[m++] = k;
-            t[3] = i;
-            t[4] = j;
-            const ZrVector3 &a = cw[t[0]], &b = cw[t[1]], &c = cw[t[2]], &p = cw[i], &q = cw[j];
-            const ZrVector3 m3 = (b - a).cross(c - a);
-            const float sp = m3.dot(p - a), sq = m3.dot(q - a);
-            if (!(sp * sq < 0)) continue;
-            const ZrVector3 x = p + (q - p) * (sp / (sp - sq));
-            if ((b - a).cross(x - a).dot(m3) > 0 && (c - b).cross(x - b).dot(m3) > 0 &&
-                (a - c).cross(x - c).dot(m3) > 0)
-                return emit(t, 5);
-        }
+    setSupport(3, n);
+    setSupport(4, -n);
+    if (const int corners = enclose()) return corners;
+    for (int k = 0; k < 3; ++k)
+        if (const int corners = encloseSegment(k, (k + 1) % 3)) return corners;
     return 0;
 }
 
@@ -107,7 +205,7 @@ template <typename Pair> bool ZrCollisionGjk::Polytope::build(Pair& pair, const 
     auto takeSimplex = [&](int k) { take(simplex.mW[k], simplex.mP[k], simplex.mQ[k]); };
     auto takeSupport = [&](const ZrVector3& d) {
         pair.getSupport(d);
-        take(pair.mSupportA - pair.mSupportB + d * ZrCollision::GJK_MARGIN, pair.mSupportA, pair.mSupportB);
+        take(pair.mSupportA - pair.mSupportB + d * ZrCollision::getPairMargin(pair), pair.mSupportA, pair.mSupportB);
     };
     switch (simplex.mCount) {
     case 2: {
@@ -150,7 +248,10 @@ template <typename Pair> bool ZrCollisionGjk::Polytope::build(Pair& pair, const 
     case 4:
         for (int k = 0; k < 4; ++k) takeSimplex(k);
         break;
-    case 1: break;  // nothing to try: the loop below grows it
+    case 1:
+        // Nothing to try: the loop below grows it, where the pair allows.
+        if (!mbGrowFromVertex) return false;
+        break;
     default: return false;
     }
     // The first tetrahedron of the candidates that holds the origin strictly.
@@ -209,7 +310,7 @@ bool ZrCollisionGjk::Polytope::expand(Pair& pair, const Simplex& simplex, ZrColl
         haveNearest = true;
         const ZrVector3 d = f->d > 0 ? -f->normal : f->normal;
         pair.getSupport(d);
-        const ZrVector3 w = ZrCollision::xyz(pair.mSupportA - pair.mSupportB + d * ZrCollision::GJK_MARGIN);
+        const ZrVector3 w = ZrCollision::xyz(pair.mSupportA - pair.mSupportB + d * ZrCollision::getPairMargin(pair));
         const ZrVector3 change = w - prev;
         if (std::fabs(change.x) <= ZrCollision::EPSILON && std::fabs(change.y) <= ZrCollision::EPSILON &&
             std::fabs(change.z) <= ZrCollision::EPSILON)
@@ -273,14 +374,70 @@ bool ZrCollisionGjk::Polytope::expand(Pair& pair, const Simplex& simplex, ZrColl
 template <typename Pair>
 bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
                                     ZrCollision::Contact* contactB) {
+    if constexpr (ZrCollision::RoundPair<Pair>::VALUE) {
+        bool hit = false;
+        if (getPenetrationOfCores(pair, start, contactA, contactB, hit)) return hit;
+    }
+    if constexpr (ZrCollision::RoundPair<Pair>::FLAT) {
+        return getPenetration(pair, start, contactA, contactB,
+                              [&](Polytope& polytope, const Simplex& simplex, ZrCollision::Contact* ca,
+                                  ZrCollision::Contact* cb) {
+                                  // Grown by the margin, the difference of two polytopes has
+                                  // rounded corners that the expansion only nears, and the
+                                  // face it stops on leans off the true one. Without it the
+                                  // faces are the difference's own; shapes apart but within
+                                  // the margin have no such polytope and take the grown one.
+                                  ZrCollision::CorePair bare{pair.mpA, pair.mpB, {}, {}, 0.0f};
+                                  Simplex bareSimplex = simplex;
+                                  for (int k = 0; k < bareSimplex.mCount; ++k)
+                                      bareSimplex.mW[k] = ZrCollision::xyz(simplex.mP[k] - simplex.mQ[k]);
+                                  if (polytope.expand(bare, bareSimplex, ca, cb)) return true;
+                                  return polytope.expand(pair, simplex, ca, cb);
+                              });
+    }
     return getPenetration(pair, start, contactA, contactB,
                           [&](Polytope& polytope, const Simplex& simplex, ZrCollision::Contact* ca,
                               ZrCollision::Contact* cb) { return polytope.expand(pair, simplex, ca, cb); });
 }
 
+template <typename Pair>
+bool ZrCollisionGjk::getPenetrationOfCores(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
+                                           ZrCollision::Contact* contactB, bool& hit) {
+    // The radii of round shapes act as a margin: while their cores (a centre,
+    // an axis) lie apart, the closest points of the cores, set out by the
+    // radii along the line between them, are the contact of the shapes, exact
+    // however deep they overlap. A polytope around a round shape only comes
+    // near its surface with many faces.
+    ZrCollision::CorePair core{pair.mpA, pair.mpB, {}, {}, 0.0f};
+    bool coresMeet = false;
+    ZrCollision::Contact ca, cb;
+    (void)getPenetration(
+        core, start, &ca, &cb,
+        [&](Polytope&, const Simplex&, ZrCollision::Contact*, ZrCollision::Contact*) {
+            coresMeet = true;
+            return false;
+        },
+        CORE_EPS);
+    // Cores that meet (or nearly: no normal between them) leave the pair to
+    // the polytope around the shapes themselves.
+    if (coresMeet || !(ca.dist * ca.dist >= CORE_EPS)) return false;
+    const float ra = ZrCollision::getCoreRadius(*pair.mpA), rb = ZrCollision::getCoreRadius(*pair.mpB);
+    const float dist = ca.dist - ra - rb;
+    // The answer of the loop on the shapes grown by the margin: their gap
+    // within the root of the tolerance counts as overlap.
+    const float grown = dist - ZrCollision::GJK_MARGIN;
+    hit = grown <= 0 || mEps > grown * grown;
+    if (contactA || contactB) {
+        ZrCollision::writeContact(contactA, ca.pos + ca.normal * ra, ca.normal, dist, 0, hit);
+        ZrCollision::writeContact(contactB, cb.pos + cb.normal * rb, cb.normal, dist, 0, hit);
+    }
+    return true;
+}
+
 template <typename Pair, typename Expand>
 bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
-                                    ZrCollision::Contact* contactB, Expand expand) {
+                                    ZrCollision::Contact* contactB, Expand expand, float eps) {
+    if (eps < 0) eps = mEps;
     Simplex& simplex = mSimplex;
     simplex.reset();
     ZrVector3 v = ZrCollision::xyz(start);
@@ -288,7 +445,7 @@ bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollis
     // The Minkowski point along -u: A's support along -u less B's along u, less the margin.
     auto query = [&] {
         pair.getSupport(-u);
-        return ZrCollision::xyz(pair.mSupportA - pair.mSupportB - u * ZrCollision::GJK_MARGIN);
+        return ZrCollision::xyz(pair.mSupportA - pair.mSupportB - u * ZrCollision::getPairMargin(pair));
     };
     ZrVector3 w = query();
     const bool wantsRecord = contactA || contactB;
@@ -298,18 +455,18 @@ bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollis
         // point (the start is A's point less B's), so once u.w is past the
         // tolerance the pair cannot come out touching.
         const float gap = u.dot(w);
-        if (!wantsRecord && gap > 0 && gap * gap > mEps) return false;
+        if (!wantsRecord && gap > 0 && gap * gap > eps) return false;
         if (1e-4f * v.lengthSq() >= v.lengthSq() - v.dot(w)) {
             if (i == 0) (void)simplex.add(w, pair.mSupportA, pair.mSupportB);
             break;
         }
         if (!simplex.add(w, pair.mSupportA, pair.mSupportB)) break;
         if (!simplex.closest(v)) return false;
-        if (mEps > v.lengthSq()) break;
+        if (eps > v.lengthSq()) break;
         u = v.normalized();
         w = query();
     }
-    if (mEps > v.lengthSq()) {
+    if (eps > v.lengthSq()) {
         if (!wantsRecord) return true;
         Polytope polytope;
         polytope.mTolerance = mPolytopeTolerance;

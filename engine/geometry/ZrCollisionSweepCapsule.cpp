@@ -11,12 +11,20 @@ namespace {
 /// Squared move lengths below this are no move for the GJK forms.
 constexpr float MIN_MOVE_SQ = TOLERANCE;
 
-/// The solver of the capsule sweeps. The cast has to pick the part of the
-/// axis that touches first, so it runs to a squared distance of 1e-4 from the
-/// grown difference: stopped as far as 0.87 short (a tolerance of 0.75), the
-/// axis point nearest the obstacle there is often not the one that meets it,
-/// and the capsule would be reported touching while already deep inside.
-ZrCollisionGjk makeSweepSolver() { return ZrCollisionGjk(1e-4f, 64, 0.001f, 0.001f); }
+/// The solver of the capsule sweeps against shapes: the cast only has to
+/// give a moment before the first contact, which `refineContactTime` then
+/// carries to the contact itself.
+ZrCollisionGjk makeSweepSolver() { return ZrCollisionGjk(0.75f, 64, 0.001f, 0.001f); }
+
+/// The solver of the cell sweeps, whose cast picks the touching part of the
+/// axis by itself: it runs to a squared distance of 1e-4 from the grown
+/// difference (stopped as far as 0.87 short, the axis point nearest the cell
+/// there is often not the one that meets it).
+ZrCollisionGjk makeCellSweepSolver() { return ZrCollisionGjk(1e-4f, 64, 0.001f, 0.001f); }
+
+/// A gap this small counts as the contact when the moment is refined.
+constexpr float CONTACT_GAP = 1e-5f;
+constexpr int MAX_REFINE_STEPS = 24;
 
 /// The point of the axis at the start that lies `w` along it.
 ZrVector3 getAxisPoint(const ZrCapsule& capsule, float w) {
@@ -24,13 +32,42 @@ ZrVector3 getAxisPoint(const ZrCapsule& capsule, float w) {
     return capsule.p0 + f.u * w;
 }
 
-/// The three stages over the pair's contact test, GJK cast, segment test
-/// (its parameter along the segment) and sphere sweep.
+ZrCapsule getMovedCapsule(const ZrCapsule& capsule, const ZrVector3& shift) {
+    return ZrCapsule(capsule.p0 + shift, capsule.p1 + shift, capsule.r);
+}
+
+/// Carries the fraction f of the move, at which the capsule is still apart
+/// from the obstacle (the cast stops the margin and its tolerance short of
+/// it), on to the first contact. The gap between two convex shapes is a
+/// convex function of the fraction along a straight move, so a Newton step
+/// (the gap over its rate of closing along the contact normal) never passes
+/// the first contact: the steps climb to it from below. A gap that does not
+/// close, or that would close only past the end of the move, leaves f where
+/// it is and the sphere sweep gives the verdict. `gapAt(capsule, record)`
+/// writes the capsule's record of the pair's contact test.
+template <typename GapAt>
+float refineContactTime(const ZrCapsule& capsule, const ZrVector3& move, float f, GapAt gapAt) {
+    for (int step = 0; step < MAX_REFINE_STEPS; ++step) {
+        Contact record;
+        (void)gapAt(getMovedCapsule(capsule, move * f), &record);
+        if (record.dist <= CONTACT_GAP) break;
+        const float closing = move.dot(record.normal);
+        if (!(closing > 0)) break;
+        const float next = f + record.dist / closing;
+        if (!(next <= 1) || next <= f) break;
+        f = next;
+    }
+    return f;
+}
+
+/// The three stages over the pair's contact test `hit(capsule, capsule's
+/// record, obstacle's record)`, GJK cast, segment test (its parameter along
+/// the segment) and sphere sweep.
 template <typename Obstacle, typename Hit, typename Cast, typename Segment, typename SphereSweep>
 bool sweepCapsuleStaged(const ZrCapsule& capsule, const Obstacle& obstacle, const ZrVector3& move, float* t,
                         Contact* contactCapsule, Contact* contactObstacle, Hit hit, Cast cast, Segment segment,
                         SphereSweep sphereSweep) {
-    if (hit()) {
+    if (hit(capsule, contactCapsule, contactObstacle)) {
         writeOut(t, 0.0f);
         return true;
     }
@@ -39,7 +76,13 @@ bool sweepCapsuleStaged(const ZrCapsule& capsule, const Obstacle& obstacle, cons
     ZrCollisionGjk::SupportPair<ZrCapsule, Obstacle> pair(&capsule, &obstacle);
     Contact local;
     if (!cast(gjk, pair, -move, &local)) return false;
-    const ZrVector3 shift = move * local.travel;
+    // The axis point that touches first is the one nearest the obstacle at
+    // the contact itself; at the cast's moment, up to the margin short of
+    // it, the nearest point can lie elsewhere along the axis.
+    const float f = refineContactTime(capsule, move, local.travel, [&](const ZrCapsule& moved, Contact* record) {
+        return hit(moved, record, nullptr);
+    });
+    const ZrVector3 shift = move * f;
     const ZrLineSegment moved{capsule.p0 + shift, capsule.p1 + shift};
     ZrVector3 p = capsule.p0;
     if ((moved.p1 - moved.p0).lengthSq() >= EPSILON) p = getAxisPoint(capsule, segment(moved));
@@ -53,7 +96,7 @@ ZrSphere getEndSphere(const ZrCapsule& capsule) { return ZrSphere(capsule.p0, ca
 bool sweepCapsuleSphereGjk(const ZrCapsule& capsule, const ZrSphere& sphere, const ZrVector3& move, float* t,
                            Contact* cc, Contact* cs) {
     return sweepCapsuleStaged(
-        capsule, sphere, move, t, cc, cs, [&] { return hitCapsuleSphere(capsule, sphere, cc, cs); },
+        capsule, sphere, move, t, cc, cs, [&](const ZrCapsule& c, Contact* rc, Contact* ro) { return hitCapsuleSphere(c, sphere, rc, ro); },
         [](const ZrCollisionGjk& g, auto& pair, const ZrVector3& r, Contact* c) {
             return g.castCapsuleSphere(pair, r, c);
         },
@@ -68,7 +111,7 @@ bool sweepCapsuleSphereGjk(const ZrCapsule& capsule, const ZrSphere& sphere, con
 bool sweepCapsuleCapsuleGjk(const ZrCapsule& capsule, const ZrCapsule& obstacle, const ZrVector3& move, float* t,
                             Contact* cc, Contact* co) {
     return sweepCapsuleStaged(
-        capsule, obstacle, move, t, cc, co, [&] { return hitCapsuleCapsule(capsule, obstacle, cc, co); },
+        capsule, obstacle, move, t, cc, co, [&](const ZrCapsule& c, Contact* rc, Contact* ro) { return hitCapsuleCapsule(c, obstacle, rc, ro); },
         [](const ZrCollisionGjk& g, auto& pair, const ZrVector3& r, Contact* c) {
             return g.castCapsuleCapsule(pair, r, c);
         },
@@ -83,7 +126,7 @@ bool sweepCapsuleCapsuleGjk(const ZrCapsule& capsule, const ZrCapsule& obstacle,
 bool sweepCapsuleAABBGjk(const ZrCapsule& capsule, const ZrAABB& box, const ZrVector3& move, float* t, Contact* cc,
                          Contact* cb) {
     return sweepCapsuleStaged(
-        capsule, box, move, t, cc, cb, [&] { return hitAABBCapsule(box, capsule, cb, cc); },
+        capsule, box, move, t, cc, cb, [&](const ZrCapsule& c, Contact* rc, Contact* ro) { return hitAABBCapsule(box, c, ro, rc); },
         [](const ZrCollisionGjk& g, auto& pair, const ZrVector3& r, Contact* c) {
             return g.castCapsuleAABB(pair, r, c);
         },
@@ -98,7 +141,7 @@ bool sweepCapsuleAABBGjk(const ZrCapsule& capsule, const ZrAABB& box, const ZrVe
 bool sweepCapsuleTriangleGjk(const ZrCapsule& capsule, const ZrTriangle& triangle, const ZrVector3& move, float* t,
                              Contact* cc, Contact* ct) {
     return sweepCapsuleStaged(
-        capsule, triangle, move, t, cc, ct, [&] { return hitTriangleCapsule(triangle, capsule, ct, cc); },
+        capsule, triangle, move, t, cc, ct, [&](const ZrCapsule& c, Contact* rc, Contact* ro) { return hitTriangleCapsule(triangle, c, ro, rc); },
         [](const ZrCollisionGjk& g, auto& pair, const ZrVector3& r, Contact* c) {
             return g.castCapsuleTriangle(pair, r, c);
         },
@@ -113,7 +156,7 @@ bool sweepCapsuleTriangleGjk(const ZrCapsule& capsule, const ZrTriangle& triangl
 bool sweepCapsuleOBBGjk(const ZrCapsule& capsule, const ZrOBB& box, const ZrVector3& move, float* t, Contact* cc,
                         Contact* cb) {
     return sweepCapsuleStaged(
-        capsule, box, move, t, cc, cb, [&] { return hitOBBCapsule(box, capsule, cb, cc); },
+        capsule, box, move, t, cc, cb, [&](const ZrCapsule& c, Contact* rc, Contact* ro) { return hitOBBCapsule(box, c, ro, rc); },
         [](const ZrCollisionGjk& g, auto& pair, const ZrVector3& r, Contact* c) {
             return g.castCapsuleOBB(pair, r, c);
         },
@@ -176,7 +219,7 @@ bool sweepCapsuleCell(const ZrCapsule& capsule, const Cell& cell, const ZrVector
         contact.dist = -(capsule.r - contact.dist);
         return true;
     }
-    const ZrCollisionGjk gjk = makeSweepSolver();
+    const ZrCollisionGjk gjk = makeCellSweepSolver();
     ZrCollisionGjk::SupportPair<ZrCapsule, Cell> pair(&capsule, &cell);
     if (!cast(gjk, pair, -move, &contact)) return false;
     ZrVector3 shift = move * contact.travel;

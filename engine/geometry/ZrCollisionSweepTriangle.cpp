@@ -82,7 +82,25 @@ bool sweepSphereTriangle(const ZrSphere& sphere, const ZrTriangle& triangle, con
     }
     int index = 0;
     const ZrLineSegment edge = getRegionEdge(triangle, code, index);
-    const bool hit = castSegmentCapsule(getMoveSegment(sphere, move), {edge.p0, edge.p1, sphere.r}, t, &rec);
+    const ZrLineSegment path = getMoveSegment(sphere, move);
+    bool hit = castSegmentCapsule(path, {edge.p0, edge.p1, sphere.r}, t, &rec);
+    // The region names one edge, but past a corner the sphere can meet the
+    // other edge at it first, or only that one: the earliest of the edges.
+    // (The named edge alone missed such contacts, and the capsule sweeps that
+    // start the sphere at the touching point of their axis with them.)
+    float travel = hit ? rec.travel : 0.0f;
+    const ZrVector3 corner[3] = {triangle.p0, triangle.p1, triangle.p2};
+    for (int e = 0; e < 3; ++e) {
+        if (e == index) continue;
+        Contact other;
+        float to = 0;
+        if (!castSegmentCapsule(path, {corner[e], corner[(e + 1) % 3], sphere.r}, &to, &other)) continue;
+        if (hit && !(other.travel < travel)) continue;
+        hit = true;
+        travel = other.travel;
+        rec = other;
+        writeOut(t, to);
+    }
     // The edge's records are written also after a miss.
     const ZrVector3 q = rec.pos + rec.normal * sphere.r;
     writeContact(contactSphere, q, rec.normal, rec.dist, rec.travel, hit);

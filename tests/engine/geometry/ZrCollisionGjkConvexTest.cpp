@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <string>
 
 using ZrCollision::Contact;
 
@@ -247,4 +250,59 @@ TEST(ZrCollisionGjkConvex, PolytopeBlocksHoldTheirRecordsOn64Bit) {
               3u * ZrCollisionGjk::Polytope::MAX_VERTICES * sizeof(ZrVector3));
     // The last face record is writable whole.
     poly.mpFaces[ZrCollisionGjk::Polytope::MAX_FACES - 1] = ZrCollisionGjk::Polytope::Face();
+}
+
+TEST(ZrCollisionGjkConvex, OverlappingBoxesGiveTheirDepth) {
+    // Axis-aligned boxes: the depth is the smallest overlap of the three axes.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(-1, 1), half(0.3f, 1.0f);
+    ZrCollisionGjk gjk = makeSolver();
+    int checked = 0;
+    for (int i = 0; i < 400; ++i) {
+        const ZrVector3 c(unit(rng) * 4, unit(rng) * 4, unit(rng) * 4);
+        const ZrVector3 ea(half(rng), half(rng), half(rng));
+        ZrVector3 eb(half(rng), half(rng), half(rng));
+        ZrVector3 off(unit(rng) * (ea.x + eb.x), unit(rng) * (ea.y + eb.y), unit(rng) * (ea.z + eb.z));
+        // Offsets along one or two axes only, and boxes of equal size, put
+        // the origin on the difference's planes of symmetry.
+        for (int k = 0; k < 3; ++k)
+            if (i % 4 == k) off[k] = 0;
+        if (i % 8 == 7) eb = ea;
+        const float depth = std::min({ea.x + eb.x - std::fabs(off.x), ea.y + eb.y - std::fabs(off.y),
+                                      ea.z + eb.z - std::fabs(off.z)});
+        if (depth < 0.02f) continue;
+        const ZrGeomAABB a(ZrAABB{c - ea, c + ea}), b(ZrAABB{c + off - eb, c + off + eb});
+        Contact ca, cb;
+        ASSERT_TRUE(gjk.hitConvex(a, b, &ca, &cb)) << i;
+        EXPECT_NEAR(ca.dist, -depth, 1e-3f) << i;
+        EXPECT_EQ(ca.dist, cb.dist) << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}
+
+TEST(ZrCollisionGjkConvex, BoxesOnTheirPlanesOfSymmetryGiveTheirDepth) {
+    // Boxes about one centre start GJK from the zero vector, and offsets
+    // along the axes keep the origin on the difference's planes of symmetry:
+    // the simplex ends through the origin, where a polytope over it has to
+    // be found around it, not on it.
+    ZrCollisionGjk gjk = makeSolver();
+    for (float sx : {0.5f, 1.0f})
+        for (float sy : {0.5f, 1.0f})
+            for (float sz : {0.5f, 1.0f})
+                for (const ZrVector3& off : {ZrVector3(0, 0, 0), ZrVector3(0.5f, 0, 0), ZrVector3(0, 0.75f, 0),
+                                             ZrVector3(0.25f, 0, 0.5f)}) {
+                    const ZrVector3 ea(1, 1, 1), eb(sx, sy, sz);
+                    const float depth = std::min({ea.x + eb.x - std::fabs(off.x), ea.y + eb.y - std::fabs(off.y),
+                                                  ea.z + eb.z - std::fabs(off.z)});
+                    const ZrGeomAABB a(ZrAABB{-ea, ea}), b(ZrAABB{off - eb, off + eb});
+                    Contact ca, cb;
+                    const std::string what = "size " + std::to_string(sx) + " " + std::to_string(sy) + " " +
+                                             std::to_string(sz) + " offset " + std::to_string(off.x) + " " +
+                                             std::to_string(off.y) + " " + std::to_string(off.z);
+                    ASSERT_TRUE(gjk.hitConvex(a, b, &ca, &cb)) << what;
+                    EXPECT_NEAR(ca.dist, -depth, 1e-3f) << what;
+                    EXPECT_TRUE(ca.hit && cb.hit) << what;
+                    EXPECT_EQ(ca.dist, cb.dist) << what;
+                }
 }

@@ -1,5 +1,8 @@
-#include "engine/geometry/ZrCollisionGjk.h"
+#include "engine/geometry/ZrCollisionGjkPolytope.h"
 #include "tests/engine/geometry/ZrGeomTestUtil.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace ZrCollision;
 
@@ -101,4 +104,39 @@ TEST(ZrCollisionGjkPolytope, RandomCylinderPairsEnd) {
         }
     }
     EXPECT_GT(overlaps, 20);
+}
+
+TEST(ZrCollisionGjkPolytope, BoxPairDepthsAreExact) {
+    // Two boxes overlapping: the depth is the smallest overlap of the three
+    // axes. Their difference is a box, which the expansion reaches face for
+    // face; grown by the margin, its corners are round and the face it stops
+    // on leans, off by up to half a percent of the depth. Within the margin
+    // but apart, the gap comes back positive.
+    ZrRandomShapes rnd(5);
+    ZrCollisionGjk gjk;
+    int checked = 0;
+    for (int i = 0; i < 300; ++i) {
+        const ZrVector3 c = rnd.point(4);
+        const ZrVector3 ea(rnd.uniform(0.3f, 1), rnd.uniform(0.3f, 1), rnd.uniform(0.3f, 1));
+        const ZrVector3 eb(rnd.uniform(0.3f, 1), rnd.uniform(0.3f, 1), rnd.uniform(0.3f, 1));
+        const ZrVector3 off(rnd.uniform(-1, 1) * (ea.x + eb.x), rnd.uniform(-1, 1) * (ea.y + eb.y),
+                            rnd.uniform(-1, 1) * (ea.z + eb.z));
+        const float depth = std::min({ea.x + eb.x - std::fabs(off.x), ea.y + eb.y - std::fabs(off.y),
+                                      ea.z + eb.z - std::fabs(off.z)});
+        if (depth < 0.02f) continue;
+        const ZrAABB a{c - ea, c + ea}, b{c + off - eb, c + off + eb};
+        ZrCollisionGjk::SupportPair pair(&a, &b);
+        Contact ca, cb;
+        ASSERT_TRUE(gjk.getPenetration(pair, -off, &ca, &cb)) << i;
+        EXPECT_NEAR(-ca.dist, depth, 1e-4f * depth + 1e-6f) << i;
+        EXPECT_EQ(ca.dist, cb.dist) << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+    const ZrAABB a{{0, 0, 0}, {1, 1, 1}}, b{{1.05f, 0, 0}, {2, 1, 1}};
+    ZrCollisionGjk::SupportPair pair(&a, &b);
+    Contact ca;
+    ASSERT_TRUE(gjk.getPenetration(pair, {-1, 0, 0}, &ca));
+    EXPECT_NEAR(ca.dist, 0.05f, 1e-3f);
+    EXPECT_VEC_NEAR(ca.normal, ZrVector3(1, 0, 0), 1e-3f);
 }

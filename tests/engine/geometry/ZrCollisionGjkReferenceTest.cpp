@@ -300,6 +300,9 @@ constexpr double DISTANCE_TOLERANCE = 2e-3;
 /// is the reach along the normal reached by then.
 constexpr double FLAT_DEPTH_TOLERANCE = 3e-3;
 constexpr double ROUND_DEPTH_TOLERANCE = 1.5e-2;
+/// Two spheres or capsules whose cores stay apart are measured through the
+/// cores, exact to the float rounding.
+constexpr double CORE_DEPTH_TOLERANCE = 2e-5;
 
 struct Worst {
     double error = 0;
@@ -352,7 +355,15 @@ TEST(ZrCollisionGjkReference, DistanceAndPenetrationOfRandomPairs) {
                 EXPECT_NEAR(ca.normal.length(), 1, 1e-5) << what;
                 const double depth = -ca.dist;
                 const bool round = isRound(ka) || isRound(kb);
-                EXPECT_NEAR(depth, -ref, round ? ROUND_DEPTH_TOLERANCE : FLAT_DEPTH_TOLERANCE) << what;
+                double tolerance = round ? ROUND_DEPTH_TOLERANCE : FLAT_DEPTH_TOLERANCE;
+                if (isRound(ka) && isRound(kb)) {
+                    D3 p0, p1, q0, q1;
+                    double ra, rb;
+                    roundCore(a, p0, p1, ra);
+                    roundCore(b, q0, q1, rb);
+                    if (segmentSegmentDistance(p0, p1, q0, q1) > 1e-3) tolerance = CORE_DEPTH_TOLERANCE;
+                }
+                EXPECT_NEAR(depth, -ref, tolerance) << what;
                 (round ? roundDepth : flatDepth).note(depth + ref, what);
                 // Undone along the normal (plus a hair), the shapes no longer overlap.
                 const Shape freed = b.moved(ca.normal * float(depth + 2e-3));
@@ -469,12 +480,12 @@ constexpr double TIME_TOLERANCE = 2e-3;
 /// The capsule sweeps stop within this distance of the true moment (along the move).
 constexpr double SWEEP_TOLERANCE = 2e-3;
 
-// Disabled while it fails: on these seeded moves the capsule-capsule sweep
-// misses a contact near the end of the move (capsule at (2.66885, 0.526734,
-// -1.86037) against one at (0.54729, -0.749755, 0.236319), #26, touching at
-// 0.914 of the move), and the sweeps against spheres report contacts 2 to
-// 5 mm late. Run it with --gtest_also_run_disabled_tests.
-TEST(ZrCollisionGjkReference, DISABLED_CapsuleSweepsStopAtFirstContact) {
+// Among these seeded moves a capsule-capsule sweep touches at 0.914 of the
+// move (capsule at (2.66885, 0.526734, -1.86037) against one at (0.54729,
+// -0.749755, 0.236319), #26), where the axis point nearest the obstacle at
+// the cast's moment is not the one that touches; the sweeps against spheres
+// showed the same as contacts 2 to 5 mm late.
+TEST(ZrCollisionGjkReference, CapsuleSweepsStopAtFirstContact) {
     ShapeMaker maker(777u);
     double worst = 0;
     int hits = 0, misses = 0;

@@ -1,6 +1,9 @@
 #include "engine/geometry/ZrCollisionSweep.h"
 #include "tests/engine/geometry/ZrGeomTestUtil.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace ZrCollision;
 
 namespace {
@@ -55,15 +58,34 @@ TEST(ZrCollisionSweepTriangle, EdgeAndVertexRegions) {
     EXPECT_FALSE(sweepSphereTriangle(ZrSphere({1, 5, 0}, 1), line, kDown, &t));
 }
 
+namespace {
+
+/// A seeded random sweep: a triangle of some area and a sphere apart from it.
+struct RandomSweep {
+    ZrTriangle tri;
+    ZrSphere s;
+    ZrVector3 move;
+};
+
+bool makeRandomSweep(ZrRandomShapes& rnd, RandomSweep& c) {
+    c.tri = {rnd.point(), rnd.point(), rnd.point()};
+    if ((c.tri.p1 - c.tri.p0).cross(c.tri.p2 - c.tri.p0).length() < 0.5f) return false;
+    c.s = ZrSphere(rnd.point(6), rnd.uniform(0.1f, 1.5f));
+    c.move = rnd.point(8);
+    return getDistanceSqTrianglePoint(c.tri, c.s.pos()) > c.s.r * c.s.r;
+}
+
+}  // namespace
+
 TEST(ZrCollisionSweepTriangle, RandomSweepsStopTouching) {
     ZrRandomShapes rnd(24);
     int hits = 0;
     for (int i = 0; i < 3000; ++i) {
-        const ZrTriangle tri{rnd.point(), rnd.point(), rnd.point()};
-        if ((tri.p1 - tri.p0).cross(tri.p2 - tri.p0).length() < 0.5f) continue;
-        const ZrSphere s(rnd.point(6), rnd.uniform(0.1f, 1.5f));
-        const ZrVector3 move = rnd.point(8);
-        if (getDistanceSqTrianglePoint(tri, s.pos()) <= s.r * s.r) continue;
+        RandomSweep c;
+        if (!makeRandomSweep(rnd, c)) continue;
+        const ZrTriangle& tri = c.tri;
+        const ZrSphere& s = c.s;
+        const ZrVector3& move = c.move;
         float t = -1;
         Contact a;
         if (!sweepSphereTriangle(s, tri, move, &t, &a)) continue;
@@ -74,6 +96,43 @@ TEST(ZrCollisionSweepTriangle, RandomSweepsStopTouching) {
         EXPECT_LE(t, move.length() * (1 + 1e-5f)) << i;
     }
     EXPECT_GT(hits, 50);
+}
+
+TEST(ZrCollisionSweepTriangle, RandomSweepsFindTheFirstContact) {
+    // Against a march of the exact distance: every contact is found, at its
+    // moment, including those past a corner on the edge the region does not
+    // name.
+    ZrRandomShapes rnd(91);
+    int hits = 0;
+    for (int i = 0; i < 3000; ++i) {
+        RandomSweep sweep;
+        if (!makeRandomSweep(rnd, sweep)) continue;
+        const ZrVector3& move = sweep.move;
+        auto gap = [&](double f) {
+            const ZrVector3 at = sweep.s.pos() + move * float(f);
+            return std::sqrt(double(getDistanceSqTrianglePoint(sweep.tri, at))) - sweep.s.r;
+        };
+        if (gap(0) <= 1e-3) continue;
+        constexpr int STEPS = 400;
+        double ref = -1, nearest = gap(0);
+        for (int k = 1; k <= STEPS && ref < 0; ++k) {
+            const double g = gap(double(k) / STEPS);
+            nearest = std::min(nearest, g);
+            if (g > 0) continue;
+            double lo = double(k - 1) / STEPS, hi = double(k) / STEPS;
+            for (int it = 0; it < 30; ++it) (gap((lo + hi) / 2) <= 0 ? hi : lo) = (lo + hi) / 2;
+            ref = hi;
+        }
+        // Grazing moves and contacts at the very end may go either way.
+        if (std::fabs(nearest) < 1e-3 || (ref > 0 && (1 - ref) * move.length() < 1e-3)) continue;
+        float t = -1;
+        const bool hit = sweepSphereTriangle(sweep.s, sweep.tri, move, &t);
+        ASSERT_EQ(hit, ref > 0) << i << " ref " << ref;
+        if (!hit) continue;
+        ++hits;
+        EXPECT_NEAR(t, ref * move.length(), 1e-3) << i;
+    }
+    EXPECT_GT(hits, 100);
 }
 
 TEST(ZrCollisionSweepTriangle, MeshTriangleSharedAndOutlineEdges) {
