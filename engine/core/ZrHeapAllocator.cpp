@@ -53,8 +53,6 @@ void ZrHeapAllocator::setupRegion(char* memory, uint32_t size) {
     mTotalSize = 0;
     mpRegion = nullptr;
     mFree.reset(memory);
-    mIndex.reset(memory);
-    mbFirstInTop = false;
     // Without room for the first header there is no region; every allocation then fails.
     if (!memory || size < HEADER_SIZE) {
         if (memory && mbOwnsMemory) freeRootMemory(mType, memory);
@@ -67,64 +65,19 @@ void ZrHeapAllocator::setupRegion(char* memory, uint32_t size) {
     for (uint32_t f = 0; f < HEADER_SIZE; f += 4) set(memory, f, 0);
     set(memory, HEADER_UNITS, 2);
     set(memory, HEADER_FREE_UNITS, (size - HEADER_SIZE) / 16);
-    // Whatever its size, the first free tail starts out in the top class.
     mFree.insertAfter(mFree.sentinel(16), memory);
-    mbFirstInTop = true;
 }
 
 void ZrHeapAllocator::insertFree(char* h) {
-    const uint32_t freeUnits = get(h, HEADER_FREE_UNITS);
-    const uint32_t k = sizeClass(freeUnits);
-    char* where;
-    if (k < ORDERED_CLASS) {
-        // Appended at the end of the class.
-        where = at(get(mFree.sentinel(k + 1), ZrSizeClassList::LINK_PREV));
-    } else if (k < TOP_CLASS) {
-        // Address order: right after the entry of the class with the next lower address.
-        const uint32_t before = mIndex.findBefore(k, refOf(h));
-        where = before ? at(before) : mFree.sentinel(k);
-    } else {
-        // The top class holds tails of 1 MB and more, few in any region: it is walked.
-        char* end = mFree.sentinel(k + 1);
+    const uint32_t k = sizeClass(get(h, HEADER_FREE_UNITS));
+    char* end = mFree.sentinel(k + 1);
+    char* where = mFree.at(get(end, ZrSizeClassList::LINK_PREV));
+    if (k >= 5) {
+        // Classes 5 and up are kept in address order: insert before the first entry above `h`.
         where = mFree.sentinel(k);
         for (char* e = mFree.next(where); e != end && e < h; e = mFree.next(e)) where = e;
     }
     mFree.insertAfter(where, h);
-    if (k >= ORDERED_CLASS && k < TOP_CLASS) mIndex.insert(k, indexNodeOf(h), refOf(h), freeUnits);
-}
-
-void ZrHeapAllocator::removeFree(char* h) {
-    const uint32_t k = sizeClass(get(h, HEADER_FREE_UNITS));
-    if (k >= ORDERED_CLASS && k < TOP_CLASS && !(mbFirstInTop && h == mpRegion)) mIndex.erase(k, indexNodeOf(h));
-    if (h == mpRegion) mbFirstInTop = false;
-    mFree.unlink(h);
-}
-
-char* ZrHeapAllocator::walkClass(uint32_t k, uint32_t units) const {
-    const char* end = mFree.sentinel(k + 1);
-    for (char* e = mFree.next(mFree.sentinel(k)); e && e != end; e = mFree.next(e))
-        if (get(e, HEADER_FREE_UNITS) >= units) return e;
-    return nullptr;
-}
-
-char* ZrHeapAllocator::firstFitByWalk(uint32_t units) const {
-    if (!mpRegion) return nullptr;
-    // Sentinels have no free units: the walk passes through them into the higher classes.
-    for (char* e = mFree.next(mFree.sentinel(sizeClass(units))); e; e = mFree.next(e))
-        if (get(e, HEADER_FREE_UNITS) >= units) return e;
-    return nullptr;
-}
-
-char* ZrHeapAllocator::findFirstFit(uint32_t units) const {
-    // Class by class from the request's own, as the walk passes them.
-    for (uint32_t k = sizeClass(units); k < ZrFreeTailIndex::CLASS_NUM; ++k) {
-        if (k < ORDERED_CLASS || k >= TOP_CLASS) {
-            if (char* e = walkClass(k, units)) return e;
-        } else if (!mIndex.isEmpty(k)) {
-            if (const uint32_t e = mIndex.findFirst(k, units)) return at(e);
-        }
-    }
-    return nullptr;
 }
 
 void* ZrHeapAllocator::allocate(uint32_t size, uint32_t alignment) {
@@ -135,7 +88,11 @@ void* ZrHeapAllocator::allocate(uint32_t size, uint32_t alignment) {
     char* f = nullptr;
     if (mpRegion && alignment <= MAX_ALIGNMENT && units64 <= 0xFFFFFFFFu) {
         alignment = std::bit_ceil(alignment);
-        f = findFirstFit(static_cast<uint32_t>(units64));
+        for (char* e = mFree.next(mFree.sentinel(sizeClass(static_cast<uint32_t>(units64)))); e; e = mFree.next(e))
+            if (get(e, HEADER_FREE_UNITS) >= units64) {
+                f = e;
+                break;
+            }
     }
     if (!f) {
         ZrLog::print("heap malloc failed  called from %s : No=%d Size=%d MaxAvail=%d\n", mName,
@@ -145,8 +102,6 @@ void* ZrHeapAllocator::allocate(uint32_t size, uint32_t alignment) {
     }
     const uint32_t units = static_cast<uint32_t>(units64);
 
-    // F leaves the free list before N is written: N may cover F's index node.
-    removeFree(f);
     // The new block N is carved from the start of F's free tail.
     char* extentEnd = f - peek16(f + HEADER_GAP) + size_t(get(f, HEADER_UNITS)) * 16;
     const uintptr_t a = alignment;
@@ -165,6 +120,7 @@ void* ZrHeapAllocator::allocate(uint32_t size, uint32_t alignment) {
     if (nextRef) set(at(nextRef), HEADER_PREV, refOf(n));
 
     set(f, HEADER_FREE_UNITS, 0);
+    mFree.unlink(f);
     set(f, HEADER_NEXT, refOf(n));
     if (get(n, HEADER_FREE_UNITS)) insertFree(n);
 
@@ -194,16 +150,15 @@ void ZrHeapAllocator::free(void* p) {
     }
     poisonMemory(p, requested(h));
     mUsedSize -= get(h, HEADER_UNITS) * 16;
-    // The block and its free tail join the free tail of the previous header. Both leave the
-    // free list while their free units still name their index nodes.
+    // The block and its free tail join the free tail of the previous header.
     char* prev = at(get(h, HEADER_PREV));
-    if (ZrSizeClassList::isListed(h)) removeFree(h);
-    if (ZrSizeClassList::isListed(prev)) removeFree(prev);
     set(prev, HEADER_FREE_UNITS, get(prev, HEADER_FREE_UNITS) + get(h, HEADER_UNITS) + get(h, HEADER_FREE_UNITS));
     set(h, HEADER_PREV, 0);
     const uint32_t nextRef = get(h, HEADER_NEXT);
     set(prev, HEADER_NEXT, nextRef);
     if (nextRef) set(at(nextRef), HEADER_PREV, refOf(prev));
+    if (ZrSizeClassList::isListed(h)) mFree.unlink(h);
+    if (ZrSizeClassList::isListed(prev)) mFree.unlink(prev);
     insertFree(prev);
     unlockIf(locked);
 }

@@ -12,15 +12,10 @@
 //   [header 32][data][slack] [free tail ...] [gap][header 32][data] ...
 //   ^ extent start = header - gap; extent = units * 16; tail = free units * 16
 //
-// Header links are 32-bit references (see ZrSizeClassList). The address-ordered
-// classes 5 to 15 are also held in a search index (ZrFreeTailIndex) whose nodes
-// sit in the last bytes of each free tail: first fit and the address-ordered
-// insertion take one tree descent instead of a list walk, and pick the very
-// header the walk would. Threads: the common locking rule (ATTR_THREADSAFE, or ATTR_JOBSAFE in
-// job mode).
+// Header links are 32-bit references (see ZrSizeClassList). Threads: the
+// common locking rule (ATTR_THREADSAFE, or ATTR_JOBSAFE in job mode).
 
 #include "engine/core/ZrAllocator.h"
-#include "engine/core/ZrFreeTailIndex.h"
 #include "engine/core/ZrSizeClassList.h"
 
 class ZrHeapAllocator : public ZrAllocator {
@@ -71,10 +66,6 @@ class ZrHeapAllocator : public ZrAllocator {
     char* getRegion() const { return mpRegion; }
     /// Size class of a unit count: the highest set bit, 16 from 65536 units on.
     static uint32_t sizeClass(uint32_t units);
-    /// The header whose free tail a request of `units` units would be carved from, found by
-    /// walking the free list from the request's class; null when none fits. `allocate` finds
-    /// the same header through the index; this walk is the definition it is checked against.
-    char* firstFitByWalk(uint32_t units) const;
 
     uint32_t mRealSize = 0;
     uint32_t mBreakNo = 0;
@@ -83,17 +74,6 @@ private:
     void setupRegion(char* memory, uint32_t size);
     /// Puts a header with a free tail into its class.
     void insertFree(char* h);
-    /// Takes a listed header out of its class; its free units must still be those it was listed with.
-    void removeFree(char* h);
-    /// First fit through the index (the walk for the classes it leaves out).
-    char* findFirstFit(uint32_t units) const;
-    /// The first header of class `k` with at least `units` free units, walking the list.
-    char* walkClass(uint32_t k, uint32_t units) const;
-    /// Where a listed header's index node lies: the last bytes of its free tail.
-    static char* indexNodeOf(char* h) {
-        return h - peek16(h + HEADER_GAP) + (size_t(get(h, HEADER_UNITS)) + get(h, HEADER_FREE_UNITS)) * 16 -
-               ZrFreeTailIndex::NODE_SIZE;
-    }
     /// The header of a live block, or null when `p` is none.
     char* headerOf(void* p) const;
     static uint32_t get(const char* h, uint32_t field) { return ZrSizeClassList::get(h, field); }
@@ -102,16 +82,6 @@ private:
     uint32_t refOf(const char* h) const { return mFree.refOf(h); }
     static uint32_t requested(const char* h) { return get(h, HEADER_UNITS) * 16 - peek16(h + HEADER_SLACK); }
 
-    /// Classes from this one up keep address order and are indexed; the lower ones append
-    /// and are walked.
-    static constexpr uint32_t ORDERED_CLASS = 5;
-    /// The top class (tails of 65536 units and more) is walked, not indexed.
-    static constexpr uint32_t TOP_CLASS = 16;
-
     char* mpRegion = nullptr;
     ZrSizeClassList mFree;
-    ZrFreeTailIndex mIndex;
-    /// The region's first header sits in the top class, unindexed, from set-up until it is
-    /// first taken off the list, whatever its size.
-    bool mbFirstInTop = false;
 };
