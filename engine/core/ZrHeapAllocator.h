@@ -74,6 +74,14 @@ private:
     void setupRegion(char* memory, uint32_t size);
     /// Puts a header with a free tail into its class.
     void insertFree(char* h);
+    /// Takes a listed header off the free list; its free units must be those it was listed with.
+    void removeFree(char* h);
+    /// The header first fit takes for `units`, or null.
+    char* findFirstFit(uint32_t units) const;
+    void setupIndex(uint32_t size);
+    void releaseIndex();
+    /// Where `ref` belongs in the address-ordered array of class `k`.
+    uint32_t indexPlace(uint32_t k, uint32_t ref) const;
     /// The header of a live block, or null when `p` is none.
     char* headerOf(void* p) const;
     static uint32_t get(const char* h, uint32_t field) { return ZrSizeClassList::get(h, field); }
@@ -84,4 +92,20 @@ private:
 
     char* mpRegion = nullptr;
     ZrSizeClassList mFree;
+
+    // The free-list index: for each class from INDEX_FIRST to INDEX_LAST, an array of the
+    // class's headers in list order (address order from class 5 up) with their free units.
+    // First fit scans these few cache lines instead of following the list through the region,
+    // and the address-ordered insertion finds its place by binary search. The lowest classes
+    // (tails under 64 bytes, for the rarest requests) and the top class (1 MB and more, few)
+    // are walked. Null when root memory refused the arrays: every class is walked then.
+    struct IndexEntry {
+        uint32_t ref;
+        uint32_t free;
+    };
+    static constexpr uint32_t INDEX_FIRST = 5;
+    static constexpr uint32_t INDEX_LAST = 15;
+    IndexEntry* mpIndex = nullptr;
+    uint32_t mIndexAt[INDEX_LAST + 1] = {};
+    uint32_t mIndexNum[INDEX_LAST + 1] = {};
 };
