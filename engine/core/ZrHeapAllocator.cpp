@@ -66,16 +66,17 @@ void ZrHeapAllocator::setupIndex(uint32_t size) {
         mIndexNum[k] = 0;
         total += size / ((size_t(2) + (size_t(1) << k)) * 16) + 1;
     }
+    mAppendCount = 0;
     // Without the arrays the lists are walked.
     mpIndex = static_cast<IndexEntry*>(allocRootMemory(mType, static_cast<uint32_t>(total * sizeof(IndexEntry))));
 }
 
-uint32_t ZrHeapAllocator::indexPlace(uint32_t k, uint32_t ref) const {
+uint32_t ZrHeapAllocator::indexPlace(uint32_t k, uint32_t key) const {
     const IndexEntry* e = mpIndex + mIndexAt[k];
     uint32_t lo = 0, hi = mIndexNum[k];
     while (lo < hi) {
         const uint32_t mid = (lo + hi) / 2;
-        if (e[mid].ref < ref)
+        if (e[mid].key < key)
             lo = mid + 1;
         else
             hi = mid;
@@ -105,6 +106,18 @@ void ZrHeapAllocator::setupRegion(char* memory, uint32_t size) {
     setupIndex(size);
 }
 
+void ZrHeapAllocator::renumberAppended() {
+    // Keys of the appending classes restart from 1 in list order, which the arrays hold.
+    mAppendCount = 0;
+    for (uint32_t k = INDEX_FIRST; k < ORDERED_CLASS; ++k) {
+        IndexEntry* e = mpIndex + mIndexAt[k];
+        for (uint32_t i = 0; i < mIndexNum[k]; ++i) {
+            e[i].key = ++mAppendCount;
+            poke32(tailEnd(at(e[i].ref)) - 4, e[i].key);
+        }
+    }
+}
+
 void ZrHeapAllocator::insertFree(char* h) {
     const uint32_t freeUnits = get(h, HEADER_FREE_UNITS);
     const uint32_t k = sizeClass(freeUnits);
@@ -113,20 +126,27 @@ void ZrHeapAllocator::insertFree(char* h) {
     const bool indexed = mpIndex && k >= INDEX_FIRST && k <= INDEX_LAST;
     IndexEntry* e = indexed ? mpIndex + mIndexAt[k] : nullptr;
     uint32_t place = indexed ? mIndexNum[k] : 0;
-    if (k >= 5) {
+    uint32_t key = refOf(h);
+    if (k >= ORDERED_CLASS) {
         // Classes 5 and up are kept in address order: insert before the first entry above `h`.
         if (indexed) {
-            place = indexPlace(k, refOf(h));
+            place = indexPlace(k, key);
             where = place ? at(e[place - 1].ref) : mFree.sentinel(k);
         } else {
             where = mFree.sentinel(k);
             for (char* x = mFree.next(where); x != end && x < h; x = mFree.next(x)) where = x;
         }
+    } else if (indexed) {
+        // Appended: its key, the next count, goes into the last word of the free tail (64 bytes
+        // or more here), where removal finds it.
+        if (mAppendCount == 0xFFFFFFFFu) renumberAppended();
+        key = ++mAppendCount;
+        poke32(tailEnd(h) - 4, key);
     }
     mFree.insertAfter(where, h);
     if (indexed) {
         std::memmove(e + place + 1, e + place, (mIndexNum[k] - place) * sizeof(IndexEntry));
-        e[place] = {refOf(h), freeUnits};
+        e[place] = {refOf(h), freeUnits, key};
         ++mIndexNum[k];
     }
 }
@@ -136,17 +156,7 @@ void ZrHeapAllocator::removeFree(char* h) {
     if (mpIndex && k >= INDEX_FIRST && k <= INDEX_LAST) {
         IndexEntry* e = mpIndex + mIndexAt[k];
         const uint32_t ref = refOf(h);
-        uint32_t place = mIndexNum[k];
-        if (k >= 5) {
-            place = indexPlace(k, ref);
-        } else {
-            // The appending classes are searched from the newest end.
-            for (uint32_t i = mIndexNum[k]; i-- > 0;)
-                if (e[i].ref == ref) {
-                    place = i;
-                    break;
-                }
-        }
+        const uint32_t place = indexPlace(k, k >= ORDERED_CLASS ? ref : peek32(tailEnd(h) - 4));
         // The region's first header starts out in the top class whatever its size, unindexed.
         if (place < mIndexNum[k] && e[place].ref == ref) {
             std::memmove(e + place, e + place + 1, (mIndexNum[k] - place - 1) * sizeof(IndexEntry));
@@ -154,6 +164,14 @@ void ZrHeapAllocator::removeFree(char* h) {
         }
     }
     mFree.unlink(h);
+}
+
+char* ZrHeapAllocator::firstFitByWalk(uint32_t units) const {
+    if (!mpRegion) return nullptr;
+    // Sentinels have no free units: the walk passes through them into the higher classes.
+    for (char* x = mFree.next(mFree.sentinel(sizeClass(units))); x; x = mFree.next(x))
+        if (get(x, HEADER_FREE_UNITS) >= units) return x;
+    return nullptr;
 }
 
 char* ZrHeapAllocator::findFirstFit(uint32_t units) const {

@@ -123,11 +123,12 @@ char* addressOrderFirstFit(ZrHeapAllocator& a, uint32_t units) {
 
 } // namespace
 
-// First fit over the address-ordered classes: over a long seeded run of mixed sizes,
-// alignments and frees that fills the heap until requests fail, every request of class 5 and
-// up is carved from the start of the lowest-addressed free tail of its class that holds it,
-// or else of the lowest-addressed tail of the next class that has any.
-TEST(ZrHeapAllocator, FirstFitTakesTheLowestAddressOfTheClass) {
+// First fit through the index: over a long seeded run of mixed sizes, alignments and frees
+// that fills the heap until requests fail, every request is carved from the start of the free
+// tail that walking the free list finds; for requests of class 5 and up that is the
+// lowest-addressed tail of the class that holds it, or else the lowest-addressed tail of the
+// next class that has any.
+TEST(ZrHeapAllocator, IndexedFirstFitTakesWhatTheListWalkTakes) {
     ZrLogCapture log;
     auto a = makeHeap(2 * kMB);
     std::mt19937 rng(77);
@@ -147,14 +148,13 @@ TEST(ZrHeapAllocator, FirstFitTakesTheLowestAddressOfTheClass) {
                                                             : uint32_t(std::exp2((rng() % 1300) / 100.0));
         const uint32_t alignment = pick % 7 == 0 ? 1u << (rng() % 9) : 16;
         const uint32_t units = (size + alignment + 47) / 16;
-        char* expected = ZrHeapAllocator::sizeClass(units) >= 5 ? addressOrderFirstFit(*a, units) : nullptr;
-        char* p = static_cast<char*>(a->allocate(size, alignment));
-        if (!p) ++failed;
-        if (ZrHeapAllocator::sizeClass(units) < 5) {
-            if (p) live.push_back(p);
-            continue;
+        char* expected = a->firstFitByWalk(units);
+        if (ZrHeapAllocator::sizeClass(units) >= 5) {
+            ASSERT_EQ(expected, addressOrderFirstFit(*a, units)) << op;
         }
+        char* p = static_cast<char*>(a->allocate(size, alignment));
         if (!expected) {
+            ++failed;
             ASSERT_EQ(p, nullptr) << op;
             continue;
         }
@@ -167,7 +167,7 @@ TEST(ZrHeapAllocator, FirstFitTakesTheLowestAddressOfTheClass) {
         ++checked;
         live.push_back(p);
     }
-    EXPECT_GT(checked, 5000);
+    EXPECT_GT(checked, 10000);
     EXPECT_GT(failed, 0);
     for (char* p : live) a->free(p);
     expectWhole(*a);
