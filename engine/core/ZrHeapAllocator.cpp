@@ -72,22 +72,24 @@ void ZrHeapAllocator::setupIndex(uint32_t size) {
 }
 
 uint32_t ZrHeapAllocator::indexPlace(uint32_t k, uint32_t key) const {
+    // The first entry whose key is not below `key`; the halving takes no branch on the keys,
+    // which are as good as random here.
     const IndexEntry* e = mpIndex + mIndexAt[k];
-    uint32_t lo = 0, hi = mIndexNum[k];
-    while (lo < hi) {
-        const uint32_t mid = (lo + hi) / 2;
-        if (e[mid].key < key)
-            lo = mid + 1;
-        else
-            hi = mid;
+    const IndexEntry* base = e;
+    uint32_t n = mIndexNum[k];
+    while (n > 1) {
+        const uint32_t half = n / 2;
+        base = base[half - 1].key < key ? base + half : base;
+        n -= half;
     }
-    return lo;
+    return static_cast<uint32_t>(base - e) + (n == 1 && base->key < key ? 1 : 0);
 }
 
 void ZrHeapAllocator::setupRegion(char* memory, uint32_t size) {
     mUsedSize = mRealSize = mBreakNo = 0;
     mTotalSize = 0;
     mpRegion = nullptr;
+    releaseIndex();
     mFree.reset(memory);
     // Without room for the first header there is no region; every allocation then fails.
     if (!memory || size < HEADER_SIZE) {
