@@ -66,6 +66,10 @@ class ZrHeapAllocator : public ZrAllocator {
     char* getRegion() const { return mpRegion; }
     /// Size class of a unit count: the highest set bit, 16 from 65536 units on.
     static uint32_t sizeClass(uint32_t units);
+    /// The header whose free tail a request of `units` units is carved from, found by walking
+    /// the free list from the request's class, or null. `allocate` finds it through the index;
+    /// this walk is what the index must agree with.
+    char* firstFitByWalk(uint32_t units) const;
 
     uint32_t mRealSize = 0;
     uint32_t mBreakNo = 0;
@@ -74,6 +78,19 @@ private:
     void setupRegion(char* memory, uint32_t size);
     /// Puts a header with a free tail into its class.
     void insertFree(char* h);
+    /// Takes a listed header off the free list; its free units must be those it was listed with.
+    void removeFree(char* h);
+    /// The header first fit takes for `units`, or null.
+    char* findFirstFit(uint32_t units) const;
+    void setupIndex(uint32_t size);
+    void releaseIndex();
+    /// Where `key` belongs in the array of class `k`.
+    uint32_t indexPlace(uint32_t k, uint32_t key) const;
+    void renumberAppended();
+    /// The end of a header's free tail.
+    static char* tailEnd(char* h) {
+        return h - peek16(h + HEADER_GAP) + (size_t(get(h, HEADER_UNITS)) + get(h, HEADER_FREE_UNITS)) * 16;
+    }
     /// The header of a live block, or null when `p` is none.
     char* headerOf(void* p) const;
     static uint32_t get(const char* h, uint32_t field) { return ZrSizeClassList::get(h, field); }
@@ -84,4 +101,25 @@ private:
 
     char* mpRegion = nullptr;
     ZrSizeClassList mFree;
+
+    // The free-list index: for each class from INDEX_FIRST to INDEX_LAST, an array of the
+    // class's headers in list order (address order from class 5 up) with their free units.
+    // First fit scans these few cache lines instead of following the list through the region,
+    // and insertion and removal find their place by binary search. The lowest classes (tails
+    // under 64 bytes, which only the rarest requests can use) and the top class (1 MB and more,
+    // few) are walked. Null when root memory refused the arrays: every class is walked then.
+    // Entries are ordered by key: the reference (address order) from class 5 up, a count of
+    // appends below, which each header also keeps in the last word of its free tail.
+    struct IndexEntry {
+        uint32_t ref;
+        uint32_t free;
+        uint32_t key;
+    };
+    static constexpr uint32_t INDEX_FIRST = 2;
+    static constexpr uint32_t ORDERED_CLASS = 5;
+    static constexpr uint32_t INDEX_LAST = 15;
+    IndexEntry* mpIndex = nullptr;
+    uint32_t mIndexAt[INDEX_LAST + 1] = {};
+    uint32_t mIndexNum[INDEX_LAST + 1] = {};
+    uint32_t mAppendCount = 0;
 };

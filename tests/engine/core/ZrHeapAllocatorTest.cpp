@@ -4,6 +4,7 @@
 #include "tests/support/ZrTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -96,6 +97,80 @@ TEST(ZrHeapAllocator, EveryFreeOrderMergesTheRegion) {
         EXPECT_NE(big, nullptr);
         a->free(big);
     }
+}
+
+namespace {
+
+// The header plain first fit picks for `units`, found from the headers alone for requests of
+// the address-ordered classes: the lowest address in the request's class with room, else the
+// lowest address of the next class that holds any header.
+char* addressOrderFirstFit(ZrHeapAllocator& a, uint32_t units) {
+    const uint32_t wanted = ZrHeapAllocator::sizeClass(units);
+    char* best = nullptr;
+    uint32_t bestClass = 17;
+    for (char* h = a.getRegion(); h;) {
+        const uint32_t freeUnits = field(h, ZrHeapAllocator::HEADER_FREE_UNITS);
+        const uint32_t k = ZrHeapAllocator::sizeClass(freeUnits);
+        if (freeUnits && k >= wanted && k < bestClass && (k > wanted || freeUnits >= units)) {
+            best = h;
+            bestClass = k;
+        }
+        const uint32_t next = field(h, ZrHeapAllocator::HEADER_NEXT);
+        h = next ? a.getRegion() + next - 32 : nullptr;
+    }
+    return best;
+}
+
+} // namespace
+
+// First fit through the index: over a long seeded run of mixed sizes, alignments and frees
+// that fills the heap until requests fail, every request is carved from the start of the free
+// tail that walking the free list finds; for requests of class 5 and up that is the
+// lowest-addressed tail of the class that holds it, or else the lowest-addressed tail of the
+// next class that has any.
+TEST(ZrHeapAllocator, IndexedFirstFitTakesWhatTheListWalkTakes) {
+    ZrLogCapture log;
+    auto a = makeHeap(2 * kMB);
+    std::mt19937 rng(77);
+    std::vector<char*> live;
+    int checked = 0, failed = 0;
+    for (int op = 0; op < 40000; ++op) {
+        if (!live.empty() && rng() % 100 < 45) {
+            const size_t i = rng() % live.size();
+            a->free(live[i]);
+            live[i] = live.back();
+            live.pop_back();
+            continue;
+        }
+        // Mostly log-uniform sizes up to 8 KB, some large ones and some of the smallest units.
+        const uint32_t pick = rng() % 100;
+        const uint32_t size = pick < 5 ? rng() % 4 : pick < 8 ? 20000 + rng() % 60000
+                                                            : uint32_t(std::exp2((rng() % 1300) / 100.0));
+        const uint32_t alignment = pick % 7 == 0 ? 1u << (rng() % 9) : 16;
+        const uint32_t units = (size + alignment + 47) / 16;
+        char* expected = a->firstFitByWalk(units);
+        if (ZrHeapAllocator::sizeClass(units) >= 5) {
+            ASSERT_EQ(expected, addressOrderFirstFit(*a, units)) << op;
+        }
+        char* p = static_cast<char*>(a->allocate(size, alignment));
+        if (!expected) {
+            ++failed;
+            ASSERT_EQ(p, nullptr) << op;
+            continue;
+        }
+        ASSERT_NE(p, nullptr) << op;
+        // The block is carved from the start of that header's free tail.
+        char* extentEnd = expected - ZrAllocator::peek16(expected + ZrHeapAllocator::HEADER_GAP) +
+                          size_t(field(expected, ZrHeapAllocator::HEADER_UNITS)) * 16;
+        const uintptr_t at = (reinterpret_cast<uintptr_t>(extentEnd) + 32 + alignment - 1) & ~uintptr_t(alignment - 1);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(p), at) << op;
+        ++checked;
+        live.push_back(p);
+    }
+    EXPECT_GT(checked, 10000);
+    EXPECT_GT(failed, 0);
+    for (char* p : live) a->free(p);
+    expectWhole(*a);
 }
 
 TEST(ZrHeapAllocator, TooLargeRequestFails) {
