@@ -30,12 +30,6 @@ struct NameTable {
 const char* const kSystemGroupNames[6] = {"SystemFilter", "SystemShadow",  "SystemLight",
                                           "SystemFog",    "SystemEffect", "SystemBaseModel"};
 
-/// The model unit class's record, or null when the program has no model module.
-const ZrDTI* modelRecord() {
-    static const ZrDTI* const sRecord = ZrDTI::findByName("uBaseModel");
-    return sRecord;
-}
-
 // --- move line properties ------------------------------------------------------------------
 
 sUnit::MoveLine* line(void* owner) { return static_cast<sUnit::MoveLine*>(owner); }
@@ -552,7 +546,7 @@ void sUnit::refreshCommandCache() {
     bool queued = false;
     for (uint32_t i = 0; i < models.mLength; ++i) {
         cUnit* u = static_cast<cUnit*>(models.getAt(i));
-        if (!u || !(u->getUnitKind() & uBaseModel::KIND_MODEL) || !u->isKindOf(modelRecord())) continue;
+        if (!u || !(u->getUnitKind() & uBaseModel::KIND_MODEL) || !u->isKindOf(uBaseModel::findRecord())) continue;
         queueJob(static_cast<uBaseModel*>(u), sMain::method<&uBaseModel::updateCommandCache>());
         queued = true;
     }
@@ -560,7 +554,7 @@ void sUnit::refreshCommandCache() {
 }
 
 void sUnit::flushCommandCache() {
-    const ZrDTI* model = modelRecord();
+    const ZrDTI* model = uBaseModel::findRecord();
     if (!model) return;
     forEachUnit([model](cUnit* u) {
         if (u->isKindOf(model)) static_cast<uBaseModel*>(u)->flushCommandCache();
