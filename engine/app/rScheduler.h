@@ -122,6 +122,9 @@ class rScheduler : public cResource {
     /// Track `index`, or null when not below the count.
     const Track* getTrack(uint32_t index) const { return index < mTrackNum ? &mpTracks[index] : nullptr; }
     bool hasImage() const { return mpImage != nullptr; }
+    /// The file as it was read (null without one) and its size.
+    const uint8_t* getImage() const { return mpImage; }
+    uint32_t getImageSize() const { return mImageSize; }
 
 private:
     /// Unpacks the track definitions; null on success, else why the file is broken.

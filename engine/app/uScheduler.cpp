@@ -154,7 +154,13 @@ void uScheduler::rebuildTracks() {
     mTrackNum = n;
     if (units == 0) return;
     mpUnitTracks = static_cast<UnitTrack*>(ZrDTI::allocateClass(DTI, sizeof(UnitTrack) * units, 16));
-    if (!mpUnitTracks) return;
+    if (!mpUnitTracks) {
+        // Without their weak pointers the unit tracks cannot hold units.
+        for (uint32_t i = 0; i < n; ++i) {
+            if (mpTracks[i].mpDef->mKind == rScheduler::KIND_UNIT) mpTracks[i].mpDef = nullptr;
+        }
+        return;
+    }
     for (uint32_t i = 0; i < n; ++i) {
         if (mpTracks[i].mpDef->mKind != rScheduler::KIND_UNIT) continue;
         UnitTrack* u = ::new (&mpUnitTracks[mUnitTrackNum++]) UnitTrack{&mpTracks[i], {}};

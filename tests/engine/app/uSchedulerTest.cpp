@@ -586,4 +586,28 @@ TEST_F(uSchedulerTest, SchedulePathsAndParentsDecideTheModes) {
     r->release();
 }
 
+TEST_F(uSchedulerTest, ClearingTheUnitSystemDeletesNestedPlayersSafely) {
+    // The child player runs on a line before its parent's, so the unit system meets it first.
+    cSdlBuilder inner;
+    inner.unit(cSdlTarget::DTI.getId(), "leaf", 6);
+    rScheduler* leaf = load("nested\\inner", inner);
+    cSdlBuilder outer;
+    outer.unit(uScheduler::DTI.getId(), "child", 0);
+    uScheduler* parent = new uScheduler;
+    mUnit->addUnit(5, parent, 0);
+    parent->setResource(load("nested\\outer", outer));
+    parent->getResource()->release();
+    parent->move();
+    auto* child = static_cast<uScheduler*>(parent->getTrackUnit(0));
+    ASSERT_NE(child, nullptr);
+    child->setResource(leaf);
+    leaf->release();
+    child->move();
+    ASSERT_NE(child->getTrackUnit(0), nullptr);
+    mUnit->clear(); // no player may reach a unit deleted before it
+    EXPECT_EQ(mUnit->countLineUnits(0), 0u);
+    EXPECT_EQ(mUnit->countLineUnits(5), 0u);
+    EXPECT_EQ(mUnit->countLineUnits(6), 0u);
+}
+
 } // namespace
