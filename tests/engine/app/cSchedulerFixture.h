@@ -15,7 +15,6 @@
 #include "tests/support/ZrTestSupport.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,14 +45,7 @@ protected:
 
     /// Writes `bytes` as the native file `path` + ".sdl".
     void write(const std::string& path, const std::vector<uint8_t>& bytes) const {
-        std::string host = path + ".sdl";
-        for (char& c : host) {
-            if (c == '\\') c = '/';
-        }
-        const std::filesystem::path p = mDir / "nativeDX10" / host;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        zrWriteTestFile(mDir / "nativeDX10", path + ".sdl", bytes);
     }
     /// The schedule at `path` (one reference for the caller), or null.
     rScheduler* load(const std::string& path, cSdlBuilder b, bool signed_ = true) {
