@@ -293,6 +293,11 @@ TEST_F(uSchedulerTest, ModesAboveSplineSetNothingOnIntegersAndStepOnFloats) {
     b.property(rScheduler::KIND_F32, 0, "mF32").key(0, 9, 4.0f).key(10, 0, 8.0f);
     b.property(rScheduler::KIND_F32, 0, "mArray", ZrProperty::TYPE_F32, 2).key(0, 0, 6.0f);
     b.property(rScheduler::KIND_F32, 0, "mArray", ZrProperty::TYPE_F32, 3).key(0, 0, 7.0f);
+    // Single precision rounds the largest integer up out of range: the processor's answer,
+    // INT32_MIN, rather than an undefined conversion.
+    b.property(rScheduler::KIND_S64, 0, "mS64").key(0, 3, INT64_MAX).key(10, 0, INT64_MAX);
+    b.property(rScheduler::KIND_F32, 0, "mF64").key(0, 3, 0.0f);
+    b.property(rScheduler::KIND_S32, 0, "mBool").key(0, 3, INT32_MAX).key(10, 0, INT32_MAX);
     uScheduler* s = playTarget(b);
     s->setFrameF(5);
     s->move();
@@ -304,6 +309,9 @@ TEST_F(uSchedulerTest, ModesAboveSplineSetNothingOnIntegersAndStepOnFloats) {
     EXPECT_EQ(t->mArray[2], 6.0f);
     EXPECT_EQ(t->mArray[0], 0.0f);
     EXPECT_EQ(t->mArray[1], 0.0f);
+    EXPECT_EQ(t->mS64, INT64_MIN);
+    EXPECT_EQ(t->mF64, 0.0);   // an f32 track writes a double member widened
+    EXPECT_TRUE(t->mBool);     // INT32_MIN through setInteger: any non-zero value is true
 }
 
 TEST_F(uSchedulerTest, MarkersNumberAndPlaceTheFrame) {
