@@ -2,6 +2,7 @@
 
 #include "engine/app/sMain.h"
 #include "engine/app/sSyncPoint.h"
+#include "engine/app/uScheduler.h"
 #include "engine/core/ZrCrc32.h"
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrPropertyList.h"
@@ -29,12 +30,6 @@ struct NameTable {
 
 const char* const kSystemGroupNames[6] = {"SystemFilter", "SystemShadow",  "SystemLight",
                                           "SystemFog",    "SystemEffect", "SystemBaseModel"};
-
-/// The model unit class's record, or null when the program has no model module.
-const ZrDTI* modelRecord() {
-    static const ZrDTI* const sRecord = ZrDTI::findByName("uBaseModel");
-    return sRecord;
-}
 
 // --- move line properties ------------------------------------------------------------------
 
@@ -519,15 +514,17 @@ void sUnit::draw(cDraw* context) {
 // --- clearing ----------------------------------------------------------------------------------
 
 void sUnit::clear() {
-    // Schedulers go first: they may still refer to the units they created.
-    if (const ZrDTI* scheduler = ZrDTI::findByName("uScheduler")) {
-        forEachUnit([&](cUnit* u) {
-            if (u->getDTI()->isKindOf(scheduler)) {
-                removeUnit(u);
-                delete u;
-            }
-        });
-    }
+    // Schedulers go first: they may still refer to the units they created, other schedulers
+    // among them. They all let go of their tracks before any of them is deleted.
+    forEachUnit([&](cUnit* u) {
+        if (u->isKindOf(&uScheduler::DTI)) static_cast<uScheduler*>(u)->clearTracks(false);
+    });
+    forEachUnit([&](cUnit* u) {
+        if (u->isKindOf(&uScheduler::DTI)) {
+            removeUnit(u);
+            delete u;
+        }
+    });
     for (uint32_t l = 0; l < mLineNum; ++l) {
         MoveLine& line = mLines[l];
         for (cUnit* u = line.mpHead; u;) {
@@ -552,7 +549,8 @@ void sUnit::refreshCommandCache() {
     bool queued = false;
     for (uint32_t i = 0; i < models.mLength; ++i) {
         cUnit* u = static_cast<cUnit*>(models.getAt(i));
-        if (!u || !(u->getUnitKind() & uBaseModel::KIND_MODEL) || !u->isKindOf(modelRecord())) continue;
+        if (!u || !(u->getUnitKind() & uBaseModel::KIND_MODEL) || !u->isKindOf(uBaseModel::findRecord()))
+            continue;
         queueJob(static_cast<uBaseModel*>(u), sMain::method<&uBaseModel::updateCommandCache>());
         queued = true;
     }
@@ -560,7 +558,7 @@ void sUnit::refreshCommandCache() {
 }
 
 void sUnit::flushCommandCache() {
-    const ZrDTI* model = modelRecord();
+    const ZrDTI* model = uBaseModel::findRecord();
     if (!model) return;
     forEachUnit([model](cUnit* u) {
         if (u->isKindOf(model)) static_cast<uBaseModel*>(u)->flushCommandCache();

@@ -24,6 +24,11 @@ struct ZrMath {
     static float sinTable[SIN_TABLE_SIZE];
     /// Fills `sinTable`; run once by a static initialiser.
     static void initTables();
+    /// `value` truncated toward zero; INT32_MIN for NaN and values out of range, as the
+    /// processor's own conversion gives.
+    static int32_t truncToInt(double value);
+    /// The same in 64 bits; INT64_MIN for NaN and values out of range.
+    static int64_t truncToInt64(double value);
 
     // Four-lane constants (all four lanes equal).
     static constexpr ZrVector4 VEC_ZERO{0.0f, 0.0f, 0.0f, 0.0f};

@@ -1,5 +1,6 @@
 #include "engine/core/ZrProperty.h"
 
+#include "engine/core/ZrMath.h"
 #include "engine/core/ZrObject.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/core/ZrString.h"
@@ -143,13 +144,6 @@ Kind kindOf(uint16_t type) { return type < ZrProperty::TYPE_NUM ? TYPES[type].mK
 
 bool isEvent(uint16_t type) {
     return type == ZrProperty::TYPE_EVENT || type == ZrProperty::TYPE_EVENT32 || type == ZrProperty::TYPE_EVENT64;
-}
-
-/// Float to 32-bit integer, truncated toward zero; INT32_MIN for NaN and values out of range,
-/// as the processor's own conversion gives.
-int32_t truncToInt(double value) {
-    if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(value);
 }
 
 ZrProperty::CustomTypeRegistry sCustomTypes;
@@ -372,8 +366,8 @@ int32_t ZrProperty::getInteger() const {
     case TYPE_S32: return static_cast<int32_t>(getU32());
     case TYPE_U64:
     case TYPE_S64: return static_cast<int32_t>(static_cast<uint32_t>(getU64()));
-    case TYPE_F32: return truncToInt(getF32());
-    case TYPE_F64: return truncToInt(getF64());
+    case TYPE_F32: return ZrMath::truncToInt(getF32());
+    case TYPE_F64: return ZrMath::truncToInt(getF64());
     default: return 0;
     }
 }
@@ -508,7 +502,7 @@ void ZrProperty::setVector4(const ZrVector4& v) {
         break;
     }
     case TYPE_RANGE: {
-        const int32_t a = truncToInt(v.x), b = truncToInt(v.y);
+        const int32_t a = ZrMath::truncToInt(v.x), b = ZrMath::truncToInt(v.y);
         // The length wraps like the 32-bit subtraction it is, without overflowing.
         const int32_t value[2] = {std::min(a, b), static_cast<int32_t>(static_cast<uint32_t>(std::max(a, b)) -
                                                                        static_cast<uint32_t>(std::min(a, b)))};
@@ -523,7 +517,7 @@ void ZrProperty::setVector4(const ZrVector4& v) {
     case TYPE_RANGEU16: {
         // Bounds outside 0..65535 are held at the nearest end instead of wrapping.
         const auto toU16 = [](float f) {
-            return static_cast<uint16_t>(std::clamp<int64_t>(truncToInt(f), 0, 0xFFFF));
+            return static_cast<uint16_t>(std::clamp<int64_t>(ZrMath::truncToInt(f), 0, 0xFFFF));
         };
         const ZrRangeU16 value = makeRangeU16(toU16(v.x), toU16(v.y));
         setValue(&value);

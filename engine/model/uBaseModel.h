@@ -24,6 +24,13 @@ class uBaseModel : public uCoord {
 
     uint64_t getUnitKind() override { return KIND_MODEL; }
 
+    /// The class's record found by name, for code that comes before this module in the order
+    /// of building; null when the program has no model module.
+    static const ZrDTI* findRecord() {
+        static const ZrDTI* const sRecord = ZrDTI::findByName("uBaseModel");
+        return sRecord;
+    }
+
     /// Releases the cached command entries and marks them all empty.
     void flushCommandCache() {
         for (uint32_t& entry : mCommandCache) entry = 0;

@@ -3,6 +3,7 @@
 #include "engine/core/ZrAssert.h"
 
 #include <atomic>
+#include <fstream>
 #include <random>
 
 namespace {
@@ -106,3 +107,14 @@ ZrScopedAllocatorSlot::ZrScopedAllocatorSlot(uint32_t slot, ZrAllocator* allocat
 }
 
 ZrScopedAllocatorSlot::~ZrScopedAllocatorSlot() { gZrAllocatorTable[mSlot] = mSaved; }
+
+void zrWriteTestFile(const std::filesystem::path& root, const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string host = path;
+    for (char& c : host) {
+        if (c == '\\') c = '/';
+    }
+    const std::filesystem::path p = root / host;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -55,6 +56,10 @@ protected:
     void TearDown() override;
     std::filesystem::path mDir;
 };
+
+/// Writes `bytes` to the file `path` (in the engine's form, backslashes) below `root`,
+/// creating the folders on the way.
+void zrWriteTestFile(const std::filesystem::path& root, const std::string& path, const std::vector<uint8_t>& bytes);
 
 /// An allocator that forwards to the default allocator and remembers what it was asked.
 class ZrRecordingAllocator : public ZrAllocator {

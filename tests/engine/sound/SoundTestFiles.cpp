@@ -217,14 +217,7 @@ void cSoundTest::TearDown() {
 }
 
 void cSoundTest::writeNative(const std::string& path, const std::vector<uint8_t>& bytes) const {
-    std::string host = path;
-    for (char& c : host) {
-        if (c == '\\') c = '/';
-    }
-    const std::filesystem::path p = mDir / "nativeDX10" / host;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    zrWriteTestFile(mDir / "nativeDX10", path, bytes);
 }
 
 void cSoundTest::removeNative(const std::string& path) const {

@@ -1,0 +1,3 @@
+#include "game/actor/uKaldoModel.h"
+
+ZR_DTI_DEFINE(uKaldoModel, uModel, 0)
