@@ -78,13 +78,15 @@ bool isUsableFace(const ZrTriangle& t) {
 }  // namespace
 
 bool hitTrianglePoint(const ZrTriangle& triangle, const ZrVector3& point, Contact* contact) {
-    // The normal and the degenerate test of ZrGeomMath.h from one cross product.
+    // The normal and the degenerate test of ZrGeomMath.h from one cross
+    // product; the normal is formed only where a record needs it.
     const ZrVector3 cross = (triangle.p1 - triangle.p0).cross(triangle.p2 - triangle.p0);
     const float crossLength = cross.length();
-    const ZrVector3 n = crossLength < EPSILON ? cross : cross / crossLength;
+    auto getNormal = [&] { return crossLength < EPSILON ? cross : cross / crossLength; };
     int code = classifyPointTriangle(triangle.p0, triangle.p1, triangle.p2, point);
     bool hit;
     if (code == 0 && !(crossLength < EPSILON)) {
+        const ZrVector3 n = getNormal();
         const float u = n.dot(point) - n.dot(triangle.p0);
         hit = std::fabs(u) < TOLERANCE;
         if (hit)
@@ -114,7 +116,7 @@ bool hitTrianglePoint(const ZrTriangle& triangle, const ZrVector3& point, Contac
     }
     hit = e2 < TOLERANCE;
     if (hit) {
-        writeContact(contact, c, n, 0, 0, false);
+        writeContact(contact, c, getNormal(), 0, 0, false);
     } else {
         const float len = std::sqrt(e2);
         writeContact(contact, c, (point - c) / len, len, 0, false);
