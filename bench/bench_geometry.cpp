@@ -8,10 +8,10 @@
 //                    record), Bullet (the algorithm its dispatcher picks for the
 //                    pair, contacts caught before its manifold), FCL (collide
 //                    with one contact asked for).
-//   <a>_<b>_overlap  boolean answer only: ours (the isHit... predicate or the
-//                    contact test without records), Bullet (it has nothing
-//                    lighter than its contact algorithm), FCL (collide without
-//                    contacts).
+//   <a>_<b>_overlap  boolean answer only: ours (the isHit... predicate; the
+//                    box pair, which has none, the contact test without
+//                    records), Bullet (it has nothing lighter than its contact
+//                    algorithm), FCL (collide without contacts).
 //   ray_<target>     first crossing of a ray: ours (the cast with the ray's
 //                    record) against Bullet's ray tests (btRayAabb,
 //                    btTriangleRaycastCallback, rayTestSingle). FCL offers no
@@ -24,6 +24,7 @@
 // penetration depth (or cast distance) where both report one. Bullet and FCL
 // shapes carry no collision margin, so all three answer for the same shapes.
 #include "engine/geometry/ZrCollision.h"
+#include "engine/geometry/ZrCollisionSweep.h"
 
 #include <benchmark/benchmark.h>
 
@@ -213,11 +214,11 @@ Answer oursPair(const Shape& a, const Shape& b, bool predicate) {
         case 10:  // box, box
             ans.hit = hitAABBAABB(a.box, b.box, rec, nullptr, !predicate, !predicate);
             break;
-        case 11:  // box, triangle (the contact test without records serves as the predicate)
-            ans.hit = hitTriangleAABB(b.tri, a.box, rec);
+        case 11:  // box, triangle
+            ans.hit = predicate ? isHitTriangleAABB(b.tri, a.box) : hitTriangleAABB(b.tri, a.box, rec);
             break;
-        case 15:  // triangle, triangle (a distance test: no depth)
-            ans.hit = hitTriangleTriangle(a.tri, b.tri, rec);
+        case 15:  // triangle, triangle (the contact test gives the distance: no depth)
+            ans.hit = predicate ? isHitTriangleTriangle(a.tri, b.tri) : hitTriangleTriangle(a.tri, b.tri, rec);
             return ans;
         default: return ans;
     }

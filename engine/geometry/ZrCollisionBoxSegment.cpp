@@ -31,7 +31,7 @@ bool hitAABBSegment(const ZrAABB& box, const ZrLineSegment& segment, Contact* co
     const SegmentFrame f = getSegmentFrame(segment);
     if (!intersectAABBSegment(box, segment)) {
         float tt = 0;
-        (void)getDistanceSqAABBSegment(box, segment, &tt);
+        (void)getDistanceSqAABBSegmentApart(box, segment, &tt);
         writeOut(t, tt);
         if (!contactBox) return false;
         return hitAABBPoint(box, segment.p0 + f.u * tt, contactBox);

@@ -76,7 +76,10 @@ float getDistanceSqRayPoint(const ZrRay& ray, const ZrVector3& q, float* t) {
 }
 
 float getDistanceSqSegmentPoint(const ZrLineSegment& segment, const ZrVector3& q, float* s) {
-    const SegmentFrame f = getSegmentFrame(segment);
+    return getDistanceSqSegmentPoint(segment, getSegmentFrame(segment), q, s);
+}
+
+float getDistanceSqSegmentPoint(const ZrLineSegment& segment, const SegmentFrame& f, const ZrVector3& q, float* s) {
     const ZrVector3 v = q - segment.p0;
     float t = float(dotExt(f.u, v));
     if (t > f.length) t = f.length;
@@ -198,8 +201,11 @@ float getDistanceSqRaySegment(const ZrRay& ray, const ZrLineSegment& segment, fl
 }
 
 float getDistanceSqSegmentSegment(const ZrLineSegment& a, const ZrLineSegment& b, float* sa, float* sb, float tol) {
-    const SegmentFrame fa = getSegmentFrame(a);
-    const SegmentFrame fb = getSegmentFrame(b);
+    return getDistanceSqSegmentSegment(a, getSegmentFrame(a), b, getSegmentFrame(b), sa, sb, tol);
+}
+
+float getDistanceSqSegmentSegment(const ZrLineSegment& a, const SegmentFrame& fa, const ZrLineSegment& b,
+                                  const SegmentFrame& fb, float* sa, float* sb, float tol) {
     const Carriers k = getCarriers(a.p0, fa.u, b.p0, fb.u, tol);
     float ra = 0, rb = 0, d2 = 0;
 
@@ -207,20 +213,22 @@ float getDistanceSqSegmentSegment(const ZrLineSegment& a, const ZrLineSegment& b
         // Parallel: orient b along a, then compare the four ends projected onto a.
         const bool reversed = k.c < 0;
         const ZrLineSegment ob = reversed ? ZrLineSegment{b.p1, b.p0} : b;
+        // Reversing a segment negates its unit direction exactly.
+        const SegmentFrame fob = reversed ? SegmentFrame{-fb.u, fb.length} : fb;
         const float m = fa.u.dot(a.p0), v = fa.u.dot(a.p1);
         const float s = fa.u.dot(ob.p0), u = fa.u.dot(ob.p1);
         if (s <= m && m <= u) {
             // a.p0 lies over b.
             ra = 0;
-            d2 = getDistanceSqSegmentPoint(ob, a.p0, &rb);
+            d2 = getDistanceSqSegmentPoint(ob, fob, a.p0, &rb);
         } else if (s <= v && v <= u) {
             // a.p1 lies over b.
             ra = fa.length;
-            d2 = getDistanceSqSegmentPoint(ob, a.p1, &rb);
+            d2 = getDistanceSqSegmentPoint(ob, fob, a.p1, &rb);
         } else if (m <= s && u <= v) {
             // b lies within a.
             rb = 0;
-            d2 = getDistanceSqSegmentPoint(a, ob.p0, &ra);
+            d2 = getDistanceSqSegmentPoint(a, fa, ob.p0, &ra);
         } else if (m > u) {
             // a lies beyond b.
             ra = 0;
@@ -246,13 +254,13 @@ float getDistanceSqSegmentSegment(const ZrLineSegment& a, const ZrLineSegment& b
         const float f = getParamSegmentPoint(b, endA);
         if (f > 1) {
             rb = fb.length;
-            d2 = getDistanceSqSegmentPoint(a, b.p1, &ra);
+            d2 = getDistanceSqSegmentPoint(a, fa, b.p1, &ra);
         } else if (f < 0) {
             rb = 0;
-            d2 = getDistanceSqSegmentPoint(a, b.p0, &ra);
+            d2 = getDistanceSqSegmentPoint(a, fa, b.p0, &ra);
         } else {
             ra = endParam;
-            d2 = getDistanceSqSegmentPoint(b, endA, &rb);
+            d2 = getDistanceSqSegmentPoint(b, fb, endA, &rb);
         }
         clamped = true;
     };
@@ -263,11 +271,11 @@ float getDistanceSqSegmentSegment(const ZrLineSegment& a, const ZrLineSegment& b
 
     if (rb > fb.length) {
         rb = fb.length;
-        d2 = getDistanceSqSegmentPoint(a, b.p1, &ra);
+        d2 = getDistanceSqSegmentPoint(a, fa, b.p1, &ra);
         clamped = true;
     } else if (rb < 0) {
         rb = 0;
-        d2 = getDistanceSqSegmentPoint(a, b.p0, &ra);
+        d2 = getDistanceSqSegmentPoint(a, fa, b.p0, &ra);
         clamped = true;
     }
     if (!clamped) d2 = getDistanceSqPoints(a.p0 + fa.u * ra, b.p0 + fb.u * rb);

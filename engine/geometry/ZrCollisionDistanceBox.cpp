@@ -23,6 +23,55 @@ float getFaceDistance(const ZrAABB& box, const ZrVector3& p, int code) {
     return NO_CROSSING;
 }
 
+/// Passes to `add`, in the order `getEdgesAABB` lists them, the numbers of
+/// the box edges next to a region: edge 4j + 2a + b runs along axis j at the
+/// maximum (a = 1) or minimum of axis j + 1 and (b) of axis j + 2, modulo 3.
+template <typename Add>
+void addRegionEdges(int code, Add add) {
+    if (code & ~63) return;
+    int side[3];
+    for (int k = 0; k < 3; ++k) {
+        const int bits = (code >> (2 * k)) & 3;
+        if (bits == 3) return;
+        side[k] = bits == 1 ? 0 : bits == 2 ? 1 : -1;
+    }
+    const int named = (side[0] >= 0) + (side[1] >= 0) + (side[2] >= 0);
+    if (named == 1) {
+        // The four edges around the face, in the order of `getEdgesAABB`
+        // (along x, then y, then z).
+        static constexpr int FACE_EDGES[3][2][4] = {{{4, 6, 8, 9}, {5, 7, 10, 11}},
+                                                    {{0, 1, 8, 10}, {2, 3, 9, 11}},
+                                                    {{0, 2, 4, 5}, {1, 3, 6, 7}}};
+        const int axis = side[0] >= 0 ? 0 : side[1] >= 0 ? 1 : 2;
+        for (int edge : FACE_EDGES[axis][side[axis]]) add(edge);
+    } else if (named == 2) {
+        const int j = side[0] < 0 ? 0 : side[1] < 0 ? 1 : 2;
+        add(4 * j + 2 * side[(j + 1) % 3] + side[(j + 2) % 3]);
+    } else if (named == 3) {
+        // The three edges that end at the corner.
+        for (int j = 0; j < 3; ++j) add(4 * j + 2 * side[(j + 1) % 3] + side[(j + 2) % 3]);
+    }
+}
+
+/// `getSegmentFrame` of a box edge along axis j, without the general square
+/// root: the other two components of p1 - p0 are exactly 0, so the length is
+/// |L| and the direction L / |L| on axis j (a corner that is not finite takes
+/// the general form).
+SegmentFrame getAxisEdgeFrame(const ZrLineSegment& edge, int j) {
+    const ZrVector3 a = edge.p1 - edge.p0;
+    const float c[3] = {a.x, a.y, a.z};
+    if (c[j == 2 ? 0 : j + 1] != 0 || c[j == 0 ? 2 : j - 1] != 0) return getSegmentFrame(edge);
+    const double len = std::fabs(double(c[j]));
+    SegmentFrame f;
+    f.length = float(len);
+    if (len > 0) {
+        float u[3] = {0, 0, 0};
+        u[j] = float(double(c[j]) / len);
+        f.u = ZrVector3(u[0], u[1], u[2]);
+    }
+    return f;
+}
+
 }  // namespace
 
 float getDistanceSqAABBPoint(const ZrAABB& box, const ZrVector3& p, ZrVector3& closest) {
@@ -102,6 +151,11 @@ float getDistanceSqAABBSegment(const ZrAABB& box, const ZrLineSegment& segment, 
         writeOut(t, tt);
         return 0;
     }
+    return getDistanceSqAABBSegmentApart(box, segment, t);
+}
+
+float getDistanceSqAABBSegmentApart(const ZrAABB& box, const ZrLineSegment& segment, float* t) {
+    float tt = 0;
     const SegmentFrame f = getSegmentFrame(segment);
     const int c0 = getRegionAABBPoint(box, segment.p0);
     const int c1 = getRegionAABBPoint(box, segment.p1);
@@ -128,37 +182,54 @@ float getDistanceSqAABBSegment(const ZrAABB& box, const ZrLineSegment& segment, 
     }
 
     // Ends in different regions: the nearer face distance of the ends, then
-    // the edges next to the segment point nearest the box centre and next to both ends.
+    // the edges next to the segment point nearest the box centre and next to
+    // both ends; those can miss the nearest edge when the segment passes a
+    // corner between them, so the rest of the twelve follow. An edge replaces
+    // the best pair only when strictly nearer, so each is measured once, and
+    // one whose bounds lie farther than the best pair by more than rounding
+    // can move a measured pair (see getSkipMargin) is not measured.
     const float d0 = getFaceDistance(box, segment.p0, c0);
     const float d1 = getFaceDistance(box, segment.p1, c1);
     float best = d1 > d0 ? d0 * d0 : d1 * d1;
     tt = d1 > d0 ? 0 : f.length;
     float s = 0;
-    (void)getDistanceSqSegmentPoint(segment, (box.minpos + box.maxpos) * 0.5f, &s);
-    const int codes[3] = {getRegionAABBPoint(box, segment.p0 + f.u * s), c0, c1};
-    ZrLineSegment edges[16];
-    auto consider = [&](const ZrLineSegment& edge) {
+    (void)getDistanceSqSegmentPoint(segment, f, (box.minpos + box.maxpos) * 0.5f, &s);
+    int order[12];
+    int count = 0;
+    unsigned seen = 0;
+    auto add = [&](int edge) {
+        if (seen & (1u << edge)) return;
+        seen |= 1u << edge;
+        order[count++] = edge;
+    };
+    for (int code : {getRegionAABBPoint(box, segment.p0 + f.u * s), c0, c1}) addRegionEdges(code, add);
+    for (int code : {1, 2}) addRegionEdges(code, add);
+    for (int edge = 0; edge < 4; ++edge) add(edge);
+
+    // Plain arrays: the loop below indexes the axes by number.
+    const float mn[3] = {box.minpos.x, box.minpos.y, box.minpos.z};
+    const float mx[3] = {box.maxpos.x, box.maxpos.y, box.maxpos.z};
+    const PointBounds bounds(segment.p0, segment.p1);
+    const float slack = 1e-5f * PointBounds(box.minpos, box.maxpos).extendScale(bounds.extendScale(1));
+    float margin = getSkipMargin(best, slack);
+    for (int i = 0; i < count; ++i) {
+        const int edge = order[i];
+        const int j = edge >> 2, k1 = j == 2 ? 0 : j + 1, k2 = j == 0 ? 2 : j - 1;
+        float q0[3], q1[3];
+        q0[j] = mn[j];
+        q1[j] = mx[j];
+        q0[k1] = q1[k1] = (edge & 2) ? mx[k1] : mn[k1];
+        q0[k2] = q1[k2] = (edge & 1) ? mx[k2] : mn[k2];
+        const ZrLineSegment edgeSegment{{q0[0], q0[1], q0[2]}, {q1[0], q1[1], q1[2]}};
+        if (bounds.getGapSq(PointBounds(edgeSegment.p0, edgeSegment.p1)) > margin) continue;
         float te = 0;
-        const float d2 = getDistanceSqSegmentSegment(segment, edge, &te, nullptr, TOLERANCE);
+        const float d2 = getDistanceSqSegmentSegment(segment, f, edgeSegment, getAxisEdgeFrame(edgeSegment, j), &te,
+                                                     nullptr, TOLERANCE);
         if (d2 < best) {
             best = d2;
             tt = te;
+            margin = getSkipMargin(best, slack);
         }
-    };
-    for (int code : codes) {
-        const int n = getEdgesAABB(edges, box, code);
-        for (int i = 0; i < n; ++i) consider(edges[i]);
-    }
-    // The edges next to those regions can miss the nearest one when the
-    // segment passes a corner between them; the nearest of all twelve is
-    // taken as well (only a strictly nearer edge changes the answer).
-    for (int code : {1, 2}) {
-        const int n = getEdgesAABB(edges, box, code);
-        for (int i = 0; i < n; ++i) consider(edges[i]);
-    }
-    for (int code : {4 | 16, 4 | 32, 8 | 16, 8 | 32}) {
-        getEdgeAABB(edges[0], box, code);
-        consider(edges[0]);
     }
     writeOut(t, tt);
     return best;

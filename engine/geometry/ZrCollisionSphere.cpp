@@ -106,7 +106,7 @@ bool hitCapsulePoint(const ZrCapsule& capsule, const ZrVector3& point, Contact* 
     if (isDegenerateCapsule(capsule)) return hitSpherePoint(getEndSphere(capsule), point, contact);
     const SegmentFrame f = getSegmentFrame(capsule.p0, capsule.p1);
     float s = 0;
-    const float d2 = getDistanceSqSegmentPoint(capsule.axis(), point, &s);
+    const float d2 = getDistanceSqSegmentPoint(capsule.axis(), f, point, &s);
     const ZrVector3 ca = capsule.p0 + f.u * s;
     const float e = std::sqrt(d2);
     const ZrVector3 n = getCapsuleNormal(ca, point, d2, e, f.u);
@@ -137,7 +137,7 @@ bool hitCapsuleLineSegment(const ZrCapsule& capsule, const ZrLineSegment& segmen
     const SegmentFrame fa = getSegmentFrame(capsule.p0, capsule.p1);
     const SegmentFrame fb = getSegmentFrame(segment);
     float sa = 0, sb = 0;
-    const float d2 = getDistanceSqSegmentSegment(capsule.axis(), segment, &sa, &sb, TOLERANCE);
+    const float d2 = getDistanceSqSegmentSegment(capsule.axis(), fa, segment, fb, &sa, &sb, TOLERANCE);
     const ZrVector3 ca = capsule.p0 + fa.u * sa;
     const ZrVector3 cb = segment.p0 + fb.u * sb;
     const float e = std::sqrt(d2);
@@ -155,7 +155,7 @@ bool hitCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere, Contact*
     const SegmentFrame f = getSegmentFrame(capsule.p0, capsule.p1);
     const ZrVector3 centre = sphere.pos();
     float s = 0;
-    const float d2 = getDistanceSqSegmentPoint(capsule.axis(), centre, &s);
+    const float d2 = getDistanceSqSegmentPoint(capsule.axis(), f, centre, &s);
     const ZrVector3 ca = capsule.p0 + f.u * s;
     const ZrVector3 v = centre - ca;
     // Near the axis the normal is the part of v across the axis; a centre
@@ -181,7 +181,7 @@ bool hitCapsuleCapsule(const ZrCapsule& a, const ZrCapsule& b, Contact* contactA
     const SegmentFrame fa = getSegmentFrame(a.p0, a.p1);
     const SegmentFrame fb = getSegmentFrame(b.p0, b.p1);
     float sa = 0, sb = 0;
-    const float d2 = getDistanceSqSegmentSegment(a.axis(), b.axis(), &sa, &sb, TOLERANCE);
+    const float d2 = getDistanceSqSegmentSegment(a.axis(), fa, b.axis(), fb, &sa, &sb, TOLERANCE);
     const ZrVector3 ca = a.p0 + fa.u * sa;
     const ZrVector3 cb = b.p0 + fb.u * sb;
     const float e = std::sqrt(d2);

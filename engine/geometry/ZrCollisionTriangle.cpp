@@ -78,10 +78,15 @@ bool isUsableFace(const ZrTriangle& t) {
 }  // namespace
 
 bool hitTrianglePoint(const ZrTriangle& triangle, const ZrVector3& point, Contact* contact) {
-    const ZrVector3 n = getTriangleNormal(triangle);
+    // The normal and the degenerate test of ZrGeomMath.h from one cross
+    // product; the normal is formed only where a record needs it.
+    const ZrVector3 cross = (triangle.p1 - triangle.p0).cross(triangle.p2 - triangle.p0);
+    const float crossLength = cross.length();
+    auto getNormal = [&] { return crossLength < EPSILON ? cross : cross / crossLength; };
     int code = classifyPointTriangle(triangle.p0, triangle.p1, triangle.p2, point);
     bool hit;
-    if (code == 0 && !isDegenerateTriangle(triangle)) {
+    if (code == 0 && !(crossLength < EPSILON)) {
+        const ZrVector3 n = getNormal();
         const float u = n.dot(point) - n.dot(triangle.p0);
         hit = std::fabs(u) < TOLERANCE;
         if (hit)
@@ -111,7 +116,7 @@ bool hitTrianglePoint(const ZrTriangle& triangle, const ZrVector3& point, Contac
     }
     hit = e2 < TOLERANCE;
     if (hit) {
-        writeContact(contact, c, n, 0, 0, false);
+        writeContact(contact, c, getNormal(), 0, 0, false);
     } else {
         const float len = std::sqrt(e2);
         writeContact(contact, c, (point - c) / len, len, 0, false);
@@ -236,25 +241,46 @@ bool crossesTriangleInside(const ZrLineSegment& e, const ZrTriangle& t, ZrVector
 bool hitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b, Contact* contactA, Contact* contactB) {
     const ZrLineSegment edgesA[3] = {{a.p0, a.p1}, {a.p1, a.p2}, {a.p2, a.p0}};
     const ZrLineSegment edgesB[3] = {{b.p0, b.p1}, {b.p1, b.p2}, {b.p2, b.p0}};
+    SegmentFrame framesA[3], framesB[3];
+    PointBounds boundsA[3], boundsB[3];
+    bool shortEdgeA[3], shortEdgeB[3];
+    float scale = 1;
+    for (int i = 0; i < 3; ++i) {
+        framesA[i] = getSegmentFrame(edgesA[i]);
+        framesB[i] = getSegmentFrame(edgesB[i]);
+        boundsA[i] = PointBounds(edgesA[i].p0, edgesA[i].p1);
+        boundsB[i] = PointBounds(edgesB[i].p0, edgesB[i].p1);
+        shortEdgeA[i] = (edgesA[i].p1 - edgesA[i].p0).lengthSq() < EPSILON;
+        shortEdgeB[i] = (edgesB[i].p1 - edgesB[i].p0).lengthSq() < EPSILON;
+        scale = boundsA[i].extendScale(boundsB[i].extendScale(scale));
+    }
+    // A pair whose bounds lie apart by more than the best distance so far
+    // cannot come strictly nearer; the slack covers rounding (see getSkipMargin).
+    const float slack = 1e-5f * scale;
     float best = NO_CROSSING;
+    float margin = NO_CROSSING;
     ZrVector3 pa = a.p0, pb = b.p0;
-    for (const ZrLineSegment& ea : edgesA) {
-        const bool shortA = (ea.p1 - ea.p0).lengthSq() < EPSILON;
-        const SegmentFrame fa = getSegmentFrame(ea);
-        for (const ZrLineSegment& eb : edgesB) {
-            const bool shortB = (eb.p1 - eb.p0).lengthSq() < EPSILON;
-            const SegmentFrame fb = getSegmentFrame(eb);
+    for (int i = 0; i < 3; ++i) {
+        const ZrLineSegment& ea = edgesA[i];
+        const bool shortA = shortEdgeA[i];
+        const SegmentFrame& fa = framesA[i];
+        for (int j = 0; j < 3; ++j) {
+            if (boundsA[i].getGapSq(boundsB[j]) > margin) continue;
+            const ZrLineSegment& eb = edgesB[j];
+            const bool shortB = shortEdgeB[j];
+            const SegmentFrame& fb = framesB[j];
             float d2, sa = 0, sb = 0;
             if (shortA && shortB)
                 d2 = (eb.p0 - ea.p0).lengthSq();
             else if (shortA)
-                d2 = getDistanceSqSegmentPoint(eb, ea.p0, &sb);
+                d2 = getDistanceSqSegmentPoint(eb, fb, ea.p0, &sb);
             else if (shortB)
-                d2 = getDistanceSqSegmentPoint(ea, eb.p0, &sa);
+                d2 = getDistanceSqSegmentPoint(ea, fa, eb.p0, &sa);
             else
-                d2 = getDistanceSqSegmentSegment(ea, eb, &sa, &sb, TOLERANCE);
+                d2 = getDistanceSqSegmentSegment(ea, fa, eb, fb, &sa, &sb, TOLERANCE);
             if (d2 < best) {
                 best = d2;
+                margin = getSkipMargin(best, slack);
                 pa = shortA ? ea.p0 : ea.p0 + fa.u * sa;
                 pb = shortB ? eb.p0 : eb.p0 + fb.u * sb;
             }
@@ -262,11 +288,17 @@ bool hitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b, Contact* cont
     }
     // Corners against the other face: a small triangle above a large one is
     // nearest by a corner and its foot. `best` holds a squared distance so far;
-    // the face records give plain distances, compared on the same scale.
+    // the face records give plain distances, compared on the same scale. The
+    // face record reports 0 within the point test's tolerances (0.001 from
+    // the plane, a squared 0.001 from an edge): a corner whose distance to the
+    // face's bounds exceeds the best distance by more than that is skipped.
     float bestDist = std::sqrt(best);
     auto cornersAgainst = [&](const ZrTriangle& corners, const ZrTriangle& face, bool cornersOnA) {
         if (!isUsableFace(face)) return;
+        const PointBounds faceBounds(face.p0, face.p1, face.p2);
         for (const ZrVector3* c : {&corners.p0, &corners.p1, &corners.p2}) {
+            const float reach = bestDist + 0.04f + slack;
+            if (faceBounds.getGapSq(PointBounds(*c, *c)) > reach * reach) continue;
             Contact rec;
             (void)hitTrianglePoint(face, *c, &rec);
             if (rec.dist < bestDist) {

@@ -19,6 +19,23 @@ void writeEdgeSide(const ZrLineSegment& edge, float t, const Contact& boxRec, Co
                  boxRec.hit);
 }
 
+/// Whether the triangle and the box lie `dist` apart (less rounding) along the
+/// line from the box point `onBox` to the triangle point `onTriangle`.
+bool isGapAlong(const ZrTriangle& triangle, const ZrAABB& box, const ZrVector3& onTriangle, const ZrVector3& onBox,
+                float dist) {
+    const ZrVector3 d = onTriangle - onBox;
+    const float len = d.length();
+    if (!(len > 0)) return false;
+    const ZrVector3 w = d / len;
+    float boxTop = 0;
+    for (int k = 0; k < 3; ++k) boxTop += w[k] * (w[k] >= 0 ? box.maxpos[k] : box.minpos[k]);
+    const float a = w.dot(triangle.p0), b = w.dot(triangle.p1), c = w.dot(triangle.p2);
+    const float triangleBottom = a < b ? (a < c ? a : c) : (b < c ? b : c);
+    const float scale = PointBounds(box.minpos, box.maxpos).extendScale(
+        PointBounds(triangle.p0, triangle.p1, triangle.p2).extendScale(1));
+    return triangleBottom - boxTop >= dist - 1e-5f * scale;
+}
+
 }  // namespace
 
 bool getOutsideContactTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box, Contact* contactTriangle,
@@ -44,12 +61,12 @@ bool getOutsideContactTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box
         if (contactBox) *contactBox = rb;
         return hit;
     }
-    // The feature is chosen by where the box's corner nearest the plane meets
-    // it: quick, but for some placements not the nearest feature, so the
-    // distance may exceed the true one (the sign, and so the answer, holds).
+    // The feature under the box's point nearest the plane: the pair is found
+    // with one test in most placements.
     const ZrVector3 n = getTriangleNormal(triangle);
+    const ZrPlane plane(n, -n.dot(triangle.p0));
     Contact rp;
-    (void)hitAABBPlane(box, ZrPlane(n, -n.dot(triangle.p0)), &rb, &rp);
+    (void)hitAABBPlane(box, plane, &rb, &rp);
     const int code = classifyPointTriangle(triangle.p0, triangle.p1, triangle.p2, rp.pos);
     if (code == 0) {
         rt = rp;
@@ -62,6 +79,57 @@ bool getOutsideContactTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box
         const ZrVector3& corner = code == 3 ? triangle.p0 : code == 5 ? triangle.p1 : triangle.p2;
         (void)hitAABBPoint(box, corner, &rb);
         writeContact(&rt, corner, -rb.normal, rb.dist, rb.travel, rb.hit);
+    }
+    // That pair is the nearest one only when the foot lies over the face and
+    // the box keeps to one side of the plane. Otherwise another edge, or a box
+    // corner over the face, can come nearer (a tilted plane puts the foot
+    // beyond one edge while the box passes closer to another), and a box
+    // reaching through the plane beside the triangle gives the plane's depth,
+    // no distance between the shapes at all. The nearest pair of two convex
+    // solids that do not meet joins an edge of one to the other or a corner of
+    // one to a face of the other; the box's faces and edges against the
+    // triangle's edges are the three edge tests, the box's corners over the
+    // face the rest. A pair replaces the first one only when strictly nearer.
+    float best = code == 0 ? NO_CROSSING : rt.dist;
+    // (A pair already touching or overlapping has nothing nearer, and a pair
+    // whose shapes lie that far apart along the line through its points is
+    // the nearest one: no pair can be nearer than the gap along any line.)
+    if ((code != 0 || rb.dist < 0) && best > 0 && !isGapAlong(triangle, box, rt.pos, rb.pos, best)) {
+        // The corners first: cheap, and a near one lets more edges be skipped.
+        for (int k = 0; k < 8; ++k) {
+            const ZrVector3 corner((k & 1) ? box.maxpos.x : box.minpos.x, (k & 2) ? box.maxpos.y : box.minpos.y,
+                                   (k & 4) ? box.maxpos.z : box.minpos.z);
+            const float g = getSignedDistance(plane, corner);
+            if (!(std::fabs(g) < best)) continue;
+            const ZrVector3 foot = corner - n * g;
+            if (classifyPointTriangle(triangle.p0, triangle.p1, triangle.p2, foot) != 0) continue;
+            best = std::fabs(g);
+            const ZrVector3 toBox = g >= 0 ? n : -n;
+            writeContact(&rt, foot, toBox, best, 0, false);
+            writeContact(&rb, corner, -toBox, best, 0, false);
+        }
+        const int measured = code == 1 ? 0 : code == 2 ? 1 : code == 4 ? 2 : -1;
+        const PointBounds boxBounds(box.minpos, box.maxpos);
+        for (int i = 0; i < 3; ++i) {
+            if (i == measured) continue;
+            const ZrLineSegment& edge = edges[i];
+            // The gap between the box and the edge's bounds is a lower bound.
+            if (PointBounds(edge.p0, edge.p1).getGapSq(boxBounds) > best * best) continue;
+            // Measured by its squared distance; the record is built for a nearer one only.
+            float t = 0;
+            const float d2 = getDistanceSqAABBSegment(box, edge, &t);
+            if (!(d2 < best * best)) continue;
+            Contact rec;
+            if (d2 > 0)
+                (void)hitAABBPoint(box, edge.p0 + getSegmentFrame(edge).u * t, &rec);
+            else
+                (void)hitAABBSegment(box, edge, &rec, &t);
+            if (rec.dist < best) {
+                best = rec.dist;
+                rb = rec;
+                writeEdgeSide(edge, t, rec, &rt);
+            }
+        }
     }
     const bool hit = rt.dist == 0;
     rt.hit = rb.hit = hit;

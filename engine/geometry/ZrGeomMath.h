@@ -38,6 +38,64 @@ inline SegmentFrame getSegmentFrame(const ZrVector3& p0, const ZrVector3& p1) {
 }
 inline SegmentFrame getSegmentFrame(const ZrLineSegment& s) { return getSegmentFrame(s.p0, s.p1); }
 
+/// `getDistanceSqSegmentPoint` and `getDistanceSqSegmentSegment` with the
+/// segments' frames given (`getSegmentFrame` of each), for callers that test
+/// one segment many times; the results are those of the plain forms.
+float getDistanceSqSegmentPoint(const ZrLineSegment& segment, const SegmentFrame& f, const ZrVector3& q,
+                                float* s = nullptr);
+float getDistanceSqSegmentSegment(const ZrLineSegment& a, const SegmentFrame& fa, const ZrLineSegment& b,
+                                  const SegmentFrame& fb, float* sa, float* sb, float tol);
+
+/// `getDistanceSqAABBSegment` for a segment that `intersectAABBSegment` has
+/// found not to meet the box (callers that ran that test already).
+float getDistanceSqAABBSegmentApart(const ZrAABB& box, const ZrLineSegment& segment, float* t = nullptr);
+
+/// Axis-aligned bounds of a few points, for the lower bounds that let the
+/// closest-pair searches skip pairs lying clearly apart.
+struct PointBounds {
+    float lo[3] = {}, hi[3] = {};
+    PointBounds() = default;
+    PointBounds(const ZrVector3& p, const ZrVector3& q) {
+        const float a[3] = {p.x, p.y, p.z}, b[3] = {q.x, q.y, q.z};
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = a[k] < b[k] ? a[k] : b[k];
+            hi[k] = a[k] < b[k] ? b[k] : a[k];
+        }
+    }
+    PointBounds(const ZrVector3& p, const ZrVector3& q, const ZrVector3& r) : PointBounds(p, q) {
+        const float c[3] = {r.x, r.y, r.z};
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = c[k] < lo[k] ? c[k] : lo[k];
+            hi[k] = c[k] > hi[k] ? c[k] : hi[k];
+        }
+    }
+    /// The squared gap between two bounds: no pair of points in them is nearer.
+    /// (A NaN coordinate gives a gap that skips nothing it should not.)
+    float getGapSq(const PointBounds& o) const {
+        float sum = 0;
+        for (int k = 0; k < 3; ++k) {
+            const float below = o.lo[k] - hi[k], above = lo[k] - o.hi[k];
+            const float g = below > above ? below : above;
+            if (g > 0) sum += g * g;
+        }
+        return sum;
+    }
+    /// The larger of `scale` and every coordinate's magnitude.
+    float extendScale(float scale) const {
+        for (int k = 0; k < 3; ++k) {
+            scale = -lo[k] > scale ? -lo[k] : scale;
+            scale = hi[k] > scale ? hi[k] : scale;
+        }
+        return scale;
+    }
+};
+
+/// The squared gap beyond which a pair cannot measure strictly nearer than
+/// the squared distance `best`: rounding moves a measured pair of points by
+/// far less than `slack`, so gap - slack > sqrt(best) is enough, and since
+/// 2 sqrt(best) <= best + 1, gap^2 > best + slack (best + 1) + slack^2 implies it.
+inline float getSkipMargin(float best, float slack) { return best + slack * (best + 1) + slack * slack; }
+
 /// The axis of a cylinder: its length and its unit direction, or the raw
 /// p1 - p0 when the length is below EPSILON (a cap normal of such a cylinder
 /// is then that short vector).

@@ -160,3 +160,31 @@ TEST(ZrCollisionDistanceBox, RandomShapesAgreeWithSampling) {
         EXPECT_TRUE(matchesSampling(getDistanceSqTrianglePoint(tri, q), tb, 0.05f)) << i;
     }
 }
+
+// The segment's distance to a box is never more than its distance to any of
+// the twelve edges, measured the same way: the edge search may skip an edge
+// only when that edge cannot come nearer. Quantised coordinates give many
+// segments parallel to box edges and equal distances to several edges.
+TEST(ZrCollisionDistanceBox, SegmentNoFartherThanAnyEdge) {
+    ZrRandomShapes rnd(43);
+    for (int i = 0; i < 4000; ++i) {
+        const bool grid = i % 2 == 0;
+        auto point = [&](float extent) {
+            ZrVector3 p = rnd.point(extent);
+            return grid ? ZrVector3(std::round(p.x * 2) / 2, std::round(p.y * 2) / 2, std::round(p.z * 2) / 2) : p;
+        };
+        const ZrVector3 c = point(3), h = point(1.5f);
+        const ZrAABB box{c - ZrVector3(std::fabs(h.x), std::fabs(h.y), std::fabs(h.z)),
+                         c + ZrVector3(std::fabs(h.x), std::fabs(h.y), std::fabs(h.z))};
+        const ZrLineSegment seg{point(6), point(6)};
+        const float d2 = getDistanceSqAABBSegment(box, seg);
+        for (int code : {4 | 16, 4 | 32, 8 | 16, 8 | 32, 1 | 16, 1 | 32, 2 | 16, 2 | 32, 1 | 4, 1 | 8, 2 | 4, 2 | 8}) {
+            ZrLineSegment edge;
+            getEdgeAABB(edge, box, code);
+            // (A corner or an edge region is measured to that feature, which
+            // its neighbours may equal up to rounding.)
+            const float e2 = getDistanceSqSegmentSegment(seg, edge, nullptr, nullptr, TOLERANCE);
+            EXPECT_LE(d2, e2 * (1 + 1e-5f) + 1e-6f) << i << " edge " << code;
+        }
+    }
+}

@@ -55,20 +55,59 @@ TEST(ZrCollisionTriangleBox, OrientedBoxes) {
     EXPECT_EQ(ct.dist, ref.dist);
 }
 
+// The outside contact is the nearest pair of points, also where the box's
+// point nearest the triangle's plane lies beyond one edge while the box comes
+// closer to another edge or a box corner lies over the face, and where the box
+// reaches through the plane beside the triangle.
+TEST(ZrCollisionTriangleBox, OutsideContactIsTheNearestPair) {
+    struct Case {
+        ZrTriangle tri;
+        float dist;
+    };
+    const Case cases[] = {
+        // The edge p1-p2 passes the box edge at x = -1, y = 1, nearer than the feature under the foot.
+        {{{-4, 0, 1}, {-2, 1, 0}, {2, 3, 3}}, 1 / std::sqrt(5.0f)},
+        // In the plane y = 0, which cuts the box: the edge p1-p2 passes the box edge at (1, y, -1).
+        {{{0, 0, -3}, {3, 0, 0}, {0, 0, -2}}, 1 / std::sqrt(13.0f)},
+        // The edge p1-p2 passes the box edge at x = -1, z = -1.
+        {{{-4, -4, 4}, {-3, -2, 2}, {-2, 1, -2}}, 5 / std::sqrt(17.0f)},
+        // The box corner (1, -1, 1) lies over the face, its foot inside.
+        {{{-1, -3, -2}, {1, -1, 2}, {3, 0, 4}}, 1 / std::sqrt(5.0f)},
+    };
+    for (const Case& c : cases) {
+        Contact ct = sentinelContact(), cb = sentinelContact();
+        EXPECT_FALSE(getOutsideContactTriangleAABB(c.tri, kBox, &ct, &cb));
+        EXPECT_NEAR(ct.dist, c.dist, 1e-4f) << c.tri.p0.x;
+        EXPECT_TRUE(mirroredContacts(ct, cb));
+        EXPECT_NEAR((cb.pos - ct.pos).length(), ct.dist, 1e-5f);
+        EXPECT_EQ(getDistanceSqAABBPoint(kBox, cb.pos), 0.0f);
+        EXPECT_NEAR(getDistanceSqTrianglePoint(c.tri, ct.pos), 0.0f, 1e-6f);
+        EXPECT_VEC_NEAR(ct.normal, (cb.pos - ct.pos).normalized(), 1e-5f);
+        // The same through the contact test, which finds the pair apart.
+        Contact ht;
+        EXPECT_FALSE(hitTriangleAABB(c.tri, kBox, &ht));
+        EXPECT_TRUE(sameContact(ht, ct));
+    }
+}
+
 // Over seeded random triangles: the result agrees with dense sampling of the
-// triangle away from the touching band, and the records mirror each other.
-// (The outside contact picks its feature from the box corner nearest the
-// plane, so its distance can exceed the true one: only its sign is checked.)
+// triangle, and the records mirror each other. Apart, the distance lies
+// between the true one (at most the sampled one) and the sampled one less the
+// sampling step.
 TEST(ZrCollisionTriangleBox, RandomTrianglesAgreeWithSampling) {
     ZrRandomShapes rnd(101);
+    constexpr int N = 60;
     for (int i = 0; i < 400; ++i) {
         const ZrAABB box = rnd.aabb();
         const ZrTriangle tri{rnd.point(), rnd.point(), rnd.point()};
         float nearest = NO_CROSSING;
-        for (int a = 0; a <= 60; ++a)
-            for (int b = 0; a + b <= 60; ++b)
-                nearest = std::min(nearest, getDistanceSqAABBPoint(box, tri.p0 + (tri.p1 - tri.p0) * (a / 60.0f) +
-                                                                            (tri.p2 - tri.p0) * (b / 60.0f)));
+        for (int a = 0; a <= N; ++a)
+            for (int b = 0; a + b <= N; ++b)
+                nearest = std::min(nearest, getDistanceSqAABBPoint(box, tri.p0 + (tri.p1 - tri.p0) * (a / float(N)) +
+                                                                            (tri.p2 - tri.p0) * (b / float(N))));
+        nearest = std::sqrt(nearest);
+        const float step = std::max({(tri.p1 - tri.p0).length(), (tri.p2 - tri.p1).length(),
+                                     (tri.p0 - tri.p2).length()}) / N;
         Contact ct, cb;
         const bool hit = hitTriangleAABB(tri, box, &ct, &cb);
         EXPECT_TRUE(mirroredContacts(ct, cb)) << i;
@@ -77,7 +116,11 @@ TEST(ZrCollisionTriangleBox, RandomTrianglesAgreeWithSampling) {
         }
         if (nearest > 0.05f) {
             EXPECT_FALSE(hit) << i;
-            EXPECT_GT(ct.dist, 0) << i;
+        }
+        if (!hit) {
+            EXPECT_LE(ct.dist, nearest + 1e-4f) << i;
+            EXPECT_GE(ct.dist, nearest - step) << i;
+            EXPECT_NEAR((cb.pos - ct.pos).length(), ct.dist, 1e-4f) << i;
         }
     }
 }

@@ -209,3 +209,28 @@ TEST(ZrCollisionTriangle, RandomSpheresAgree) {
         EXPECT_TRUE(mirroredContacts(ta, tb));
     }
 }
+
+// The distance of two triangles is never more than that of any pair of their
+// edges (the search skips a pair only when it cannot come nearer), both for
+// pairs lying close together, where few pairs can be skipped, and far apart,
+// where most can.
+TEST(ZrCollision, TrianglePairsNoFartherThanAnyEdgePair) {
+    ZrRandomShapes rnd(73);
+    for (int i = 0; i < 2000; ++i) {
+        const ZrTriangle a{rnd.point(), rnd.point(), rnd.point()};
+        const ZrVector3 shift = rnd.point(i % 2 ? 1 : 8);
+        const ZrTriangle b{rnd.point(2) + shift, rnd.point(2) + shift, rnd.point(2) + shift};
+        Contact ca, cb;
+        (void)hitTriangleTriangle(a, b, &ca, &cb);
+        // A corner within the point test's tolerances of a face counts as on
+        // it, leaving its points up to about 0.03 apart: checked beyond that.
+        if (ca.dist <= 0.04f) continue;
+        const ZrLineSegment ea[3] = {{a.p0, a.p1}, {a.p1, a.p2}, {a.p2, a.p0}};
+        const ZrLineSegment eb[3] = {{b.p0, b.p1}, {b.p1, b.p2}, {b.p2, b.p0}};
+        for (const ZrLineSegment& x : ea)
+            for (const ZrLineSegment& y : eb) {
+                const float d = std::sqrt(getDistanceSqSegmentSegment(x, y, nullptr, nullptr, TOLERANCE));
+                EXPECT_LE(ca.dist, d * (1 + 1e-5f) + 1e-6f) << i;
+            }
+    }
+}
