@@ -156,7 +156,9 @@ template <typename Obstacle, typename Hit, typename Cast, typename Segment, type
 bool sweepCapsuleStaged(const ZrCapsule& capsule, const Obstacle& obstacle, const ZrVector3& move, float* t,
                         Contact* contactCapsule, Contact* contactObstacle, Hit hit, Cast cast, Segment segment,
                         SphereSweep sphereSweep, GapAt gapAt) {
-    if (hit(capsule, contactCapsule, contactObstacle)) {
+    // The contact test, which writes both records, only for a start within
+    // a hair of touching.
+    if (gapAt(capsule).dist <= CONTACT_GAP && hit(capsule, contactCapsule, contactObstacle)) {
         writeOut(t, 0.0f);
         return true;
     }
