@@ -159,10 +159,42 @@ struct ExactPair {
     int kind = 0;  // 0 sphere/sphere, 1 sphere/box, 2 box/box
     ZrSphere sa, sb;
     ZrAABB ba, bb;
-    float depth = 0;
+    double depth = 0;  ///< exact, of the shapes as stored
     std::unique_ptr<btConvexShape> qa, qb;
     btTransform ta, tb;
 };
+
+/// The depth of the shapes as stored (their float corners, centres and
+/// radii), in double: the values the pair was made from round on their way
+/// into the shapes, by up to half a unit in the last place of the
+/// coordinates, which on a shallow overlap is a sizeable part of the depth.
+double exactDepth(const ExactPair& p) {
+    auto coord = [](const ZrVector3& v, int axis) { return double((&v.x)[axis]); };
+    if (p.kind == 0) {
+        double sq = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double d = coord(p.sb.pos(), axis) - coord(p.sa.pos(), axis);
+            sq += d * d;
+        }
+        return double(p.sa.r) + double(p.sb.r) - std::sqrt(sq);
+    }
+    if (p.kind == 1) {
+        // The centre lies outside the box: the depth is the radius less its distance.
+        double sq = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double x = coord(p.sa.pos(), axis);
+            const double d = std::max({coord(p.ba.minpos, axis) - x, x - coord(p.ba.maxpos, axis), 0.0});
+            sq += d * d;
+        }
+        return double(p.sa.r) - std::sqrt(sq);
+    }
+    // The smallest overlap of the three axes.
+    double depth = INFINITY;
+    for (int axis = 0; axis < 3; ++axis)
+        depth = std::min({depth, coord(p.ba.maxpos, axis) - coord(p.bb.minpos, axis),
+                          coord(p.bb.maxpos, axis) - coord(p.ba.minpos, axis)});
+    return depth;
+}
 
 std::vector<ExactPair> makeExactPairs() {
     std::vector<ExactPair> v(1024);
@@ -179,7 +211,6 @@ std::vector<ExactPair> makeExactPairs() {
             const ZrVector3 cb = c + unit() * uniform(0.1f, ra + rb - 0.05f);
             p.sa = ZrSphere(c, ra);
             p.sb = ZrSphere(cb, rb);
-            p.depth = ra + rb - (cb - c).length();
             p.qa = std::make_unique<btSphereShape>(ra);
             p.qb = std::make_unique<btSphereShape>(rb);
             p.tb.setOrigin(bt(cb));
@@ -192,7 +223,6 @@ std::vector<ExactPair> makeExactPairs() {
             const float gap = uniform(0.05f, ra - 0.05f);
             (&s.x)[axis] = (&c.x)[axis] + (&eb.x)[axis] + gap;
             p.sa = ZrSphere(s, ra);
-            p.depth = ra - gap;
             p.qa = std::make_unique<btSphereShape>(ra);
             p.qb = std::make_unique<btBoxShape>(bt(eb));
             p.qb->setMargin(0);
@@ -203,8 +233,6 @@ std::vector<ExactPair> makeExactPairs() {
                                 uniform(-1, 1) * (ea.z + eb.z));
             p.ba = {c - ea, c + ea};
             p.bb = {c + off - eb, c + off + eb};
-            p.depth = std::min({ea.x + eb.x - std::fabs(off.x), ea.y + eb.y - std::fabs(off.y),
-                                ea.z + eb.z - std::fabs(off.z)});
             p.qa = std::make_unique<btBoxShape>(bt(ea));
             p.qb = std::make_unique<btBoxShape>(bt(eb));
             p.qa->setMargin(0);
@@ -212,6 +240,7 @@ std::vector<ExactPair> makeExactPairs() {
             p.tb.setOrigin(bt(c + off));
         }
         p.ta.setOrigin(bt(p.kind == 0 ? c : p.kind == 1 ? p.sa.pos() : c));
+        p.depth = exactDepth(p);
     }
     return v;
 }

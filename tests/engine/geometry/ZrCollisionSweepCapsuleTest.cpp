@@ -62,6 +62,50 @@ TEST(ZrCollisionSweepCapsule, StartsAndDegenerateMovers) {
     EXPECT_NEAR(t, 2, 1e-4f);
 }
 
+TEST(ZrCollisionSweepCapsule, BoxEdgesAndCornersFirst) {
+    // Against the box -1..1, moves whose first contact is an edge or a corner
+    // (the axis crossing several face slabs, or only its end reaching), and
+    // the same scenes turned and shifted against the box as an oriented one.
+    const ZrAABB box{{-1, -1, -1}, {1, 1, 1}};
+    const float root2 = std::sqrt(2.0f), root3 = std::sqrt(3.0f);
+    struct Case {
+        const char* what;
+        ZrCapsule capsule;
+        ZrVector3 move;
+        float t;
+    };
+    const Case cases[] = {
+        // Axis along the top edge x = y = 1, closing on it across z -3..3.
+        {"along edge", {{3, 3, -3}, {3, 3, 3}, 0.5f}, ZrVector3(-6, -6, 0), 2 * root2 - 0.5f},
+        // Over the top face, reaching past both x faces.
+        {"over top face", {{-3, 3, 0.5f}, {5, 3, 0.5f}, 0.5f}, ZrVector3(0, -6, 0), 1.5f},
+        // The axis points away from the corner (1, 1, 1): only its end meets it.
+        {"end at corner", {{2, 2, 2}, {3, 4, 5}, 0.25f}, ZrVector3(-4, -4, -4), root3 - 0.25f},
+        // Skew past the corner (1, 1, -1): x = 1 + (z + 3) / 3 at y = 3. Its
+        // point nearest the box at every height is the one at z = -1.2, 0.6
+        // beside and 0.2 behind the corner, inside the span between two face
+        // crossings.
+        {"skew past corner", {{1, 3, -3}, {3, 3, 3}, 0.75f}, ZrVector3(0, -6, 0), 2 - std::sqrt(0.5625f - 0.4f)},
+    };
+    const ZrMatrix44 coord = ZrMatrix44::makeRotationXYZ({0.4f, -1.1f, 2.3f}, {3, -2, 5});
+    const ZrOBB obb = makeOBB(coord, {1, 1, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float t = -1;
+        Contact a;
+        ASSERT_TRUE(sweepCapsuleAABB(c.capsule, box, c.move, &t, &a));
+        EXPECT_NEAR(t, c.t, 1e-4f);
+        const ZrCapsule turned{coord.transformPoint(c.capsule.p0), coord.transformPoint(c.capsule.p1), c.capsule.r};
+        const ZrVector3 move = coord.transformDir(c.move);
+        t = -1;
+        ASSERT_TRUE(sweepCapsuleOBB(turned, obb, move, &t));
+        EXPECT_NEAR(t, c.t, 1e-4f);
+        // Moved the other way, the capsule never meets the box.
+        EXPECT_FALSE(sweepCapsuleAABB(c.capsule, box, -c.move, &t));
+        EXPECT_FALSE(sweepCapsuleOBB(turned, obb, -move, &t));
+    }
+}
+
 TEST(ZrCollisionSweepCapsule, RandomSweepsStopTouching) {
     ZrRandomShapes rnd(31);
     int hits = 0;
