@@ -1,6 +1,7 @@
 #include "engine/app/sCamera.h"
 
 #include "engine/app/sUnit.h"
+#include "engine/app/sVibration.h"
 #include "engine/app/uCamera.h"
 #include "engine/core/ZrCrc32.h"
 #include "engine/core/ZrPropertyList.h"
@@ -248,7 +249,13 @@ void sCamera::move() {
             vp.mProjMatrix = ZrMatrix44::identity();
             continue;
         }
-        vp.mViewMatrix = camera->getViewMatrix();
+        // A viewport that the vibration system shakes takes its shaken view.
+        sVibration* vibration = sVibration::getInstance();
+        const uint32_t no = uint32_t(&vp - mViewport);
+        if (vibration && vibration->mCameraVibrationEnable && vibration->getCameraOutput(no).mActive)
+            vibration->getShakenView(no, camera, &vp.mViewMatrix);
+        else
+            vp.mViewMatrix = camera->getViewMatrix();
         vp.mProjMatrix = camera->getProjMatrix();
         if (vp.mMode == MODE_TILE) vp.mProjMatrix = vp.mProjMatrix * makeTileMatrix(mVirtualRect, vp.mRegion);
         if (isRunning(camera)) {

@@ -1,5 +1,6 @@
 #include "engine/app/sCamera.h"
 #include "engine/app/sUnit.h"
+#include "engine/app/sVibration.h"
 #include "engine/app/uCamera.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/core/ZrCrc32.h"
@@ -7,6 +8,7 @@
 #include "engine/render/sRender.h"
 #include "engine/render/scene/rTexture.h"
 #include "engine/render/scene/sScene.h"
+#include "tests/engine/app/VibFileBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,17 @@ class cLookCamera : public uCamera {
     ZR_DTI_DECLARE(cLookCamera)
     ZrMatrix44 getViewMatrix() override { return ZrMatrix44::lookAt(mCameraPos, mTargetPos, mCameraUp); }
     ZrMatrix44 getProjMatrix() override { return ZrMatrix44::perspective(mNearPlane, mFarPlane, 1.5707964f, 1.0f); }
+};
+
+/// A vibration system on a clock the test moves.
+class cClockVibration : public sVibration {
+public:
+    uint64_t getClock() override { return mNow; }
+    void frame(uint32_t ms) {
+        mNow += ms;
+        move();
+    }
+    uint64_t mNow = 1000;
 };
 
 /// Writes down the order of the scene system's calls and the kind mask it was given.
@@ -538,6 +551,42 @@ TEST_F(sCameraTest, DrawViewportsDrawsIntoTheSceneTexture) {
     EXPECT_EQ(scenes[0].mValue, 1u);
     EXPECT_EQ(units.mSeen.size(), 1u);
     mCamera->mViewport[0].mpSceneTexture = nullptr;
+}
+
+TEST_F(sCameraTest, ShakenViewportsDrawTheShakenView) {
+    VibFileBuilder b(1);
+    b.setCamera(0, ZrVector3(2, 0, 0), 0.5f, 400, 1000, 200);
+    const cVibrationList list = b.load();
+    cClockVibration vibration;
+    vibration.mpVibration = &list;
+    vibration.frame(0);
+    ASSERT_GE(vibration.request(0, 1, 0x10000), 0); // camera 0
+    vibration.frame(100);                           // a quarter turn: eye +2, target +1 along x
+    vibration.frame(16);
+    ASSERT_EQ(vibration.getCameraOutput(0).mActive, 1);
+
+    cLookCamera still;
+    still.mCameraPos = mLook.mCameraPos;
+    still.mTargetPos = mLook.mTargetPos;
+    mCamera->setCamera(0, &mLook);
+    mCamera->setCamera(1, &still); // not shaken: camera 1 is outside the request's mask
+    mCamera->mViewport[1].mVisible = true;
+    mCamera->move();
+    const ZrMatrix44 plain = mLook.getViewMatrix();
+    EXPECT_EQ(mCamera->mViewport[1].mViewMatrix, plain);
+    // The camera's right axis is world x here: the eye moves 2 along it, the target 1.
+    const ZrMatrix44& shaken = mCamera->mViewport[0].mViewMatrix;
+    expectMatrixNear(shaken, ZrMatrix44::lookAt(ZrVector3(2, 0, 0), ZrVector3(1, 0, -100), ZrVector3(0, 1, 0)));
+    const ZrVector3 eye = uCamera::eyeOf(shaken);
+    EXPECT_NEAR(eye.x, 2.0f, 1e-4f);
+    cDraw draw;
+    ASSERT_TRUE(mCamera->mViewport[0].apply(&draw));
+    EXPECT_EQ(draw.mViewMatrix, shaken);
+
+    // Switched off for cameras, the vibration system leaves the plain view.
+    vibration.mCameraVibrationEnable = false;
+    mCamera->move();
+    EXPECT_EQ(mCamera->mViewport[0].mViewMatrix, plain);
 }
 
 } // namespace
