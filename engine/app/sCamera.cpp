@@ -308,7 +308,6 @@ void sCamera::clearBlankArea(cDraw* context, const ZrRect& screen) {
     for (const Viewport& vp : mViewport) {
         if (!vp.mVisible || vp.mpSceneTexture) continue;
         const ZrRect& cut = vp.mRegion;
-        if (cut.right <= cut.left || cut.bottom <= cut.top) continue; // covers nothing
         next.clear();
         for (const ZrRect& piece : pieces) {
             ZrRect out[4];
