@@ -226,6 +226,8 @@ TEST_F(sCameraTest, CameraMoveFinalTakesEyeAndTargetFromTheView) {
 }
 
 TEST_F(sCameraTest, ResetDetachesAndRestores) {
+    rTexture texture;
+    mCamera->mViewport[4].mpSceneTexture = &texture;
     mCamera->setCamera(2, &mLook);
     mCamera->mViewport[2].mVisible = true;
     mCamera->mViewport[2].mMode = 4;
@@ -239,6 +241,7 @@ TEST_F(sCameraTest, ResetDetachesAndRestores) {
     EXPECT_EQ(mCamera->mViewport[2].mPriority, 5);
     EXPECT_TRUE(mCamera->mViewport[0].mVisible);
     EXPECT_EQ(mCamera->mBGColor, ZrColor(0x40, 0x40, 0x40, 0xFF));
+    EXPECT_EQ(mCamera->mViewport[4].mpSceneTexture, nullptr); // its reference given back
 }
 
 // --- drawing ---------------------------------------------------------------------------------
