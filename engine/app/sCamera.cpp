@@ -1,11 +1,18 @@
 #include "engine/app/sCamera.h"
 
 #include "engine/app/sUnit.h"
+#include "engine/app/sVibration.h"
 #include "engine/app/uCamera.h"
+#include "engine/core/ZrCrc32.h"
 #include "engine/core/ZrPropertyList.h"
+#include "engine/render/cDraw.h"
 #include "engine/render/sRender.h"
+#include "engine/render/scene/rTexture.h"
+#include "engine/render/scene/sScene.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 ZR_DTI_DEFINE(sCamera, cSystem, 0)
 ZR_DTI_DEFINE(sCamera::Viewport, ZrObject, 0)
@@ -40,6 +47,8 @@ void sCamera::Viewport::createProperty(ZrPropertyList* list) {
     list->addField("mMode", P::TYPE_U8, 0, this, &mMode);
     list->addField("mRegion", P::TYPE_RECT, 0, this, &mRegion);
     list->addField("mpCamera", P::TYPE_CLASSREF, P::ATTR_REFERENCE, this, &mpCamera);
+    ZrProperty texture;
+    list->addCopy(texture.initCustom(this, "mpSceneTexture", "resource", &mpSceneTexture, 0, 0));
     list->addField("Debug", P::TYPE_GROUP, kHeader, this, nullptr);
     list->addField("mpTestCamera", P::TYPE_CLASSREF, P::ATTR_REFERENCE, this, &mpTestCamera);
     list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
@@ -48,7 +57,9 @@ void sCamera::Viewport::createProperty(ZrPropertyList* list) {
 void sCamera::Viewport::updateRegion() {
     if (!mpOwner) return;
     mpOwner->refreshScreenRect();
-    const ZrRect& base = mpOwner->mScreenRect;
+    ZrRect base = mpOwner->mScreenRect;
+    if (mpSceneTexture)
+        base = {0, 0, static_cast<int32_t>(mpSceneTexture->getWidth()), static_cast<int32_t>(mpSceneTexture->getHeight())};
     // Integer midpoints, divided toward zero.
     const int32_t mx = (base.left + base.right) / 2;
     const int32_t my = (base.top + base.bottom) / 2;
@@ -95,6 +106,56 @@ void sCamera::Viewport::updateFrustum() {
     mPlane[PLANE_FAR] = ZrVector4(b.x, b.y, b.z, -b.dot(far));
 }
 
+namespace {
+/// (1 - f) a + f b, element by element.
+ZrMatrix44 mix(const ZrMatrix44& a, const ZrMatrix44& b, float f) {
+    ZrMatrix44 r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) r.m[i][j] = (1.0f - f) * a.m[i][j] + f * b.m[i][j];
+    return r;
+}
+} // namespace
+
+bool sCamera::Viewport::apply(cDraw* context) {
+    if (!mVisible || !context || !mpOwner) return false;
+    updateRegion();
+    const sCamera& owner = *mpOwner;
+    const ZrRect rect = mMode == MODE_TILE ? owner.mScreenRect : mRegion;
+
+    const float f = owner.mMatrixBlend;
+    const ZrMatrix44 view = f > 0 ? mix(mViewMatrix, mPrevViewMatrix, f) : mViewMatrix;
+    ZrMatrix44 proj = f > 0 ? mix(mProjMatrix, mPrevProjMatrix, f) : mProjMatrix;
+
+    // The pixel offset as a clip-space shift: one pixel is 2 / size of the [-1, 1] range.
+    // A rectangle without width or height takes no shift rather than a division by zero.
+    const int32_t w = rect.right - rect.left;
+    const int32_t h = rect.bottom - rect.top;
+    ZrMatrix44 shift;
+    shift.m[3][0] = w != 0 ? 2.0f * owner.mPixelOffset.x / float(w) : 0.0f;
+    shift.m[3][1] = h != 0 ? 2.0f * owner.mPixelOffset.y / float(h) : 0.0f;
+    proj = proj * shift;
+
+    const float targetDistance = mpCamera ? (mpCamera->mCameraPos - mpCamera->mTargetPos).length() : 100.0f;
+    const int32_t r[4] = {rect.left, rect.top, rect.right, rect.bottom};
+    context->setCamera(view, proj, r, targetDistance);
+    if (sScene* scene = sScene::getInstance()) {
+        scene->applyViewUnit(context);
+        scene->applyPassUnit(context, 1);
+    }
+
+    // The previous frame's camera for reprojection: view x projection, view, projection.
+    // Without command memory the block is left out and the viewport is drawn all the same.
+    constexpr uint32_t kBytes = (cDraw::PREV_CAMERA_WORDS * 4 + 15) & ~15u;
+    if (auto* block = static_cast<float*>(context->reserveCommand(kBytes))) {
+        const ZrMatrix44 prevViewProj = mPrevViewMatrix * mPrevProjMatrix;
+        std::memcpy(block, prevViewProj.m, 64);
+        std::memcpy(block + 16, mPrevViewMatrix.m, 64);
+        std::memcpy(block + 32, mPrevProjMatrix.m, 64);
+        context->mpPrevCamera = block;
+    }
+    return true;
+}
+
 // --- system ----------------------------------------------------------------------------------
 
 sCamera::sCamera() {
@@ -111,6 +172,10 @@ sCamera::sCamera() {
 }
 
 sCamera::~sCamera() {
+    for (Viewport& vp : mViewport) {
+        if (vp.mpSceneTexture) cResource::release(vp.mpSceneTexture);
+        vp.mpSceneTexture = nullptr;
+    }
     if (spInstance == this) spInstance = nullptr;
 }
 
@@ -140,6 +205,8 @@ void sCamera::reset() {
         vp.mpCamera = nullptr;
         vp.mVisible = false;
         vp.mMode = MODE_FULL;
+        if (vp.mpSceneTexture) cResource::release(vp.mpSceneTexture);
+        vp.mpSceneTexture = nullptr;
         vp.mPriority = static_cast<uint8_t>(7 - i);
     }
     mViewport[0].mVisible = true;
@@ -182,7 +249,13 @@ void sCamera::move() {
             vp.mProjMatrix = ZrMatrix44::identity();
             continue;
         }
-        vp.mViewMatrix = camera->getViewMatrix();
+        // A viewport that the vibration system shakes takes its shaken view.
+        sVibration* vibration = sVibration::getInstance();
+        const uint32_t no = uint32_t(&vp - mViewport);
+        if (vibration && vibration->mCameraVibrationEnable && vibration->getCameraOutput(no).mActive)
+            vibration->getShakenView(no, camera, &vp.mViewMatrix);
+        else
+            vp.mViewMatrix = camera->getViewMatrix();
         vp.mProjMatrix = camera->getProjMatrix();
         if (vp.mMode == MODE_TILE) vp.mProjMatrix = vp.mProjMatrix * makeTileMatrix(mVirtualRect, vp.mRegion);
         if (isRunning(camera)) {
@@ -222,4 +295,55 @@ bool sCamera::isInFrustumAABB(uint32_t index, const ZrVector3& min, const ZrVect
         if (p.x * m.x + p.y * m.y + p.z * m.z + p.w + reach < 0) return false;
     }
     return true;
+}
+
+// --- drawing ---------------------------------------------------------------------------------
+
+void sCamera::clearBlankArea(cDraw* context, const ZrRect& screen) {
+    if (!context) return;
+    // Cut every viewport drawn on the screen out of the screen. Each cut gives up to four
+    // pieces per piece; the lists grow as needed, so no piece is ever dropped.
+    std::vector<ZrRect> pieces{screen};
+    std::vector<ZrRect> next;
+    for (const Viewport& vp : mViewport) {
+        if (!vp.mVisible || vp.mpSceneTexture) continue;
+        const ZrRect& cut = vp.mRegion;
+        next.clear();
+        for (const ZrRect& piece : pieces) {
+            ZrRect out[4];
+            const int32_t n = ZrRect::subtract(piece, cut, out);
+            next.insert(next.end(), out, out + n);
+        }
+        pieces.swap(next);
+    }
+    const ZrVector4 c = ZrColor::toFloat4(mBlankColor);
+    const float color[4] = {c.x, c.y, c.z, c.w};
+    for (const ZrRect& piece : pieces) {
+        if (piece.right <= piece.left || piece.bottom <= piece.top) continue;
+        const int32_t r[4] = {piece.left, piece.top, piece.right, piece.bottom};
+        context->setViewport(r);
+        context->clear(0x0F, color, 1.0f, 0);
+    }
+}
+
+void sCamera::drawViewports(cDraw* context, nDraw::Scene* defaultTarget, uint32_t display) {
+    if (!context) return;
+    if (defaultTarget) defaultTarget->mClearColor = mBGColor;
+    for (Viewport& vp : mViewport) {
+        if (!vp.mVisible || vp.mDisplay != display) continue;
+        context->setPass(0, false);
+        context->setPriority(vp.mPriority);
+        context->mViewportNo = vp.mNo;
+        if (!vp.apply(context)) continue;
+        // The region's 16 bytes (left, top, right, bottom) key the viewport's commands.
+        context->mRegionKey = calcCrc32Buffer(&vp.mRegion, sizeof(vp.mRegion), 0xFFFFFFFFu);
+        if (vp.mpSceneTexture) {
+            vp.mSceneTarget.mpColorTarget = vp.mpSceneTexture->getTexture();
+            context->beginScene(&vp.mSceneTarget, 1, vp.mpSceneTexture->getPath());
+        } else {
+            context->beginScene(defaultTarget, 1, "Scene");
+        }
+        if (sUnit* units = sUnit::getInstance()) units->draw(context);
+        context->endTag();
+    }
 }

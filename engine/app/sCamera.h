@@ -13,6 +13,11 @@
 //   c->mViewport[1].mMode = 3;                  // the bottom half of the screen
 //   if (c->isInFrustumSphere(0, centre, r)) ... // from any job thread
 //
+// For drawing, `drawViewports` sets each visible viewport of a display up on
+// the draw context (camera, scene parameters, the previous frame's camera
+// block) and runs the unit system's draw pass into its scene; `clearBlankArea`
+// clears what no viewport covers.
+//
 // Threads: `move` runs on the game thread; the frustum tests read the planes
 // without a lock and may run on job threads during the unit passes; the
 // planes change only in `move` and in a camera's `moveFinal`, under the lock.
@@ -21,9 +26,12 @@
 #include "engine/core/ZrColor.h"
 #include "engine/core/ZrRect.h"
 #include "engine/core/ZrVector.h"
+#include "engine/render/scene/nDrawScene.h"
 
 #include <cstdint>
 
+class cDraw;
+class rTexture;
 class uCamera;
 
 class sCamera : public cSystem {
@@ -58,9 +66,15 @@ class sCamera : public cSystem {
         /// Builds the frustum planes from the camera and the current matrices; nothing
         /// without a camera.
         void updateFrustum();
+        /// Sets the viewport's camera up on `context`: the drawn matrices (blended toward
+        /// the previous ones and shifted by the pixel offset), the scene system's view and
+        /// pass parameters and the previous frame's camera block (left out when command
+        /// memory is exhausted). False for an invisible viewport.
+        bool apply(cDraw* context);
 
         uCamera* mpCamera = nullptr;     ///< null: the viewport is not in use
         uCamera* mpTestCamera = nullptr; ///< a debug camera slot
+        rTexture* mpSceneTexture = nullptr; ///< a render target drawn into instead of the screen; one reference held
         bool mVisible = false;
         uint8_t mNo = 0;                 ///< the viewport's index
         uint8_t mPriority = 0;           ///< draw priority
@@ -73,6 +87,7 @@ class sCamera : public cSystem {
         ZrMatrix44 mPrevViewMatrix;
         ZrMatrix44 mPrevProjMatrix;
         sCamera* mpOwner = nullptr;      ///< the system holding the viewport
+        nDraw::Scene mSceneTarget;       ///< the target set over `mpSceneTexture` while it is drawn
     };
 
     /// The screen rectangle from the renderer when there is one, else zero; the virtual
@@ -97,6 +112,13 @@ class sCamera : public cSystem {
     bool isInFrustumSphere(uint32_t index, const ZrVector3& centre, float radius) const;
     /// The conservative box test; false without a camera.
     bool isInFrustumAABB(uint32_t index, const ZrVector3& min, const ZrVector3& max) const;
+    /// Clears, on `context`, every part of `screen` that no visible viewport without a scene
+    /// texture covers, to `mBlankColor` with depth 1 and stencil 0.
+    void clearBlankArea(cDraw* context, const ZrRect& screen);
+    /// Draws, in index order, every visible viewport of display `display` into `context`:
+    /// into its scene texture, or into `defaultTarget` (whose clear colour becomes
+    /// `mBGColor`).
+    virtual void drawViewports(cDraw* context, nDraw::Scene* defaultTarget, uint32_t display);
     /// (0, 0, width, height) of the renderer's screen size when both are non-zero.
     void refreshScreenRect();
     /// The projection factor that makes `region`'s share of `virtualRect` fill the target.

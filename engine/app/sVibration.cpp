@@ -1,6 +1,7 @@
 #include "engine/app/sVibration.h"
 
 #include "engine/app/sMain.h"
+#include "engine/app/uCamera.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/core/ZrMath.h"
 
@@ -52,6 +53,21 @@ uint64_t sVibration::getClock() {
 }
 
 bool sVibration::getViewportEye(uint32_t, ZrVector3*) { return false; }
+
+void sVibration::getShakenView(uint32_t cameraNo, uCamera* camera, ZrMatrix44* out) {
+    if (!camera || !out) return;
+    // The camera's world rotation is its view rotation transposed: world axis k is column k
+    // of the view, so an offset in camera axes reaches the world as x R + y U + z B.
+    const ZrMatrix44 v = camera->getViewMatrix();
+    const ZrVector3 r(v.m[0][0], v.m[1][0], v.m[2][0]);
+    const ZrVector3 u(v.m[0][1], v.m[1][1], v.m[2][1]);
+    const ZrVector3 b(v.m[0][2], v.m[1][2], v.m[2][2]);
+    const CameraOutput& o = getCameraOutput(cameraNo);
+    const ZrVector3 eye = camera->mCameraPos + r * o.mEyeOffset.x + u * o.mEyeOffset.y + b * o.mEyeOffset.z;
+    const ZrVector3 target =
+        camera->mTargetPos + r * o.mTargetOffset.x + u * o.mTargetOffset.y + b * o.mTargetOffset.z;
+    *out = ZrMatrix44::lookAt(eye, target, camera->mCameraUp);
+}
 
 void sVibration::reset() {
     mpVibration = nullptr;

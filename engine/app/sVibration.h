@@ -25,6 +25,8 @@
 
 #include <cstdint>
 
+class uCamera;
+
 class sVibration : public cSystem {
     ZR_DTI_DECLARE(sVibration)
 
@@ -92,6 +94,10 @@ class sVibration : public cSystem {
     [[nodiscard]] virtual uint32_t getDefaultCameraMask() { return 1; }
     /// The editor's "Request": a request of the editor fields on the default list.
     virtual void requestFromEditor();
+    /// The view of `camera` shaken by camera output `cameraNo` (0 to 7): its eye and target
+    /// points moved by the output's offsets, taken along the camera's own axes, and looked
+    /// at with its up vector. With an inactive output the offsets are zero.
+    virtual void getShakenView(uint32_t cameraNo, uCamera* camera, ZrMatrix44* out);
     /// The clock in milliseconds: the main system's, or 0 without one.
     [[nodiscard]] virtual uint64_t getClock();
     /// The eye point of the camera of viewport `viewport`; false when there is none

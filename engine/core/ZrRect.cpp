@@ -3,7 +3,9 @@
 #include <algorithm>
 
 int32_t ZrRect::subtract(const ZrRect& a, const ZrRect& b, ZrRect out[4]) {
-    if (a.left >= b.right || a.top >= b.bottom || b.left >= a.right || b.top >= a.bottom) {
+    // An empty (or inverted) b covers nothing; taken further it would cut empty strips.
+    if (b.left >= b.right || b.top >= b.bottom || a.left >= b.right || a.top >= b.bottom || b.left >= a.right ||
+        b.top >= a.bottom) {
         out[0] = a;
         return 1;
     }

@@ -23,7 +23,7 @@ struct ZrRect {
 
     /// The part of `a` outside `b` as up to four rectangles that do not overlap
     /// and are never empty; returns how many were written to `out`. A `b` that
-    /// misses `a` gives `a` itself; a `b` that covers `a` gives none. When `b`
+    /// misses `a`, or is empty, gives `a` itself; a `b` that covers `a` gives none. When `b`
     /// lies strictly inside `a` the order is left strip, right strip, part above,
     /// part below.
     static int32_t subtract(const ZrRect& a, const ZrRect& b, ZrRect out[4]);

@@ -8,6 +8,8 @@
 
 #include "engine/app/cSystem.h"
 
+class cDraw;
+
 #include <cstdint>
 
 class sScene : public cSystem {
@@ -33,6 +35,15 @@ class sScene : public cSystem {
     /// The "TextureMipLimite" setting for a texture (0 to 7: the smallest level kept is 2 to
     /// that power); the name is not looked at.
     virtual int32_t getTextureMipLimit(const char* textureName);
+
+    /// Sets the view parameters of the drawable view unit chosen for `context`'s viewport
+    /// on it. No view units are pooled yet: the context gets the default view constant
+    /// block (0.5, 2.0, 1.0, 1.0).
+    virtual void applyViewUnit(cDraw* context);
+    /// Sets the draw parameters of the drawable pass unit of a kind in `kindMask` chosen
+    /// for `context`'s viewport. No pass units are pooled yet, and the renderer's default
+    /// textures that the context gets without one are not built: nothing changes.
+    virtual void applyPassUnit(cDraw* context, uint32_t kindMask);
 
     int32_t TextureDetail = TEXDETAIL_HIGHEST;
     int32_t TextureMipLimite = 1;

@@ -27,6 +27,10 @@ TEST(ZrRect, SubtractEdgeCases) {
     EXPECT_EQ(subtract(a, {-5, -5, 20, 20}), std::vector<ZrRect>{});  // covered
     EXPECT_EQ(subtract(a, {10, 0, 12, 10}), std::vector<ZrRect>{a});  // touching edges do not overlap
     EXPECT_EQ(subtract(a, {3, -2, 6, 12}), (std::vector<ZrRect>{{0, 0, 3, 10}, {6, 0, 10, 10}}));
+    // Empty and inverted rectangles inside a cover nothing and cut no empty strips.
+    EXPECT_EQ(subtract(a, {3, 3, 3, 7}), std::vector<ZrRect>{a});
+    EXPECT_EQ(subtract(a, {2, 5, 8, 5}), std::vector<ZrRect>{a});
+    EXPECT_EQ(subtract(a, {7, 7, 3, 3}), std::vector<ZrRect>{a});
 }
 
 TEST(ZrRect, SubtractLeavesExactlyTheUncoveredArea) {
