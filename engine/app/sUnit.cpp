@@ -7,6 +7,7 @@
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/model/uBaseModel.h"
+#include "engine/render/sPrimitive.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -481,7 +482,9 @@ void sUnit::draw(cDraw* context) {
     const bool profiled = mProfile[PROFILE_DRAW];
     sMain* m = sMain::getInstance();
     const uint32_t n = m ? std::min(m->getJobThreadNum(), SUB_DRAW_NUM) : 1;
+    sPrimitive* prim = sPrimitive::getInstance();
     if (cSystem::isJobMode() || n <= 1) {
+        if (prim) prim->beginDraw(context, nullptr, 0);
         for (uint32_t l = 0; l < mLineNum; ++l) {
             if (!mLines[l].isDrawn()) continue;
             for (cUnit* u = mLines[l].mpHead; u; u = u->mpNext) {
@@ -490,11 +493,13 @@ void sUnit::draw(cDraw* context) {
                 else u->draw(context);
             }
         }
+        if (prim) prim->endDraw(context, nullptr, 0);
         return;
     }
-    // Each job thread records into its own copy of the context's state, so the jobs need
-    // no lock.
-    for (uint32_t i = 0; i < n; ++i) mSubDraw[i] = *context;
+    // Each job thread records into a sub-recorder of its own (state, calls and command
+    // pages), so the jobs need no lock; the context takes their calls back in thread order.
+    context->beginParallel(mSubDraw, n);
+    if (prim) prim->beginDraw(context, mSubDraw, n);
     for (uint32_t i = 0; i < SUB_DRAW_NUM; ++i) m->setJobContext(i, reinterpret_cast<sMain::Word>(&mSubDraw[i]));
     const sMain::JobFunction job = reinterpret_cast<sMain::JobFunction>(profiled ? &drawProfiledJob : &drawJob);
     for (uint32_t l = 0; l < mLineNum; ++l) {
@@ -509,6 +514,8 @@ void sUnit::draw(cDraw* context) {
     }
     m->executeJob(sMain::JOB_CALL_CONTEXT);
     for (uint32_t i = 0; i < SUB_DRAW_NUM; ++i) m->setJobContext(i, 0);
+    if (prim) prim->endDraw(context, mSubDraw, n);
+    context->endParallel(mSubDraw, n);
 }
 
 // --- clearing ----------------------------------------------------------------------------------

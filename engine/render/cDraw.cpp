@@ -1,6 +1,7 @@
 #include "engine/render/cDraw.h"
 
 #include <cstring>
+#include <iterator>
 
 ZR_DTI_DEFINE(cDraw, ZrObject, 0)
 
@@ -75,4 +76,47 @@ void* cDraw::reserveCommand(uint32_t bytes) {
     void* at = mpCmd;
     mpCmd += bytes;
     return at;
+}
+
+void cDraw::beginParallel(cDraw* subs, uint32_t n) {
+    if (!subs || n == 0) return;
+    // Jobs record without a lock, so each one draws on memory of its own: a share of what
+    // is left now, given back on the merge.
+    const uint64_t share = mCommandMemoryLeft / n;
+    for (uint32_t i = 0; i < n; ++i) {
+        cDraw& s = subs[i];
+        s.mPassPriority = mPassPriority;
+        s.mViewportNo = mViewportNo;
+        s.mDrawModeMask = mDrawModeMask;
+        s.mSelectMask = mSelectMask;
+        s.mSelectValue = mSelectValue;
+        s.mRegionKey = mRegionKey;
+        std::memcpy(s.mViewport, mViewport, sizeof(mViewport));
+        s.mViewMatrix = mViewMatrix;
+        s.mProjMatrix = mProjMatrix;
+        s.mTargetDistance = mTargetDistance;
+        s.mViewParam = mViewParam;
+        s.mpPrevCamera = mpPrevCamera;
+        s.mContextNo = i;
+        s.mpCmd = s.mpCmdEnd = nullptr;
+        s.mCommandMemoryLeft = share;
+        s.mCalls.clear();
+        s.mPages.clear();
+    }
+    mCommandMemoryLeft -= share * n;
+}
+
+void cDraw::endParallel(cDraw* subs, uint32_t n) {
+    if (!subs) return;
+    for (uint32_t i = 0; i < n; ++i) {
+        cDraw& s = subs[i];
+        mCalls.insert(mCalls.end(), std::make_move_iterator(s.mCalls.begin()), std::make_move_iterator(s.mCalls.end()));
+        s.mCalls.clear();
+        // The recorded commands live on in the context's pages.
+        mPages.insert(mPages.end(), std::make_move_iterator(s.mPages.begin()), std::make_move_iterator(s.mPages.end()));
+        s.mPages.clear();
+        s.mpCmd = s.mpCmdEnd = nullptr;
+        mCommandMemoryLeft += s.mCommandMemoryLeft;
+        s.mCommandMemoryLeft = 0;
+    }
 }

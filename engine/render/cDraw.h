@@ -84,12 +84,23 @@ class cDraw : public ZrObject {
     /// one is too small; null when the command memory is exhausted.
     [[nodiscard]] void* reserveCommand(uint32_t bytes);
 
+    /// Prepares the first `n` of `subs` to record a parallel pass of this context: each
+    /// takes the context's render state and camera, its number (0 to n - 1), no calls, no
+    /// command page of its own yet and an equal share of the command memory left, so that
+    /// no two recorders ever write into the same page.
+    void beginParallel(cDraw* subs, uint32_t n);
+    /// Appends the calls of the first `n` of `subs`, one recorder after the other in
+    /// recorder order, to `mCalls`, and takes over their command pages and the command
+    /// memory they left unused. The sub-recorders are empty afterwards.
+    void endParallel(cDraw* subs, uint32_t n);
+
     uint32_t mPassPriority = 0;  ///< the pass (bits 0-4) and the sort priority (bits 5 and up)
     uint8_t mViewportNo = 0;     ///< the viewport being drawn, 0 to 7
     uint16_t mDrawModeMask = 0;
     uint16_t mSelectMask = 0;
     uint16_t mSelectValue = 0;
     uint32_t mRegionKey = 0;     ///< the checksum of the viewport's region
+    uint32_t mContextNo = 0;     ///< the recorder's number in a parallel pass (0 otherwise)
     int32_t mViewport[4] = {};   ///< left, top, right, bottom of the viewport, in pixels
 
     // The camera block of `setCamera`.

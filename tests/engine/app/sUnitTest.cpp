@@ -1,5 +1,6 @@
 #include "engine/app/cUnit.h"
 #include "engine/app/sMain.h"
+#include "engine/render/sPrimitive.h"
 #include "engine/app/sUnit.h"
 #include "engine/core/ZrPropertyList.h"
 #include "tests/support/ZrTestSupport.h"
@@ -50,17 +51,27 @@ class cLogUnit : public cUnit {
     uint32_t mAddLine = 0;
 };
 
-/// Records the context and job thread of its draws.
+/// Records the context and job thread of its draws; each draw also records a clear whose
+/// depth is the unit's id and writes the id into a command record.
 class cDrawUnit : public cUnit {
     ZR_DTI_DECLARE(cDrawUnit)
     void draw(cDraw* context) override {
         mpContext = context;
         mThread = sMain::getInstance()->getThreadNo();
         ++mDraws;
+        const sPrimitive* prim = sPrimitive::getInstance();
+        mbInPrimPass = prim && prim->isDrawing(context);
+        const float color[4] = {};
+        context->clear(0x1, color, float(mId), 0);
+        mpCmd = static_cast<uint32_t*>(context->reserveCommand(16));
+        if (mpCmd) *mpCmd = mId;
     }
     cDraw* mpContext = nullptr;
     int32_t mThread = -1;
     int mDraws = 0;
+    uint32_t mId = 0;
+    bool mbInPrimPass = false;
+    uint32_t* mpCmd = nullptr;
 };
 
 class cLightUnit : public cUnit {
@@ -448,6 +459,66 @@ TEST_F(sUnitTest, DrawPassRunsInParallelIntoOneRecorderPerThread) {
         EXPECT_EQ(u->mDraws, 2);
         EXPECT_EQ(u->mpContext, &context);
         EXPECT_EQ(u->mThread, 0);
+    }
+}
+
+TEST_F(sUnitTest, DrawPassMergesEveryUnitsCallsIntoTheContext) {
+    ASSERT_GE(mMain->getJobThreadNum(), 2u);
+    sPrimitive prim;
+    cDraw context;
+    context.mDrawModeMask = 0xFFFF;
+    // The context has a page in use and a call of its own before the pass.
+    auto* parentCmd = static_cast<uint32_t*>(context.reserveCommand(16));
+    ASSERT_NE(parentCmd, nullptr);
+    *parentCmd = 0xFFFFFFFFu;
+    const float color[4] = {};
+    context.clear(0x1, color, -1.0f, 0);
+    constexpr uint32_t kUnits = 64;
+    std::vector<cDrawUnit*> units;
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        cDrawUnit* u = new cDrawUnit;
+        u->setState(cUnit::STATE_ACTIVE);
+        u->mDrawMode = 1;
+        u->mId = i;
+        mUnit->addUnit(i % 3, u, 0);
+        units.push_back(u);
+    }
+    for (const bool fromJob : {false, true}) {
+        SCOPED_TRACE(fromJob ? "started from a job: serial" : "parallel");
+        context.mCalls.resize(1);
+        cSystem::setJobMode(fromJob);
+        mUnit->draw(&context);
+        cSystem::setJobMode(false);
+
+        // Every unit drew inside the primitive pass, which is closed again.
+        EXPECT_FALSE(prim.isDrawing(&context));
+        for (uint32_t t = 0; t < sUnit::SUB_DRAW_NUM; ++t) {
+            EXPECT_FALSE(prim.isDrawing(&mUnit->getSubDraw(t)));
+            EXPECT_TRUE(mUnit->getSubDraw(t).mCalls.empty());
+        }
+        for (cDrawUnit* u : units) EXPECT_TRUE(u->mbInPrimPass) << u->mId;
+
+        // One call per unit after the context's own, each recorder's calls together and
+        // the recorders in thread order.
+        ASSERT_EQ(context.mCalls.size(), kUnits + 1);
+        EXPECT_EQ(context.mCalls[0].mDepth, -1.0f);
+        std::vector<int> seen(kUnits, 0);
+        int32_t lastThread = -1;
+        for (size_t k = 1; k < context.mCalls.size(); ++k) {
+            const auto id = uint32_t(context.mCalls[k].mDepth);
+            ASSERT_LT(id, kUnits);
+            ++seen[id];
+            EXPECT_GE(units[id]->mThread, lastThread) << "call " << k;
+            lastThread = units[id]->mThread;
+        }
+        for (uint32_t i = 0; i < kUnits; ++i) EXPECT_EQ(seen[i], 1) << i;
+
+        // No recorder wrote over another's command record or the context's.
+        for (cDrawUnit* u : units) {
+            ASSERT_NE(u->mpCmd, nullptr);
+            EXPECT_EQ(*u->mpCmd, u->mId);
+        }
+        EXPECT_EQ(*parentCmd, 0xFFFFFFFFu);
     }
 }
 
