@@ -8,6 +8,7 @@
 #include "engine/render/cDraw.h"
 #include "engine/render/sRender.h"
 #include "engine/render/scene/rTexture.h"
+#include "engine/render/scene/sOccluder.h"
 #include "engine/render/scene/sScene.h"
 
 #include <cmath>
@@ -329,6 +330,7 @@ void sCamera::clearBlankArea(cDraw* context, const ZrRect& screen) {
 void sCamera::drawViewports(cDraw* context, nDraw::Scene* defaultTarget, uint32_t display) {
     if (!context) return;
     if (defaultTarget) defaultTarget->mClearColor = mBGColor;
+    if (sOccluder* occluders = sOccluder::getInstance()) occluders->reset();
     for (Viewport& vp : mViewport) {
         if (!vp.mVisible || vp.mDisplay != display) continue;
         context->setPass(0, false);

@@ -7,6 +7,7 @@
 #include "engine/render/cDraw.h"
 #include "engine/render/sRender.h"
 #include "engine/render/scene/rTexture.h"
+#include "engine/render/scene/sOccluder.h"
 #include "engine/render/scene/sScene.h"
 #include "tests/engine/app/VibFileBuilder.h"
 
@@ -493,12 +494,15 @@ TEST_F(sCameraTest, DrawViewportsDrawsTheDisplaysVisibleViewportsInOrder) {
     vp[3].mVisible = true;
     vp[3].mDisplay = 1; // another display
     vp[5].mDisplay = 0; // invisible
+    sOccluder occluders;
+    occluders.mOccluderNum = 5; // left from the last frame
     cDraw draw;
     draw.mPassPriority = (3u << cDraw::PRIORITY_SHIFT) | 4u;
     draw.mCommandMemoryLeft = 0; // the viewports are drawn all the same
     mCamera->drawViewports(&draw, &target, 0);
 
     EXPECT_EQ(target.mClearColor, ZrColor(9, 8, 7, 6));
+    EXPECT_EQ(occluders.mOccluderNum, 0u);
     ASSERT_EQ(units.mSeen.size(), 2u);
     const uint32_t expectNo[2] = {0, 2};
     const uint32_t expectPriority[2] = {7, 0x41};
