@@ -1,6 +1,8 @@
 #include "engine/sound/cSoundRequestTable.h"
 
 #include "engine/core/ZrAllocator.h"
+#include "engine/core/ZrLog.h"
+#include "engine/io/cResource.h"
 #include "engine/io/ZrDataWriter.h"
 #include "engine/io/ZrStream.h"
 
@@ -46,6 +48,32 @@ bool cSoundRequestTable::readImage(ZrStream* stream) {
     }
     mpImage = image;
     mImageSize = size;
+    return true;
+}
+
+bool cSoundRequestTable::load(cResource& owner, ZrStream* stream, uint32_t magic, uint32_t version,
+                              const char* (*fixUp)(cResource&)) {
+    owner.clear();
+    const char* name = owner.getDTI()->getName();
+    if (!readImage(stream)) {
+        ZrLog::print("%s : the file cannot be read. %s.%s\n", name, owner.getPath(), owner.getExtension());
+        return false;
+    }
+    if (word(0) != magic) {
+        owner.printMagicError();
+        owner.clear();
+        return false;
+    }
+    if (word(4) != version) {
+        owner.printVersionError();
+        owner.clear();
+        return false;
+    }
+    if (const char* why = fixUp(owner)) {
+        ZrLog::print("%s : %s. %s.%s\n", name, why, owner.getPath(), owner.getExtension());
+        owner.clear();
+        return false;
+    }
     return true;
 }
 

@@ -55,6 +55,11 @@ public:
 
     /// Reads the whole stream into the image; false when it cannot be had or read.
     [[nodiscard]] bool readImage(ZrStream* stream);
+    /// The load both request tables share: clears `owner`, reads the image, checks the
+    /// magic and version words, then runs the owner's `fixUp` (null on success, else why it
+    /// failed). Every failure prints the owner's line and leaves the owner cleared.
+    [[nodiscard]] bool load(cResource& owner, ZrStream* stream, uint32_t magic, uint32_t version,
+                            const char* (*fixUp)(cResource&));
     /// The first word and the second word of the image (magic and version); 0 when missing.
     uint32_t word(uint32_t offset) const;
     /// True when `size` bytes at `offset` lie in the image.

@@ -66,27 +66,8 @@ constexpr uint32_t MEMORY_SLOTS[] = {88, 128};
 rSoundRequest::rSoundRequest() : mTable(&rSoundRequest::DTI, RECORD_SIZE, 124) { mAttr = ATTR_NATIVE | ATTR_SAVABLE; }
 
 bool rSoundRequest::load(ZrStream* stream) {
-    clear();
-    if (!mTable.readImage(stream)) {
-        ZrLog::print("%s : the file cannot be read. %s.%s\n", DTI.getName(), mPath, getExtension());
-        return false;
-    }
-    if (mTable.word(0) != MAGIC) {
-        printMagicError();
-        clear();
-        return false;
-    }
-    if (mTable.word(4) != VERSION) {
-        printVersionError();
-        clear();
-        return false;
-    }
-    if (const char* why = fixUp()) {
-        ZrLog::print("%s : %s. %s.%s\n", DTI.getName(), why, mPath, getExtension());
-        clear();
-        return false;
-    }
-    return true;
+    return mTable.load(*this, stream, MAGIC, VERSION,
+                       [](cResource& r) { return static_cast<rSoundRequest&>(r).fixUp(); });
 }
 
 const char* rSoundRequest::bankName(uint32_t i) const {

@@ -25,27 +25,8 @@ rSoundStreamRequest::rSoundStreamRequest() : mTable(&rSoundStreamRequest::DTI, R
 }
 
 bool rSoundStreamRequest::load(ZrStream* stream) {
-    clear();
-    if (!mTable.readImage(stream)) {
-        ZrLog::print("%s : the file cannot be read. %s.%s\n", DTI.getName(), mPath, getExtension());
-        return false;
-    }
-    if (mTable.word(0) != MAGIC) {
-        printMagicError();
-        clear();
-        return false;
-    }
-    if (mTable.word(4) != VERSION) {
-        printVersionError();
-        clear();
-        return false;
-    }
-    if (const char* why = fixUp()) {
-        ZrLog::print("%s : %s. %s.%s\n", DTI.getName(), why, mPath, getExtension());
-        clear();
-        return false;
-    }
-    return true;
+    return mTable.load(*this, stream, MAGIC, VERSION,
+                       [](cResource& r) { return static_cast<rSoundStreamRequest&>(r).fixUp(); });
 }
 
 const char* rSoundStreamRequest::fixUp() {
