@@ -10,6 +10,7 @@
 #include "engine/render/scene/sOccluder.h"
 #include "engine/render/scene/sScene.h"
 #include "tests/engine/app/VibFileBuilder.h"
+#include "tests/engine/app/cTestVibration.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,6 @@ class cLookCamera : public uCamera {
     ZR_DTI_DECLARE(cLookCamera)
     ZrMatrix44 getViewMatrix() override { return ZrMatrix44::lookAt(mCameraPos, mTargetPos, mCameraUp); }
     ZrMatrix44 getProjMatrix() override { return ZrMatrix44::perspective(mNearPlane, mFarPlane, 1.5707964f, 1.0f); }
-};
-
-/// A vibration system on a clock the test moves.
-class cClockVibration : public sVibration {
-public:
-    uint64_t getClock() override { return mNow; }
-    void frame(uint32_t ms) {
-        mNow += ms;
-        move();
-    }
-    uint64_t mNow = 1000;
 };
 
 /// Writes down the order of the scene system's calls and the kind mask it was given.
@@ -564,7 +554,7 @@ TEST_F(sCameraTest, ShakenViewportsDrawTheShakenView) {
     VibFileBuilder b(1);
     b.setCamera(0, ZrVector3(2, 0, 0), 0.5f, 400, 1000, 200);
     const cVibrationList list = b.load();
-    cClockVibration vibration;
+    cTestVibration vibration;
     vibration.mpVibration = &list;
     vibration.frame(0);
     ASSERT_GE(vibration.request(0, 1, 0x10000), 0); // camera 0

@@ -2,27 +2,13 @@
 #include "engine/app/cVibrationList.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "tests/engine/app/VibFileBuilder.h"
+#include "tests/engine/app/cTestVibration.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-namespace {
-
-// A vibration system on a clock the test moves.
-class cTestVibration : public sVibration {
-public:
-    uint64_t getClock() override { return mNow; }
-    void frame(uint32_t ms) {
-        mNow += ms;
-        move();
-    }
-    uint64_t mNow = 1000;
-};
-
-} // namespace
 
 TEST(cVibrationList, RejectsBadFilesWithTheirMessages) {
     VibFileBuilder b(2);
