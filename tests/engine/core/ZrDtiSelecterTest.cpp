@@ -3,6 +3,7 @@
 #include "engine/core/ZrProperty.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/core/ZrString.h"
+#include "tests/support/ZrTestPropertyList.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,24 +41,6 @@ protected:
         return o ? static_cast<const cSelecterTestElement*>(o)->mSerial : -1;
     }
 };
-
-/// One expected property entry.
-struct Row {
-    const char* name;
-    uint16_t type;
-    uint16_t attr;
-};
-
-/// The list holds exactly `rows`, in order.
-template <size_t N> void expectEntries(const ZrPropertyList& list, const Row (&rows)[N]) {
-    ASSERT_EQ(list.getCount(), N);
-    for (uint32_t i = 0; i < N; ++i) {
-        const ZrProperty* e = list.getAt(i);
-        EXPECT_STREQ(e->mName, rows[i].name) << i;
-        EXPECT_EQ(e->mType, rows[i].type) << rows[i].name;
-        EXPECT_EQ(e->mAttr, rows[i].attr) << rows[i].name;
-    }
-}
 
 }  // namespace
 
@@ -103,14 +86,14 @@ TEST(ZrDtiSelecterTest, PropertyListOrderAndAttributes) {
     ZrDtiSelecter s;
     ZrPropertyList list;
     s.createProperty(&list);
-    const Row rows[] = {
+    const ZrPropertyRow rows[] = {
         {"DtiDropDownList", P::TYPE_U32, P::ATTR_ACCESSOR | P::ATTR_NOSTORE},
         {"EditDTIInfo", P::TYPE_GROUP, P::ATTR_HEADER | P::ATTR_NOSTORE},
         {"EditDtiName", P::TYPE_STRING, P::ATTR_ACCESSOR | P::ATTR_READONLY},
         {"EditDtiID", P::TYPE_U32, P::ATTR_ACCESSOR | P::ATTR_NOSTORE | P::ATTR_READONLY},
         {"", P::TYPE_GROUPEND, P::ATTR_NOSTORE},
     };
-    expectEntries(list, rows);
+    expectPropertyEntries(list, rows);
 }
 
 TEST(ZrDtiSelecterTest, EditorEntriesReadAndWriteTheSelection) {
@@ -220,7 +203,7 @@ TEST_F(ZrArrayExTest, EditorEntriesDriveTheLengthAndShowTheElementClass) {
     ZrCollisionUtil::ZrArrayEx a;
     ZrPropertyList list;
     a.createProperty(&list);
-    const Row rows[] = {
+    const ZrPropertyRow rows[] = {
         {"mAutoDelete", P::TYPE_BOOL, P::ATTR_ACCESSOR},
         {"mLength", P::TYPE_U32, P::ATTR_ACCESSOR | P::ATTR_NOSTORE | P::ATTR_READONLY},
         {"ArrayDTI", P::TYPE_STRING, P::ATTR_ACCESSOR | P::ATTR_NOSTORE | P::ATTR_READONLY},
@@ -228,7 +211,7 @@ TEST_F(ZrArrayExTest, EditorEntriesDriveTheLengthAndShowTheElementClass) {
         {"mpArray", P::TYPE_CLASSREF, P::ATTR_ACCESSOR | P::ATTR_ARRAY},
         {"", P::TYPE_GROUPEND, P::ATTR_NOSTORE},
     };
-    expectEntries(list, rows); // the array's own entries replace the plain array's
+    expectPropertyEntries(list, rows); // the array's own entries replace the plain array's
     ZrProperty* autoDelete = list.find("mAutoDelete");
     ZrProperty* length = list.find("mLength");
     ZrProperty* elementClass = list.find("ArrayDTI");
