@@ -6,8 +6,8 @@
 // The owner and its callback are registered together; the node is "set up"
 // while a callback is registered:
 //
-//   node->setOwnerCallback(unit,
-//   static_cast<nCollision::cCollisionNodeObject::OwnerCallback>(&uThing::onPass));
+//   using Callback = nCollision::cCollisionNodeObject::OwnerCallback;
+//   node->setOwnerCallback(unit, static_cast<Callback>(&uThing::onPass));
 //   node->isSetup();                        // true
 //   node->setOwnerCallback(nullptr, nullptr);
 //
