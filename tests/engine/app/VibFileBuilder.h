@@ -2,6 +2,7 @@
 // Test files of the vibration list: the builder the list and resource tests share.
 
 #include "engine/app/cVibrationList.h"
+#include "engine/app/rVibration.h"
 #include "engine/core/ZrVector.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,12 @@ public:
         const std::vector<uint8_t> b = bytes(rate);
         EXPECT_TRUE(list.load(b.data(), static_cast<uint32_t>(b.size()), "rVibration", "test", "vib"));
         return list;
+    }
+
+    /// Loads the bytes into `resource`'s list: a resource the test made itself.
+    void loadInto(rVibration& resource, uint16_t rate = 60) const {
+        const std::vector<uint8_t> b = bytes(rate);
+        EXPECT_TRUE(resource.mList.load(b.data(), static_cast<uint32_t>(b.size()), "rVibration", "test", "vib"));
     }
 
     static void put(std::vector<uint8_t>& v, uint32_t at, uint32_t value) {

@@ -75,7 +75,7 @@ TEST_F(rVibrationTest, LoadsThroughTheResourceSystemAndSavesItsBytes) {
 
     // The vibration system plays an entry of the loaded list.
     sVibration vibration;
-    EXPECT_GE(vibration.request(0, 1, 1, &list), 0);
+    EXPECT_GE(vibration.request(0, 1, 1, r), 0);
     vibration.stopAll();
 
     // Cleared: nothing to save, attributes back to their default.

@@ -553,9 +553,10 @@ TEST_F(sCameraTest, DrawViewportsDrawsIntoTheSceneTexture) {
 TEST_F(sCameraTest, ShakenViewportsDrawTheShakenView) {
     VibFileBuilder b(1);
     b.setCamera(0, ZrVector3(2, 0, 0), 0.5f, 400, 1000, 200);
-    const cVibrationList list = b.load();
+    rVibration list;
+    b.loadInto(list);
     cTestVibration vibration;
-    vibration.mpVibration = &list;
+    vibration.setVibration(&list);
     vibration.frame(0);
     ASSERT_GE(vibration.request(0, 1, 0x10000), 0); // camera 0
     vibration.frame(100);                           // a quarter turn: eye +2, target +1 along x

@@ -91,9 +91,10 @@ TEST(cVibrationList, LoadsSavesAndReadsRecords) {
 TEST(sVibration, NinthSimultaneousRequestFails) {
     VibFileBuilder b(1);
     b.setPad(0, 1, 1, 1000, 1, 1, 1000);
-    const cVibrationList list = b.load();
+    rVibration list;
+    b.loadInto(list);
     cTestVibration v;
-    v.mpVibration = &list;
+    v.setVibration(&list);
     for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(v.request(0, 1, 1), i);
     EXPECT_EQ(v.request(0, 1, 1), -1);
     EXPECT_EQ(v.getPadVibrationNum(), 8u);
@@ -103,11 +104,12 @@ TEST(sVibration, NinthSimultaneousRequestFails) {
     // Failures: no such entry, an entry without parts, no list at all.
     VibFileBuilder e(2);
     e.setPad(0, 1, 1, 1, 1, 1, 1);
-    const cVibrationList other = e.load();
+    rVibration other;
+    e.loadInto(other);
     v.stopAll();
     EXPECT_EQ(v.request(2, 1, 1, &other), -1);
     EXPECT_EQ(v.request(1, 1, 1, &other), -1);
-    v.mpVibration = nullptr;
+    v.setVibration(nullptr);
     EXPECT_EQ(v.request(0, 1, 1), -1);
 }
 
@@ -115,9 +117,10 @@ TEST(sVibration, OnlyTheHighestPriorityReachesThePads) {
     VibFileBuilder b(2);
     b.setPad(0, 0.5f, 0.5f, 1000, 0.25f, 0.25f, 1000); // long, low
     b.setPad(1, 1.0f, 1.0f, 100, 1.0f, 1.0f, 100);     // short, high
-    const cVibrationList list = b.load();
+    rVibration list;
+    b.loadInto(list);
     cTestVibration v;
-    v.mpVibration = &list;
+    v.setVibration(&list);
     v.frame(0);
     ASSERT_GE(v.request(0, 3, 0x1), 0);
     ASSERT_GE(v.request(1, 5, 0x3), 0);
@@ -140,9 +143,10 @@ TEST(sVibration, RampsFadesAndTimeScale) {
     VibFileBuilder b(3);
     b.setPad(0, 0.0f, 1.0f, 100, 0.5f, 0.5f, 0); // right ramp of duration 0
     b.setPad(1, 1.0f, 1.0f, 10000, 1.0f, 1.0f, 10000);
-    const cVibrationList list = b.load();
+    rVibration list;
+    b.loadInto(list);
     cTestVibration v;
-    v.mpVibration = &list;
+    v.setVibration(&list);
     v.frame(0);
     ASSERT_EQ(v.request(0, 1, 1), 0);
     v.frame(50);
@@ -180,9 +184,10 @@ TEST(sVibration, ShakeAndDistance) {
     VibFileBuilder b(2);
     b.setCamera(0, ZrVector3(2, 0, 0), 0.5f, 400, 1000, 200);
     b.setPad(1, 1, 1, 1000, 1, 1, 1000, cVibrationList::FLAG_ATTENUATION, 10, 20);
-    const cVibrationList list = b.load();
+    rVibration list;
+    b.loadInto(list);
     cTestVibration v;
-    v.mpVibration = &list;
+    v.setVibration(&list);
     v.frame(0);
     ASSERT_GE(v.request(0, 1, 0x20000), 0); // camera 1
     v.frame(100);                           // a quarter turn: the sine is 1
