@@ -32,8 +32,11 @@ public:
         u32(entry * cVibrationList::ENTRY_SIZE, at << 8 | 1);
     }
     void setCamera(uint32_t entry, ZrVector3 amplitude, float targetFactor, uint32_t period, uint32_t duration,
-                   uint32_t fadeTime) {
+                   uint32_t fadeTime, uint32_t flags = 0, float nearDist = 0, float farDist = 0) {
         const uint32_t at = append(cVibrationList::CAMERA_RECORD_SIZE);
+        u32(at, flags);
+        f32(at + 8, nearDist);
+        f32(at + 12, farDist);
         f32(at + 16, amplitude.x);
         f32(at + 20, amplitude.y);
         f32(at + 24, amplitude.z);
