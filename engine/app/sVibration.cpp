@@ -191,16 +191,14 @@ int32_t sVibration::requestFrom(uint32_t listNo, uint32_t priority, uint32_t mas
     const int32_t slot = startRequest(listNo, priority, mask, resource);
     if (slot >= 0) {
         Request& r = mRequest[slot];
-        r.mPositionMode = positionMode;
-        r.mSourcePos = position;
-        if ((positionMode & 0xf0) == SOURCE_UNIT) {
-            r.mSourceUnit.mpUnit = unit;
-            r.mSourceJoint = joint;
-        }
         if ((positionMode & 0xf0) == SOURCE_UNIT && !(unit && isRunning(unit))) {
             // The slot was taken (and the id counted) before the unit could be looked at.
             r.free();
         } else {
+            r.mPositionMode = positionMode;
+            r.mSourcePos = position;
+            r.mSourceUnit.mpUnit = unit;
+            r.mSourceJoint = joint;
             updateAttenuation(r);
             id = static_cast<int32_t>(r.mId);
         }
