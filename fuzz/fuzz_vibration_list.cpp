@@ -3,6 +3,7 @@
 // readable, plays through the vibration system without touching anything outside
 // the block, and saves back to the bytes it came from.
 #include "engine/app/cVibrationList.h"
+#include "engine/app/rVibration.h"
 #include "engine/app/sVibration.h"
 #include "fuzz/ZrFuzzSupport.h"
 
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
-    cVibrationList list;
+    rVibration resource;
+    cVibrationList& list = resource.mList;
     if (!list.load(data, static_cast<uint32_t>(size), "rVibration", "fuzz", "vib")) {
         ZR_FUZZ_CHECK(!list.hasData());
         return 0;
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Play the first entries for a few frames.
     cFuzzVibration vibration;
-    vibration.mpVibration = &list;
+    vibration.setVibration(&resource);
     for (uint32_t i = 0; i < list.mListNum && i < 8; ++i) {
         (void)vibration.requestAtPosition(i, i, 0xff00ff, ZrVector3(1, 2, 3));
     }

@@ -6,7 +6,8 @@
 // leaves the contents it had.
 //
 //   auto* r = static_cast<rVibration*>(sResource::getInstance()->getResource(&rVibration::DTI, "vib\\common", 0x01));
-//   if (r) vibration->mpVibration = &r->getList();
+//   vibration->setVibration(r);  // the system takes a reference of its own
+//   if (r) r->release();
 //
 // Threads: loaded on a loading thread, then only read.
 

@@ -1,7 +1,10 @@
 #include "engine/app/sVibration.h"
 
+#include "engine/app/rVibration.h"
+#include "engine/app/sCamera.h"
 #include "engine/app/sMain.h"
 #include "engine/app/uCamera.h"
+#include "engine/app/uCoord.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/core/ZrMath.h"
 
@@ -33,7 +36,30 @@ float distanceRate(float distance, float nearDist, float farDist) {
     return std::clamp((farDist - distance) / (farDist - nearDist), 0.0f, 1.0f);
 }
 
+bool isRunning(const cUnit* unit) {
+    const uint32_t s = unit->getState();
+    return s == cUnit::STATE_CREATED || s == cUnit::STATE_ACTIVE;
+}
+
+ZrObject* getVibrationValue(void* owner) { return static_cast<sVibration*>(owner)->getVibration(); }
+void setVibrationValue(void* owner, ZrObject* object) {
+    // Only a vibration list (or nothing) can be the default.
+    if (object && !object->isKindOf(&rVibration::DTI)) return;
+    static_cast<sVibration*>(owner)->setVibration(static_cast<rVibration*>(object));
+}
+uint32_t getPadViewportValue(void* owner, uint32_t pad) { return static_cast<sVibration*>(owner)->getPadViewportNo(pad); }
+void setPadViewportValue(void* owner, uint32_t value, uint32_t pad) {
+    static_cast<sVibration*>(owner)->setPadViewportNo(pad, value);
+}
+uint32_t padCount(void*) { return sVibration::PAD_NUM; }
+
 } // namespace
+
+void sVibration::Request::free() {
+    if (mpResource) mpResource->release();
+    static_cast<RequestValues&>(*this) = RequestValues{};
+    mSourceUnit.mpUnit = nullptr;
+}
 
 sVibration::sVibration() {
     mVibPad = getDefaultPadMask();
@@ -52,7 +78,25 @@ uint64_t sVibration::getClock() {
     return m ? m->mTimer : 0;
 }
 
-bool sVibration::getViewportEye(uint32_t, ZrVector3*) { return false; }
+bool sVibration::getViewportEye(uint32_t viewport, ZrVector3* out) {
+    sCamera* cameras = sCamera::getInstance();
+    if (!cameras || viewport >= sCamera::VIEWPORT_NUM) return false;
+    // The camera system drops and replaces viewport cameras under its lock.
+    cameras->lock();
+    const uCamera* camera = cameras->mViewport[viewport].mpCamera;
+    // An ended camera is one the camera system is about to drop: it listens no more.
+    const bool found = camera && isRunning(camera);
+    if (found) *out = camera->mCameraPos;
+    cameras->unlock();
+    return found;
+}
+
+void sVibration::setVibration(rVibration* resource) {
+    if (resource == mpVibration) return;
+    if (resource) resource->addRef();
+    if (mpVibration) mpVibration->release();
+    mpVibration = resource;
+}
 
 void sVibration::getShakenView(uint32_t cameraNo, uCamera* camera, ZrMatrix44* out) {
     if (!camera || !out) return;
@@ -70,8 +114,8 @@ void sVibration::getShakenView(uint32_t cameraNo, uCamera* camera, ZrMatrix44* o
 }
 
 void sVibration::reset() {
-    mpVibration = nullptr;
-    for (Request& r : mRequest) r = {};
+    setVibration(nullptr);
+    for (Request& r : mRequest) r.free();
     mVibrationId = 0;
     clearOutputs();
 }
@@ -96,17 +140,20 @@ void sVibration::setPadViewportNo(uint32_t pad, uint32_t value) {
     }
 }
 
-int32_t sVibration::startRequest(uint32_t listNo, uint32_t priority, uint32_t mask, const cVibrationList* list) {
-    if (!list) list = mpVibration;
-    if (!list || listNo >= list->mListNum) return -1;
-    const uint32_t padRef = list->getPadReference(listNo);
-    const uint32_t cameraRef = list->getCameraReference(listNo);
+int32_t sVibration::startRequest(uint32_t listNo, uint32_t priority, uint32_t mask, rVibration* resource) {
+    if (!resource) resource = mpVibration;
+    if (!resource) return -1;
+    const cVibrationList& list = resource->getList();
+    if (listNo >= list.mListNum) return -1;
+    const uint32_t padRef = list.getPadReference(listNo);
+    const uint32_t cameraRef = list.getCameraReference(listNo);
     if (padRef == 0 && cameraRef == 0) return -1;
     for (uint32_t i = 0; i < REQUEST_NUM; ++i) {
         Request& r = mRequest[i];
         if (r.mParts != 0) continue;
-        r = {};
-        r.mpList = list;
+        r.free();
+        resource->addRef();
+        r.mpResource = resource;
         r.mListNo = listNo;
         r.mPriority = priority;
         r.mId = mVibrationId;
@@ -129,7 +176,7 @@ int32_t sVibration::startRequest(uint32_t listNo, uint32_t priority, uint32_t ma
         std::fill(std::begin(r.mCameraRate), std::end(r.mCameraRate), 1.0f);
         if (r.mParts == 0) {
             // Both references name a record of kind 0: nothing would ever play.
-            r = {};
+            r.free();
             return -1;
         }
         return static_cast<int32_t>(i);
@@ -137,43 +184,52 @@ int32_t sVibration::startRequest(uint32_t listNo, uint32_t priority, uint32_t ma
     return -1;
 }
 
-int32_t sVibration::request(uint32_t listNo, uint32_t priority, uint32_t mask, const cVibrationList* list) {
+int32_t sVibration::requestFrom(uint32_t listNo, uint32_t priority, uint32_t mask, rVibration* resource,
+                                uint8_t positionMode, const ZrVector3& position, cUnit* unit, int32_t joint) {
     lock();
     int32_t id = -1;
-    const int32_t slot = startRequest(listNo, priority, mask, list);
+    const int32_t slot = startRequest(listNo, priority, mask, resource);
     if (slot >= 0) {
-        updateAttenuation(mRequest[slot]);
-        id = static_cast<int32_t>(mRequest[slot].mId);
+        Request& r = mRequest[slot];
+        if ((positionMode & 0xf0) == SOURCE_UNIT && !(unit && isRunning(unit))) {
+            // The slot was taken (and the id counted) before the unit could be looked at.
+            r.free();
+        } else {
+            r.mPositionMode = positionMode;
+            r.mSourcePos = position;
+            r.mSourceUnit.mpUnit = unit;
+            r.mSourceJoint = joint;
+            updateAttenuation(r);
+            id = static_cast<int32_t>(r.mId);
+        }
     }
     unlock();
     return id;
 }
 
+int32_t sVibration::request(uint32_t listNo, uint32_t priority, uint32_t mask, rVibration* resource) {
+    return requestFrom(listNo, priority, mask, resource, 0, ZrVector3(), nullptr, -1);
+}
+
 int32_t sVibration::requestAtPosition(uint32_t listNo, uint32_t priority, uint32_t mask, const ZrVector3& position,
-                                      const cVibrationList* list) {
-    lock();
-    int32_t id = -1;
-    const int32_t slot = startRequest(listNo, priority, mask, list);
-    if (slot >= 0) {
-        Request& r = mRequest[slot];
-        r.mPositionMode = LISTENER_CAMERA | SOURCE_FIXED;
-        r.mSourcePos = position;
-        updateAttenuation(r);
-        id = static_cast<int32_t>(r.mId);
-    }
-    unlock();
-    return id;
+                                      rVibration* resource) {
+    return requestFrom(listNo, priority, mask, resource, LISTENER_CAMERA | SOURCE_FIXED, position, nullptr, -1);
+}
+
+int32_t sVibration::requestAtUnit(uint32_t listNo, uint32_t priority, uint32_t mask, cUnit* unit, int32_t joint,
+                                  rVibration* resource) {
+    return requestFrom(listNo, priority, mask, resource, LISTENER_CAMERA | SOURCE_UNIT, ZrVector3(), unit, joint);
 }
 
 void sVibration::stop(int32_t id) {
     if (id < 0) return;
     for (Request& r : mRequest) {
-        if (r.mParts != 0 && r.mId == static_cast<uint32_t>(id)) r = {};
+        if (r.mParts != 0 && r.mId == static_cast<uint32_t>(id)) r.free();
     }
 }
 
 void sVibration::stopAll() {
-    for (Request& r : mRequest) r = {};
+    for (Request& r : mRequest) r.free();
 }
 
 void sVibration::finishAll(float seconds) {
@@ -230,7 +286,7 @@ bool sVibration::updateRequest(Request& r) {
         updateAttenuation(r);
         return true;
     }
-    const cVibrationList* list = r.mpList;
+    const cVibrationList* list = &r.mpResource->getList();
     const uint32_t d = static_cast<uint32_t>(list->mBaseFps / mainBaseRate() * static_cast<float>(mDeltaTime));
 
     float factor = 1.0f;
@@ -238,7 +294,7 @@ bool sVibration::updateRequest(Request& r) {
         // Counted wide, so that a long frame cannot wrap the 16-bit counter.
         const uint32_t elapsed = static_cast<uint32_t>(r.mFadeElapsed) + d;
         if (elapsed >= r.mFadeDuration) {
-            r = {};
+            r.free();
             return false;
         }
         r.mFadeElapsed = static_cast<uint16_t>(elapsed);
@@ -261,7 +317,7 @@ bool sVibration::updateRequest(Request& r) {
     }
 
     if (r.mParts == 0) {
-        r = {};
+        r.free();
         return false;
     }
     r.mElapsed += d;
@@ -316,7 +372,22 @@ void sVibration::updateShake(Request& r, const cVibrationList::CameraRecord* rec
 
 void sVibration::updateAttenuation(Request& r) {
     if ((r.mPositionMode & 0x0f) == 0) return;
-    const cVibrationList* list = r.mpList;
+    if ((r.mPositionMode & 0xf0) == SOURCE_UNIT) {
+        cUnit* unit = r.mSourceUnit.mpUnit;
+        if (unit && isRunning(unit)) {
+            // A unit without a frame of its own has no joints: its source stays where it was.
+            if (unit->isKindOf(&uCoord::DTI)) {
+                const ZrMatrix44* m = static_cast<uCoord*>(unit)->getJointMatrix(r.mSourceJoint);
+                if (m) r.mSourcePos = ZrVector3(m->m[3][0], m->m[3][1], m->m[3][2]);
+            }
+        } else {
+            // An ended unit leaves a fixed source where its joint was last seen. The watch
+            // is let go at once, so the unit is never reached again after its deletion.
+            r.mPositionMode = static_cast<uint8_t>((r.mPositionMode & 0x0f) | SOURCE_FIXED);
+            r.mSourceUnit.mpUnit = nullptr;
+        }
+    }
+    const cVibrationList* list = &r.mpResource->getList();
     auto listener = [&](uint32_t viewport) {
         ZrVector3 eye;
         return getViewportEye(viewport, &eye) ? eye : r.mListenerPos;
@@ -352,6 +423,8 @@ void sVibration::requestFromEditor() {
         (void)request(mVibListNo, mVibPriority, mask);
     } else if (mVibReqType == 1) {
         (void)requestAtPosition(mVibListNo, mVibPriority, mask, mVibPos);
+    } else if (mVibReqType == 2) {
+        (void)requestAtUnit(mVibListNo, mVibPriority, mask, mVibUnit.mpUnit, mVibUnitParentNo);
     }
 }
 
@@ -369,6 +442,9 @@ void sVibration::createProperty(ZrPropertyList* list) {
     list->addField("System Parameter", P::TYPE_GROUP, kHeader, this, nullptr);
     list->addField("mPadVibrationEnable", P::TYPE_BOOL, 0, this, &mPadVibrationEnable);
     list->addField("mCameraVibrationEnable", P::TYPE_BOOL, 0, this, &mCameraVibrationEnable);
+    ZrProperty resource;
+    list->addCopy(resource.initCustomAccessor(this, "mpVibration", "resource", P::fn(&getVibrationValue),
+                                              P::fn(&setVibrationValue), P::ATTR_ACCESSOR, nullptr, nullptr));
     list->addField("mVibrationId", P::TYPE_U32, kInfo, this, &mVibrationId);
     list->addAccessor("mPadVibrationNum", P::TYPE_U32, kInfo, this,
                      +[](void* o) { return static_cast<sVibration*>(o)->getPadVibrationNum(); }, nullptr);
@@ -376,6 +452,10 @@ void sVibration::createProperty(ZrPropertyList* list) {
                      +[](void* o) { return static_cast<sVibration*>(o)->getCameraVibrationNum(); }, nullptr);
     list->addField("mDeltaTime", P::TYPE_U32, kInfo, this, &mDeltaTime);
     list->addField("mDeltaTimeScale", P::TYPE_F32, 0, this, &mDeltaTimeScale);
+    ZrProperty viewports = P::accessor("mPadViewportNo", P::TYPE_U32, P::ATTR_ARRAY, this, &getPadViewportValue,
+                                       &setPadViewportValue);
+    viewports.mpCountFunction = P::fn(&padCount);
+    list->addCopy(viewports);
     list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
     list->addField("Request Parameter", P::TYPE_GROUP, kHeader, this, nullptr);
     list->addField("mVibReqType", P::TYPE_U32, 0, this, &mVibReqType);
@@ -384,6 +464,8 @@ void sVibration::createProperty(ZrPropertyList* list) {
     list->addField("mVibPad", P::TYPE_U32, 0, this, &mVibPad);
     list->addField("mVibCamera", P::TYPE_U32, 0, this, &mVibCamera);
     list->addField("mVibPos", P::TYPE_VECTOR3, 0, this, &mVibPos);
+    list->addField("mpVibUnit", P::TYPE_CLASSREF, P::ATTR_REFERENCE, this, &mVibUnit.mpUnit);
+    list->addField("mVibUnitParentNo", P::TYPE_S32, 0, this, &mVibUnitParentNo);
     list->addField("mVibFinishTime", P::TYPE_F32, 0, this, &mVibFinishTime);
     list->addEvent("Request", this, &requestEvent);
     list->addEvent("Stop", this, &stopEvent);

@@ -15,16 +15,33 @@
 // `mDeltaTimeScale`; a list's own time units advance at its base rate over the
 // main system's.
 //
+// Listeners: a request with a source (a position, or a joint of a unit) is
+// weakened per pad and per camera with the distance from the source to the eye
+// of the camera that listens: pad n listens through the camera of viewport
+// `getPadViewportNo(n)`, camera n through the camera of viewport n (sCamera.h).
+// A viewport without a running camera listens at the request's listener
+// position (the origin).
+//
+// References: the default list (`setVibration`) and every playing request hold
+// one reference to their resource each, given back when the request ends, is
+// stopped or the system is reset, so a caller may give its own reference back
+// while the request plays. A request's source unit is a weak pointer
+// (cUnitWatch.h): once the unit ends, the source stays where the unit's joint
+// was last seen.
+//
 // Threads: the request functions may be called from job threads and take the
 // system's lock when the locking convention asks for it; everything else runs on
 // the game thread.
 
 #include "engine/app/cSystem.h"
+#include "engine/app/cUnitWatch.h"
 #include "engine/app/cVibrationList.h"
 #include "engine/core/ZrVector.h"
 
 #include <cstdint>
 
+class cUnit;
+class rVibration;
 class uCamera;
 
 class sVibration : public cSystem {
@@ -44,7 +61,7 @@ class sVibration : public cSystem {
     /// Bits of `Request::mParts`.
     enum Parts : uint8_t { PART_PAD = 0x1, PART_CAMERA = 0x2 };
     /// Position modes: listener in the low nibble, source in the high nibble.
-    enum PositionMode : uint8_t { LISTENER_CAMERA = 0x01, SOURCE_FIXED = 0x20 };
+    enum PositionMode : uint8_t { LISTENER_CAMERA = 0x01, SOURCE_FIXED = 0x20, SOURCE_UNIT = 0x30 };
 
     struct PadOutput {
         uint8_t mActive = 0;
@@ -56,9 +73,9 @@ class sVibration : public cSystem {
         uint8_t mActive = 0;
     };
 
-    /// One playing request; `mParts` 0 means the slot is free.
-    struct Request {
-        const cVibrationList* mpList = nullptr;
+    /// The plain values of a request slot, cleared in one assignment when the slot is freed.
+    struct RequestValues {
+        rVibration* mpResource = nullptr; ///< one reference held while the request plays
         uint32_t mListNo = 0;
         uint32_t mPriority = 0;
         uint32_t mId = 0;
@@ -76,7 +93,18 @@ class sVibration : public cSystem {
         float mTargetFactor = 0;
         ZrVector3 mShake;
         ZrVector3 mListenerPos;
-        ZrVector3 mSourcePos;
+        ZrVector3 mSourcePos;   ///< the fixed source, or where the source unit's joint was last seen
+        int32_t mSourceJoint = -1;
+    };
+    /// One playing request; `mParts` 0 means the slot is free.
+    struct Request : RequestValues {
+        Request() = default;
+        ~Request() { free(); }
+        Request(const Request&) = delete;
+        Request& operator=(const Request&) = delete;
+        /// Gives the resource's reference back and clears the slot.
+        void free();
+        cUnitWatch mSourceUnit; ///< the source unit of a unit-joint request, cleared when it ends
     };
 
     sVibration();
@@ -85,7 +113,7 @@ class sVibration : public cSystem {
     [[nodiscard]] static sVibration* getInstance() { return spInstance; }
 
     void createProperty(ZrPropertyList* list) override;
-    /// Frees every request, forgets the default list and clears the outputs.
+    /// Frees every request, gives the default list's reference back and clears the outputs.
     virtual void reset();
     /// The frame step.
     void move() override;
@@ -100,17 +128,23 @@ class sVibration : public cSystem {
     virtual void getShakenView(uint32_t cameraNo, uCamera* camera, ZrMatrix44* out);
     /// The clock in milliseconds: the main system's, or 0 without one.
     [[nodiscard]] virtual uint64_t getClock();
-    /// The eye point of the camera of viewport `viewport`; false when there is none
-    /// (the request's own listener position serves then).
-    [[nodiscard]] virtual bool getViewportEye(uint32_t viewport, ZrVector3* out);
+    /// The eye point (`mCameraPos`) of the camera of viewport `viewport`; false when the
+    /// viewport has no camera in state 1 or 2, or there is no camera system.
+    [[nodiscard]] bool getViewportEye(uint32_t viewport, ZrVector3* out);
 
-    /// Plays entry `listNo` of `list` (null: the default list) at `priority` on the pads
-    /// of mask bits 0-7 and the cameras of bits 16-23 at full level. The id, or -1: no
-    /// list, no such entry, an empty entry or all eight slots playing. Any thread.
-    int32_t request(uint32_t listNo, uint32_t priority, uint32_t mask, const cVibrationList* list = nullptr);
+    /// Plays entry `listNo` of `resource` (null: the default list) at `priority` on the
+    /// pads of mask bits 0-7 and the cameras of bits 16-23 at full level. The id, or -1:
+    /// no list, no such entry, an empty entry or all eight slots playing. The request takes
+    /// a reference of its own. Any thread.
+    int32_t request(uint32_t listNo, uint32_t priority, uint32_t mask, rVibration* resource = nullptr);
     /// As `request`, weakened with the distance from `position` to the listening cameras.
     int32_t requestAtPosition(uint32_t listNo, uint32_t priority, uint32_t mask, const ZrVector3& position,
-                              const cVibrationList* list = nullptr);
+                              rVibration* resource = nullptr);
+    /// As `requestAtPosition`, from joint `joint` of `unit` (its world matrix for a negative
+    /// or unknown joint), followed every frame while the unit is alive. -1, the slot left
+    /// free, when the unit is null or not in state 1 or 2.
+    int32_t requestAtUnit(uint32_t listNo, uint32_t priority, uint32_t mask, cUnit* unit, int32_t joint,
+                          rVibration* resource = nullptr);
     /// Ends the playing request `id`; a negative id does nothing.
     void stop(int32_t id);
     void stopAll();
@@ -130,23 +164,29 @@ class sVibration : public cSystem {
     void setPadViewportNo(uint32_t pad, uint32_t value);
     [[nodiscard]] uint32_t getPadViewportNo(uint32_t pad) const { return mPadViewportNo[pad & 3]; }
 
+    /// Makes `resource` the default list: one reference taken on it, the old one's given back.
+    void setVibration(rVibration* resource);
+    [[nodiscard]] rVibration* getVibration() const { return mpVibration; }
+
     uint32_t mVibReqType = 0;
     uint32_t mVibPad = 0;
     uint32_t mVibCamera = 0;
     uint32_t mVibListNo = 0;
     uint32_t mVibPriority = 0;
     ZrVector3 mVibPos;
+    cUnitWatch mVibUnit;              ///< the editor's source unit (`mpVibUnit`), cleared when it ends
+    int32_t mVibUnitParentNo = -1;    ///< the editor's source joint
     float mVibFinishTime = 1.0f;
     bool mPadVibrationEnable = true;
     bool mCameraVibrationEnable = true;
-    const cVibrationList* mpVibration = nullptr; ///< the default list
     uint32_t mVibrationId = 0;
     uint32_t mDeltaTime = 0;
     float mDeltaTimeScale = 1.0f;
 
 private:
-    [[nodiscard]] int32_t startRequest(uint32_t listNo, uint32_t priority, uint32_t mask,
-                                       const cVibrationList* list);
+    [[nodiscard]] int32_t startRequest(uint32_t listNo, uint32_t priority, uint32_t mask, rVibration* resource);
+    [[nodiscard]] int32_t requestFrom(uint32_t listNo, uint32_t priority, uint32_t mask, rVibration* resource,
+                                      uint8_t positionMode, const ZrVector3& position, cUnit* unit, int32_t joint);
     [[nodiscard]] bool updateRequest(Request& r);
     void updateRamps(Request& r, const cVibrationList::PadRecord* record, float factor);
     void updateShake(Request& r, const cVibrationList::CameraRecord* record, float factor);
@@ -158,6 +198,7 @@ private:
     static void finishEvent(void* owner);
 
     uint32_t mPadViewportNo[PAD_NUM] = {};
+    rVibration* mpVibration = nullptr; ///< the default list; one reference held
     Request mRequest[REQUEST_NUM];
     uint64_t mClock = 0;
     PadOutput mPadOutput[PAD_NUM];

@@ -2,6 +2,7 @@
 // Test files of the vibration list: the builder the list and resource tests share.
 
 #include "engine/app/cVibrationList.h"
+#include "engine/app/rVibration.h"
 #include "engine/core/ZrVector.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,11 @@ public:
         u32(entry * cVibrationList::ENTRY_SIZE, at << 8 | 1);
     }
     void setCamera(uint32_t entry, ZrVector3 amplitude, float targetFactor, uint32_t period, uint32_t duration,
-                   uint32_t fadeTime) {
+                   uint32_t fadeTime, uint32_t flags = 0, float nearDist = 0, float farDist = 0) {
         const uint32_t at = append(cVibrationList::CAMERA_RECORD_SIZE);
+        u32(at, flags);
+        f32(at + 8, nearDist);
+        f32(at + 12, farDist);
         f32(at + 16, amplitude.x);
         f32(at + 20, amplitude.y);
         f32(at + 24, amplitude.z);
@@ -56,6 +60,12 @@ public:
         const std::vector<uint8_t> b = bytes(rate);
         EXPECT_TRUE(list.load(b.data(), static_cast<uint32_t>(b.size()), "rVibration", "test", "vib"));
         return list;
+    }
+
+    /// Loads the bytes into `resource`'s list: a resource the test made itself.
+    void loadInto(rVibration& resource, uint16_t rate = 60) const {
+        const std::vector<uint8_t> b = bytes(rate);
+        EXPECT_TRUE(resource.mList.load(b.data(), static_cast<uint32_t>(b.size()), "rVibration", "test", "vib"));
     }
 
     static void put(std::vector<uint8_t>& v, uint32_t at, uint32_t value) {

@@ -1,9 +1,12 @@
 #include "engine/app/rVibration.h"
 #include "engine/app/sVibration.h"
+#include "engine/app/uCoord.h"
+#include "engine/core/ZrPropertyList.h"
 #include "engine/io/ZrFile.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/io/sResource.h"
 #include "tests/engine/app/VibFileBuilder.h"
+#include "tests/engine/app/cTestVibration.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +38,13 @@ protected:
     rVibration* load(const std::string& name) {
         const std::string path = "vib\\" + name;
         return static_cast<rVibration*>(mpSystem->getResource(&rVibration::DTI, path.c_str(), sResource::LOAD_SYNC));
+    }
+    /// True while the resource system holds the list at vib\<name>.
+    bool isLoaded(const std::string& name) {
+        const std::string path = "vib\\" + name;
+        cResource* r = mpSystem->getResource(&rVibration::DTI, path.c_str(), sResource::LOAD_FIND_ONLY);
+        if (r) r->release();
+        return r != nullptr;
     }
     sResource* mpSystem = nullptr;
 };
@@ -75,7 +85,7 @@ TEST_F(rVibrationTest, LoadsThroughTheResourceSystemAndSavesItsBytes) {
 
     // The vibration system plays an entry of the loaded list.
     sVibration vibration;
-    EXPECT_GE(vibration.request(0, 1, 1, &list), 0);
+    EXPECT_GE(vibration.request(0, 1, 1, r), 0);
     vibration.stopAll();
 
     // Cleared: nothing to save, attributes back to their default.
@@ -130,5 +140,93 @@ TEST_F(rVibrationTest, BrokenFilesFailTheLoadWithTheirMessage) {
     EXPECT_FALSE(r->load(&empty));
     EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR), std::vector<std::string>{size + "rVibration vib\\good.vib\n"});
     EXPECT_EQ(r->getList().mListNum, 1u);
+    r->release();
+}
+
+TEST_F(rVibrationTest, TheVibrationSystemHoldsReferencesOfItsOwn) {
+    VibFileBuilder b(2);
+    b.setPad(0, 1, 1, 1000000, 1, 1, 1000000); // plays until stopped
+    b.setPad(1, 1, 1, 32, 1, 1, 32);            // ends by itself after a few frames
+    write("held", b.bytes());
+    rVibration* r = load("held");
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->mRefCount, 1); // the caller's
+    {
+        cTestVibration v;
+        // The default list: one reference, however often it is set.
+        v.setVibration(r);
+        v.setVibration(r);
+        EXPECT_EQ(r->mRefCount, 2);
+        // Each playing request one more, given back when it is stopped or ends by itself.
+        const int32_t a = v.request(0, 1, 0x1);
+        ASSERT_GE(v.request(1, 1, 0x2, r), 0);
+        EXPECT_EQ(r->mRefCount, 4);
+        v.stop(a);
+        EXPECT_EQ(r->mRefCount, 3);
+        v.frame(0);
+        for (int i = 0; i < 4; ++i) v.frame(16);
+        EXPECT_EQ(v.getPadVibrationNum(), 0u);
+        EXPECT_EQ(r->mRefCount, 2);
+        // Failed requests keep nothing, the one at a unit that is not alive included.
+        uCoord dead;
+        dead.die();
+        EXPECT_EQ(v.request(2, 1, 0x1), -1);
+        EXPECT_EQ(v.requestAtUnit(0, 1, 0x1, &dead, -1), -1);
+        EXPECT_EQ(r->mRefCount, 2);
+
+        // The caller and the default may let go while a request plays: the list lives on
+        // until the request ends.
+        const int32_t id = v.request(0, 1, 0x1);
+        r->release();
+        v.setVibration(nullptr);
+        EXPECT_EQ(r->mRefCount, 1);
+        v.frame(16);
+        v.frame(16);
+        EXPECT_EQ(v.getPadOutput(0).mLeft, 1.0f);
+        v.stop(id);
+        EXPECT_FALSE(isLoaded("held"));
+    }
+
+    // Reset and destruction give back the default's and the requests' references.
+    r = load("held");
+    ASSERT_NE(r, nullptr);
+    {
+        cTestVibration v;
+        v.setVibration(r);
+        ASSERT_GE(v.request(0, 1, 0x1), 0);
+        EXPECT_EQ(r->mRefCount, 3);
+        v.reset();
+        EXPECT_EQ(r->mRefCount, 1);
+        EXPECT_EQ(v.getVibration(), nullptr);
+        EXPECT_EQ(v.getPadVibrationNum(), 0u);
+        v.setVibration(r);
+        ASSERT_GE(v.request(0, 1, 0x1), 0);
+        EXPECT_EQ(r->mRefCount, 3);
+    }
+    EXPECT_EQ(r->mRefCount, 1);
+
+    // The "mpVibration" property: the editor's setter and the serialiser's "resource" pairs
+    // each leave the system one reference of its own; other classes are refused.
+    {
+        cTestVibration v;
+        ZrPropertyList list;
+        v.createProperty(&list);
+        ZrProperty* entry = list.find("mpVibration");
+        ASSERT_NE(entry, nullptr);
+        entry->setObject(r);
+        EXPECT_EQ(entry->getObject(), r);
+        EXPECT_EQ(r->mRefCount, 2);
+        entry->setObject(&v);
+        EXPECT_EQ(v.getVibration(), r);
+        entry->setObject(nullptr);
+        EXPECT_EQ(r->mRefCount, 1);
+        ZrProperty::CustomType* type = ZrProperty::findCustomType("resource");
+        ASSERT_NE(type, nullptr);
+        const ZrProperty::CustomType::Pair pairs[] = {{"rtype", "rVibration"}, {"path", "vib\\held"}};
+        type->readPairs(entry, pairs, 2);
+        EXPECT_EQ(v.getVibration(), r);
+        EXPECT_EQ(r->mRefCount, 2);
+    }
+    EXPECT_EQ(r->mRefCount, 1);
     r->release();
 }

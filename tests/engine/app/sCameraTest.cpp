@@ -4,11 +4,14 @@
 #include "engine/app/uCamera.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/core/ZrCrc32.h"
+#include "engine/io/ZrMemoryStream.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/sRender.h"
 #include "engine/render/scene/rTexture.h"
 #include "engine/render/scene/sOccluder.h"
 #include "engine/render/scene/sScene.h"
+#include "engine/render/shader/nDrawTexture.h"
+#include "platform/gpu/ZrGpuRecordingDevice.h"
 #include "tests/engine/app/VibFileBuilder.h"
 #include "tests/engine/app/cTestVibration.h"
 
@@ -214,6 +217,49 @@ TEST_F(sCameraTest, CameraMoveFinalTakesEyeAndTargetFromTheView) {
     mLook.addPos(ZrVector3(1, 0, 0), 0);
     EXPECT_EQ(mLook.mCameraPos, ZrVector3(6, 6, 7));
     EXPECT_EQ(mLook.mTargetPos, ZrVector3(6, 6, -93));
+}
+
+TEST_F(sCameraTest, AViewportWithASceneTextureDividesTheTextureNotTheScreen) {
+    // A 512 x 256 render target, stored as 16 x 8 with a build shift of 5.
+    ZrGpuRecordingDevice device;
+    ZrGpuDevice::setCurrent(&device);
+    rTexture::Header h;
+    h.mWidth = 16;
+    h.mHeight = 8;
+    h.mShift = 5;
+    h.mFormat = nDraw::Texture::FORMAT_RGBA8;
+    std::vector<uint8_t> file(rTexture::HEADER_SIZE + 4 + 16 * 8 * 4);
+    uint32_t words[3];
+    h.pack(words);
+    const uint32_t magic = rTexture::MAGIC;
+    const uint32_t level = rTexture::HEADER_SIZE + 4;
+    std::memcpy(file.data(), &magic, 4);
+    std::memcpy(file.data() + 4, words, 12);
+    std::memcpy(file.data() + rTexture::HEADER_SIZE, &level, 4);
+    rTexture texture;
+    ZrMemoryStream stream(file.data(), uint32_t(file.size()), ZrMemoryStream::MODE_READ);
+    ASSERT_TRUE(texture.load(&stream));
+    ASSERT_EQ(texture.getWidth(), 512u);
+
+    sCamera::Viewport& vp = mCamera->mViewport[1];
+    vp.mpSceneTexture = &texture;
+    struct Case {
+        uint8_t mode;
+        ZrRect region;
+    };
+    for (const Case& c : {Case{0, {0, 0, 512, 256}}, Case{3, {0, 128, 512, 256}}, Case{4, {0, 0, 256, 256}},
+                          Case{9, {256, 128, 512, 256}}}) {
+        SCOPED_TRACE(int(c.mode));
+        vp.mMode = c.mode;
+        vp.updateRegion();
+        EXPECT_EQ(vp.mRegion, c.region);
+    }
+    // Without its texture the viewport divides the 1280 x 720 screen again.
+    vp.mpSceneTexture = nullptr;
+    vp.updateRegion();
+    EXPECT_EQ(vp.mRegion, (ZrRect{640, 360, 1280, 720}));
+    texture.clear();
+    ZrGpuDevice::setCurrent(nullptr);
 }
 
 TEST_F(sCameraTest, ResetDetachesAndRestores) {
@@ -553,9 +599,10 @@ TEST_F(sCameraTest, DrawViewportsDrawsIntoTheSceneTexture) {
 TEST_F(sCameraTest, ShakenViewportsDrawTheShakenView) {
     VibFileBuilder b(1);
     b.setCamera(0, ZrVector3(2, 0, 0), 0.5f, 400, 1000, 200);
-    const cVibrationList list = b.load();
+    rVibration list;
+    b.loadInto(list);
     cTestVibration vibration;
-    vibration.mpVibration = &list;
+    vibration.setVibration(&list);
     vibration.frame(0);
     ASSERT_GE(vibration.request(0, 1, 0x10000), 0); // camera 0
     vibration.frame(100);                           // a quarter turn: eye +2, target +1 along x

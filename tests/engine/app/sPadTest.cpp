@@ -1,5 +1,6 @@
 #include "engine/app/sApp.h"
 #include "engine/app/sPad.h"
+#include "engine/app/rVibration.h"
 #include "engine/app/sVibration.h"
 #include "engine/io/ZrRegistry.h"
 #include "platform/input/ZrPlatformPad.h"
@@ -371,12 +372,12 @@ TEST_F(PadTest, VibrationSystemLevelsRaiseTheMotors) {
     putF(16 + 32, 0.25f);
     putF(16 + 36, 0.25f);
     put(16 + 40, 100000);
-    cVibrationList list;
-    list.mBaseFps = 60;
-    list.mListNum = 1;
-    list.setData(data, sizeof(data));
+    rVibration list;
+    list.mList.mBaseFps = 60;
+    list.mList.mListNum = 1;
+    list.mList.setData(data, sizeof(data));
     sVibration vibration;
-    vibration.mpVibration = &list;
+    vibration.setVibration(&list);
     ASSERT_EQ(vibration.request(0, 1, 0x1), 0);
     vibration.move();
     vibration.move();

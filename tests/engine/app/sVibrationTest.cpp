@@ -1,5 +1,10 @@
 #include "engine/app/sVibration.h"
+#include "engine/app/cUnitWatch.h"
 #include "engine/app/cVibrationList.h"
+#include "engine/app/rVibration.h"
+#include "engine/app/sCamera.h"
+#include "engine/app/uCamera.h"
+#include "engine/app/uCoord.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "tests/engine/app/VibFileBuilder.h"
 #include "tests/engine/app/cTestVibration.h"
@@ -91,9 +96,10 @@ TEST(cVibrationList, LoadsSavesAndReadsRecords) {
 TEST(sVibration, NinthSimultaneousRequestFails) {
     VibFileBuilder b(1);
     b.setPad(0, 1, 1, 1000, 1, 1, 1000);
-    const cVibrationList list = b.load();
+    rVibration list;
+    b.loadInto(list);
     cTestVibration v;
-    v.mpVibration = &list;
+    v.setVibration(&list);
     for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(v.request(0, 1, 1), i);
     EXPECT_EQ(v.request(0, 1, 1), -1);
     EXPECT_EQ(v.getPadVibrationNum(), 8u);
@@ -103,11 +109,12 @@ TEST(sVibration, NinthSimultaneousRequestFails) {
     // Failures: no such entry, an entry without parts, no list at all.
     VibFileBuilder e(2);
     e.setPad(0, 1, 1, 1, 1, 1, 1);
-    const cVibrationList other = e.load();
+    rVibration other;
+    e.loadInto(other);
     v.stopAll();
     EXPECT_EQ(v.request(2, 1, 1, &other), -1);
     EXPECT_EQ(v.request(1, 1, 1, &other), -1);
-    v.mpVibration = nullptr;
+    v.setVibration(nullptr);
     EXPECT_EQ(v.request(0, 1, 1), -1);
 }
 
@@ -115,9 +122,10 @@ TEST(sVibration, OnlyTheHighestPriorityReachesThePads) {
     VibFileBuilder b(2);
     b.setPad(0, 0.5f, 0.5f, 1000, 0.25f, 0.25f, 1000); // long, low
     b.setPad(1, 1.0f, 1.0f, 100, 1.0f, 1.0f, 100);     // short, high
-    const cVibrationList list = b.load();
+    rVibration list;
+    b.loadInto(list);
     cTestVibration v;
-    v.mpVibration = &list;
+    v.setVibration(&list);
     v.frame(0);
     ASSERT_GE(v.request(0, 3, 0x1), 0);
     ASSERT_GE(v.request(1, 5, 0x3), 0);
@@ -140,9 +148,10 @@ TEST(sVibration, RampsFadesAndTimeScale) {
     VibFileBuilder b(3);
     b.setPad(0, 0.0f, 1.0f, 100, 0.5f, 0.5f, 0); // right ramp of duration 0
     b.setPad(1, 1.0f, 1.0f, 10000, 1.0f, 1.0f, 10000);
-    const cVibrationList list = b.load();
+    rVibration list;
+    b.loadInto(list);
     cTestVibration v;
-    v.mpVibration = &list;
+    v.setVibration(&list);
     v.frame(0);
     ASSERT_EQ(v.request(0, 1, 1), 0);
     v.frame(50);
@@ -180,9 +189,10 @@ TEST(sVibration, ShakeAndDistance) {
     VibFileBuilder b(2);
     b.setCamera(0, ZrVector3(2, 0, 0), 0.5f, 400, 1000, 200);
     b.setPad(1, 1, 1, 1000, 1, 1, 1000, cVibrationList::FLAG_ATTENUATION, 10, 20);
-    const cVibrationList list = b.load();
+    rVibration list;
+    b.loadInto(list);
     cTestVibration v;
-    v.mpVibration = &list;
+    v.setVibration(&list);
     v.frame(0);
     ASSERT_GE(v.request(0, 1, 0x20000), 0); // camera 1
     v.frame(100);                           // a quarter turn: the sine is 1
@@ -214,3 +224,180 @@ TEST(sVibration, PadViewportNumberWrapsPastEitherEnd) {
     v.setPadViewportNo(0, 3);
     EXPECT_EQ(v.getPadViewportNo(0), 3u);
 }
+
+// --- listeners and sources -------------------------------------------------------------------
+
+namespace {
+
+/// A camera whose eye the test places; the view and projection are never asked for.
+class cVibEarCamera : public uCamera {
+    ZR_DTI_DECLARE(cVibEarCamera)
+    ZrMatrix44 getViewMatrix() override { return ZrMatrix44::identity(); }
+    ZrMatrix44 getProjMatrix() override { return ZrMatrix44::identity(); }
+};
+
+/// A unit with two joints of its own: joint numbers 0 and 1 reach them, any other number
+/// the unit's world matrix.
+class cVibJointUnit : public uCoord {
+    ZR_DTI_DECLARE(cVibJointUnit)
+    const ZrMatrix44* getJointMatrix(int32_t joint) override {
+        return joint == 0 || joint == 1 ? &mJoint[joint] : &mWorldMatrix;
+    }
+    void placeJoint(int32_t joint, const ZrVector3& p) { mJoint[joint].setRow(3, ZrVector4(p.x, p.y, p.z, 1)); }
+    void placeWorld(const ZrVector3& p) { mWorldMatrix.setRow(3, ZrVector4(p.x, p.y, p.z, 1)); }
+    ZrMatrix44 mJoint[2];
+};
+
+} // namespace
+
+ZR_DTI_DEFINE(cVibEarCamera, uCamera, 0)
+ZR_DTI_DEFINE(cVibJointUnit, uCoord, 0)
+
+namespace {
+
+/// Entry 0: a long pad part and a long camera part, both weakened between 10 and 20 units.
+class sVibrationListenerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VibFileBuilder b(1);
+        b.setPad(0, 1, 1, 100000, 1, 1, 100000, cVibrationList::FLAG_ATTENUATION, 10, 20);
+        b.setCamera(0, ZrVector3(1, 0, 0), 0, 400, 100000, 0, cVibrationList::FLAG_ATTENUATION, 10, 20);
+        b.loadInto(mList);
+        mVibration.setVibration(&mList);
+        mVibration.frame(0);
+    }
+    rVibration mList;
+    cTestVibration mVibration;
+};
+
+TEST_F(sVibrationListenerTest, ListenersAreTheEyesOfTheViewportCameras) {
+    sCamera cameras;
+    cVibEarCamera ear;
+    cameras.setCamera(2, &ear);
+    mVibration.setPadViewportNo(0, 2); // pad 0 listens through viewport 2's camera
+    mVibration.setPadViewportNo(1, 5); // pad 1 through viewport 5, which has none
+    const ZrVector3 source(0, 15, 0);  // 15 from the origin, where a camera-less viewport listens
+
+    // Rate 1 up to the near distance, 0 from the far one on, (far - d) / (far - near) between.
+    struct Case {
+        float mDistance, mRate;
+    };
+    for (const Case& c : {Case{0, 1}, Case{10, 1}, Case{14, 0.6f}, Case{17.5f, 0.25f}, Case{20, 0}, Case{30, 0}}) {
+        SCOPED_TRACE(c.mDistance);
+        ear.mCameraPos = source + ZrVector3(0, 0, c.mDistance);
+        ear.mTargetPos = ear.mCameraPos + ZrVector3(0, 0, 100); // the target plays no part
+        // Pads 0 and 1; cameras 2 and 3, each listening through its own viewport.
+        const int32_t id = mVibration.requestAtPosition(0, 1, 0x3 | 0xc << 16, source);
+        ASSERT_GE(id, 0);
+        const sVibration::Request& r = mVibration.getRequest(0);
+        EXPECT_FLOAT_EQ(r.mPadRate[0], c.mRate);
+        EXPECT_FLOAT_EQ(r.mCameraRate[2], c.mRate);
+        EXPECT_FLOAT_EQ(r.mPadRate[1], 0.5f);
+        EXPECT_FLOAT_EQ(r.mCameraRate[3], 0.5f);
+        mVibration.stop(id);
+    }
+
+    // The rates follow the camera from frame to frame, and reach the pad's levels.
+    ASSERT_GE(mVibration.requestAtPosition(0, 1, 0x1, source), 0);
+    ear.mCameraPos = source + ZrVector3(12, 0, 0);
+    mVibration.frame(16);
+    EXPECT_FLOAT_EQ(mVibration.getRequest(0).mPadRate[0], 0.8f);
+    mVibration.frame(16);
+    EXPECT_FLOAT_EQ(mVibration.getPadOutput(0).mLeft, 0.8f);
+    // A camera that has ended no longer listens: the origin does again.
+    ear.die();
+    mVibration.frame(16);
+    EXPECT_FLOAT_EQ(mVibration.getRequest(0).mPadRate[0], 0.5f);
+    // So does a viewport whose camera was taken away, and a missing camera system.
+    cVibEarCamera other;
+    other.mCameraPos = source;
+    cameras.setCamera(2, &other);
+    mVibration.frame(16);
+    EXPECT_FLOAT_EQ(mVibration.getRequest(0).mPadRate[0], 1.0f);
+    cameras.setCamera(2, nullptr);
+    mVibration.frame(16);
+    EXPECT_FLOAT_EQ(mVibration.getRequest(0).mPadRate[0], 0.5f);
+}
+
+TEST_F(sVibrationListenerTest, ARequestAtAUnitFollowsItsJoint) {
+    // No camera system: the listener is the origin.
+    cVibJointUnit unit;
+    unit.placeWorld(ZrVector3(0, 0, 0));
+    unit.placeJoint(1, ZrVector3(15, 0, 0));
+    ASSERT_EQ(mVibration.requestAtUnit(0, 1, 0x1, &unit, 1), 0);
+    const sVibration::Request& r = mVibration.getRequest(0);
+    EXPECT_EQ(r.mPositionMode, sVibration::LISTENER_CAMERA | sVibration::SOURCE_UNIT);
+    EXPECT_FLOAT_EQ(r.mPadRate[0], 0.5f);
+    unit.placeJoint(1, ZrVector3(0, 12, 0));
+    mVibration.frame(16);
+    EXPECT_FLOAT_EQ(r.mPadRate[0], 0.8f);
+    mVibration.frame(16);
+    EXPECT_FLOAT_EQ(mVibration.getPadOutput(0).mLeft, 0.8f);
+
+    // A negative joint number (and one the unit does not have) means the unit's own frame.
+    unit.placeWorld(ZrVector3(0, 0, 18));
+    ASSERT_EQ(mVibration.requestAtUnit(0, 1, 0x2, &unit, -1), 1);
+    ASSERT_EQ(mVibration.requestAtUnit(0, 1, 0x4, &unit, 7), 2);
+    EXPECT_FLOAT_EQ(mVibration.getRequest(1).mPadRate[1], 0.2f);
+    EXPECT_FLOAT_EQ(mVibration.getRequest(2).mPadRate[2], 0.2f);
+
+    // The editor's "Request" of kind 2 plays from its unit and joint.
+    mVibration.stopAll();
+    mVibration.mVibReqType = 2;
+    mVibration.mVibPad = 0x8;
+    mVibration.mVibCamera = 0;
+    mVibration.mVibUnit.mpUnit = &unit;
+    mVibration.mVibUnitParentNo = 1;
+    mVibration.requestFromEditor();
+    EXPECT_EQ(mVibration.getRequest(0).mPadMask, 0x8);
+    EXPECT_FLOAT_EQ(mVibration.getRequest(0).mPadRate[3], 0.8f);
+}
+
+TEST_F(sVibrationListenerTest, ARequestAtAUnitThatIsNotAliveFailsAndLeavesItsSlotFree) {
+    cVibJointUnit dying;
+    dying.die();
+    const uint32_t nextId = mVibration.mVibrationId;
+    EXPECT_EQ(mVibration.requestAtUnit(0, 1, 0x1, &dying, 1), -1);
+    EXPECT_EQ(mVibration.requestAtUnit(0, 1, 0x1, nullptr, 1), -1);
+    EXPECT_EQ(mVibration.getRequest(0).mParts, 0);
+    EXPECT_EQ(mVibration.getPadVibrationNum(), 0u);
+    EXPECT_EQ(mVibration.getRequest(0).mSourceUnit.mpUnit, nullptr);
+    mVibration.frame(16);
+    EXPECT_EQ(mVibration.getPadOutput(0).mActive, 0);
+    // The failed requests took their ids; the next one takes slot 0.
+    cVibJointUnit alive;
+    EXPECT_EQ(mVibration.requestAtUnit(0, 1, 0x1, &alive, 1), static_cast<int32_t>(nextId + 2));
+    EXPECT_NE(mVibration.getRequest(0).mParts, 0);
+}
+
+TEST_F(sVibrationListenerTest, AnEndedSourceUnitLeavesTheSourceWhereItWasLastSeen) {
+    // Ended while the vibration system still sees it: the source stays put from then on.
+    cVibJointUnit unit;
+    unit.placeJoint(0, ZrVector3(12, 0, 0));
+    ASSERT_EQ(mVibration.requestAtUnit(0, 1, 0x1, &unit, 0), 0);
+    unit.die();
+    unit.placeJoint(0, ZrVector3(19, 0, 0));
+    mVibration.frame(16);
+    const sVibration::Request& r = mVibration.getRequest(0);
+    EXPECT_EQ(r.mPositionMode, sVibration::LISTENER_CAMERA | sVibration::SOURCE_FIXED);
+    EXPECT_EQ(r.mSourcePos, ZrVector3(12, 0, 0));
+    EXPECT_EQ(r.mSourceUnit.mpUnit, nullptr);
+    EXPECT_FLOAT_EQ(r.mPadRate[0], 0.8f);
+    EXPECT_NE(r.mParts, 0); // the request plays on
+
+    // Ended and deleted before the vibration system's next frame: the frame's check of the
+    // weak pointers let go of it first, so the request never reaches the freed unit.
+    cVibJointUnit* doomed = new cVibJointUnit;
+    doomed->placeJoint(1, ZrVector3(0, 0, 14));
+    ASSERT_EQ(mVibration.requestAtUnit(0, 1, 0x2, doomed, 1), 1);
+    doomed->die();
+    cUnitWatchList::get().checkAll(); // the main system's check of the frame
+    delete doomed;                    // as the unit system does two move passes later
+    mVibration.frame(16);
+    const sVibration::Request& d = mVibration.getRequest(1);
+    EXPECT_EQ(d.mPositionMode, sVibration::LISTENER_CAMERA | sVibration::SOURCE_FIXED);
+    EXPECT_EQ(d.mSourcePos, ZrVector3(0, 0, 14));
+    EXPECT_FLOAT_EQ(d.mPadRate[1], 0.6f);
+}
+
+} // namespace

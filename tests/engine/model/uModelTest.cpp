@@ -1,5 +1,8 @@
+#include "engine/app/rVibration.h"
 #include "engine/app/sUnit.h"
 #include "engine/model/uModel.h"
+#include "tests/engine/app/VibFileBuilder.h"
+#include "tests/engine/app/cTestVibration.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,28 @@ TEST(uModelTest, JointMatricesByNumber) {
     child.updateLocalMatrix();
     child.updateWorldMatrix();
     EXPECT_EQ(child.getWorldPos(), ZrVector3(1, 2, 0, 1));
+}
+
+TEST(uModelTest, AVibrationAtAJointFollowsTheModelsJoint) {
+    VibFileBuilder b(1);
+    b.setPad(0, 1, 1, 100000, 1, 1, 100000, cVibrationList::FLAG_ATTENUATION, 10, 20);
+    rVibration list;
+    b.loadInto(list);
+    cTestVibration vibration; // no cameras: the listener is the origin
+    vibration.setVibration(&list);
+    vibration.frame(0);
+
+    uModel model;
+    uModel::Joint joints[2];
+    model.mpJoint = joints;
+    model.mJointNum = 2;
+    model.mJointIndex[7] = 1;
+    joints[1].mWorldMatrix.m[3][0] = 15;
+    ASSERT_EQ(vibration.requestAtUnit(0, 1, 0x1, &model, 7), 0);
+    EXPECT_FLOAT_EQ(vibration.getRequest(0).mPadRate[0], 0.5f);
+    joints[1].mWorldMatrix.m[3][0] = 12;
+    vibration.frame(16);
+    EXPECT_FLOAT_EQ(vibration.getRequest(0).mPadRate[0], 0.8f);
 }
 
 TEST(uModelTest, LightCountAndKind) {
