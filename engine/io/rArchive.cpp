@@ -323,12 +323,16 @@ bool rArchive::readTable(ZrStream* stream, Entry* table, uint32_t fileSize) {
         ZrLog::print("Load failed(Archive). %s.%s\n", mPath, getExtension());
         return false;
     }
-    uint8_t record[ENTRY_SIZE];
+    // One read for the whole table: a read per record costs a file transfer each.
+    const uint32_t tableSize = tableEnd - HEADER_SIZE;
+    TempBlock block(tableSize);
+    if (tableSize > 0 && (!block.mp || stream->read(block.mp, tableSize) != tableSize)) {
+        ZrLog::print("Load failed(Archive). %s.%s\n", mPath, getExtension());
+        return false;
+    }
+    const uint8_t* records = static_cast<const uint8_t*>(block.mp);
     for (uint32_t i = 0; i < mEntryNum; ++i) {
-        if (stream->read(record, ENTRY_SIZE) != ENTRY_SIZE) {
-            ZrLog::print("Load failed(Archive). %s.%s\n", mPath, getExtension());
-            return false;
-        }
+        const uint8_t* record = records + uint64_t(ENTRY_SIZE) * i;
         Entry& e = table[i];
         std::memcpy(e.mPath, record, sizeof(e.mPath));
         e.mPath[sizeof(e.mPath) - 1] = '\0';

@@ -288,6 +288,11 @@ private:
     void buildTypeTable(const ZrDTI* parent);
     void loaderThread();
     void decodeWorker(uint32_t index);
+    /// Under the decode lock: a job handed data back or finished; wakes the driver.
+    void signalProgress() {
+        ++mDecodeProgress;
+        mDecodeProgressCond.notify_one();
+    }
 
     static sResource* spInstance;
 
@@ -312,6 +317,13 @@ private:
     // Parallel decode state; mDecodeLock guards everything below it.
     ZrStream* mpDecodeStream = nullptr;
     std::mutex mDecodeLock;
+    /// Signalled when the read position advances or the decode aborts: workers waiting for
+    /// data wake at once instead of at their next poll.
+    std::condition_variable mDecodeDataCond;
+    /// Signalled when a job hands a chunk back or finishes: the driver waiting for ring
+    /// space or for the last jobs wakes at once.
+    std::condition_variable mDecodeProgressCond;
+    uint32_t mDecodeProgress = 0; ///< counts the signals of mDecodeProgressCond
     cResource* mpDecodeArchive = nullptr;
     uint8_t* mpRing = nullptr;
     uint32_t mRingSize = 0;

@@ -20,14 +20,9 @@ ZR_DTI_DEFINE(sResource::DecompressStream, ZrStream, 0)
 namespace {
 constexpr uint32_t kJobDone = 1;
 constexpr uint32_t kJobAttempted = 2;
-/// Waits a moment for another thread: a few yields first, then 1 ms sleeps.
-void pause(uint32_t& rounds) {
-    if (++rounds < 64) {
-        std::this_thread::yield();
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
+/// Longest wait between two checks of the decode state. Every change a waiter looks for is
+/// also signalled, so this bounds a wait only if a signal is missed.
+constexpr std::chrono::milliseconds kPoll{1};
 } // namespace
 
 // --- Events ----------------------------------------------------------------------------------
@@ -110,8 +105,10 @@ bool sResource::executeDecode(cResource* archive) {
         if (pending) stream->wait();
         bool allDone;
         int64_t lead;
+        uint32_t progress;
         {
             std::lock_guard<std::mutex> guard(mDecodeLock);
+            progress = mDecodeProgress;
             mReadPosition += pending;
             pending = 0;
             mbAbort = mbAbort || mbQuit.load() || (archive && (archive->getState() & cResource::STATE_CANCELLED));
@@ -129,6 +126,7 @@ bool sResource::executeDecode(cResource* archive) {
             if (mbAbort && mNextJob == mDoneCount) failed = true;
             // A failed entry stops the workers: nothing more is read for them.
             if (failed) mbAbort = true;
+            mDecodeDataCond.notify_all();
         }
         if (failed || allDone) break;
 
@@ -143,7 +141,9 @@ bool sResource::executeDecode(cResource* archive) {
             stream->readAsync(mpRing + mReadPosition % mRingSize, DECODE_READ_SIZE);
             pending = DECODE_READ_SIZE;
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The ring is full or everything is read: wait until a job moves on.
+            std::unique_lock<std::mutex> guard(mDecodeLock);
+            mDecodeProgressCond.wait_for(guard, kPoll, [&] { return mDecodeProgress != progress; });
         }
     }
     if (pending) stream->wait();
@@ -189,15 +189,12 @@ void sResource::decodeWorker(uint32_t index) {
         for (;;) {
             uint32_t j;
             {
-                uint32_t rounds = 0;
                 std::unique_lock<std::mutex> guard(mDecodeLock);
                 for (;;) {
                     if (mbAbort || mNextJob >= mJobCount) break;
                     const DecodeJob& next = mJobs[mNextJob];
                     if ((next.mpResource->getState() & cResource::STATE_LOADED) || next.mOffset < mReadPosition) break;
-                    guard.unlock();
-                    pause(rounds);
-                    guard.lock();
+                    mDecodeDataCond.wait_for(guard, kPoll);
                 }
                 if (mbAbort || mNextJob >= mJobCount) break;
                 j = mNextJob++;
@@ -222,6 +219,7 @@ void sResource::decodeWorker(uint32_t index) {
             std::lock_guard<std::mutex> guard(mDecodeLock);
             mJobs[j].mConsumed = mJobs[j].mCompressedSize;
             mJobs[j].mFlags |= kJobDone | (attempted ? kJobAttempted : 0);
+            signalProgress();
         }
         self.mDone.set();
     }
@@ -256,6 +254,7 @@ uint32_t sResource::DecompressStream::read(void* dst, uint32_t count) {
         if (mZ.avail_in == 0) {
             std::unique_lock<std::mutex> guard(s.mDecodeLock);
             job.mConsumed += mChunk;
+            if (mChunk) s.signalProgress();
             mChunk = 0;
             const uint32_t left = job.mCompressedSize - job.mConsumed;
             if (left == 0) {
@@ -268,12 +267,7 @@ uint32_t sResource::DecompressStream::read(void* dst, uint32_t count) {
             const uint32_t position = job.mOffset + job.mConsumed;
             const uint32_t at = position % s.mRingSize;
             const uint32_t chunk = std::min({left, DECODE_READ_SIZE, s.mRingSize - at});
-            uint32_t rounds = 0;
-            while (s.mReadPosition < position + chunk && !s.mbAbort) {
-                guard.unlock();
-                pause(rounds);
-                guard.lock();
-            }
+            while (s.mReadPosition < position + chunk && !s.mbAbort) s.mDecodeDataCond.wait_for(guard, kPoll);
             if (s.mReadPosition < position + chunk) {
                 ok = false;
                 break;
@@ -296,6 +290,7 @@ uint32_t sResource::DecompressStream::read(void* dst, uint32_t count) {
     {
         std::lock_guard<std::mutex> guard(s.mDecodeLock);
         job.mConsumed += mChunk;
+        if (mChunk) s.signalProgress();
         mChunk = 0;
     }
     if (!ok) {
