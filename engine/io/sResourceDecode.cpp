@@ -103,7 +103,7 @@ bool sResource::executeDecode(cResource* archive) {
     bool failed = false;
     for (;;) {
         if (pending) stream->wait();
-        bool allDone;
+        bool allDone, stop;
         int64_t lead;
         uint32_t progress;
         {
@@ -122,13 +122,15 @@ bool sResource::executeDecode(cResource* archive) {
                 }
             }
             lead = int64_t(mReadPosition) - int64_t(mNeededEnd);
-            allDone = mDoneCount == mJobCount;
-            if (mbAbort && mNextJob == mDoneCount) failed = true;
-            // A failed entry stops the workers: nothing more is read for them.
+            // A failed entry fails the archive: no more jobs are handed out, while those already
+            // taken are still fed and finish whole.
             if (failed) mbAbort = true;
+            stop = mbAbort && mNextJob == mDoneCount;
+            if (stop) failed = true;
+            allDone = mDoneCount == mJobCount;
             mDecodeDataCond.notify_all();
         }
-        if (failed || allDone) break;
+        if (stop || allDone) break;
 
         if (mReadPosition < mReadLimit && lead < int64_t(mRingSize) - 2 * int64_t(DECODE_READ_SIZE)) {
             if (int64_t(mNeededEnd) - int64_t(mReadPosition) >= int64_t(DECODE_READ_SIZE)) {
@@ -242,14 +244,9 @@ sResource::DecompressStream::~DecompressStream() {
     if (mbStarted) endInflate(mZ);
 }
 
-uint32_t sResource::DecompressStream::read(void* dst, uint32_t count) {
-    if (!mbStarted || count == 0 || mbEnded || mProduced >= mTotal) return 0;
-    count = std::min(count, mTotal - mProduced);
+sResource::InflateRun sResource::DecompressStream::run() {
     sResource& s = *mpSystem;
     DecodeJob& job = s.mJobs[mJob];
-    mZ.next_out = static_cast<Bytef*>(dst);
-    mZ.avail_out = count;
-    bool ok = true;
     while (mZ.avail_out > 0) {
         if (mZ.avail_in == 0) {
             std::unique_lock<std::mutex> guard(s.mDecodeLock);
@@ -261,17 +258,14 @@ uint32_t sResource::DecompressStream::read(void* dst, uint32_t count) {
                 // The entry's data is used up while zlib still wants more: the data is damaged.
                 guard.unlock();
                 ZrLog::print(INFLATE_MESSAGE, "???", Z_BUF_ERROR);
-                ok = false;
-                break;
+                return INFLATE_FAILED;
             }
             const uint32_t position = job.mOffset + job.mConsumed;
             const uint32_t at = position % s.mRingSize;
             const uint32_t chunk = std::min({left, DECODE_READ_SIZE, s.mRingSize - at});
-            while (s.mReadPosition < position + chunk && !s.mbAbort) s.mDecodeDataCond.wait_for(guard, kPoll);
-            if (s.mReadPosition < position + chunk) {
-                ok = false;
-                break;
-            }
+            // The driver reads on until every job taken has finished; only a shutdown stops it.
+            while (s.mReadPosition < position + chunk && !s.mbQuit.load()) s.mDecodeDataCond.wait_for(guard, kPoll);
+            if (s.mReadPosition < position + chunk) return INFLATE_FAILED;
             mChunk = chunk;
             mZ.next_in = s.mpRing + at;
             mZ.avail_in = chunk;
@@ -279,17 +273,30 @@ uint32_t sResource::DecompressStream::read(void* dst, uint32_t count) {
         const int ret = inflate(&mZ, Z_NO_FLUSH);
         if (ret == Z_STREAM_END) {
             mbEnded = true;
-            break;
+            return INFLATE_END;
         }
         if (ret != Z_OK) {
             ZrLog::print(INFLATE_MESSAGE, mZ.msg ? mZ.msg : "???", ret);
-            ok = false;
-            break;
+            return INFLATE_FAILED;
         }
     }
+    return INFLATE_FULL;
+}
+
+uint32_t sResource::DecompressStream::read(void* dst, uint32_t count) {
+    if (!mbStarted || count == 0 || mbEnded || mProduced >= mTotal) return 0;
+    count = std::min(count, mTotal - mProduced);
+    mZ.next_out = static_cast<Bytef*>(dst);
+    mZ.avail_out = count;
+    const InflateRun result = run();
+    const uint32_t produced = count - mZ.avail_out;
+    bool ok = result != INFLATE_FAILED;
+    // Filling the entry's size is not enough: the stream's check value comes after its data.
+    if (ok && result == INFLATE_FULL && mProduced + produced == mTotal) ok = inflateEndsHere(mZ, [this] { return run(); });
     {
+        sResource& s = *mpSystem;
         std::lock_guard<std::mutex> guard(s.mDecodeLock);
-        job.mConsumed += mChunk;
+        s.mJobs[mJob].mConsumed += mChunk;
         if (mChunk) s.signalProgress();
         mChunk = 0;
     }
@@ -297,7 +304,6 @@ uint32_t sResource::DecompressStream::read(void* dst, uint32_t count) {
         mbEnded = true;
         return 0;
     }
-    const uint32_t produced = count - mZ.avail_out;
     mProduced += produced;
     return produced;
 }
