@@ -5,8 +5,11 @@
 // Data: text (C++ headers of this machine), machine code (a shared library of
 // this machine), float32 vertex buffers (position, normal, uv) and a mix of
 // 16 KiB chunks of the three, as entries of 64 KiB, 1 MiB and 4 MiB, zlib
-// level 6. One archive per entry size, about 16 MiB of members (32 MiB for
-// 4 MiB entries, so that three workers have work for three rounds).
+// level 6. One archive per entry size, about 16 MiB of members (64 MiB for
+// 4 MiB entries): at least 16 members, so that the last round, in which some
+// workers have no member left, is a small part of the whole. The kinds inflate
+// at different speeds; with 8 members that last round alone held three workers
+// to about 2.5 times one.
 //
 // Groups (ratios are anchor time / our time):
 //   archive_<size>:  ours = archive load on the calling thread (entry by entry)
@@ -14,6 +17,13 @@
 //   parallel_<size>: ours = load through the loader thread with three decode
 //                    workers vs sequential = the same archive entry by entry
 //   parallel2m_<size>: as parallel_, with the game's 2 MiB read ring
+//   parallelfit_<size>: as parallel_, with the ring an application with these
+//                    members would choose (see fittedRing). The driver reads no
+//                    more than ring - 256 KiB ahead of the oldest unfinished
+//                    member, so with 1 or 2 MiB rings large members decode
+//                    nearly one after another.
+// Only the load is timed, from the request to the archive's loaded state; giving
+// the members back and the loader thread's idle step are left out on both roads.
 // Output is checked once before timing (every member's bytes against the source).
 #include "engine/core/ZrLog.h"
 #include "engine/io/cResource.h"
@@ -170,7 +180,7 @@ World& world() {
         for (size_t entry : {size_t(64) << 10, size_t(1) << 20, size_t(4) << 20}) {
             Pack& p = w.mPacks[entry];
             p.mName = "pack" + std::to_string(entry >> 10) + "k";
-            const size_t total = entry == (size_t(4) << 20) ? (size_t(32) << 20) : (size_t(16) << 20);
+            const size_t total = entry == (size_t(4) << 20) ? (size_t(64) << 20) : (size_t(16) << 20);
             for (size_t i = 0; i < total / entry; ++i) {
                 const auto data = makeKind(int(i % 4), entry, i);
                 p.mBuilder.add("bench\\" + p.mName + "\\e" + std::to_string(i), rBenchBlob::DTI.getId(), data.data(),

@@ -308,7 +308,8 @@ private:
     void buildTypeTable(const ZrDTI* parent);
     void loaderThread();
     void decodeWorker(uint32_t index);
-    /// Under the decode lock: a job handed data back or finished; wakes the driver.
+    /// Under the decode lock: a job finished, or the oldest unfinished one handed data back
+    /// (only its progress makes room in the ring); wakes the driver.
     void signalProgress() {
         ++mDecodeProgress;
         mDecodeProgressCond.notify_one();

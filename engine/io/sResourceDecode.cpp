@@ -251,7 +251,7 @@ sResource::InflateRun sResource::DecompressStream::run() {
         if (mZ.avail_in == 0) {
             std::unique_lock<std::mutex> guard(s.mDecodeLock);
             job.mConsumed += mChunk;
-            if (mChunk) s.signalProgress();
+            if (mChunk && mJob == s.mDoneCount) s.signalProgress();
             mChunk = 0;
             const uint32_t left = job.mCompressedSize - job.mConsumed;
             if (left == 0) {
@@ -297,7 +297,7 @@ uint32_t sResource::DecompressStream::read(void* dst, uint32_t count) {
         sResource& s = *mpSystem;
         std::lock_guard<std::mutex> guard(s.mDecodeLock);
         s.mJobs[mJob].mConsumed += mChunk;
-        if (mChunk) s.signalProgress();
+        if (mChunk && mJob == s.mDoneCount) s.signalProgress();
         mChunk = 0;
     }
     if (!ok) {
