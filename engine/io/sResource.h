@@ -341,8 +341,8 @@ private:
     /// Signalled when the read position advances or the decode aborts: workers waiting for
     /// data wake at once instead of at their next poll.
     std::condition_variable mDecodeDataCond;
-    /// Signalled when a job hands a chunk back or finishes: the driver waiting for ring
-    /// space or for the last jobs wakes at once.
+    /// Signalled when the oldest unfinished job hands a chunk back or any job finishes: the
+    /// driver waiting for ring space or for the last jobs wakes at once.
     std::condition_variable mDecodeProgressCond;
     uint32_t mDecodeProgress = 0; ///< counts the signals of mDecodeProgressCond
     cResource* mpDecodeArchive = nullptr;
