@@ -429,6 +429,34 @@ TEST_F(cSmallRingTest, FailedEntryLetsMembersAlreadyTakenFinish) {
     a->release();
 }
 
+TEST_F(cSmallRingTest, ShutdownStopsAWorkerWaitingForData) {
+    cArcBuilder b;
+    const std::vector<uint8_t> gate = blob(2000, 4), big = blob(1300000, 41);
+    b.add("q\\gate", rTestGate::DTI.getId(), gate.data(), gate.size());
+    b.add("q\\big", rTestBlob::DTI.getId(), big.data(), big.size());
+    write("quitting", b, 1);
+    rTestGate::sOpen = false;
+    rTestGate::sEntered = 0;
+    rTestBlob::sLoadsBegun = 0;
+    ZrLogCapture log;
+    cResource* a = mpSystem->getResource(&rArchive::DTI, "quitting", sResource::LOAD_ASYNC);
+    ASSERT_NE(a, nullptr);
+    for (int i = 0; i < 10000 && (rTestGate::sEntered.load() == 0 || rTestBlob::sLoadsBegun.load() == 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(rTestBlob::sLoadsBegun.load(), 1);
+    a->release(); // the loader's own reference keeps it until the load ends
+    // The gate holds the ring, so the big member waits for data no one will read: the
+    // shutdown must end that wait, and only then does the gate open.
+    std::thread closing([this] { delete mpSystem; });
+    for (int i = 0; i < 10000 && !log.contains(ZrLog::CHANNEL_ERROR, "Load failed(Archive). q\\big.blb\n"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "Load failed(Archive). q\\big.blb\n")) << log.text(ZrLog::CHANNEL_ERROR);
+    rTestGate::sOpen = true;
+    closing.join();
+    mpSystem = nullptr;
+    EXPECT_FALSE(log.contains(ZrLog::CHANNEL_ERROR, "Resource leak"));
+}
+
 TEST_F(cResourceTest, ReferenceListFindsOnlyLiveResources) {
     writeFile("resource/live.blb", blob(30, 2));
     cResource* live = mpSystem->getResource(&rTestBlob::DTI, "live", sResource::LOAD_SYNC);
