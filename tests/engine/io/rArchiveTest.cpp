@@ -340,6 +340,27 @@ protected:
         writeFile("nativeDX10/" + name + ".arc", bytes);
         return bytes;
     }
+    /// Requests "<name>": a closed gate member first, then a member whose compressed data
+    /// outgrows the ring, then a small one; returns once the gate's load and the big
+    /// member's load have both begun. The gate holds the oldest job, so the big member
+    /// cannot have all its data while the gate stays closed.
+    cResource* startGated(const std::string& name) {
+        cArcBuilder b;
+        const std::vector<uint8_t> gate = blob(2000, 4), big = blob(1300000, 41), after = blob(500, 42);
+        b.add(name + "\\gate", rTestGate::DTI.getId(), gate.data(), gate.size());
+        b.add(name + "\\big", rTestBlob::DTI.getId(), big.data(), big.size());
+        b.add(name + "\\after", rTestBlob::DTI.getId(), after.data(), after.size());
+        write(name, b, 1);
+        rTestGate::sOpen = false;
+        rTestGate::sEntered = 0;
+        rTestBlob::sLoadsBegun = 0;
+        cResource* a = mpSystem->getResource(&rArchive::DTI, name.c_str(), sResource::LOAD_ASYNC);
+        EXPECT_NE(a, nullptr);
+        for (int i = 0; i < 10000 && (rTestGate::sEntered.load() == 0 || rTestBlob::sLoadsBegun.load() == 0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(rTestBlob::sLoadsBegun.load(), 1);
+        return a;
+    }
     static uint32_t readU32(const std::vector<uint8_t>& v, size_t at) {
         return uint32_t(v[at]) | uint32_t(v[at + 1]) << 8 | uint32_t(v[at + 2]) << 16 | uint32_t(v[at + 3]) << 24;
     }
@@ -399,23 +420,10 @@ TEST_F(cSmallRingTest, CorruptMemberAmongLargeOnesFailsTheArchiveAndTheNextLoads
 }
 
 TEST_F(cSmallRingTest, FailedEntryLetsMembersAlreadyTakenFinish) {
-    cArcBuilder b;
-    const std::vector<uint8_t> gate = blob(2000, 4), big = blob(1300000, 41), after = blob(500, 42);
-    b.add("f\\gate", rTestGate::DTI.getId(), gate.data(), gate.size());
-    b.add("f\\big", rTestBlob::DTI.getId(), big.data(), big.size());
-    b.add("f\\after", rTestBlob::DTI.getId(), after.data(), after.size());
-    write("failing", b, 1);
-    rTestGate::sOpen = false;
     rTestGate::sFail = true;
-    rTestGate::sEntered = 0;
-    rTestBlob::sLoadsBegun = 0;
     ZrLogCapture log;
-    cResource* a = mpSystem->getResource(&rArchive::DTI, "failing", sResource::LOAD_ASYNC);
+    cResource* a = startGated("f");
     ASSERT_NE(a, nullptr);
-    // The gate holds the oldest job, so the big member cannot have all its data yet.
-    for (int i = 0; i < 10000 && (rTestGate::sEntered.load() == 0 || rTestBlob::sLoadsBegun.load() == 0); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(rTestBlob::sLoadsBegun.load(), 1);
     rTestGate::sOpen = true;
     ASSERT_TRUE(waitLoaded(a));
     EXPECT_NE(a->getState() & cResource::STATE_FAILED, 0u);
@@ -430,23 +438,12 @@ TEST_F(cSmallRingTest, FailedEntryLetsMembersAlreadyTakenFinish) {
 }
 
 TEST_F(cSmallRingTest, ShutdownStopsAWorkerWaitingForData) {
-    cArcBuilder b;
-    const std::vector<uint8_t> gate = blob(2000, 4), big = blob(1300000, 41);
-    b.add("q\\gate", rTestGate::DTI.getId(), gate.data(), gate.size());
-    b.add("q\\big", rTestBlob::DTI.getId(), big.data(), big.size());
-    write("quitting", b, 1);
-    rTestGate::sOpen = false;
-    rTestGate::sEntered = 0;
-    rTestBlob::sLoadsBegun = 0;
     ZrLogCapture log;
-    cResource* a = mpSystem->getResource(&rArchive::DTI, "quitting", sResource::LOAD_ASYNC);
+    cResource* a = startGated("q");
     ASSERT_NE(a, nullptr);
-    for (int i = 0; i < 10000 && (rTestGate::sEntered.load() == 0 || rTestBlob::sLoadsBegun.load() == 0); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(rTestBlob::sLoadsBegun.load(), 1);
     a->release(); // the loader's own reference keeps it until the load ends
-    // The gate holds the ring, so the big member waits for data no one will read: the
-    // shutdown must end that wait, and only then does the gate open.
+    // The big member waits for data no one will read: the shutdown must end that wait, and
+    // only then does the gate open.
     std::thread closing([this] { delete mpSystem; });
     for (int i = 0; i < 10000 && !log.contains(ZrLog::CHANNEL_ERROR, "Load failed(Archive). q\\big.blb\n"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
