@@ -5,8 +5,11 @@
 // Data: text (C++ headers of this machine), machine code (a shared library of
 // this machine), float32 vertex buffers (position, normal, uv) and a mix of
 // 16 KiB chunks of the three, as entries of 64 KiB, 1 MiB and 4 MiB, zlib
-// level 6. One archive per entry size, about 16 MiB of members (32 MiB for
-// 4 MiB entries, so that three workers have work for three rounds).
+// level 6. One archive per entry size, about 16 MiB of members (64 MiB for
+// 4 MiB entries): at least 16 members, so that the last round, in which some
+// workers have no member left, is a small part of the whole. The kinds inflate
+// at different speeds; with 8 members that last round alone held three workers
+// to about 2.5 times one.
 //
 // Groups (ratios are anchor time / our time):
 //   archive_<size>:  ours = archive load on the calling thread (entry by entry)
@@ -14,6 +17,13 @@
 //   parallel_<size>: ours = load through the loader thread with three decode
 //                    workers vs sequential = the same archive entry by entry
 //   parallel2m_<size>: as parallel_, with the game's 2 MiB read ring
+//   parallelfit_<size>: as parallel_, with the ring an application with these
+//                    members would choose (see fittedRing). The driver reads no
+//                    more than ring - 256 KiB ahead of the oldest unfinished
+//                    member, so with 1 or 2 MiB rings large members decode
+//                    nearly one after another.
+// Only the load is timed, from the request to the archive's loaded state; giving
+// the members back and the loader thread's idle step are left out on both roads.
 // Output is checked once before timing (every member's bytes against the source).
 #include "engine/core/ZrLog.h"
 #include "engine/io/cResource.h"
@@ -30,6 +40,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -169,7 +180,7 @@ World& world() {
         for (size_t entry : {size_t(64) << 10, size_t(1) << 20, size_t(4) << 20}) {
             Pack& p = w.mPacks[entry];
             p.mName = "pack" + std::to_string(entry >> 10) + "k";
-            const size_t total = entry == (size_t(4) << 20) ? (size_t(32) << 20) : (size_t(16) << 20);
+            const size_t total = entry == (size_t(4) << 20) ? (size_t(64) << 20) : (size_t(16) << 20);
             for (size_t i = 0; i < total / entry; ++i) {
                 const auto data = makeKind(int(i % 4), entry, i);
                 p.mBuilder.add("bench\\" + p.mName + "\\e" + std::to_string(i), rBenchBlob::DTI.getId(), data.data(),
@@ -207,16 +218,37 @@ sResource* systemWithRing(uint32_t ring) {
     return w.mSystem.get();
 }
 
+/// The ring an application would choose for archives of these members: room for three
+/// workers to hold the largest compressed member each, beside the 256 KiB the driver keeps
+/// free, rounded up to a power of two (never below the engine's 1 MiB).
+uint32_t fittedRing(size_t entry) {
+    size_t largest = 0;
+    for (const auto& z : world().mPacks.at(entry).mCompressed) largest = std::max(largest, z.size());
+    uint32_t ring = sResource::DEFAULT_RING_SIZE;
+    while (ring < 3 * largest + 2 * sResource::DECODE_READ_SIZE) ring *= 2;
+    return ring;
+}
+
 cResource* loadArchive(sResource* rs, const Pack& p, bool parallel) {
     const std::string path = p.mName;
     if (!parallel) return rs->getResource(&rArchive::DTI, path.c_str(), sResource::LOAD_SYNC);
     cResource* r = rs->getResource(&rArchive::DTI, path.c_str(), sResource::LOAD_ASYNC);
-    while (r && !(r->getState() & (cResource::STATE_LOADED | cResource::STATE_FAILED))) std::this_thread::yield();
+    // Polled as an application polls a request; a spinning caller would take a processor
+    // from the decode workers.
+    while (r && !(r->getState() & (cResource::STATE_LOADED | cResource::STATE_FAILED)))
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
     if (r && (r->getState() & cResource::STATE_FAILED)) {
         r->release();
         return nullptr;
     }
     return r;
+}
+
+/// Waits until the loader thread is idle again: past its busy flag and the short sleep it
+/// takes on an empty queue, so that the next request is not held up by the previous one.
+void settle(sResource* rs) {
+    while (rs->isLoading()) std::this_thread::sleep_for(std::chrono::microseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 /// Loads once by each road with copies kept and compares every member with its source.
@@ -229,7 +261,7 @@ bool checkOutput(sResource* rs, const Pack& p) {
         for (uint32_t i = 0; ok && i < a->getEntryNum(); ++i)
             ok = static_cast<rBenchBlob*>(a->getEntry(i))->mCopy == p.mBuilder.getItems()[i].mData;
         if (a) a->release();
-        while (rs->isLoading()) std::this_thread::yield();
+        settle(rs);
     }
     rBenchBlob::sCheck = false;
     return ok;
@@ -248,8 +280,11 @@ void archiveLoad(benchmark::State& state, size_t entry, bool parallel, uint32_t 
             state.SkipWithError("archive load failed");
             return;
         }
+        // Only the load is timed: giving the members back is the same work on both roads.
+        state.PauseTiming();
         a->release();
-        while (rs->isLoading()) std::this_thread::yield();
+        settle(rs);
+        state.ResumeTiming();
     }
     size_t bytes = 0;
     for (const auto& item : p.mBuilder.getItems()) bytes += item.mData.size();
@@ -291,6 +326,12 @@ void registerAll() {
         reg("parallel_" + size + "/sequential", [entry](benchmark::State& s) { archiveLoad(s, entry, false, 0x100000); });
         reg("parallel2m_" + size + "/ours", [entry](benchmark::State& s) { archiveLoad(s, entry, true, 0x200000); });
         reg("parallel2m_" + size + "/sequential", [entry](benchmark::State& s) { archiveLoad(s, entry, false, 0x200000); });
+        reg("parallelfit_" + size + "/ours", [entry](benchmark::State& s) { archiveLoad(s, entry, true, fittedRing(entry)); });
+        reg("parallelfit_" + size + "/sequential", [entry](benchmark::State& s) { archiveLoad(s, entry, false, fittedRing(entry)); });
+        for (uint32_t ring : {4u << 20, 8u << 20, 16u << 20}) {
+            reg("pr" + std::to_string(ring >> 20) + "m_" + size + "/ours", [entry, ring](benchmark::State& s) { archiveLoad(s, entry, true, ring); });
+            reg("pr" + std::to_string(ring >> 20) + "m_" + size + "/sequential", [entry, ring](benchmark::State& s) { archiveLoad(s, entry, false, ring); });
+        }
     }
 }
 

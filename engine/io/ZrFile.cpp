@@ -554,6 +554,29 @@ bool ZrFile::waitRequest() {
     return error == 0 && n > 0;
 }
 
+bool ZrFile::transfer(void* dst, uint32_t count, uint32_t offset) {
+    // Handing a transfer to the background and waiting at once costs two thread switches;
+    // a positioned read moves the same bytes on this thread.
+    mRequest.mOffset = offset;
+    mRequest.mOffsetHigh = 0;
+    uint32_t done = 0;
+    int error = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(mHandle, static_cast<uint8_t*>(dst) + done, count - done, off_t(offset) + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<uint32_t>(n);
+    }
+    mRequest.mInternal = static_cast<uint32_t>(error);
+    mRequest.mInternalHigh = done;
+    onReadComplete(&mRequest);
+    return error == 0 && done > 0;
+}
+
 uint32_t ZrFile::readSectors(uint8_t* dst, uint32_t count, bool background) {
     waitRequest();
     if (mPosition >= mSize) return 0;
@@ -570,7 +593,7 @@ uint32_t ZrFile::readSectors(uint8_t* dst, uint32_t count, bool background) {
 
     // A failed transfer fails the whole read: nothing counts as read, the position stays.
     if (head) {
-        if (!transfer(buffer, SECTOR_SIZE, pos - head, 1)) return 0;
+        if (!transfer(buffer, SECTOR_SIZE, pos - head)) return 0;
         std::memcpy(dst, buffer + head, std::min(count, SECTOR_SIZE - head));
         if (end <= pos - head + SECTOR_SIZE) {
             mPosition = end;
@@ -580,7 +603,7 @@ uint32_t ZrFile::readSectors(uint8_t* dst, uint32_t count, bool background) {
     uint8_t* middle = dst + (first - pos);
     if (background) {
         // Both partial sectors first, through the one request; then the middle runs on.
-        if (tail && !transfer(buffer, SECTOR_SIZE, last, 3)) return 0;
+        if (tail && !transfer(buffer, SECTOR_SIZE, last)) return 0;
         if (tail) std::memcpy(dst + (last - pos), buffer, tail);
         if (last > first && !issueRead(middle, last - first, first, 4)) return 0;
         mPosition = end;
@@ -588,16 +611,16 @@ uint32_t ZrFile::readSectors(uint8_t* dst, uint32_t count, bool background) {
     }
     if (last > first) {
         if (reinterpret_cast<uintptr_t>(middle) % 4 == 0) {
-            if (!transfer(middle, last - first, first, 2)) return 0;
+            if (!transfer(middle, last - first, first)) return 0;
         } else {
             for (uint32_t off = first; off < last; off += SECTOR_SIZE) {
-                if (!transfer(buffer, SECTOR_SIZE, off, 5)) return 0;
+                if (!transfer(buffer, SECTOR_SIZE, off)) return 0;
                 std::memcpy(middle + (off - first), buffer, SECTOR_SIZE);
             }
         }
     }
     if (tail) {
-        if (!transfer(buffer, SECTOR_SIZE, last, 3)) return 0;
+        if (!transfer(buffer, SECTOR_SIZE, last)) return 0;
         std::memcpy(dst + (last - pos), buffer, tail);
     }
     mPosition = end;

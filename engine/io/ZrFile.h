@@ -221,9 +221,8 @@ class ZrFile : public ZrObject {
 private:
     bool issueRead(void* dst, uint32_t count, uint32_t offset, int site);
     bool waitRequest();
-    bool transfer(void* dst, uint32_t count, uint32_t offset, int site) {
-        return issueRead(dst, count, offset, site) && waitRequest();
-    }
+    /// A transfer waited for at once: one positioned read, completed as a background one is.
+    bool transfer(void* dst, uint32_t count, uint32_t offset);
     uint32_t readSectors(uint8_t* dst, uint32_t count, bool background);
     static void onReadComplete(Request* request);
 

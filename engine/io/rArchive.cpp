@@ -132,6 +132,32 @@ bool rArchive::DecompressStream::firstWindow() {
     return true;
 }
 
+int rArchive::DecompressStream::run() {
+    while (mZ.avail_out > 0) {
+        if (mZ.avail_in == 0) {
+            // The window read ahead goes to zlib; the one zlib finished takes the next read.
+            const uint32_t finished = mZlibIndex;
+            waitAhead();
+            const uint32_t next = mAheadIndex;
+            if (next == finished || !feed(next, 0)) {
+                ZrLog::print(sResource::INFLATE_MESSAGE, "???", Z_BUF_ERROR);
+                return sResource::INFLATE_FAILED;
+            }
+            startAhead(finished, mWindow[next] + WINDOW_SIZE);
+        }
+        const int ret = inflate(&mZ, Z_NO_FLUSH);
+        if (ret == Z_STREAM_END) {
+            mbEnded = true;
+            return sResource::INFLATE_END;
+        }
+        if (ret != Z_OK) {
+            ZrLog::print(sResource::INFLATE_MESSAGE, mZ.msg ? mZ.msg : "???", ret);
+            return sResource::INFLATE_FAILED;
+        }
+    }
+    return sResource::INFLATE_FULL;
+}
+
 uint32_t rArchive::DecompressStream::read(void* dst, uint32_t count) {
     if (!mbZlib || count == 0 || mbEnded || mProduced >= mSize) return 0;
     count = std::min(count, mSize - mProduced);
@@ -142,34 +168,16 @@ uint32_t rArchive::DecompressStream::read(void* dst, uint32_t count) {
     }
     mZ.next_out = static_cast<Bytef*>(dst);
     mZ.avail_out = count;
-    while (ok && mZ.avail_out > 0) {
-        if (mZ.avail_in == 0) {
-            // The window read ahead goes to zlib; the one zlib finished takes the next read.
-            const uint32_t finished = mZlibIndex;
-            waitAhead();
-            const uint32_t next = mAheadIndex;
-            if (next == finished || !feed(next, 0)) {
-                ZrLog::print(sResource::INFLATE_MESSAGE, "???", Z_BUF_ERROR);
-                ok = false;
-                break;
-            }
-            startAhead(finished, mWindow[next] + WINDOW_SIZE);
-        }
-        const int ret = inflate(&mZ, Z_NO_FLUSH);
-        if (ret == Z_STREAM_END) {
-            mbEnded = true;
-            break;
-        }
-        if (ret != Z_OK) {
-            ZrLog::print(sResource::INFLATE_MESSAGE, mZ.msg ? mZ.msg : "???", ret);
-            ok = false;
-        }
-    }
+    const int result = ok ? run() : sResource::INFLATE_FAILED;
+    const uint32_t produced = count - mZ.avail_out;
+    ok = result != sResource::INFLATE_FAILED;
+    // Filling the entry's size is not enough: the stream's check value comes after its data.
+    if (ok && result == sResource::INFLATE_FULL && mProduced + produced == mSize)
+        ok = sResource::inflateEndsHere(mZ, [this] { return run(); });
     if (!ok) {
         mbEnded = true;
         return 0;
     }
-    const uint32_t produced = count - mZ.avail_out;
     mProduced += produced;
     return produced;
 }
@@ -323,12 +331,16 @@ bool rArchive::readTable(ZrStream* stream, Entry* table, uint32_t fileSize) {
         ZrLog::print("Load failed(Archive). %s.%s\n", mPath, getExtension());
         return false;
     }
-    uint8_t record[ENTRY_SIZE];
+    // One read for the whole table: a read per record costs a file transfer each.
+    const uint32_t tableSize = tableEnd - HEADER_SIZE;
+    TempBlock block(tableSize);
+    if (tableSize > 0 && (!block.mp || stream->read(block.mp, tableSize) != tableSize)) {
+        ZrLog::print("Load failed(Archive). %s.%s\n", mPath, getExtension());
+        return false;
+    }
+    const uint8_t* records = static_cast<const uint8_t*>(block.mp);
     for (uint32_t i = 0; i < mEntryNum; ++i) {
-        if (stream->read(record, ENTRY_SIZE) != ENTRY_SIZE) {
-            ZrLog::print("Load failed(Archive). %s.%s\n", mPath, getExtension());
-            return false;
-        }
+        const uint8_t* record = records + uint64_t(ENTRY_SIZE) * i;
         Entry& e = table[i];
         std::memcpy(e.mPath, record, sizeof(e.mPath));
         e.mPath[sizeof(e.mPath) - 1] = '\0';

@@ -113,6 +113,8 @@ class rArchive : public cResource {
         /// Hands zlib the buffer `index` from `within`; false when nothing is left in it.
         bool feed(uint32_t index, uint32_t within);
         bool firstWindow();
+        /// Inflates into zlib's output space, moving on through the windows as zlib empties them.
+        int run();
 
         ZrStream* mpStream = nullptr;
         rArchive* mpArchive = nullptr;

@@ -23,6 +23,7 @@
 // flag; loading and deleting run outside it.
 
 #include "engine/core/ZrCriticalSection.h"
+#include "engine/core/ZrLog.h"
 #include "engine/core/ZrObject.h"
 #include "engine/core/ZrProperty.h"
 #include "engine/core/ZrString.h"
@@ -72,6 +73,8 @@ class sResource : public ZrObject {
     static constexpr char INFLATE_MESSAGE[] =
         "inflate: %s : %d(ロード中のディスク取り出しまたはディスクに破損、HDD上のデータ破損が発生しました)"
         "[rArchive::DecompressStream]\n";
+    /// How a run of inflating into the output space ended.
+    enum InflateRun { INFLATE_FAILED = -1, INFLATE_FULL = 0, INFLATE_END = 1 };
 
     /// One concrete resource class: its default attributes and extension.
     class TypeInfo : public ZrObject {
@@ -121,6 +124,9 @@ class sResource : public ZrObject {
         uint32_t getSize() override { return mTotal; }
 
     private:
+        /// Inflates into zlib's output space, taking chunks from the ring as they arrive.
+        InflateRun run();
+
         sResource* mpSystem = nullptr;
         uint32_t mJob = 0;
         uint32_t mProduced = 0;
@@ -205,6 +211,20 @@ class sResource : public ZrObject {
     /// and every `setup` succeeded.
     bool executeDecode(cResource* archive);
 
+    /// After an entry's last byte: its zlib stream must end right there, with a good check
+    /// value. `run` inflates on into the output space set here (one spare byte) and returns an
+    /// `InflateRun`. A stream that fails its check has been reported by `run`; one that goes
+    /// on past the entry's size is reported here. True when the stream ends.
+    template <class Run> static bool inflateEndsHere(z_stream& z, Run&& run) {
+        uint8_t spare;
+        z.next_out = &spare;
+        z.avail_out = 1;
+        const int result = run();
+        if (result == INFLATE_FAILED) return false;
+        if (result == INFLATE_END && z.avail_out == 1) return true;
+        ZrLog::print(INFLATE_MESSAGE, "???", Z_DATA_ERROR);
+        return false;
+    }
     /// Starts zlib on `z`; false and "inflateInit: ..." when it refuses.
     static bool initInflate(z_stream& z);
     /// Ends zlib on `z`; "inflateEnd: ..." when it reports an error.
@@ -288,6 +308,12 @@ private:
     void buildTypeTable(const ZrDTI* parent);
     void loaderThread();
     void decodeWorker(uint32_t index);
+    /// Under the decode lock: a job finished, or the oldest unfinished one handed data back
+    /// (only its progress makes room in the ring); wakes the driver.
+    void signalProgress() {
+        ++mDecodeProgress;
+        mDecodeProgressCond.notify_one();
+    }
 
     static sResource* spInstance;
 
@@ -312,6 +338,13 @@ private:
     // Parallel decode state; mDecodeLock guards everything below it.
     ZrStream* mpDecodeStream = nullptr;
     std::mutex mDecodeLock;
+    /// Signalled when the read position advances or the decode aborts: workers waiting for
+    /// data wake at once instead of at their next poll.
+    std::condition_variable mDecodeDataCond;
+    /// Signalled when the oldest unfinished job hands a chunk back or any job finishes: the
+    /// driver waiting for ring space or for the last jobs wakes at once.
+    std::condition_variable mDecodeProgressCond;
+    uint32_t mDecodeProgress = 0; ///< counts the signals of mDecodeProgressCond
     cResource* mpDecodeArchive = nullptr;
     uint8_t* mpRing = nullptr;
     uint32_t mRingSize = 0;

@@ -20,14 +20,9 @@ ZR_DTI_DEFINE(sResource::DecompressStream, ZrStream, 0)
 namespace {
 constexpr uint32_t kJobDone = 1;
 constexpr uint32_t kJobAttempted = 2;
-/// Waits a moment for another thread: a few yields first, then 1 ms sleeps.
-void pause(uint32_t& rounds) {
-    if (++rounds < 64) {
-        std::this_thread::yield();
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
+/// Longest wait between two checks of the decode state. Every change a waiter looks for is
+/// also signalled, so this bounds a wait only if a signal is missed.
+constexpr std::chrono::milliseconds kPoll{1};
 } // namespace
 
 // --- Events ----------------------------------------------------------------------------------
@@ -108,10 +103,12 @@ bool sResource::executeDecode(cResource* archive) {
     bool failed = false;
     for (;;) {
         if (pending) stream->wait();
-        bool allDone;
+        bool allDone, stop;
         int64_t lead;
+        uint32_t progress;
         {
             std::lock_guard<std::mutex> guard(mDecodeLock);
+            progress = mDecodeProgress;
             mReadPosition += pending;
             pending = 0;
             mbAbort = mbAbort || mbQuit.load() || (archive && (archive->getState() & cResource::STATE_CANCELLED));
@@ -125,12 +122,15 @@ bool sResource::executeDecode(cResource* archive) {
                 }
             }
             lead = int64_t(mReadPosition) - int64_t(mNeededEnd);
-            allDone = mDoneCount == mJobCount;
-            if (mbAbort && mNextJob == mDoneCount) failed = true;
-            // A failed entry stops the workers: nothing more is read for them.
+            // A failed entry fails the archive: no more jobs are handed out, while those already
+            // taken are still fed and finish whole.
             if (failed) mbAbort = true;
+            stop = mbAbort && mNextJob == mDoneCount;
+            if (stop) failed = true;
+            allDone = mDoneCount == mJobCount;
+            mDecodeDataCond.notify_all();
         }
-        if (failed || allDone) break;
+        if (stop || allDone) break;
 
         if (mReadPosition < mReadLimit && lead < int64_t(mRingSize) - 2 * int64_t(DECODE_READ_SIZE)) {
             if (int64_t(mNeededEnd) - int64_t(mReadPosition) >= int64_t(DECODE_READ_SIZE)) {
@@ -143,7 +143,9 @@ bool sResource::executeDecode(cResource* archive) {
             stream->readAsync(mpRing + mReadPosition % mRingSize, DECODE_READ_SIZE);
             pending = DECODE_READ_SIZE;
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The ring is full or everything is read: wait until a job moves on.
+            std::unique_lock<std::mutex> guard(mDecodeLock);
+            mDecodeProgressCond.wait_for(guard, kPoll, [&] { return mDecodeProgress != progress; });
         }
     }
     if (pending) stream->wait();
@@ -189,15 +191,12 @@ void sResource::decodeWorker(uint32_t index) {
         for (;;) {
             uint32_t j;
             {
-                uint32_t rounds = 0;
                 std::unique_lock<std::mutex> guard(mDecodeLock);
                 for (;;) {
                     if (mbAbort || mNextJob >= mJobCount) break;
                     const DecodeJob& next = mJobs[mNextJob];
                     if ((next.mpResource->getState() & cResource::STATE_LOADED) || next.mOffset < mReadPosition) break;
-                    guard.unlock();
-                    pause(rounds);
-                    guard.lock();
+                    mDecodeDataCond.wait_for(guard, kPoll);
                 }
                 if (mbAbort || mNextJob >= mJobCount) break;
                 j = mNextJob++;
@@ -222,6 +221,7 @@ void sResource::decodeWorker(uint32_t index) {
             std::lock_guard<std::mutex> guard(mDecodeLock);
             mJobs[j].mConsumed = mJobs[j].mCompressedSize;
             mJobs[j].mFlags |= kJobDone | (attempted ? kJobAttempted : 0);
+            signalProgress();
         }
         self.mDone.set();
     }
@@ -244,40 +244,28 @@ sResource::DecompressStream::~DecompressStream() {
     if (mbStarted) endInflate(mZ);
 }
 
-uint32_t sResource::DecompressStream::read(void* dst, uint32_t count) {
-    if (!mbStarted || count == 0 || mbEnded || mProduced >= mTotal) return 0;
-    count = std::min(count, mTotal - mProduced);
+sResource::InflateRun sResource::DecompressStream::run() {
     sResource& s = *mpSystem;
     DecodeJob& job = s.mJobs[mJob];
-    mZ.next_out = static_cast<Bytef*>(dst);
-    mZ.avail_out = count;
-    bool ok = true;
     while (mZ.avail_out > 0) {
         if (mZ.avail_in == 0) {
             std::unique_lock<std::mutex> guard(s.mDecodeLock);
             job.mConsumed += mChunk;
+            if (mChunk && mJob == s.mDoneCount) s.signalProgress();
             mChunk = 0;
             const uint32_t left = job.mCompressedSize - job.mConsumed;
             if (left == 0) {
                 // The entry's data is used up while zlib still wants more: the data is damaged.
                 guard.unlock();
                 ZrLog::print(INFLATE_MESSAGE, "???", Z_BUF_ERROR);
-                ok = false;
-                break;
+                return INFLATE_FAILED;
             }
             const uint32_t position = job.mOffset + job.mConsumed;
             const uint32_t at = position % s.mRingSize;
             const uint32_t chunk = std::min({left, DECODE_READ_SIZE, s.mRingSize - at});
-            uint32_t rounds = 0;
-            while (s.mReadPosition < position + chunk && !s.mbAbort) {
-                guard.unlock();
-                pause(rounds);
-                guard.lock();
-            }
-            if (s.mReadPosition < position + chunk) {
-                ok = false;
-                break;
-            }
+            // The driver reads on until every job taken has finished; only a shutdown stops it.
+            while (s.mReadPosition < position + chunk && !s.mbQuit.load()) s.mDecodeDataCond.wait_for(guard, kPoll);
+            if (s.mReadPosition < position + chunk) return INFLATE_FAILED;
             mChunk = chunk;
             mZ.next_in = s.mpRing + at;
             mZ.avail_in = chunk;
@@ -285,24 +273,37 @@ uint32_t sResource::DecompressStream::read(void* dst, uint32_t count) {
         const int ret = inflate(&mZ, Z_NO_FLUSH);
         if (ret == Z_STREAM_END) {
             mbEnded = true;
-            break;
+            return INFLATE_END;
         }
         if (ret != Z_OK) {
             ZrLog::print(INFLATE_MESSAGE, mZ.msg ? mZ.msg : "???", ret);
-            ok = false;
-            break;
+            return INFLATE_FAILED;
         }
     }
+    return INFLATE_FULL;
+}
+
+uint32_t sResource::DecompressStream::read(void* dst, uint32_t count) {
+    if (!mbStarted || count == 0 || mbEnded || mProduced >= mTotal) return 0;
+    count = std::min(count, mTotal - mProduced);
+    mZ.next_out = static_cast<Bytef*>(dst);
+    mZ.avail_out = count;
+    const InflateRun result = run();
+    const uint32_t produced = count - mZ.avail_out;
+    bool ok = result != INFLATE_FAILED;
+    // Filling the entry's size is not enough: the stream's check value comes after its data.
+    if (ok && result == INFLATE_FULL && mProduced + produced == mTotal) ok = inflateEndsHere(mZ, [this] { return run(); });
     {
+        sResource& s = *mpSystem;
         std::lock_guard<std::mutex> guard(s.mDecodeLock);
-        job.mConsumed += mChunk;
+        s.mJobs[mJob].mConsumed += mChunk;
+        if (mChunk && mJob == s.mDoneCount) s.signalProgress();
         mChunk = 0;
     }
     if (!ok) {
         mbEnded = true;
         return 0;
     }
-    const uint32_t produced = count - mZ.avail_out;
     mProduced += produced;
     return produced;
 }

@@ -3,6 +3,7 @@
 #include "engine/io/ZrFile.h"
 #include "engine/io/ZrStream.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -13,14 +14,21 @@ ZR_DTI_DEFINE(rTestCreatable, cResource, 0)
 ZR_DTI_DEFINE(rTestGate, cResource, 0)
 
 std::atomic<int> rTestBlob::sSetupCount{0};
+std::atomic<uint32_t> rTestBlob::sReadStep{0};
+std::atomic<int> rTestBlob::sLoadsBegun{0};
 std::atomic<bool> rTestGate::sOpen{true};
 std::atomic<int> rTestGate::sEntered{0};
+std::atomic<bool> rTestGate::sFail{false};
 
 bool rTestBlob::load(ZrStream* stream) {
+    ++sLoadsBegun;
     mData.resize(stream->getSize());
     uint32_t got = 0;
+    const uint32_t step = sReadStep.load();
     while (got < mData.size()) {
-        const uint32_t n = stream->read(mData.data() + got, static_cast<uint32_t>(mData.size()) - got);
+        uint32_t want = static_cast<uint32_t>(mData.size()) - got;
+        if (step) want = std::min(want, step);
+        const uint32_t n = stream->read(mData.data() + got, want);
         if (n == 0) return false;
         got += n;
     }
@@ -34,7 +42,7 @@ bool rTestBlob::load(ZrStream* stream) {
 bool rTestGate::load(ZrStream*) {
     ++sEntered;
     while (!sOpen.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return true;
+    return !sFail.load();
 }
 
 void cResourceTest::SetUp() {
@@ -48,6 +56,8 @@ void cResourceTest::SetUp() {
 
 void cResourceTest::TearDown() {
     rTestGate::sOpen = true;
+    rTestGate::sFail = false;
+    rTestBlob::sReadStep = 0;
     delete mpSystem;
     ZrTempDirTest::TearDown();
 }

@@ -22,6 +22,9 @@ class rTestBlob : public cResource {
     }
     std::vector<uint8_t> mData;
     static std::atomic<int> sSetupCount;
+    /// Largest read `load` asks for; 0 reads the whole stream at once.
+    static std::atomic<uint32_t> sReadStep;
+    static std::atomic<int> sLoadsBegun;
 };
 
 /// A class whose file may be missing: created empty with load flag 0x40.
@@ -44,6 +47,7 @@ class rTestGate : public cResource {
     bool load(ZrStream* stream) override;
     static std::atomic<bool> sOpen;
     static std::atomic<int> sEntered; ///< loads begun
+    static std::atomic<bool> sFail;   ///< the load fails once the gate opens
 };
 
 /// A temporary folder holding "resource" and "nativeDX10", and a resource system rooted there.

@@ -30,7 +30,36 @@ void putU32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 /// (the decode workers).
 enum class Road { Sequential, Parallel };
 
-class rArchiveTest : public cResourceTest, public ::testing::WithParamInterface<Road> {
+/// Loading archives through the loader thread and checking their members.
+class cArchiveTest : public cResourceTest {
+protected:
+    /// Loads an archive through the loader thread (the decode workers); null when it failed.
+    rArchive* loadAsync(const std::string& name) {
+        cResource* r = mpSystem->getResource(&rArchive::DTI, name.c_str(), sResource::LOAD_ASYNC);
+        if (!r) return nullptr;
+        EXPECT_TRUE(waitLoaded(r));
+        if (r->getState() & cResource::STATE_FAILED) {
+            r->release();
+            return nullptr;
+        }
+        return static_cast<rArchive*>(r);
+    }
+    /// Every member is loaded and holds what was packed.
+    void expectMembers(rArchive* a, const cArcBuilder& b) {
+        ASSERT_EQ(a->getEntryNum(), b.getItems().size());
+        for (uint32_t i = 0; i < a->getEntryNum(); ++i) {
+            auto* m = static_cast<rTestBlob*>(a->getEntry(i));
+            ASSERT_NE(m, nullptr) << i;
+            EXPECT_EQ(m->getState() & cResource::STATE_LOADED, cResource::STATE_LOADED);
+            EXPECT_STREQ(m->mPath, b.getItems()[i].mPath.c_str());
+            EXPECT_EQ(m->mSize, b.getItems()[i].mData.size());
+            EXPECT_TRUE(m->mData == b.getItems()[i].mData) << i;
+            EXPECT_NE(m->mAttr & cResource::ATTR_RECORD, 0u);
+        }
+    }
+};
+
+class rArchiveTest : public cArchiveTest, public ::testing::WithParamInterface<Road> {
 protected:
     void TearDown() override {
         rArchive::sKeyProvider = nullptr;
@@ -59,27 +88,7 @@ protected:
     rArchive* load(const std::string& name, Road road) {
         if (road == Road::Sequential)
             return static_cast<rArchive*>(mpSystem->getResource(&rArchive::DTI, name.c_str(), sResource::LOAD_SYNC));
-        cResource* r = mpSystem->getResource(&rArchive::DTI, name.c_str(), sResource::LOAD_ASYNC);
-        if (!r) return nullptr;
-        EXPECT_TRUE(waitLoaded(r));
-        if (r->getState() & cResource::STATE_FAILED) {
-            r->release();
-            return nullptr;
-        }
-        return static_cast<rArchive*>(r);
-    }
-    /// Every member is loaded and holds what was packed.
-    void expectMembers(rArchive* a, const cArcBuilder& b) {
-        ASSERT_EQ(a->getEntryNum(), b.getItems().size());
-        for (uint32_t i = 0; i < a->getEntryNum(); ++i) {
-            auto* m = static_cast<rTestBlob*>(a->getEntry(i));
-            ASSERT_NE(m, nullptr) << i;
-            EXPECT_EQ(m->getState() & cResource::STATE_LOADED, cResource::STATE_LOADED);
-            EXPECT_STREQ(m->mPath, b.getItems()[i].mPath.c_str());
-            EXPECT_EQ(m->mSize, b.getItems()[i].mData.size());
-            EXPECT_TRUE(m->mData == b.getItems()[i].mData) << i;
-            EXPECT_NE(m->mAttr & cResource::ATTR_RECORD, 0u);
-        }
+        return loadAsync(name);
     }
 };
 
@@ -210,6 +219,9 @@ const BadCase kBadCases[] = {
          for (uint32_t i = at + 2; i < at + 400; ++i) v[i] ^= 0x5A;
      },
      "Load failed(Archive). m\\e1.blb\n"},
+    // The first entry's stream holds one byte more than its table size: it fills the entry
+    // without ending.
+    {"longstream", [](std::vector<uint8_t>& v) { v[8 + 72] = 99; }, "Load failed(Archive). m\\e0.blb\n"},
 };
 
 TEST_P(rArchiveTest, BadArchivesFailWithTheirMessage) {
@@ -293,6 +305,153 @@ TEST_F(cResourceTest, ArchiveCancelledWhileDecodingFails) {
     // No member outlives the failed archive.
     EXPECT_EQ(mpSystem->getResource(&rTestGate::DTI, "g\\gate", 0), nullptr);
     EXPECT_EQ(mpSystem->getResource(&rTestBlob::DTI, "g\\b0", 0), nullptr);
+}
+
+/// A resource system with the smallest read ring, and an archive of mixed members: small
+/// ones between members whose compressed data alone is larger than the ring.
+class cSmallRingTest : public cArchiveTest {
+protected:
+    static constexpr uint32_t kRing = 0x80000;
+    void SetUp() override {
+        cResourceTest::SetUp();
+        delete mpSystem;
+        mpSystem = new sResource(kRing);
+        mpSystem->setRootDirectory(ZrFile::fromHostPath(mDir.c_str()).c_str());
+    }
+    cArcBuilder mixed(const std::string& prefix) {
+        static const size_t kSizes[] = {100, 1300000, 5000, 1200000, 70000, 1600000, 8, 1100000, 300};
+        cArcBuilder b;
+        for (size_t i = 0; i < std::size(kSizes); ++i) {
+            const std::vector<uint8_t> data = blob(kSizes[i], uint32_t(i) + 40);
+            b.add(prefix + "\\e" + std::to_string(i), rTestBlob::DTI.getId(), data.data(), data.size());
+        }
+        return b;
+    }
+    /// Writes the archive; returns its bytes. `larger`: members whose compressed data must
+    /// outgrow the ring.
+    std::vector<uint8_t> write(const std::string& name, const cArcBuilder& b, uint32_t larger = 3) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(b.build(bytes, nullptr, 6, &error)) << error;
+        // The fixture is only worth its time while members outgrow the ring.
+        uint32_t found = 0;
+        for (size_t i = 0; i < b.getItems().size(); ++i) found += readU32(bytes, 8 + 80 * i + 68) > kRing;
+        EXPECT_GE(found, larger);
+        writeFile("nativeDX10/" + name + ".arc", bytes);
+        return bytes;
+    }
+    /// Requests "<name>": a closed gate member first, then a member whose compressed data
+    /// outgrows the ring, then a small one; returns once the gate's load and the big
+    /// member's load have both begun. The gate holds the oldest job, so the big member
+    /// cannot have all its data while the gate stays closed.
+    cResource* startGated(const std::string& name) {
+        cArcBuilder b;
+        const std::vector<uint8_t> gate = blob(2000, 4), big = blob(1300000, 41), after = blob(500, 42);
+        b.add(name + "\\gate", rTestGate::DTI.getId(), gate.data(), gate.size());
+        b.add(name + "\\big", rTestBlob::DTI.getId(), big.data(), big.size());
+        b.add(name + "\\after", rTestBlob::DTI.getId(), after.data(), after.size());
+        write(name, b, 1);
+        rTestGate::sOpen = false;
+        rTestGate::sEntered = 0;
+        rTestBlob::sLoadsBegun = 0;
+        cResource* a = mpSystem->getResource(&rArchive::DTI, name.c_str(), sResource::LOAD_ASYNC);
+        EXPECT_NE(a, nullptr);
+        for (int i = 0; i < 10000 && (rTestGate::sEntered.load() == 0 || rTestBlob::sLoadsBegun.load() == 0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(rTestBlob::sLoadsBegun.load(), 1);
+        return a;
+    }
+    static uint32_t readU32(const std::vector<uint8_t>& v, size_t at) {
+        return uint32_t(v[at]) | uint32_t(v[at + 1]) << 8 | uint32_t(v[at + 2]) << 16 | uint32_t(v[at + 3]) << 24;
+    }
+};
+
+TEST_F(cSmallRingTest, MembersLargerThanTheRingDecodeWhole) {
+    // Whole-member reads, and small odd reads that leave zlib holding part of a chunk
+    // between two calls.
+    for (uint32_t step : {0u, 777u}) {
+        SCOPED_TRACE(step);
+        rTestBlob::sReadStep = step;
+        const std::string name = "mixed" + std::to_string(step);
+        const cArcBuilder b = mixed(name);
+        write(name, b);
+        ZrLogCapture log;
+        rArchive* a = loadAsync(name);
+        ASSERT_NE(a, nullptr) << log.text(ZrLog::CHANNEL_ERROR);
+        expectMembers(a, b);
+        EXPECT_TRUE(log.lines(ZrLog::CHANNEL_ERROR).empty()) << log.text(ZrLog::CHANNEL_ERROR);
+        a->release();
+    }
+}
+
+TEST_F(cSmallRingTest, CorruptMemberAmongLargeOnesFailsTheArchiveAndTheNextLoads) {
+    const cArcBuilder b = mixed("bad");
+    std::vector<uint8_t> bytes = write("bad", b);
+    // Damage near the end of the fourth member's data: by then the workers have taken the
+    // members after it, and the sixth, larger than the ring, is still waiting for data.
+    const uint32_t at = readU32(bytes, 8 + 80 * 3 + 76), packed = readU32(bytes, 8 + 80 * 3 + 68);
+    for (uint32_t i = at + packed / 10 * 9; i < at + packed / 10 * 9 + 400; ++i) bytes[i] ^= 0x5A;
+    writeFile("nativeDX10/bad.arc", bytes);
+    {
+        ZrLogCapture log;
+        EXPECT_EQ(loadAsync("bad"), nullptr);
+        const std::string errors = log.text(ZrLog::CHANNEL_ERROR);
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "inflate: ")) << errors;
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "[rArchive::DecompressStream]\n")) << errors;
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "Load failed(Archive). bad\\e3.blb\n")) << errors;
+        // Members other workers had taken are fed to their end, not cut off as failed.
+        const auto lines = log.lines(ZrLog::CHANNEL_ERROR);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const auto& line) { return line.find("Load failed(Archive). bad\\e") == 0; }),
+                  1)
+            << errors;
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "IResource->executeDecode Failed\n")) << errors;
+        // No member, decoded or not, outlives the failed archive.
+        for (const char* path : {"bad\\e0", "bad\\e3", "bad\\e8"})
+            EXPECT_EQ(mpSystem->getResource(&rTestBlob::DTI, path, 0), nullptr) << path;
+    }
+    // The decode state is whole again for the next archive.
+    const cArcBuilder good = mixed("good");
+    write("good", good);
+    rArchive* a = loadAsync("good");
+    ASSERT_NE(a, nullptr);
+    expectMembers(a, good);
+    a->release();
+}
+
+TEST_F(cSmallRingTest, FailedEntryLetsMembersAlreadyTakenFinish) {
+    rTestGate::sFail = true;
+    ZrLogCapture log;
+    cResource* a = startGated("f");
+    ASSERT_NE(a, nullptr);
+    rTestGate::sOpen = true;
+    ASSERT_TRUE(waitLoaded(a));
+    EXPECT_NE(a->getState() & cResource::STATE_FAILED, 0u);
+    const std::string errors = log.text(ZrLog::CHANNEL_ERROR);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "Load failed(Archive). f\\gate.gat\n")) << errors;
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "IResource->executeDecode Failed\n")) << errors;
+    // The big member, taken before the failure, is still fed to its end; the one after it is
+    // never taken.
+    EXPECT_FALSE(log.contains(ZrLog::CHANNEL_ERROR, "f\\big")) << errors;
+    EXPECT_EQ(rTestBlob::sLoadsBegun.load(), 1);
+    a->release();
+}
+
+TEST_F(cSmallRingTest, ShutdownStopsAWorkerWaitingForData) {
+    ZrLogCapture log;
+    cResource* a = startGated("q");
+    ASSERT_NE(a, nullptr);
+    a->release(); // the loader's own reference keeps it until the load ends
+    // The big member waits for data no one will read: the shutdown must end that wait, and
+    // only then does the gate open.
+    std::thread closing([this] { delete mpSystem; });
+    for (int i = 0; i < 10000 && !log.contains(ZrLog::CHANNEL_ERROR, "Load failed(Archive). q\\big.blb\n"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "Load failed(Archive). q\\big.blb\n")) << log.text(ZrLog::CHANNEL_ERROR);
+    rTestGate::sOpen = true;
+    closing.join();
+    mpSystem = nullptr;
+    EXPECT_FALSE(log.contains(ZrLog::CHANNEL_ERROR, "Resource leak"));
 }
 
 TEST_F(cResourceTest, ReferenceListFindsOnlyLiveResources) {
