@@ -6,9 +6,11 @@
 #include "engine/core/ZrPropertyList.h"
 #include "engine/io/ZrFile.h"
 #include "engine/io/ZrFileStream.h"
+#include "engine/io/cInflateBlockCache.h"
 #include "engine/io/cResource.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -378,8 +380,25 @@ cResource* sResource::insertOrTakeWinner(cResource* resource) {
     return resource;
 }
 
+namespace {
+
+thread_local cInflateBlockCache tInflateBlocks;
+
+voidpf takeInflateBlock(voidpf, uInt items, uInt size) {
+    const uint64_t bytes = static_cast<uint64_t>(items) * size;
+    if (bytes > UINT32_MAX) return Z_NULL;
+    return tInflateBlocks.take(static_cast<size_t>(bytes));
+}
+
+// The blocks go back to the cache of the thread that ends the stream.
+void giveInflateBlock(voidpf, voidpf address) { tInflateBlocks.give(address); }
+
+} // namespace
+
 bool sResource::initInflate(z_stream& z) {
     z = z_stream{};
+    z.zalloc = &takeInflateBlock;
+    z.zfree = &giveInflateBlock;
     if (inflateInit(&z) == Z_OK) return true;
     ZrLog::print("inflateInit: %s\n", z.msg ? z.msg : "???");
     return false;
