@@ -33,7 +33,12 @@ inline SegmentFrame getSegmentFrame(const ZrVector3& p0, const ZrVector3& p1) {
     const double len = std::sqrt(dotExt(a, a));
     SegmentFrame f;
     f.length = float(len);
-    if (len > 0) f.u = ZrVector3(float(a.x / len), float(a.y / len), float(a.z / len));
+    // One division: the three components share the reciprocal (a double
+    // product rounds to the same float as the double quotient).
+    if (len > 0) {
+        const double inv = 1.0 / len;
+        f.u = ZrVector3(float(a.x * inv), float(a.y * inv), float(a.z * inv));
+    }
     return f;
 }
 inline SegmentFrame getSegmentFrame(const ZrLineSegment& s) { return getSegmentFrame(s.p0, s.p1); }
@@ -95,6 +100,20 @@ struct PointBounds {
 /// far less than `slack`, so gap - slack > sqrt(best) is enough, and since
 /// 2 sqrt(best) <= best + 1, gap^2 > best + slack (best + 1) + slack^2 implies it.
 inline float getSkipMargin(float best, float slack) { return best + slack * (best + 1) + slack * slack; }
+
+/// True when no pair of points in the two bounds can measure within `radius`
+/// (a measured squared distance compared with radius² is then above it), so a
+/// predicate may answer "apart" without measuring: the bounds' gap passes
+/// radius by more than the slack of `getSkipMargin`, 1e-5 of the largest
+/// coordinate. Needs no root or division; a NaN anywhere answers false.
+inline bool isApartBeyond(const PointBounds& a, const PointBounds& b, float radius) {
+    const float best = radius * radius;
+    const float gapSq = a.getGapSq(b);
+    // Most pairs that touch stop here, before the scale is found.
+    if (!(gapSq > best)) return false;
+    const float slack = 1e-5f * a.extendScale(b.extendScale(1));
+    return gapSq > getSkipMargin(best, slack);
+}
 
 /// The axis of a cylinder: its length and its unit direction, or the raw
 /// p1 - p0 when the length is below EPSILON (a cap normal of such a cylinder
