@@ -75,19 +75,7 @@ SegmentFrame getAxisEdgeFrame(const ZrLineSegment& edge, int j) {
 }  // namespace
 
 float getDistanceSqAABBPoint(const ZrAABB& box, const ZrVector3& p, ZrVector3& closest) {
-    double sum = 0;
-    closest = ZrVector3();
-    for (int k = 0; k < 3; ++k) {
-        float c = p[k];
-        if (p[k] > box.maxpos[k])
-            c = box.maxpos[k];
-        else if (p[k] < box.minpos[k])
-            c = box.minpos[k];
-        closest[k] = c;
-        const double d = double(p[k]) - double(c);
-        sum += d * d;
-    }
-    return float(sum);
+    return getClosestAABBPoint(box, p, closest);
 }
 
 float getDistanceSqAABBPoint(const ZrAABB& box, const ZrVector3& p) {

@@ -51,6 +51,34 @@ float getDistanceSqSegmentPoint(const ZrLineSegment& segment, const SegmentFrame
 float getDistanceSqSegmentSegment(const ZrLineSegment& a, const SegmentFrame& fa, const ZrLineSegment& b,
                                   const SegmentFrame& fb, float* sa, float* sb, float tol);
 
+/// `getDistanceSqAABBPoint` in the header, for the contact tests that run it
+/// once per call and read the closest point at once: per axis the coordinate
+/// clamped into the box (above the maximum the maximum, else below the
+/// minimum the minimum), the squared distance summed in double.
+inline float getClosestAABBPoint(const ZrAABB& box, const ZrVector3& p, ZrVector3& closest) {
+    double sum = 0;
+    closest = ZrVector3();
+    for (int k = 0; k < 3; ++k) {
+        float c = p[k];
+        if (p[k] > box.maxpos[k])
+            c = box.maxpos[k];
+        else if (p[k] < box.minpos[k])
+            c = box.minpos[k];
+        closest[k] = c;
+        const double d = double(p[k]) - double(c);
+        sum += d * d;
+    }
+    return float(sum);
+}
+
+/// The outside contact of a point and a box from `getClosestAABBPoint`'s
+/// closest point and squared distance d2 (EPSILON or more): the unit normal
+/// from the box toward the point, and their distance in `len`.
+inline ZrVector3 getOutsideNormal(const ZrVector3& point, const ZrVector3& closest, float d2, float& len) {
+    len = std::sqrt(d2);
+    return (point - closest) * (1.0f / len);
+}
+
 /// `getDistanceSqAABBSegment` for a segment that `intersectAABBSegment` has
 /// found not to meet the box (callers that ran that test already).
 float getDistanceSqAABBSegmentApart(const ZrAABB& box, const ZrLineSegment& segment, float* t = nullptr);
