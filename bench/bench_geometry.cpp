@@ -19,6 +19,37 @@
 // FCL runs its default libccd solver ("fcl") and, for the pairs it answers by
 // GJK rather than in closed form, also its own GJK/EPA ("fcl_indep").
 //
+// What the round pairs (spheres, capsules, a box with either) compare, and
+// what ours does on top of the anchor:
+//   sphere_sphere    ours: hitSphereSphere, one record (point, unit normal,
+//                    signed distance) for every pair. Bullet: its sphere-sphere
+//                    algorithm, one contact (point, normal, depth) for pairs
+//                    within its contact threshold. FCL direct: its closed-form
+//                    routine, one contact for touching pairs.
+//   sphere_capsule   ours: hitCapsuleSphere, one record for every pair; ours
+//                    also normalises the capsule axis (the capsule is two
+//                    points) where Bullet reads the axis from its transform.
+//                    Bullet: the convex-convex algorithm's closed-form
+//                    capsule-sphere branch, one contact within the threshold.
+//                    FCL direct: its sphere-capsule routine.
+//   capsule_capsule  ours: hitCapsuleCapsule, one record for every pair and
+//                    both axes normalised. Bullet: the closed-form
+//                    capsule-capsule branch (distance, normal and point on B,
+//                    within the threshold only). FCL direct: its distance
+//                    routine with both witness points (no normal).
+//   sphere_box       ours: hitSphereAABB, one record for every pair. Bullet:
+//                    the dispatcher's GJK pair ("bullet") and its closed-form
+//                    sphere-box algorithm ("bullet_sbox", one contact within
+//                    the threshold). FCL direct: its sphere-box routine.
+//   capsule_box      ours: hitAABBCapsule, the box's record for every pair.
+//                    Bullet and FCL: GJK with penetration depth (neither has a
+//                    closed form for the pair).
+// In the overlap groups ours answers the boolean only (isHit...). FCL's
+// boolean is collide() without contacts, and for the closed forms the routine
+// called without a contact list; FCL has no boolean capsule-capsule routine,
+// so "fcl_direct" there is its distance routine. Bullet has no boolean query
+// for these shapes: its overlap figures are the contact algorithms above.
+//
 // Before the run a table gives, per group and library, the fraction of pairs
 // on which the boolean answer equals ours and the largest difference of
 // penetration depth (or cast distance) where both report one. Bullet and FCL

@@ -23,12 +23,13 @@ bool hitAABBLinear(const ZrAABB& box, const Shape& shape, Distance distance, Con
 
 bool getOutsideContactAABBPoint(const ZrAABB& box, const ZrVector3& point, Contact* contact) {
     ZrVector3 closest;
-    const float d2 = getDistanceSqAABBPoint(box, point, closest);
+    const float d2 = getClosestAABBPoint(box, point, closest);
     // Touching, and points within about 3.45e-4 of the surface, count as inside.
     if (d2 < EPSILON) return true;
     if (contact) {
-        const float len = std::sqrt(d2);
-        writeContact(contact, closest, (point - closest) / len, len, 0, false);
+        float len = 0;
+        const ZrVector3 n = getOutsideNormal(point, closest, d2, len);
+        writeContact(contact, closest, n, len, 0, false);
     }
     return false;
 }

@@ -134,6 +134,19 @@ void writeFaceSeparation(const ZrAABB& a, const ZrAABB& b, int axis, Contact* co
 
 bool hitSphereAABB(const ZrSphere& sphere, const ZrAABB& box, Contact* contactSphere, Contact* contactBox) {
     const ZrVector3 centre = sphere.pos();
+    ZrVector3 closest;
+    const float d2 = getClosestAABBPoint(box, centre, closest);
+    if (!(d2 < EPSILON)) {
+        // The centre outside: hitAABBPoint's outside record (closest point,
+        // unit normal toward the centre, distance) formed in place.
+        float len = 0;
+        const ZrVector3 n = getOutsideNormal(centre, closest, d2, len);
+        const float sep = len - sphere.r;
+        const bool hit = sep <= 0;
+        writeContact(contactSphere, centre - n * sphere.r, -n, sep, 0, hit);
+        writeContact(contactBox, closest, n, sep, 0, hit);
+        return hit;
+    }
     Contact rec;
     (void)hitAABBPoint(box, centre, &rec);
     const float sep = rec.dist - sphere.r;

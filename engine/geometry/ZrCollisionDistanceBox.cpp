@@ -75,19 +75,7 @@ SegmentFrame getAxisEdgeFrame(const ZrLineSegment& edge, int j) {
 }  // namespace
 
 float getDistanceSqAABBPoint(const ZrAABB& box, const ZrVector3& p, ZrVector3& closest) {
-    double sum = 0;
-    closest = ZrVector3();
-    for (int k = 0; k < 3; ++k) {
-        float c = p[k];
-        if (p[k] > box.maxpos[k])
-            c = box.maxpos[k];
-        else if (p[k] < box.minpos[k])
-            c = box.minpos[k];
-        closest[k] = c;
-        const double d = double(p[k]) - double(c);
-        sum += d * d;
-    }
-    return float(sum);
+    return getClosestAABBPoint(box, p, closest);
 }
 
 float getDistanceSqAABBPoint(const ZrAABB& box, const ZrVector3& p) {
@@ -206,21 +194,23 @@ float getDistanceSqAABBSegmentApart(const ZrAABB& box, const ZrLineSegment& segm
     for (int code : {1, 2}) addRegionEdges(code, add);
     for (int edge = 0; edge < 4; ++edge) add(edge);
 
-    // Plain arrays: the loop below indexes the axes by number.
-    const float mn[3] = {box.minpos.x, box.minpos.y, box.minpos.z};
-    const float mx[3] = {box.maxpos.x, box.maxpos.y, box.maxpos.z};
+    // Per axis the box's minimum and maximum, chosen by one bit of a corner
+    // code (bit k set: the maximum on axis k). The corners are built from
+    // single loads: filling a scratch array by axis number and reading it
+    // back as a vector stalls on the store.
+    const float xs[2] = {box.minpos.x, box.maxpos.x}, ys[2] = {box.minpos.y, box.maxpos.y},
+                zs[2] = {box.minpos.z, box.maxpos.z};
+    auto corner = [&](int bits) { return ZrVector3(xs[bits & 1], ys[bits >> 1 & 1], zs[bits >> 2 & 1]); };
     const PointBounds bounds(segment.p0, segment.p1);
     const float slack = 1e-5f * PointBounds(box.minpos, box.maxpos).extendScale(bounds.extendScale(1));
     float margin = getSkipMargin(best, slack);
     for (int i = 0; i < count; ++i) {
         const int edge = order[i];
+        // Edge 4j + 2a + b runs along axis j from its minimum to its maximum,
+        // at the maximum of axis j + 1 when a is set and of axis j + 2 when b is.
         const int j = edge >> 2, k1 = j == 2 ? 0 : j + 1, k2 = j == 0 ? 2 : j - 1;
-        float q0[3], q1[3];
-        q0[j] = mn[j];
-        q1[j] = mx[j];
-        q0[k1] = q1[k1] = (edge & 2) ? mx[k1] : mn[k1];
-        q0[k2] = q1[k2] = (edge & 1) ? mx[k2] : mn[k2];
-        const ZrLineSegment edgeSegment{{q0[0], q0[1], q0[2]}, {q1[0], q1[1], q1[2]}};
+        const int bits = (edge & 2 ? 1 << k1 : 0) | (edge & 1 ? 1 << k2 : 0);
+        const ZrLineSegment edgeSegment{corner(bits), corner(bits | 1 << j)};
         if (bounds.getGapSq(PointBounds(edgeSegment.p0, edgeSegment.p1)) > margin) continue;
         float te = 0;
         const float d2 = getDistanceSqSegmentSegment(segment, f, edgeSegment, getAxisEdgeFrame(edgeSegment, j), &te,

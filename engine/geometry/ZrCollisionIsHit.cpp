@@ -91,11 +91,16 @@ bool isHitCapsuleSegment(const ZrCapsule& capsule, const ZrLineSegment& segment)
     return withinRadius(capsule.r, d2);
 }
 bool isHitCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere) {
+    const float r = capsule.r + sphere.r;
+    if (isApartBeyond(PointBounds(capsule.p0, capsule.p1), PointBounds(sphere.pos(), sphere.pos()), r)) return false;
     const float d2 = isDegenerateCapsule(capsule) ? (sphere.pos() - capsule.p0).lengthSq()
                                                   : getDistanceSqSegmentPoint(capsule.axis(), sphere.pos());
-    return withinRadius(capsule.r + sphere.r, d2);
+    return withinRadius(r, d2);
 }
 bool isHitCapsuleCapsule(const ZrCapsule& capsule0, const ZrCapsule& capsule1) {
+    // Pairs whose axis bounds lie clearly apart need no closest points.
+    const float r = capsule0.r + capsule1.r;
+    if (isApartBeyond(PointBounds(capsule0.p0, capsule0.p1), PointBounds(capsule1.p0, capsule1.p1), r)) return false;
     const bool degenerate0 = isDegenerateCapsule(capsule0);
     const bool degenerate1 = isDegenerateCapsule(capsule1);
     float d2;
@@ -107,7 +112,7 @@ bool isHitCapsuleCapsule(const ZrCapsule& capsule0, const ZrCapsule& capsule1) {
         d2 = getDistanceSqSegmentPoint(capsule0.axis(), capsule1.p0);
     else
         d2 = getDistanceSqSegmentSegment(capsule0.axis(), capsule1.axis(), nullptr, nullptr, TOLERANCE);
-    return withinRadius(capsule0.r + capsule1.r, d2);
+    return withinRadius(r, d2);
 }
 
 }  // namespace ZrCollision

@@ -43,6 +43,8 @@ bool isHitAABBSphere(const ZrAABB& box, const ZrSphere& sphere) {
 }
 
 bool isHitCapsuleAABB(const ZrCapsule& capsule, const ZrAABB& box) {
+    if (isApartBeyond(PointBounds(capsule.p0, capsule.p1), PointBounds(box.minpos, box.maxpos), capsule.r))
+        return false;
     const float d2 = isDegenerateCapsule(capsule) ? getDistanceSqAABBPoint(box, capsule.p0)
                                                   : getDistanceSqAABBSegment(box, capsule.axis());
     return d2 <= capsule.r * capsule.r;

@@ -25,10 +25,18 @@ bool writeSphereThin(const ZrSphere& sphere, const ZrVector3& c, float d2, const
 
 ZrSphere getEndSphere(const ZrCapsule& capsule) { return ZrSphere(capsule.p0, capsule.r); }
 
+/// `normalized` with one division: v over its length, or v itself when the
+/// length is below the epsilon. The product with the reciprocal lies within
+/// about an ulp of the three quotients.
+ZrVector3 getUnitOrSelf(const ZrVector3& v) {
+    const float len = v.length();
+    return len < EPSILON ? v : v * (1.0f / len);
+}
+
 /// Normal from a capsule's axis point ca toward cb: their direction, or the
 /// fixed-axis fallback across the unit axis when the points (nearly) coincide.
 ZrVector3 getCapsuleNormal(const ZrVector3& ca, const ZrVector3& cb, float d2, float e, const ZrVector3& axis) {
-    if (d2 >= TOLERANCE) return (cb - ca) / e;
+    if (d2 >= TOLERANCE) return (cb - ca) * (1.0f / e);
     return getPerpendicularFallback(axis);
 }
 
@@ -58,7 +66,7 @@ bool hitSphereSphere(const ZrSphere& a, const ZrSphere& b, Contact* contactA, Co
     ZrVector3 n = AXIS_X;
     if (!(d2 < TOLERANCE)) {
         centreDist = std::sqrt(d2);
-        n = d / centreDist;
+        n = d * (1.0f / centreDist);
     }
     const float dist = centreDist - radii;
     writeContact(contactA, a.pos() + n * a.r, n, dist, 0, hit);
@@ -161,7 +169,7 @@ bool hitCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere, Contact*
     // Near the axis the normal is the part of v across the axis; a centre
     // exactly on the axis leaves it the zero vector (callers rely on that
     // rather than on an arbitrary direction).
-    const ZrVector3 n = d2 >= TOLERANCE ? v.normalized() : f.u.cross(v).cross(f.u).normalized();
+    const ZrVector3 n = d2 >= TOLERANCE ? getUnitOrSelf(v) : getUnitOrSelf(f.u.cross(v).cross(f.u));
     const float e = std::sqrt(d2);
     const float dist = e - (capsule.r + sphere.r);
     const bool hit = dist <= 0;

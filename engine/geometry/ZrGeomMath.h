@@ -33,7 +33,12 @@ inline SegmentFrame getSegmentFrame(const ZrVector3& p0, const ZrVector3& p1) {
     const double len = std::sqrt(dotExt(a, a));
     SegmentFrame f;
     f.length = float(len);
-    if (len > 0) f.u = ZrVector3(float(a.x / len), float(a.y / len), float(a.z / len));
+    // One division: the three components share the reciprocal (a double
+    // product rounds to the same float as the double quotient).
+    if (len > 0) {
+        const double inv = 1.0 / len;
+        f.u = ZrVector3(float(a.x * inv), float(a.y * inv), float(a.z * inv));
+    }
     return f;
 }
 inline SegmentFrame getSegmentFrame(const ZrLineSegment& s) { return getSegmentFrame(s.p0, s.p1); }
@@ -45,6 +50,34 @@ float getDistanceSqSegmentPoint(const ZrLineSegment& segment, const SegmentFrame
                                 float* s = nullptr);
 float getDistanceSqSegmentSegment(const ZrLineSegment& a, const SegmentFrame& fa, const ZrLineSegment& b,
                                   const SegmentFrame& fb, float* sa, float* sb, float tol);
+
+/// `getDistanceSqAABBPoint` in the header, for the contact tests that run it
+/// once per call and read the closest point at once: per axis the coordinate
+/// clamped into the box (above the maximum the maximum, else below the
+/// minimum the minimum), the squared distance summed in double.
+inline float getClosestAABBPoint(const ZrAABB& box, const ZrVector3& p, ZrVector3& closest) {
+    double sum = 0;
+    closest = ZrVector3();
+    for (int k = 0; k < 3; ++k) {
+        float c = p[k];
+        if (p[k] > box.maxpos[k])
+            c = box.maxpos[k];
+        else if (p[k] < box.minpos[k])
+            c = box.minpos[k];
+        closest[k] = c;
+        const double d = double(p[k]) - double(c);
+        sum += d * d;
+    }
+    return float(sum);
+}
+
+/// The outside contact of a point and a box from `getClosestAABBPoint`'s
+/// closest point and squared distance d2 (EPSILON or more): the unit normal
+/// from the box toward the point, and their distance in `len`.
+inline ZrVector3 getOutsideNormal(const ZrVector3& point, const ZrVector3& closest, float d2, float& len) {
+    len = std::sqrt(d2);
+    return (point - closest) * (1.0f / len);
+}
 
 /// `getDistanceSqAABBSegment` for a segment that `intersectAABBSegment` has
 /// found not to meet the box (callers that ran that test already).
@@ -95,6 +128,20 @@ struct PointBounds {
 /// far less than `slack`, so gap - slack > sqrt(best) is enough, and since
 /// 2 sqrt(best) <= best + 1, gap^2 > best + slack (best + 1) + slack^2 implies it.
 inline float getSkipMargin(float best, float slack) { return best + slack * (best + 1) + slack * slack; }
+
+/// True when no pair of points in the two bounds can measure within `radius`
+/// (a measured squared distance compared with radius² is then above it), so a
+/// predicate may answer "apart" without measuring: the bounds' gap passes
+/// radius by more than the slack of `getSkipMargin`, 1e-5 of the largest
+/// coordinate. Needs no root or division; a NaN anywhere answers false.
+inline bool isApartBeyond(const PointBounds& a, const PointBounds& b, float radius) {
+    const float best = radius * radius;
+    const float gapSq = a.getGapSq(b);
+    // Most pairs that touch stop here, before the scale is found.
+    if (!(gapSq > best)) return false;
+    const float slack = 1e-5f * a.extendScale(b.extendScale(1));
+    return gapSq > getSkipMargin(best, slack);
+}
 
 /// The axis of a cylinder: its length and its unit direction, or the raw
 /// p1 - p0 when the length is below EPSILON (a cap normal of such a cylinder

@@ -132,5 +132,10 @@ TEST(ZrCollisionBoxPair, RandomPairsGiveConsistentRecords) {
         EXPECT_TRUE(mirroredContacts(ca, cb));
         EXPECT_NEAR((ca.pos - s.pos()).length(), s.r, 1e-4f);
         EXPECT_TRUE(inBox(a, cb.pos, 4e-4f)) << i;
+        // The box's record is the box-point contact of the centre with the
+        // radius taken off, to the bit, whether the centre is in or out.
+        Contact point;
+        (void)hitAABBPoint(a, s.pos(), &point);
+        EXPECT_TRUE(sameContact(cb, Contact(point.pos, point.normal, point.dist - s.r, 0, ca.hit))) << i;
     }
 }

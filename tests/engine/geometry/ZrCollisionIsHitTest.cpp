@@ -86,3 +86,56 @@ TEST(ZrCollisionIsHit, PredicatesAgreeWithContactTests) {
         EXPECT_EQ(isHitCapsuleCapsule(c, c2), hitCapsuleCapsule(c, c2)) << i;
     }
 }
+
+// Pairs lying apart along one axis only, where the gap of their bounds equals
+// the measured distance, with radii within a few ulps of touching: the quick
+// "apart" answer from the bounds must never contradict the measured squared
+// distance compared with the squared radius (touching counts).
+TEST(ZrCollisionIsHit, BoundsShortcutKeepsPairsAtTheTouchingDistance) {
+    ZrRandomShapes rnd(77);
+    int touching = 0;
+    for (int i = 0; i < 3000; ++i) {
+        // Coordinates (across, a, b) placed on the axis i % 3.
+        const int k = i % 3;
+        auto at = [k](float across, float a, float b) {
+            float c[3];
+            c[k] = across;
+            c[(k + 1) % 3] = a;
+            c[(k + 2) % 3] = b;
+            return ZrVector3(c[0], c[1], c[2]);
+        };
+        const float base = rnd.uniform(-3, 3), gap = rnd.uniform(0.05f, 2);
+        const ZrCapsule c0{at(base, rnd.uniform(-1, 0), rnd.uniform(-1, 1)), at(base, rnd.uniform(0.2f, 1), rnd.uniform(-1, 1)), 0};
+        const ZrCapsule c1{at(base + gap, rnd.uniform(-1, 1), rnd.uniform(-1, 0)),
+                           at(base + gap, rnd.uniform(-1, 1), rnd.uniform(0.2f, 1)), 0};
+        const ZrVector3 centre = at(base + gap, rnd.uniform(-1, 1), rnd.uniform(-1, 1));
+        const ZrAABB box{at(base + gap, -0.5f, -0.5f), at(base + gap + 1, 0.5f, 0.5f)};
+        const float d2Capsules = getDistanceSqSegmentSegment(c0.axis(), c1.axis(), nullptr, nullptr, TOLERANCE);
+        const float d2Sphere = getDistanceSqSegmentPoint(c0.axis(), centre);
+        const float d2Box = getDistanceSqAABBSegment(box, c0.axis());
+        const int nudge = rnd.pick(5) - 2;  // -2 to +2 ulps around the touching radius
+        auto radiusNear = [nudge](float d2) {
+            float r = std::sqrt(d2);
+            for (int n = 0; n < nudge; ++n) r = std::nextafter(r, 10.0f);
+            for (int n = 0; n > nudge; --n) r = std::nextafter(r, 0.0f);
+            return r;
+        };
+        // Capsule pair: the radius sum split unevenly, as the predicate adds it.
+        ZrCapsule a = c0, b = c1;
+        a.r = radiusNear(d2Capsules) * 0.25f;
+        b.r = radiusNear(d2Capsules) - a.r;
+        const float sum = a.r + b.r;
+        EXPECT_EQ(isHitCapsuleCapsule(a, b), sum * sum >= d2Capsules) << i;
+        touching += sum * sum >= d2Capsules;
+
+        a.r = radiusNear(d2Sphere);
+        const ZrSphere s(centre, 0);
+        EXPECT_EQ(isHitCapsuleSphere(a, s), a.r * a.r >= d2Sphere) << i;
+
+        a.r = radiusNear(d2Box);
+        EXPECT_EQ(isHitCapsuleAABB(a, box), a.r * a.r >= d2Box) << i;
+    }
+    // Both answers occur, so the boundary was really probed.
+    EXPECT_GT(touching, 500);
+    EXPECT_LT(touching, 2500);
+}
