@@ -106,12 +106,11 @@ bool hitTrianglePoint(const ZrTriangle& triangle, const ZrVector3& point, Contac
     float e2 = NO_CROSSING;
     for (int edgeCode : EDGES_OF_REGION[code]) {
         if (edgeCode == 0) break;
-        ZrVector3 v, closest;
-        float s = 0;
-        const float d2 = getDistanceSqSegmentPointEx(getFeature(triangle, edgeCode).edge, point, v, closest, s);
-        if (d2 < e2) {
-            e2 = d2;
-            c = closest;
+        const ZrLineSegment edge = getFeature(triangle, edgeCode).edge;
+        const EdgePoint e = getNearestOnEdge(edge.p0, edge.p1, point);
+        if (e.d2 < e2) {
+            e2 = e.d2;
+            c = e.closest;
         }
     }
     hit = e2 < TOLERANCE;

@@ -46,6 +46,31 @@ float getDistanceSqSegmentPoint(const ZrLineSegment& segment, const SegmentFrame
 float getDistanceSqSegmentSegment(const ZrLineSegment& a, const SegmentFrame& fa, const ZrLineSegment& b,
                                   const SegmentFrame& fb, float* sa, float* sb, float tol);
 
+/// The nearest point of the edge a-b to q and its squared distance: the
+/// segment-point distance of a triangle's edge, with the parameter taken as a
+/// fraction of b - a so that no unit direction (a square root and three
+/// divisions) is needed; differences and sums in double. An end the
+/// projection passes is the nearest point exactly.
+struct EdgePoint {
+    float d2;
+    ZrVector3 closest;
+};
+inline EdgePoint getNearestOnEdge(const ZrVector3& a, const ZrVector3& b, const ZrVector3& q) {
+    const double ex = double(b.x) - a.x, ey = double(b.y) - a.y, ez = double(b.z) - a.z;
+    double vx = double(q.x) - a.x, vy = double(q.y) - a.y, vz = double(q.z) - a.z;
+    const double t = ex * vx + ey * vy + ez * vz;
+    const double ee = ex * ex + ey * ey + ez * ez;
+    // Written so that a NaN, or an edge of zero length, takes the end a.
+    if (!(t > 0) || !(ee > 0)) return {float(vx * vx + vy * vy + vz * vz), xyz(a)};
+    if (t >= ee) {
+        vx = double(q.x) - b.x, vy = double(q.y) - b.y, vz = double(q.z) - b.z;
+        return {float(vx * vx + vy * vy + vz * vz), xyz(b)};
+    }
+    const double f = t / ee;
+    vx -= ex * f, vy -= ey * f, vz -= ez * f;
+    return {float(vx * vx + vy * vy + vz * vz), ZrVector3(float(a.x + ex * f), float(a.y + ey * f), float(a.z + ez * f))};
+}
+
 /// `getDistanceSqAABBSegment` for a segment that `intersectAABBSegment` has
 /// found not to meet the box (callers that ran that test already).
 float getDistanceSqAABBSegmentApart(const ZrAABB& box, const ZrLineSegment& segment, float* t = nullptr);
