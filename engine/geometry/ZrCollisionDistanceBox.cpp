@@ -214,13 +214,14 @@ float getDistanceSqAABBSegmentApart(const ZrAABB& box, const ZrLineSegment& segm
     float margin = getSkipMargin(best, slack);
     for (int i = 0; i < count; ++i) {
         const int edge = order[i];
-        const int j = edge >> 2, k1 = j == 2 ? 0 : j + 1, k2 = j == 0 ? 2 : j - 1;
-        float q0[3], q1[3];
-        q0[j] = mn[j];
-        q1[j] = mx[j];
-        q0[k1] = q1[k1] = (edge & 2) ? mx[k1] : mn[k1];
-        q0[k2] = q1[k2] = (edge & 1) ? mx[k2] : mn[k2];
-        const ZrLineSegment edgeSegment{{q0[0], q0[1], q0[2]}, {q1[0], q1[1], q1[2]}};
+        const int j = edge >> 2, k1 = j == 2 ? 0 : j + 1;
+        // Each coordinate chosen directly: ends stored into an array by index
+        // and read back as vectors would wait for the stores to drain.
+        auto at = [&](int axis, const float* end) {
+            if (axis == j) return end[j];
+            return ((axis == k1 ? edge & 2 : edge & 1) ? mx : mn)[axis];
+        };
+        const ZrLineSegment edgeSegment{{at(0, mn), at(1, mn), at(2, mn)}, {at(0, mx), at(1, mx), at(2, mx)}};
         if (bounds.getGapSq(PointBounds(edgeSegment.p0, edgeSegment.p1)) > margin) continue;
         float te = 0;
         const float d2 = getDistanceSqSegmentSegment(segment, f, edgeSegment, getAxisEdgeFrame(edgeSegment, j), &te,

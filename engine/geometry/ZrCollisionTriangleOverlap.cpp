@@ -65,8 +65,11 @@ bool isHitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b) {
     for (const ZrLineSegment& edge : edgesB) {
         Contact rec;
         if (!castLineSegmentPlane(edge, plane, nullptr, &rec)) continue;
-        crossings[found == 0 ? 0 : 1] = rec.pos;
-        if (found == 0) crossings[1] = rec.pos;
+        // Read by component: the record's fields were just stored one by one,
+        // and a 16-byte load of them would wait for the stores to drain.
+        const ZrVector3 at(rec.pos.x, rec.pos.y, rec.pos.z);
+        crossings[found == 0 ? 0 : 1] = at;
+        if (found == 0) crossings[1] = at;
         ++found;
     }
     // B's edges all lie within the parallel tolerance of the plane without
@@ -77,7 +80,12 @@ bool isHitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b) {
     if (passesTriangleEdgeTest(a, nA, p0) || passesTriangleEdgeTest(a, nA, p1)) return true;
     const ZrLineSegment edgesA[3] = {{a.p0, a.p1}, {a.p0, a.p2}, {a.p1, a.p2}};
     const bool point = (p1 - p0).lengthSq() < EPSILON;
+    // An edge whose bounds lie clearly farther from the crossing's than the
+    // tolerance reaches cannot come within it (see getSkipMargin).
+    const PointBounds crossing(p0, p1);
+    const float reach = getSkipMargin(TOLERANCE, 1e-5f * PointBounds(a.p0, a.p1, a.p2).extendScale(crossing.extendScale(1)));
     for (const ZrLineSegment& edge : edgesA) {
+        if (crossing.getGapSq(PointBounds(edge.p0, edge.p1)) > reach) continue;
         const float d2 = point ? getDistanceSqSegmentPoint(edge, p0)
                                : getDistanceSqSegmentSegment({p0, p1}, edge, nullptr, nullptr, TOLERANCE);
         if (d2 < TOLERANCE) return true;
