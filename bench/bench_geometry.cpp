@@ -743,7 +743,9 @@ void registerPairKind(Kind ka, Kind kb, uint32_t seed) {
     const std::string pair = std::string(kindName(ka)) + "_" + kindName(kb);
     const bool indep = needsIndependentGjk(ka, kb);
     auto bullet = [bp](size_t i) { return bulletPair(*bp, i); };
-    auto bulletContact = [bp, kb](size_t i) { return kb == Kind::Triangle ? bulletClosest(*bp, i) : bulletPair(*bp, i); };
+    auto bulletContact = [bp, kb](size_t i) {
+        return kb == Kind::Triangle ? bulletClosest(*bp, i) : bulletPair(*bp, i);
+    };
     // The analytic sphere-box algorithm shares the shapes of the dispatcher's pairs.
     auto bulletSphereBox = [bp, bpAnalytic](size_t i) {
         btCollisionAlgorithm* algorithm = bp->algorithm;

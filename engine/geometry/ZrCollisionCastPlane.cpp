@@ -106,14 +106,15 @@ bool castLineTriangle(const ZrLine& line, const ZrTriangle& triangle, float* t, 
 
 bool castRayTriangle(const ZrRay& ray, const ZrTriangle& triangle, float* t, Contact* contactRay,
                      Contact* contactTriangle) {
-    const ZrVector3 n = getTriangleNormal(triangle);
+    const TriangleNormal normal = getTriangleNormalSpan(triangle);
+    const ZrVector3& n = normal.n;
     float tt = 0;
     ZrVector3 facing;
     if (!castRayAlong(ray, n, n.dot(ray.from) - n.dot(triangle.p0), tt, facing)) return false;
     const ZrVector3 p = ray.from + ray.dir * tt;
     // Written before the inside test; a miss leaves them written.
     writeCastContacts(p, facing, tt, tt, true, t, contactRay, contactTriangle);
-    return passesTriangleEdgeTest(triangle, n, p);
+    return normal.spans && passesTriangleEdgeTestSpanning(triangle, n, p);
 }
 
 bool castSegmentTriangle(const ZrLineSegment& segment, const ZrTriangle& triangle, float* t, Contact* contactSegment,

@@ -42,10 +42,8 @@ bool getOutsideContactTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box
                                    Contact* contactBox) {
     const ZrLineSegment edges[3] = {{triangle.p0, triangle.p1}, {triangle.p2, triangle.p0}, {triangle.p1, triangle.p2}};
     Contact rb, rt;
-    // One cross product for the degenerate test and the normal (getTriangleNormal's).
-    const ZrVector3 cross = (triangle.p1 - triangle.p0).cross(triangle.p2 - triangle.p0);
-    const float crossLength = cross.length();
-    if (crossLength < EPSILON) {
+    const TriangleNormal normal = getTriangleNormalSpan(triangle);
+    if (!normal.spans) {
         // No plane to stand on: the nearest of the three edges.
         Contact best;
         for (const ZrLineSegment& edge : edges) {
@@ -66,7 +64,7 @@ bool getOutsideContactTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box
     }
     // The feature under the box's point nearest the plane: the pair is found
     // with one test in most placements.
-    const ZrVector3 n = cross / crossLength;
+    const ZrVector3& n = normal.n;
     const ZrPlane plane(n, -n.dot(triangle.p0));
     Contact rp;
     (void)hitAABBPlane(box, plane, &rb, &rp);

@@ -83,7 +83,8 @@ bool isHitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b) {
     // An edge whose bounds lie clearly farther from the crossing's than the
     // tolerance reaches cannot come within it (see getSkipMargin).
     const PointBounds crossing(p0, p1);
-    const float reach = getSkipMargin(TOLERANCE, 1e-5f * PointBounds(a.p0, a.p1, a.p2).extendScale(crossing.extendScale(1)));
+    const float scale = PointBounds(a.p0, a.p1, a.p2).extendScale(crossing.extendScale(1));
+    const float reach = getSkipMargin(TOLERANCE, 1e-5f * scale);
     for (const ZrLineSegment& edge : edgesA) {
         if (crossing.getGapSq(PointBounds(edge.p0, edge.p1)) > reach) continue;
         const float d2 = point ? getDistanceSqSegmentPoint(edge, p0)
