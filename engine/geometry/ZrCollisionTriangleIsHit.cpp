@@ -119,7 +119,14 @@ bool isHitTriangleSphere(const ZrTriangle& triangle, const ZrSphere& sphere) {
         const float g = cross.dot(c - triangle.p0);
         if (g * g > reach * cc) return false;
     }
-    return getDistanceSqTrianglePoint(triangle, c) - sphere.r * sphere.r <= TOLERANCE;
+    // A corner inside the sphere by more than rounding can move the measured
+    // distance (which is never more than the nearest corner's) decides a hit.
+    const float r2 = sphere.r * sphere.r;
+    const float d0 = (c - triangle.p0).lengthSq(), d1 = (c - triangle.p1).lengthSq(),
+                d2 = (c - triangle.p2).lengthSq();
+    const float corner = d0 < d1 ? (d0 < d2 ? d0 : d2) : (d1 < d2 ? d1 : d2);
+    if (getSkipMargin(corner, slack) + slack * (r2 + 1) < r2 + TOLERANCE) return true;
+    return getDistanceSqTrianglePoint(triangle, c) - r2 <= TOLERANCE;
 }
 
 bool isHitTriangleCapsule(const ZrTriangle& triangle, const ZrCapsule& capsule) {

@@ -45,7 +45,11 @@ bool isHitTriangleOBB(const ZrTriangle& triangle, const ZrOBB& box) {
 }
 
 bool isHitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b) {
-    const ZrVector3 nA = getTriangleNormal(a), nB = getTriangleNormal(b);
+    const TriangleNormal normalA = getTriangleNormalSpan(a);
+    const ZrVector3& nA = normalA.n;
+    const ZrVector3 nB = getTriangleNormal(b);
+    // The edge test of A, its span known once.
+    auto insideA = [&](const ZrVector3& q) { return normalA.spans && passesTriangleEdgeTestSpanning(a, nA, q); };
     const ZrLineSegment edgesB[3] = {{b.p0, b.p1}, {b.p0, b.p2}, {b.p1, b.p2}};
     if (nA.dot(nB) >= SAME_ORIENTATION) {
         for (const ZrLineSegment& edge : edgesB) {
@@ -77,7 +81,7 @@ bool isHitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b) {
     if (found == 0) return false;
     const ZrVector3& p0 = crossings[0];
     const ZrVector3& p1 = crossings[1];
-    if (passesTriangleEdgeTest(a, nA, p0) || passesTriangleEdgeTest(a, nA, p1)) return true;
+    if (insideA(p0) || insideA(p1)) return true;
     const ZrLineSegment edgesA[3] = {{a.p0, a.p1}, {a.p0, a.p2}, {a.p1, a.p2}};
     const bool point = (p1 - p0).lengthSq() < EPSILON;
     // An edge whose bounds lie clearly farther from the crossing's than the
