@@ -11,7 +11,7 @@ namespace {
 
 /// The records of a cast meeting a surface at `pos` whose normal on the
 /// caster's side is `facing`.
-void writeCastContacts(const ZrVector3& pos, const ZrVector3& facing, float t, float planeTravel, bool hit,
+inline void writeCastContacts(const ZrVector3& pos, const ZrVector3& facing, float t, float planeTravel, bool hit,
                        float* tOut, Contact* contactA, Contact* contactB) {
     writeOut(tOut, t);
     writeContact(contactA, pos, -facing, 0, t, hit);
@@ -20,7 +20,7 @@ void writeCastContacts(const ZrVector3& pos, const ZrVector3& facing, float t, f
 
 /// A ray whose origin lies at signed distance s from a plane with normal n;
 /// false when parallel or when the crossing lies behind the origin.
-bool castRayAlong(const ZrRay& ray, const ZrVector3& n, float s, float& t, ZrVector3& facing) {
+inline bool castRayAlong(const ZrRay& ray, const ZrVector3& n, float s, float& t, ZrVector3& facing) {
     const float k = ray.dir.dot(n);
     if (-PARALLEL_TOLERANCE < k && k < PARALLEL_TOLERANCE) return false;
     t = -s / k;
