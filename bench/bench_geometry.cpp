@@ -8,10 +8,33 @@
 //                    record), Bullet (the algorithm its dispatcher picks for the
 //                    pair, contacts caught before its manifold), FCL (collide
 //                    with one contact asked for).
+//   <a>_triangle     our triangle contact tests answer more: the depth of a
+//                    touching pair and, for a pair apart, the distance and the
+//                    closest points (triangle pairs: the distance and closest
+//                    points only). Their anchors answer the same: FCL's distance
+//                    query with nearest points and, for a pair that touches,
+//                    its collision with one contact ("fcl", "fcl_indep": FCL's
+//                    own signed distance does this for a mesh, but fails on
+//                    spheres), and "fcl_direct" its routines for
+//                    the pair without the dispatch: sphere-triangle the closed-form
+//                    closest-point distance, then, for a touching pair, the
+//                    closed-form contact with depth; triangle-triangle the
+//                    closed-form triangle distance with both closest points;
+//                    box and capsule against a triangle its GJK solver's
+//                    shape-triangle distance with points, then for a touching
+//                    pair the solver's intersection with contact. Bullet's
+//                    algorithms stop at the edge of their contact threshold, so
+//                    its closest-point routines run here without that limit:
+//                    the sphere-triangle detector, and GJK with EPA for the
+//                    others (the algorithms its dispatcher picks for them).
 //   <a>_<b>_overlap  boolean answer only: ours (the isHit... predicate; the
 //                    box pair, which has none, the contact test without
 //                    records), Bullet (it has nothing lighter than its contact
-//                    algorithm), FCL (collide without contacts).
+//                    algorithm), FCL (collide without contacts; "fcl_direct"
+//                    its boolean routine of the pair without the dispatch:
+//                    closed-form sphere-triangle and triangle-triangle tests,
+//                    the solver's shape-triangle intersection for boxes and
+//                    capsules).
 //   ray_<target>     first crossing of a ray: ours (the cast with the ray's
 //                    record) against Bullet's ray tests (btRayAabb,
 //                    btTriangleRaycastCallback, rayTestSingle). FCL offers no
@@ -52,7 +75,8 @@
 //
 // Before the run a table gives, per group and library, the fraction of pairs
 // on which the boolean answer equals ours and the largest difference of
-// penetration depth (or cast distance) where both report one. Bullet and FCL
+// penetration depth (or cast distance) where both report one, and of the
+// distance between shapes apart where both report one. Bullet and FCL
 // shapes carry no collision margin, so all three answer for the same shapes.
 #include "engine/geometry/ZrCollision.h"
 #include "engine/geometry/ZrCollisionSweep.h"
@@ -67,13 +91,18 @@
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionDispatch/SphereTriangleDetector.h>
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/CollisionShapes/btStaticPlaneShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <LinearMath/btAabbUtil2.h>
 
 #include <fcl/geometry/bvh/BVH_model.h>
@@ -81,6 +110,10 @@
 #include <fcl/geometry/shape/capsule.h>
 #include <fcl/geometry/shape/sphere.h>
 #include <fcl/narrowphase/collision.h>
+#include <fcl/narrowphase/detail/gjk_solver_libccd.h>
+#include <fcl/narrowphase/detail/primitive_shape_algorithm/triangle_distance.h>
+#include <fcl/narrowphase/detail/traversal/collision/intersect.h>
+#include <fcl/narrowphase/distance.h>
 #include <fcl/narrowphase/detail/primitive_shape_algorithm/box_box.h>
 #include <fcl/narrowphase/detail/primitive_shape_algorithm/capsule_capsule.h>
 #include <fcl/narrowphase/detail/primitive_shape_algorithm/sphere_box.h>
@@ -134,6 +167,8 @@ struct Shape {
 struct Answer {
     bool hit = false;
     float value = NAN;
+    /// The distance between shapes apart, when the query gives one.
+    float gap = NAN;
 };
 
 ZrVector3 randomUnit(std::mt19937& rng) {
@@ -250,10 +285,13 @@ Answer oursPair(const Shape& a, const Shape& b, bool predicate) {
             break;
         case 15:  // triangle, triangle (the contact test gives the distance: no depth)
             ans.hit = predicate ? isHitTriangleTriangle(a.tri, b.tri) : hitTriangleTriangle(a.tri, b.tri, rec);
+            if (rec && !ans.hit) ans.gap = c.dist;
             return ans;
         default: return ans;
     }
     ans.value = ans.hit ? depth() : NAN;
+    // The triangle contact tests also give the distance of a pair apart.
+    if (rec && !ans.hit && b.kind == Kind::Triangle) ans.gap = c.dist;
     return ans;
 }
 
@@ -356,13 +394,41 @@ Answer bulletPair(BulletPairs& p, size_t i) {
     return ans;
 }
 
+/// Bullet's closest points of a pair with a triangle second, with no limit on
+/// the distance: the signed distance of the nearest pair (negative: depth).
+Answer bulletClosest(BulletPairs& p, size_t i) {
+    const btCollisionObject* oa = p.a[i].object.get();
+    const btCollisionObject* ob = p.b[i].object.get();
+    btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+    input.m_transformA = oa->getWorldTransform();
+    input.m_transformB = ob->getWorldTransform();
+    input.m_maximumDistanceSquared = BT_LARGE_FLOAT;
+    btPointCollector result;
+    auto* triangle = static_cast<btTriangleShape*>(p.b[i].shape.get());
+    if (p.a[i].shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        // Its reach past the radius bounds what it measures: far beyond the workload.
+        SphereTriangleDetector detector(static_cast<btSphereShape*>(p.a[i].shape.get()), triangle, 1e6f);
+        detector.getClosestPoints(input, result, nullptr);
+    } else {
+        static btVoronoiSimplexSolver simplex;
+        static btGjkEpaPenetrationDepthSolver epa;
+        btGjkPairDetector gjk(static_cast<const btConvexShape*>(p.a[i].shape.get()), triangle, &simplex, &epa);
+        gjk.getClosestPoints(input, result, nullptr);
+    }
+    Answer ans;
+    ans.hit = result.m_hasResult && result.m_distance <= 0;
+    if (ans.hit && p.a[i].shape->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) ans.value = -result.m_distance;
+    if (result.m_hasResult && !ans.hit) ans.gap = result.m_distance;
+    return ans;
+}
+
 // ---------------------------------------------------------------------------
 // FCL.
 
 struct FclShape {
     std::unique_ptr<fcl::CollisionGeometryd> geom;
     fcl::Transform3d tf = fcl::Transform3d::Identity();
-    fcl::Vector3d corners[3];  // a triangle's, for FCL's closed-form sphere-triangle test
+    fcl::Vector3d corners[3];  // a triangle's, for FCL's direct triangle routines
 };
 
 fcl::Vector3d fv(const ZrVector3& v) { return {v.x, v.y, v.z}; }
@@ -418,12 +484,73 @@ struct FclPairs {
     fcl::CollisionRequestd request;
     fcl::CollisionResultd result;
     std::vector<fcl::ContactPoint<double>> contacts;
+    /// Set for the triangle contact groups: the distance query instead of collide.
+    bool useDistance = false;
+    fcl::DistanceRequestd distanceRequest{true};  // with the nearest points
+    fcl::DistanceResultd distanceResult;
+    fcl::detail::GJKSolver_libccd<double> solver;
 };
 
-/// True for the pairs FCL answers in closed form, whose routines the
-/// "fcl_direct" runs call without collide()'s dispatch.
-bool fclHasClosedForm(Kind a, Kind b) {
-    return (a == Kind::Sphere) || (a == Kind::Capsule && b == Kind::Capsule) || (a == Kind::Box && b == Kind::Box);
+/// True for the pairs whose routines the "fcl_direct" runs call without
+/// collide()'s dispatch: FCL's closed forms, and its solver's shape-triangle
+/// queries.
+bool fclHasDirect(Kind a, Kind b) {
+    return (a == Kind::Sphere) || (a == Kind::Capsule && b == Kind::Capsule) || (a == Kind::Box && b == Kind::Box) ||
+           b == Kind::Triangle;
+}
+
+/// Touching as FCL's triangle distance reports it (0 for triangles that meet).
+constexpr double kFclTouching = 1.1920929e-7;
+
+/// FCL's direct query of a pair with a triangle second: the closest points
+/// and the distance of a pair apart, and the contact with its depth of a pair
+/// that touches (contact groups), or the boolean answer (overlap groups).
+Answer fclDirectTriangle(FclPairs& p, size_t i) {
+    using namespace fcl::detail;
+    const FclShape& a = p.a[i];
+    const fcl::Vector3d* t = p.b[i].corners;
+    const bool contact = p.request.enable_contact;
+    Answer ans;
+    fcl::Vector3d pa, pb, normal;
+    double dist = 0, depth = 0;
+    switch (a.geom->getNodeType()) {
+        case fcl::GEOM_SPHERE: {
+            const auto& sphere = static_cast<const fcl::Sphered&>(*a.geom);
+            if (!contact)
+                return {sphereTriangleIntersect<double>(sphere, a.tf, t[0], t[1], t[2], nullptr, nullptr, nullptr)};
+            if (sphereTriangleDistance(sphere, a.tf, t[0], t[1], t[2], &dist, &pa, &pb)) {
+                ans.gap = static_cast<float>(dist);
+                return ans;
+            }
+            ans.hit = sphereTriangleIntersect(sphere, a.tf, t[0], t[1], t[2], &pa, &depth, &normal);
+            break;
+        }
+        case fcl::BV_OBBRSS: {
+            const fcl::Vector3d* u = a.corners;
+            if (!contact) return {Intersect<double>::intersect_Triangle(u[0], u[1], u[2], t[0], t[1], t[2])};
+            dist = TriangleDistance<double>::triDistance(u, t, pa, pb);
+            ans.hit = dist < kFclTouching;
+            if (!ans.hit) ans.gap = static_cast<float>(dist);
+            return ans;
+        }
+        default: {
+            // A box or a capsule: the solver's GJK distance, then its contact.
+            auto run = [&](const auto& shape) {
+                if (!contact) return p.solver.shapeTriangleIntersect(shape, a.tf, t[0], t[1], t[2]);
+                if (p.solver.shapeTriangleDistance(shape, a.tf, t[0], t[1], t[2], &dist, &pa, &pb)) {
+                    ans.gap = static_cast<float>(dist);
+                    return false;
+                }
+                return p.solver.shapeTriangleIntersect(shape, a.tf, t[0], t[1], t[2], &pa, &depth, &normal);
+            };
+            ans.hit = a.geom->getNodeType() == fcl::GEOM_BOX ? run(static_cast<const fcl::Boxd&>(*a.geom))
+                                                             : run(static_cast<const fcl::Capsuled&>(*a.geom));
+            if (!contact) return ans;
+            break;
+        }
+    }
+    if (ans.hit) ans.value = static_cast<float>(std::fabs(depth));
+    return ans;
 }
 
 /// FCL's closed-form routine of the pair, called directly (contacts when the request asks for them).
@@ -431,6 +558,7 @@ Answer fclDirect(FclPairs& p, size_t i) {
     using namespace fcl::detail;
     const FclShape& a = p.a[i];
     const FclShape& b = p.b[i];
+    if (b.geom->getNodeType() == fcl::BV_OBBRSS) return fclDirectTriangle(p, i);
     std::vector<fcl::ContactPoint<double>>* contacts = p.request.enable_contact ? &p.contacts : nullptr;
     p.contacts.clear();
     Answer ans;
@@ -460,14 +588,7 @@ Answer fclDirect(FclPairs& p, size_t i) {
             else
                 ans.hit = sphereBoxIntersect(sphere, a.tf, static_cast<const fcl::Boxd&>(*b.geom), b.tf, contacts);
             break;
-        default: {
-            fcl::Vector3d point, normal;
-            const bool want = contacts != nullptr;
-            ans.hit = sphereTriangleIntersect(sphere, a.tf, b.corners[0], b.corners[1], b.corners[2],
-                                              want ? &point : nullptr, want ? &depth : nullptr,
-                                              want ? &normal : nullptr);
-            break;
-        }
+        default: break;
     }
     for (const auto& c : p.contacts) depth = std::max(depth, c.penetration_depth);
     if (ans.hit && p.request.enable_contact) ans.value = static_cast<float>(std::fabs(depth));
@@ -475,6 +596,22 @@ Answer fclDirect(FclPairs& p, size_t i) {
 }
 
 Answer fclPair(FclPairs& p, size_t i) {
+    if (p.useDistance) {
+        p.distanceResult.clear();
+        fcl::distance(p.a[i].geom.get(), p.a[i].tf, p.b[i].geom.get(), p.b[i].tf, p.distanceRequest, p.distanceResult);
+        const double d = p.distanceResult.min_distance;
+        Answer ans;
+        ans.hit = d < kFclTouching;
+        if (!ans.hit) {
+            ans.gap = static_cast<float>(d);
+            return ans;
+        }
+        // Triangle pairs: no depth, as ours. Other pairs that touch take the
+        // collision with its contact for the depth: what FCL's signed distance
+        // does itself (its own form of it fails on the negative depths of its
+        // sphere-triangle contacts).
+        if (p.a[i].geom->getNodeType() == fcl::BV_OBBRSS) return ans;
+    }
     p.result.clear();
     fcl::collide(p.a[i].geom.get(), p.a[i].tf, p.b[i].geom.get(), p.b[i].tf, p.request, p.result);
     Answer ans;
@@ -506,6 +643,8 @@ struct Agreement {
     size_t hits = 0;
     float largest = 0;
     size_t compared = 0;
+    float largestGap = 0;
+    size_t gapsCompared = 0;
 };
 
 /// Registers `<group>/<impl>` running `f` over the pairs and, for an anchor,
@@ -522,12 +661,19 @@ void add(const std::string& group, const char* impl, F f, const std::vector<Answ
                 g.largest = std::max(g.largest, std::fabs(a.value - ours[i].value));
                 ++g.compared;
             }
+            if (a.gap == a.gap && ours[i].gap == ours[i].gap) {
+                g.largestGap = std::max(g.largestGap, std::fabs(a.gap - ours[i].gap));
+                ++g.gapsCompared;
+            }
         }
         std::printf("  %-24s %-10s agreement %6.2f %%  (its hits %4zu)", group.c_str(), impl,
                     100.0 * static_cast<double>(g.same) / kPairs, g.hits);
         if (g.compared)
             std::printf("  largest %s difference %.3g over %zu pairs", group.rfind("ray_", 0) == 0 ? "distance" : "depth",
                         static_cast<double>(g.largest), g.compared);
+        if (g.gapsCompared)
+            std::printf("  largest distance difference %.3g over %zu pairs apart", static_cast<double>(g.largestGap),
+                        g.gapsCompared);
         std::printf("\n");
     }
     benchmark::RegisterBenchmark((group + "/" + impl).c_str(), [f](benchmark::State& state) { runAll(state, f); })
@@ -620,11 +766,17 @@ void registerPairKind(Kind ka, Kind kb, uint32_t seed) {
     fp->request.enable_contact = true;
     fpIndep->request.enable_contact = true;
     fpIndep->request.gjk_solver_type = fcl::GST_INDEP;
+    // Our triangle contact tests give distances and closest points: FCL's distance query answers the same.
+    fp->useDistance = fpIndep->useDistance = kb == Kind::Triangle;
+    fpIndep->distanceRequest.gjk_solver_type = fcl::GST_INDEP;
     fpIndepBool->request.gjk_solver_type = fcl::GST_INDEP;
 
     const std::string pair = std::string(kindName(ka)) + "_" + kindName(kb);
     const bool indep = needsIndependentGjk(ka, kb);
     auto bullet = [bp](size_t i) { return bulletPair(*bp, i); };
+    auto bulletContact = [bp, kb](size_t i) {
+        return kb == Kind::Triangle ? bulletClosest(*bp, i) : bulletPair(*bp, i);
+    };
     // The analytic sphere-box algorithm shares the shapes of the dispatcher's pairs.
     auto bulletSphereBox = [bp, bpAnalytic](size_t i) {
         btCollisionAlgorithm* algorithm = bp->algorithm;
@@ -647,11 +799,11 @@ void registerPairKind(Kind ka, Kind kb, uint32_t seed) {
         auto ours = [sa, sb](size_t i) { return oursPair((*sa)[i], (*sb)[i], false); };
         const std::vector<Answer> oursContact = answers(ours);
         add(pair, "ours", ours, {});
-        add(pair, "bullet", bullet, oursContact);
+        add(pair, "bullet", bulletContact, oursContact);
         if (bpAnalytic->algorithm) add(pair, "bullet_sbox", bulletSphereBox, oursContact);
         add(pair, "fcl", [fp](size_t i) { return fclPair(*fp, i); }, oursContact);
         if (indep) add(pair, "fcl_indep", [fpIndep](size_t i) { return fclPair(*fpIndep, i); }, oursContact);
-        if (fclHasClosedForm(ka, kb)) add(pair, "fcl_direct", [fp](size_t i) { return fclDirect(*fp, i); }, oursContact);
+        if (fclHasDirect(ka, kb)) add(pair, "fcl_direct", [fp](size_t i) { return fclDirect(*fp, i); }, oursContact);
     }
     const std::string overlap = pair + "_overlap";
     add(overlap, "ours", [sa, sb](size_t i) { return oursPair((*sa)[i], (*sb)[i], true); }, {});
@@ -659,7 +811,7 @@ void registerPairKind(Kind ka, Kind kb, uint32_t seed) {
     if (bpAnalytic->algorithm) add(overlap, "bullet_sbox", bulletSphereBox, oursOverlap);
     add(overlap, "fcl", [fpBool](size_t i) { return fclPair(*fpBool, i); }, oursOverlap);
     if (indep) add(overlap, "fcl_indep", [fpIndepBool](size_t i) { return fclPair(*fpIndepBool, i); }, oursOverlap);
-    if (fclHasClosedForm(ka, kb))
+    if (fclHasDirect(ka, kb))
         add(overlap, "fcl_direct", [fpBool](size_t i) { return fclDirect(*fpBool, i); }, oursOverlap);
 }
 

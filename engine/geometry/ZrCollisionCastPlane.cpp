@@ -11,7 +11,7 @@ namespace {
 
 /// The records of a cast meeting a surface at `pos` whose normal on the
 /// caster's side is `facing`.
-void writeCastContacts(const ZrVector3& pos, const ZrVector3& facing, float t, float planeTravel, bool hit,
+inline void writeCastContacts(const ZrVector3& pos, const ZrVector3& facing, float t, float planeTravel, bool hit,
                        float* tOut, Contact* contactA, Contact* contactB) {
     writeOut(tOut, t);
     writeContact(contactA, pos, -facing, 0, t, hit);
@@ -20,7 +20,7 @@ void writeCastContacts(const ZrVector3& pos, const ZrVector3& facing, float t, f
 
 /// A ray whose origin lies at signed distance s from a plane with normal n;
 /// false when parallel or when the crossing lies behind the origin.
-bool castRayAlong(const ZrRay& ray, const ZrVector3& n, float s, float& t, ZrVector3& facing) {
+inline bool castRayAlong(const ZrRay& ray, const ZrVector3& n, float s, float& t, ZrVector3& facing) {
     const float k = ray.dir.dot(n);
     if (-PARALLEL_TOLERANCE < k && k < PARALLEL_TOLERANCE) return false;
     t = -s / k;
@@ -106,14 +106,15 @@ bool castLineTriangle(const ZrLine& line, const ZrTriangle& triangle, float* t, 
 
 bool castRayTriangle(const ZrRay& ray, const ZrTriangle& triangle, float* t, Contact* contactRay,
                      Contact* contactTriangle) {
-    const ZrVector3 n = getTriangleNormal(triangle);
+    const TriangleNormal normal = getTriangleNormalSpan(triangle);
+    const ZrVector3& n = normal.n;
     float tt = 0;
     ZrVector3 facing;
     if (!castRayAlong(ray, n, n.dot(ray.from) - n.dot(triangle.p0), tt, facing)) return false;
     const ZrVector3 p = ray.from + ray.dir * tt;
     // Written before the inside test; a miss leaves them written.
     writeCastContacts(p, facing, tt, tt, true, t, contactRay, contactTriangle);
-    return passesTriangleEdgeTest(triangle, n, p);
+    return normal.spans && passesTriangleEdgeTestSpanning(triangle, n, p);
 }
 
 bool castSegmentTriangle(const ZrLineSegment& segment, const ZrTriangle& triangle, float* t, Contact* contactSegment,

@@ -239,29 +239,28 @@ float getDistanceSqSegmentPointEx(const ZrLineSegment& segment, const ZrVector3&
 
 float getDistanceSqTrianglePoint(const ZrTriangle& triangle, const ZrVector3& q) {
     const ZrVector3 &p0 = triangle.p0, &p1 = triangle.p1, &p2 = triangle.p2;
-    const ZrLineSegment e01{p0, p1}, e20{p2, p0}, e12{p1, p2};
-    auto nearer = [&](const ZrLineSegment& a, const ZrLineSegment& b) {
-        return std::fmin(getDistanceSqSegmentPoint(a, q), getDistanceSqSegmentPoint(b, q));
-    };
+    auto edge = [&](const ZrVector3& a, const ZrVector3& b) { return getNearestOnEdge(a, b, q).d2; };
     // A corner code names the region between the two edges that meet there.
     // Beside an obtuse corner that region also holds points nearer to the
     // inside of one of those edges than to the corner, so both edges are
     // measured (each includes the corner itself).
     switch (getTriangleRegion(p0, p1, p2, q)) {
         case 0: {
-            const ZrVector3 n = (p2 - p0).cross(p1 - p0).normalized();
-            const float g = n.dot(q - p0);
-            return g * g;
+            // The plane distance g / |n| of the unnormalised normal, squared
+            // (a normal too short to normalise is used as it is).
+            const ZrVector3 n = (p2 - p0).cross(p1 - p0);
+            const float g = n.dot(q - p0), nn = n.lengthSq();
+            return nn < EPSILON * EPSILON ? g * g : g * g / nn;
         }
-        case 1: return getDistanceSqSegmentPoint(e01, q);
-        case 2: return getDistanceSqSegmentPoint(e20, q);
-        case 3: return nearer(e01, e20);
-        case 4: return getDistanceSqSegmentPoint(e12, q);
-        case 5: return nearer(e01, e12);
-        case 6: return nearer(e20, e12);
+        case 1: return edge(p0, p1);
+        case 2: return edge(p2, p0);
+        case 3: return std::fmin(edge(p0, p1), edge(p2, p0));
+        case 4: return edge(p1, p2);
+        case 5: return std::fmin(edge(p0, p1), edge(p1, p2));
+        case 6: return std::fmin(edge(p2, p0), edge(p1, p2));
         default:
             // A degenerate triangle has no face: the nearest of its three edges.
-            return std::fmin(nearer(e01, e12), getDistanceSqSegmentPoint(e20, q));
+            return std::fmin(std::fmin(edge(p0, p1), edge(p1, p2)), edge(p2, p0));
     }
 }
 

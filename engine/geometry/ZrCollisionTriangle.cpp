@@ -106,12 +106,11 @@ bool hitTrianglePoint(const ZrTriangle& triangle, const ZrVector3& point, Contac
     float e2 = NO_CROSSING;
     for (int edgeCode : EDGES_OF_REGION[code]) {
         if (edgeCode == 0) break;
-        ZrVector3 v, closest;
-        float s = 0;
-        const float d2 = getDistanceSqSegmentPointEx(getFeature(triangle, edgeCode).edge, point, v, closest, s);
-        if (d2 < e2) {
-            e2 = d2;
-            c = closest;
+        const ZrLineSegment edge = getFeature(triangle, edgeCode).edge;
+        const EdgePoint e = getNearestOnEdge(edge.p0, edge.p1, point);
+        if (e.d2 < e2) {
+            e2 = e.d2;
+            c = e.closest;
         }
     }
     hit = e2 < TOLERANCE;
@@ -221,12 +220,11 @@ bool getCrossingContactTriangleSegment(const ZrTriangle& triangle, const ZrLineS
 namespace {
 // True when the segment passes through the triangle's plane strictly from one side
 // to the other (or ends on it) at a point inside the triangle, edges included; no
-// tolerance, so triangles that only come near each other do not count.
-bool crossesTriangleInside(const ZrLineSegment& e, const ZrTriangle& t, ZrVector3* at) {
-    const ZrVector3 n = (t.p1 - t.p0).cross(t.p2 - t.p0);
-    if (n.lengthSq() < EPSILON) return false;
-    const double d0 = n.dot(e.p0 - t.p0);
-    const double d1 = n.dot(e.p1 - t.p0);
+// tolerance, so triangles that only come near each other do not count. n is the
+// triangle's normal (p1 - p0) x (p2 - p0) unnormalised; d0 and d1 the ends'
+// values n.(end - p0).
+bool crossesTriangleInside(const ZrLineSegment& e, const ZrTriangle& t, const ZrVector3& n, double d0, double d1,
+                           ZrVector3* at) {
     if ((d0 > 0 && d1 > 0) || (d0 < 0 && d1 < 0) || d0 == d1) return false;
     const float k = static_cast<float>(d0 / (d0 - d1));
     const ZrVector3 x = e.p0 + (e.p1 - e.p0) * k;
@@ -236,54 +234,118 @@ bool crossesTriangleInside(const ZrLineSegment& e, const ZrTriangle& t, ZrVector
     *at = x;
     return true;
 }
+
+/// One triangle of a pair, as the closest-pair search reads it: its edges
+/// p0-p1, p1-p2, p2-p0, their bounds and whether each is too short to have a
+/// direction, the unit frames (made when first needed), its unnormalised
+/// normal and the other triangle's corners measured along it.
+struct PairSide {
+    ZrLineSegment edges[3];
+    PointBounds bounds[3];
+    bool shortEdge[3];
+    SegmentFrame frames[3];
+    bool haveFrame[3] = {};
+    ZrVector3 n;
+    float nn;
+    /// n.(corner - p0) of the other triangle's corners.
+    float other[3];
+    /// getPlaneGapSq of the other triangle's edges.
+    float planeGap[3];
+    /// Whether the corners lie on the plane up to rounding (the corner angle
+    /// not too small), so that a distance to the plane bounds distances to the triangle.
+    bool flat;
+
+    explicit PairSide(const ZrTriangle& t) {
+        edges[0] = {t.p0, t.p1};
+        edges[1] = {t.p1, t.p2};
+        edges[2] = {t.p2, t.p0};
+        for (int i = 0; i < 3; ++i) {
+            bounds[i] = PointBounds(edges[i].p0, edges[i].p1);
+            shortEdge[i] = (edges[i].p1 - edges[i].p0).lengthSq() < EPSILON;
+        }
+        const ZrVector3 e1 = t.p1 - t.p0, e2 = t.p2 - t.p0;
+        n = e1.cross(e2);
+        nn = n.lengthSq();
+        flat = nn >= 0.01f * (e1.lengthSq() * e2.lengthSq()) && nn > 0;
+    }
+    /// The other triangle's corners along the normal, and the plane gaps of its edges.
+    void measure(const ZrTriangle& self, const ZrTriangle& o, float slack) {
+        other[0] = n.dot(o.p0 - self.p0);
+        other[1] = n.dot(o.p1 - self.p0);
+        other[2] = n.dot(o.p2 - self.p0);
+        for (int i = 0; i < 3; ++i) planeGap[i] = getPlaneGapSq(i, slack);
+    }
+    const SegmentFrame& frame(int i) {
+        if (!haveFrame[i]) {
+            frames[i] = getSegmentFrame(edges[i]);
+            haveFrame[i] = true;
+        }
+        return frames[i];
+    }
+    /// A lower bound of the squared distance from this plane to the other
+    /// triangle's edge i (p_i to p_{i+1}): 0 unless both ends lie on one side.
+    float getPlaneGapSq(int i, float slack) const {
+        if (!flat) return 0;
+        const float a = other[i], b = other[i == 2 ? 0 : i + 1];
+        if (!((a > 0 && b > 0) || (a < 0 && b < 0))) return 0;
+        const float h = std::sqrt(std::fmin(a * a, b * b) / nn) - 2 * slack;
+        return h > 0 ? h * h : 0;
+    }
+};
 } // namespace
 
 bool hitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b, Contact* contactA, Contact* contactB) {
-    const ZrLineSegment edgesA[3] = {{a.p0, a.p1}, {a.p1, a.p2}, {a.p2, a.p0}};
-    const ZrLineSegment edgesB[3] = {{b.p0, b.p1}, {b.p1, b.p2}, {b.p2, b.p0}};
-    SegmentFrame framesA[3], framesB[3];
-    PointBounds boundsA[3], boundsB[3];
-    bool shortEdgeA[3], shortEdgeB[3];
+    PairSide sa(a), sb(b);
     float scale = 1;
-    for (int i = 0; i < 3; ++i) {
-        framesA[i] = getSegmentFrame(edgesA[i]);
-        framesB[i] = getSegmentFrame(edgesB[i]);
-        boundsA[i] = PointBounds(edgesA[i].p0, edgesA[i].p1);
-        boundsB[i] = PointBounds(edgesB[i].p0, edgesB[i].p1);
-        shortEdgeA[i] = (edgesA[i].p1 - edgesA[i].p0).lengthSq() < EPSILON;
-        shortEdgeB[i] = (edgesB[i].p1 - edgesB[i].p0).lengthSq() < EPSILON;
-        scale = boundsA[i].extendScale(boundsB[i].extendScale(scale));
-    }
-    // A pair whose bounds lie apart by more than the best distance so far
-    // cannot come strictly nearer; the slack covers rounding (see getSkipMargin).
+    for (int i = 0; i < 3; ++i) scale = sa.bounds[i].extendScale(sb.bounds[i].extendScale(scale));
+    // Rounding moves a measured pair of points by far less than this (see getSkipMargin).
     const float slack = 1e-5f * scale;
+    sa.measure(a, b, slack);
+    sb.measure(b, a, slack);
+
+    // The edge pairs: the one of the nearest lower bound first, then the rest
+    // in their own order (A's edges, then B's), skipping each whose lower
+    // bound lies beyond the best distance so far. The pair that wins is the
+    // one the plain order would keep: the smallest distance, and of equal
+    // ones the earliest. The bounds: the gap between the edges' boxes, and the
+    // gap of each edge from the other triangle's plane when it lies to one side.
+    float lower[9];
+    int first = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int k = i * 3 + j;
+            float g = sa.bounds[i].getGapSq(sb.bounds[j]);
+            g = g > sa.planeGap[j] ? g : sa.planeGap[j];
+            g = g > sb.planeGap[i] ? g : sb.planeGap[i];
+            lower[k] = g;
+            first = g < lower[first] ? k : first;
+        }
     float best = NO_CROSSING;
     float margin = NO_CROSSING;
+    int bestIndex = 9;
     ZrVector3 pa = a.p0, pb = b.p0;
-    for (int i = 0; i < 3; ++i) {
-        const ZrLineSegment& ea = edgesA[i];
-        const bool shortA = shortEdgeA[i];
-        const SegmentFrame& fa = framesA[i];
-        for (int j = 0; j < 3; ++j) {
-            if (boundsA[i].getGapSq(boundsB[j]) > margin) continue;
-            const ZrLineSegment& eb = edgesB[j];
-            const bool shortB = shortEdgeB[j];
-            const SegmentFrame& fb = framesB[j];
-            float d2, sa = 0, sb = 0;
-            if (shortA && shortB)
-                d2 = (eb.p0 - ea.p0).lengthSq();
-            else if (shortA)
-                d2 = getDistanceSqSegmentPoint(eb, fb, ea.p0, &sb);
-            else if (shortB)
-                d2 = getDistanceSqSegmentPoint(ea, fa, eb.p0, &sa);
-            else
-                d2 = getDistanceSqSegmentSegment(ea, fa, eb, fb, &sa, &sb, TOLERANCE);
-            if (d2 < best) {
-                best = d2;
-                margin = getSkipMargin(best, slack);
-                pa = shortA ? ea.p0 : ea.p0 + fa.u * sa;
-                pb = shortB ? eb.p0 : eb.p0 + fb.u * sb;
-            }
+    for (int step = -1; step < 9; ++step) {
+        const int k = step < 0 ? first : step;
+        if ((step >= 0 && k == first) || lower[k] > margin) continue;
+        const int i = k / 3, j = k % 3;
+        const ZrLineSegment& ea = sa.edges[i];
+        const ZrLineSegment& eb = sb.edges[j];
+        const bool shortA = sa.shortEdge[i], shortB = sb.shortEdge[j];
+        float d2, ta = 0, tb = 0;
+        if (shortA && shortB)
+            d2 = (eb.p0 - ea.p0).lengthSq();
+        else if (shortA)
+            d2 = getDistanceSqSegmentPoint(eb, sb.frame(j), ea.p0, &tb);
+        else if (shortB)
+            d2 = getDistanceSqSegmentPoint(ea, sa.frame(i), eb.p0, &ta);
+        else
+            d2 = getDistanceSqSegmentSegment(ea, sa.frame(i), eb, sb.frame(j), &ta, &tb, TOLERANCE);
+        if (d2 < best || (d2 == best && k < bestIndex)) {
+            best = d2;
+            bestIndex = k;
+            margin = getSkipMargin(best, slack);
+            pa = shortA ? ea.p0 : ea.p0 + sa.frame(i).u * ta;
+            pb = shortB ? eb.p0 : eb.p0 + sb.frame(j).u * tb;
         }
     }
     // Corners against the other face: a small triangle above a large one is
@@ -291,36 +353,51 @@ bool hitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b, Contact* cont
     // the face records give plain distances, compared on the same scale. The
     // face record reports 0 within the point test's tolerances (0.001 from
     // the plane, a squared 0.001 from an edge): a corner whose distance to the
-    // face's bounds exceeds the best distance by more than that is skipped.
+    // face's bounds, or to its plane, exceeds the best distance by more than
+    // that is skipped.
     float bestDist = std::sqrt(best);
-    auto cornersAgainst = [&](const ZrTriangle& corners, const ZrTriangle& face, bool cornersOnA) {
-        if (!isUsableFace(face)) return;
+    auto cornersAgainst = [&](const ZrTriangle& corners, const ZrTriangle& face, const PairSide& faceSide,
+                              bool cornersOnA) {
         const PointBounds faceBounds(face.p0, face.p1, face.p2);
-        for (const ZrVector3* c : {&corners.p0, &corners.p1, &corners.p2}) {
+        int usable = -1;
+        const ZrVector3* points[3] = {&corners.p0, &corners.p1, &corners.p2};
+        for (int c = 0; c < 3; ++c) {
             const float reach = bestDist + 0.04f + slack;
-            if (faceBounds.getGapSq(PointBounds(*c, *c)) > reach * reach) continue;
+            if (faceSide.flat) {
+                const float h = faceSide.other[c];
+                if (h * h > (reach + 2 * slack) * (reach + 2 * slack) * faceSide.nn) continue;
+            }
+            if (faceBounds.getGapSq(PointBounds(*points[c], *points[c])) > reach * reach) continue;
+            if (usable < 0) usable = isUsableFace(face);
+            if (!usable) return;
             Contact rec;
-            (void)hitTrianglePoint(face, *c, &rec);
+            (void)hitTrianglePoint(face, *points[c], &rec);
             if (rec.dist < bestDist) {
                 bestDist = rec.dist;
-                (cornersOnA ? pa : pb) = *c;
+                (cornersOnA ? pa : pb) = *points[c];
                 (cornersOnA ? pb : pa) = rec.pos;
             }
         }
     };
-    cornersAgainst(a, b, true);
-    cornersAgainst(b, a, false);
+    cornersAgainst(a, b, sb, true);
+    cornersAgainst(b, a, sa, false);
 
     // Triangles whose faces pass through each other are at distance 0 even when no
     // edge comes near an edge and no corner near a face: an edge of one crosses the
-    // inside of the other. Both points are then the crossing.
+    // inside of the other. Both points are then the crossing. Only an edge whose
+    // ends lie on both sides of the other's plane (or on it) can cross.
     if (bestDist > 0) {
         ZrVector3 crossing;
         bool crossed = false;
-        for (const ZrLineSegment& e : edgesA)
-            if (!crossed && crossesTriangleInside(e, b, &crossing)) crossed = true;
-        for (const ZrLineSegment& e : edgesB)
-            if (!crossed && crossesTriangleInside(e, a, &crossing)) crossed = true;
+        auto crossEdges = [&](const PairSide& edgesSide, const PairSide& faceSide, const ZrTriangle& face) {
+            if (faceSide.nn < EPSILON) return;
+            for (int i = 0; i < 3 && !crossed; ++i) {
+                const double d0 = faceSide.other[i], d1 = faceSide.other[i == 2 ? 0 : i + 1];
+                crossed = crossesTriangleInside(edgesSide.edges[i], face, faceSide.n, d0, d1, &crossing);
+            }
+        };
+        crossEdges(sa, sb, b);
+        crossEdges(sb, sa, a);
         if (crossed) {
             pa = pb = crossing;
             bestDist = 0;

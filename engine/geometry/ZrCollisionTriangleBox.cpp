@@ -42,7 +42,8 @@ bool getOutsideContactTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box
                                    Contact* contactBox) {
     const ZrLineSegment edges[3] = {{triangle.p0, triangle.p1}, {triangle.p2, triangle.p0}, {triangle.p1, triangle.p2}};
     Contact rb, rt;
-    if (isDegenerateTriangle(triangle)) {
+    const TriangleNormal normal = getTriangleNormalSpan(triangle);
+    if (!normal.spans) {
         // No plane to stand on: the nearest of the three edges.
         Contact best;
         for (const ZrLineSegment& edge : edges) {
@@ -63,7 +64,7 @@ bool getOutsideContactTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box
     }
     // The feature under the box's point nearest the plane: the pair is found
     // with one test in most placements.
-    const ZrVector3 n = getTriangleNormal(triangle);
+    const ZrVector3& n = normal.n;
     const ZrPlane plane(n, -n.dot(triangle.p0));
     Contact rp;
     (void)hitAABBPlane(box, plane, &rb, &rp);
@@ -148,6 +149,23 @@ bool hitTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box, Contact* con
     const ZrVector3 n = getTriangleNormal(triangle);
     const ZrPlane plane(n, -n.dot(triangle.p0));
 
+    // The box faces (the triangle's bounds against the box) and the plane
+    // first: cheap, and most pairs lying apart are separated by one of them.
+    // Every test that finds the pair apart ends in the same outside contact,
+    // so which one finds it first does not change the answer; the edge axes
+    // then run only for pairs that the faces and the plane leave touching.
+    ZrAABB bounds;
+    for (int k = 0; k < 3; ++k) {
+        bounds.minpos[k] = std::fmin(triangle.p0[k], std::fmin(triangle.p1[k], triangle.p2[k]));
+        bounds.maxpos[k] = std::fmax(triangle.p0[k], std::fmax(triangle.p1[k], triangle.p2[k]));
+    }
+    Contact face;
+    if (!hitAABBAABB(bounds, box, &face, nullptr, true, true))
+        return getOutsideContactTriangleAABB(triangle, box, contactTriangle, contactBox);
+    Contact onPlane;
+    if (!hitAABBPlane(box, plane, nullptr, &onPlane))
+        return getOutsideContactTriangleAABB(triangle, box, contactTriangle, contactBox);
+
     float best = -NO_CROSSING;
     ZrVector3 bestAxis;
     for (int k = 0; k < 3; ++k) {
@@ -175,17 +193,6 @@ bool hitTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box, Contact* con
             }
         }
     }
-    ZrAABB bounds;
-    for (int k = 0; k < 3; ++k) {
-        bounds.minpos[k] = std::fmin(triangle.p0[k], std::fmin(triangle.p1[k], triangle.p2[k]));
-        bounds.maxpos[k] = std::fmax(triangle.p0[k], std::fmax(triangle.p1[k], triangle.p2[k]));
-    }
-    Contact face;
-    if (!hitAABBAABB(bounds, box, &face, nullptr, true, true))
-        return getOutsideContactTriangleAABB(triangle, box, contactTriangle, contactBox);
-    Contact onPlane;
-    if (!hitAABBPlane(box, plane, nullptr, &onPlane))
-        return getOutsideContactTriangleAABB(triangle, box, contactTriangle, contactBox);
 
     // The axis of least penetration; ties keep the earlier candidate.
     float depth = best;

@@ -101,7 +101,32 @@ bool isHitTriangleSegment(const ZrTriangle& triangle, const ZrLineSegment& segme
 }
 
 bool isHitTriangleSphere(const ZrTriangle& triangle, const ZrSphere& sphere) {
-    return getDistanceSqTrianglePoint(triangle, sphere.pos()) - sphere.r * sphere.r <= TOLERANCE;
+    // Two lower bounds of the distance decide most spheres that lie apart
+    // before the region search: the gap to the triangle's bounds, then the
+    // distance to its plane (the triangle's corners lie on it up to rounding
+    // only while the corner angle is not too small, so slivers skip that one).
+    // Both must exceed the reach by more than rounding can move the measured
+    // distance (see getSkipMargin).
+    const ZrVector3 c = sphere.pos();
+    const PointBounds bounds(triangle.p0, triangle.p1, triangle.p2), centre(c, c);
+    const float slack = 1e-5f * bounds.extendScale(centre.extendScale(1));
+    const float reach = getSkipMargin(sphere.r * sphere.r + TOLERANCE, slack);
+    if (bounds.getGapSq(centre) > reach) return false;
+    const ZrVector3 e1 = triangle.p1 - triangle.p0, e2 = triangle.p2 - triangle.p0;
+    const ZrVector3 cross = e1.cross(e2);
+    const float cc = cross.lengthSq();
+    if (cc >= 0.01f * (e1.lengthSq() * e2.lengthSq())) {
+        const float g = cross.dot(c - triangle.p0);
+        if (g * g > reach * cc) return false;
+    }
+    // A corner inside the sphere by more than rounding can move the measured
+    // distance (which is never more than the nearest corner's) decides a hit.
+    const float r2 = sphere.r * sphere.r;
+    const float d0 = (c - triangle.p0).lengthSq(), d1 = (c - triangle.p1).lengthSq(),
+                d2 = (c - triangle.p2).lengthSq();
+    const float corner = d0 < d1 ? (d0 < d2 ? d0 : d2) : (d1 < d2 ? d1 : d2);
+    if (getSkipMargin(corner, slack) + slack * (r2 + 1) < r2 + TOLERANCE) return true;
+    return getDistanceSqTrianglePoint(triangle, c) - r2 <= TOLERANCE;
 }
 
 bool isHitTriangleCapsule(const ZrTriangle& triangle, const ZrCapsule& capsule) {

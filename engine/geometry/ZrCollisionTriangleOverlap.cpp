@@ -45,7 +45,11 @@ bool isHitTriangleOBB(const ZrTriangle& triangle, const ZrOBB& box) {
 }
 
 bool isHitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b) {
-    const ZrVector3 nA = getTriangleNormal(a), nB = getTriangleNormal(b);
+    const TriangleNormal normalA = getTriangleNormalSpan(a);
+    const ZrVector3& nA = normalA.n;
+    const ZrVector3 nB = getTriangleNormal(b);
+    // The edge test of A, its span known once.
+    auto insideA = [&](const ZrVector3& q) { return normalA.spans && passesTriangleEdgeTestSpanning(a, nA, q); };
     const ZrLineSegment edgesB[3] = {{b.p0, b.p1}, {b.p0, b.p2}, {b.p1, b.p2}};
     if (nA.dot(nB) >= SAME_ORIENTATION) {
         for (const ZrLineSegment& edge : edgesB) {
@@ -65,8 +69,11 @@ bool isHitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b) {
     for (const ZrLineSegment& edge : edgesB) {
         Contact rec;
         if (!castLineSegmentPlane(edge, plane, nullptr, &rec)) continue;
-        crossings[found == 0 ? 0 : 1] = rec.pos;
-        if (found == 0) crossings[1] = rec.pos;
+        // Read by component: the record's fields were just stored one by one,
+        // and a 16-byte load of them would wait for the stores to drain.
+        const ZrVector3 at(rec.pos.x, rec.pos.y, rec.pos.z);
+        crossings[found == 0 ? 0 : 1] = at;
+        if (found == 0) crossings[1] = at;
         ++found;
     }
     // B's edges all lie within the parallel tolerance of the plane without
@@ -74,10 +81,16 @@ bool isHitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b) {
     if (found == 0) return false;
     const ZrVector3& p0 = crossings[0];
     const ZrVector3& p1 = crossings[1];
-    if (passesTriangleEdgeTest(a, nA, p0) || passesTriangleEdgeTest(a, nA, p1)) return true;
+    if (insideA(p0) || insideA(p1)) return true;
     const ZrLineSegment edgesA[3] = {{a.p0, a.p1}, {a.p0, a.p2}, {a.p1, a.p2}};
     const bool point = (p1 - p0).lengthSq() < EPSILON;
+    // An edge whose bounds lie clearly farther from the crossing's than the
+    // tolerance reaches cannot come within it (see getSkipMargin).
+    const PointBounds crossing(p0, p1);
+    const float scale = PointBounds(a.p0, a.p1, a.p2).extendScale(crossing.extendScale(1));
+    const float reach = getSkipMargin(TOLERANCE, 1e-5f * scale);
     for (const ZrLineSegment& edge : edgesA) {
+        if (crossing.getGapSq(PointBounds(edge.p0, edge.p1)) > reach) continue;
         const float d2 = point ? getDistanceSqSegmentPoint(edge, p0)
                                : getDistanceSqSegmentSegment({p0, p1}, edge, nullptr, nullptr, TOLERANCE);
         if (d2 < TOLERANCE) return true;

@@ -79,47 +79,85 @@ inline ZrVector3 getOutsideNormal(const ZrVector3& point, const ZrVector3& close
     return (point - closest) * (1.0f / len);
 }
 
+/// The nearest point of the edge a-b to q and its squared distance: the
+/// segment-point distance of a triangle's edge, with the parameter taken as a
+/// fraction of b - a so that no unit direction (a square root and three
+/// divisions) is needed; differences and sums in double. An end the
+/// projection passes is the nearest point exactly.
+struct EdgePoint {
+    float d2;
+    ZrVector3 closest;
+};
+inline EdgePoint getNearestOnEdge(const ZrVector3& a, const ZrVector3& b, const ZrVector3& q) {
+    const double ex = double(b.x) - a.x, ey = double(b.y) - a.y, ez = double(b.z) - a.z;
+    double vx = double(q.x) - a.x, vy = double(q.y) - a.y, vz = double(q.z) - a.z;
+    const double t = ex * vx + ey * vy + ez * vz;
+    const double ee = ex * ex + ey * ey + ez * ez;
+    // Written so that a NaN, or an edge of zero length, takes the end a.
+    if (!(t > 0) || !(ee > 0)) return {float(vx * vx + vy * vy + vz * vz), xyz(a)};
+    if (t >= ee) {
+        vx = double(q.x) - b.x, vy = double(q.y) - b.y, vz = double(q.z) - b.z;
+        return {float(vx * vx + vy * vy + vz * vz), xyz(b)};
+    }
+    const double f = t / ee;
+    vx -= ex * f, vy -= ey * f, vz -= ez * f;
+    return {float(vx * vx + vy * vy + vz * vz), ZrVector3(float(a.x + ex * f), float(a.y + ey * f), float(a.z + ez * f))};
+}
+
 /// `getDistanceSqAABBSegment` for a segment that `intersectAABBSegment` has
 /// found not to meet the box (callers that ran that test already).
 float getDistanceSqAABBSegmentApart(const ZrAABB& box, const ZrLineSegment& segment, float* t = nullptr);
 
 /// Axis-aligned bounds of a few points, for the lower bounds that let the
-/// closest-pair searches skip pairs lying clearly apart.
+/// closest-pair searches skip pairs lying clearly apart. The three axes are
+/// written out one by one: a loop over them kept each step waiting on the
+/// stores of the last.
 struct PointBounds {
     float lo[3] = {}, hi[3] = {};
     PointBounds() = default;
     PointBounds(const ZrVector3& p, const ZrVector3& q) {
-        const float a[3] = {p.x, p.y, p.z}, b[3] = {q.x, q.y, q.z};
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = a[k] < b[k] ? a[k] : b[k];
-            hi[k] = a[k] < b[k] ? b[k] : a[k];
-        }
+        setAxis(0, p.x, q.x);
+        setAxis(1, p.y, q.y);
+        setAxis(2, p.z, q.z);
     }
     PointBounds(const ZrVector3& p, const ZrVector3& q, const ZrVector3& r) : PointBounds(p, q) {
-        const float c[3] = {r.x, r.y, r.z};
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = c[k] < lo[k] ? c[k] : lo[k];
-            hi[k] = c[k] > hi[k] ? c[k] : hi[k];
-        }
+        extendAxis(0, r.x);
+        extendAxis(1, r.y);
+        extendAxis(2, r.z);
     }
     /// The squared gap between two bounds: no pair of points in them is nearer.
     /// (A NaN coordinate gives a gap that skips nothing it should not.)
     float getGapSq(const PointBounds& o) const {
-        float sum = 0;
-        for (int k = 0; k < 3; ++k) {
-            const float below = o.lo[k] - hi[k], above = lo[k] - o.hi[k];
-            const float g = below > above ? below : above;
-            if (g > 0) sum += g * g;
-        }
-        return sum;
+        // Gaps below 0 count as 0, chosen without branches (adding 0 is exact).
+        float g0 = getGap(o, 0), g1 = getGap(o, 1), g2 = getGap(o, 2);
+        g0 = g0 > 0 ? g0 : 0;
+        g1 = g1 > 0 ? g1 : 0;
+        g2 = g2 > 0 ? g2 : 0;
+        return g0 * g0 + g1 * g1 + g2 * g2;
     }
     /// The larger of `scale` and every coordinate's magnitude.
     float extendScale(float scale) const {
-        for (int k = 0; k < 3; ++k) {
-            scale = -lo[k] > scale ? -lo[k] : scale;
-            scale = hi[k] > scale ? hi[k] : scale;
-        }
-        return scale;
+        scale = extendScale(scale, 0);
+        scale = extendScale(scale, 1);
+        return extendScale(scale, 2);
+    }
+
+private:
+    void setAxis(int k, float a, float b) {
+        lo[k] = a < b ? a : b;
+        hi[k] = a < b ? b : a;
+    }
+    void extendAxis(int k, float c) {
+        lo[k] = c < lo[k] ? c : lo[k];
+        hi[k] = c > hi[k] ? c : hi[k];
+    }
+    float getGap(const PointBounds& o, int k) const {
+        const float below = o.lo[k] - hi[k], above = lo[k] - o.hi[k];
+        return below > above ? below : above;
+    }
+    float extendScale(float scale, int k) const {
+        scale = -lo[k] > scale ? -lo[k] : scale;
+        return hi[k] > scale ? hi[k] : scale;
     }
 };
 
@@ -185,6 +223,19 @@ inline float getSignedDistance(const ZrPlane& plane, const ZrVector3& p) { retur
 
 /// The triangle's normal (p1 - p0) x (p2 - p0), normalised unless shorter than EPSILON.
 inline ZrVector3 getTriangleNormal(const ZrTriangle& t) { return (t.p1 - t.p0).cross(t.p2 - t.p0).normalized(); }
+/// getTriangleNormal with whether the triangle spans a plane (its normal is
+/// not shorter than EPSILON), from one cross product and one square root.
+struct TriangleNormal {
+    ZrVector3 n;
+    bool spans;
+};
+inline TriangleNormal getTriangleNormalSpan(const ZrTriangle& t) {
+    const ZrVector3 cross = (t.p1 - t.p0).cross(t.p2 - t.p0);
+    const float len = cross.length();
+    // As normalized(): a NaN length divides and counts as spanning.
+    if (len < EPSILON) return {cross, false};
+    return {cross / len, true};
+}
 /// Whether the triangle spans no plane (its normal is shorter than EPSILON).
 inline bool isDegenerateTriangle(const ZrTriangle& t) { return (t.p1 - t.p0).cross(t.p2 - t.p0).length() < EPSILON; }
 
@@ -192,15 +243,16 @@ inline bool isDegenerateTriangle(const ZrTriangle& t) { return (t.p1 - t.p0).cro
 /// edge pi -> pj, ((pj - pi) x (q - pi)).n, twice the signed area of
 /// (pi, pj, q), must not fall below -0.01. Works for either winding. A
 /// triangle whose normal is shorter than EPSILON spans no area: no point passes.
+inline bool passesTriangleEdgeTestSpanning(const ZrTriangle& t, const ZrVector3& n, const ZrVector3& q);
 inline bool passesTriangleEdgeTest(const ZrTriangle& t, const ZrVector3& n, const ZrVector3& q) {
     if (n.length() < EPSILON) return false;
-    const ZrVector3* corners[3] = {&t.p0, &t.p1, &t.p2};
-    for (int i = 0; i < 3; ++i) {
-        const ZrVector3& pi = *corners[i];
-        const ZrVector3& pj = *corners[(i + 1) % 3];
-        if ((pj - pi).cross(q - pi).dot(n) < -0.01f) return false;
-    }
-    return true;
+    return passesTriangleEdgeTestSpanning(t, n, q);
+}
+/// The edge test for a caller that knows the normal is not shorter than
+/// EPSILON (the normal of getTriangleNormal of a triangle that is not degenerate).
+inline bool passesTriangleEdgeTestSpanning(const ZrTriangle& t, const ZrVector3& n, const ZrVector3& q) {
+    return !((t.p1 - t.p0).cross(q - t.p0).dot(n) < -0.01f) && !((t.p2 - t.p1).cross(q - t.p1).dot(n) < -0.01f) &&
+           !((t.p0 - t.p2).cross(q - t.p2).dot(n) < -0.01f);
 }
 
 /// General 4x4 inverse by cofactors and the determinant; the identity when the

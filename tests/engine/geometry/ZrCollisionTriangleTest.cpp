@@ -232,5 +232,32 @@ TEST(ZrCollision, TrianglePairsNoFartherThanAnyEdgePair) {
                 const float d = std::sqrt(getDistanceSqSegmentSegment(x, y, nullptr, nullptr, TOLERANCE));
                 EXPECT_LE(ca.dist, d * (1 + 1e-5f) + 1e-6f) << i;
             }
+        // Nor more than any corner from the other's face (well-shaped faces
+        // only: the pair tests corners against faces fit for it).
+        auto cornersAgainst = [&](const ZrTriangle& corners, const ZrTriangle& face) {
+            const ZrVector3 e1 = face.p1 - face.p0, e2 = face.p2 - face.p0, e3 = face.p2 - face.p1;
+            if (e1.cross(e2).lengthSq() < 0.1f * e1.lengthSq() * e2.lengthSq() || e3.lengthSq() < 0.01f) return;
+            for (const ZrVector3& c : {corners.p0, corners.p1, corners.p2}) {
+                Contact r;
+                (void)hitTrianglePoint(face, c, &r);
+                EXPECT_LE(ca.dist, r.dist * (1 + 1e-5f) + 1e-6f) << i;
+            }
+        };
+        cornersAgainst(a, b);
+        cornersAgainst(b, a);
     }
+}
+
+// A collinear triangle whose corners rounding leaves a hair off one line has
+// no face to speak of: a sphere far from its corners does not touch it, even
+// where the region code, solving for weights in that sliver's plane, calls the
+// centre over the face (where the plane's direction is rounding noise).
+TEST(ZrCollisionTriangleIsHit, CollinearTriangleFarFromASphere) {
+    const ZrTriangle line{{-1.81732821f, -1.22868133f, -1.99090707f},
+                          {-1.68114471f, -0.861029923f, -0.648985267f},
+                          {-1.75905967f, -1.07137501f, -1.41674161f}};
+    const ZrSphere sphere({-0.78359139f, 0.901088715f, -1.74729538f}, 0.937010467f);
+    const ZrLineSegment span{line.p0, line.p1};
+    ASSERT_GT(getDistanceSqSegmentPoint(span, sphere.pos()), 4.0f);
+    EXPECT_FALSE(isHitTriangleSphere(line, sphere));
 }

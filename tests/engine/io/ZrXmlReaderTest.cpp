@@ -80,7 +80,7 @@ TEST(ZrXmlReader, DecodesEntitiesAndReferencesInValuesOnly) {
     EXPECT_EQ(rec.mEvents[1], "text fish &amp; chips|17");
 }
 
-// Syntax errors: the Part's message, what was being read, "Unknown error." to the
+// Syntax errors: the reader's message, what was being read, "Unknown error." to the
 // handler, and a failed parse without further events.
 TEST(ZrXmlReader, SyntaxErrorsPrintTheirMessageAndFail) {
     struct Case {
