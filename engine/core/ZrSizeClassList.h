@@ -64,6 +64,18 @@ public:
         if (after) set(at(after), LINK_PREV, refOf(h));
         set(where, LINK_NEXT, refOf(h));
     }
+    /// Puts `h`, which is not on the list, where `old` is, and takes `old` off.
+    void replace(char* old, char* h) {
+        const uint32_t prev = get(old, LINK_PREV);
+        const uint32_t next = get(old, LINK_NEXT);
+        const uint32_t ref = refOf(h);
+        set(h, LINK_PREV, prev);
+        set(h, LINK_NEXT, next);
+        set(at(prev), LINK_NEXT, ref);
+        if (next) set(at(next), LINK_PREV, ref);
+        set(old, LINK_PREV, 0);
+        set(old, LINK_NEXT, 0);
+    }
     /// Takes `h` off the list and clears its links.
     void unlink(char* h) {
         const uint32_t prev = get(h, LINK_PREV);
