@@ -69,7 +69,8 @@ void ZrHeapAllocator::setupIndex(uint32_t size) {
     for (uint32_t k = INDEX_FIRST; k <= INDEX_LAST; ++k) {
         const size_t most = size / ((size_t(2) + (size_t(1) << k)) * 16) + 1;
         mIndexAt[k] = static_cast<uint32_t>(total);
-        mIndexNum[k] = 0;
+        mIndexNum[k] = mIndexFreeSlots[k] = 0;
+        mIndexCap[k] = static_cast<uint32_t>(most);
         total += most;
         if (k < ORDERED_CLASS) {
             mRefAt[k] = static_cast<uint32_t>(refs);
@@ -106,31 +107,70 @@ uint32_t ZrHeapAllocator::placeOf(const char* h, uint32_t k) const {
     if (!isIndexed(k)) return NO_PLACE;
     const uint32_t ref = refOf(h);
     const uint32_t place = indexPlace(k, k >= ORDERED_CLASS ? ref : peek32(tailEnd(const_cast<char*>(h)) - 4));
-    return place < mIndexNum[k] && indexRef(k, place) == ref ? place : NO_PLACE;
+    return place < mIndexNum[k] && uint32_t(mpIndex[mIndexAt[k] + place]) && indexRef(k, place) == ref ? place
+                                                                                                      : NO_PLACE;
 }
 
-void ZrHeapAllocator::indexInsert(uint32_t k, uint32_t place, uint32_t ref, uint32_t freeUnits, uint32_t key) {
-    const uint32_t moved = mIndexNum[k] - place;
-    uint64_t* e = mpIndex + mIndexAt[k] + place;
-    std::memmove(e + 1, e, moved * sizeof(uint64_t));
-    *e = indexEntry(key, freeUnits);
-    if (k < ORDERED_CLASS) {
-        uint32_t* r = mpIndexRef + mRefAt[k] + place;
-        std::memmove(r + 1, r, moved * sizeof(uint32_t));
-        *r = ref;
+uint32_t ZrHeapAllocator::indexInsert(uint32_t k, uint32_t place, uint32_t ref, uint32_t freeUnits, uint32_t key) {
+    uint64_t* e = mpIndex + mIndexAt[k];
+    uint32_t* r = k < ORDERED_CLASS ? mpIndexRef + mRefAt[k] : nullptr;
+    uint32_t n = mIndexNum[k];
+    // A free slot at the place or just before it takes the entry as it is: the keys around it
+    // stay in order (the place is the first key not below this one).
+    uint32_t at = place < n && uint32_t(e[place]) == 0 ? place
+                  : place > 0 && uint32_t(e[place - 1]) == 0 ? place - 1
+                                                             : NO_PLACE;
+    if (at != NO_PLACE) {
+        --mIndexFreeSlots[k];
+    } else {
+        if (n == mIndexCap[k]) {
+            // Full: there is a free slot, since the live entries stay below the capacity.
+            indexCompact(k);
+            place = indexPlace(k, key);
+            n = mIndexNum[k];
+        }
+        // The entries from the place up to the nearest free slot (or the end) move up by one.
+        uint32_t hole = place;
+        while (hole < n && uint32_t(e[hole]) != 0) ++hole;
+        if (hole == n) {
+            ++mIndexNum[k];
+        } else {
+            --mIndexFreeSlots[k];
+        }
+        std::memmove(e + place + 1, e + place, (hole - place) * sizeof(uint64_t));
+        if (r) std::memmove(r + place + 1, r + place, (hole - place) * sizeof(uint32_t));
+        at = place;
     }
-    ++mIndexNum[k];
+    e[at] = indexEntry(key, freeUnits);
+    if (r) r[at] = ref;
+    return at;
 }
 
 void ZrHeapAllocator::indexErase(uint32_t k, uint32_t place) {
-    const uint32_t moved = mIndexNum[k] - place - 1;
-    uint64_t* e = mpIndex + mIndexAt[k] + place;
-    std::memmove(e, e + 1, moved * sizeof(uint64_t));
-    if (k < ORDERED_CLASS) {
-        uint32_t* r = mpIndexRef + mRefAt[k] + place;
-        std::memmove(r, r + 1, moved * sizeof(uint32_t));
+    uint64_t* e = mpIndex + mIndexAt[k];
+    e[place] = indexEntry(uint32_t(e[place] >> 32), 0);
+    uint32_t& n = mIndexNum[k];
+    if (place + 1 == n) {
+        // The last slot in use is always an entry: free slots before it go too.
+        --n;
+        for (; n && uint32_t(e[n - 1]) == 0; --n) --mIndexFreeSlots[k];
+        return;
     }
-    --mIndexNum[k];
+    if (++mIndexFreeSlots[k] >= 16 && mIndexFreeSlots[k] * 4 > n) indexCompact(k);
+}
+
+void ZrHeapAllocator::indexCompact(uint32_t k) {
+    uint64_t* e = mpIndex + mIndexAt[k];
+    uint32_t* r = k < ORDERED_CLASS ? mpIndexRef + mRefAt[k] : nullptr;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < mIndexNum[k]; ++i) {
+        if (uint32_t(e[i]) == 0) continue;
+        e[kept] = e[i];
+        if (r) r[kept] = r[i];
+        ++kept;
+    }
+    mIndexNum[k] = kept;
+    mIndexFreeSlots[k] = 0;
 }
 
 void ZrHeapAllocator::setupRegion(char* memory, uint32_t size) {
@@ -159,12 +199,14 @@ void ZrHeapAllocator::setupRegion(char* memory, uint32_t size) {
 void ZrHeapAllocator::renumberAppended() {
     // Keys of the appending classes restart from 1 in list order, which the arrays hold.
     mAppendCount = 0;
-    for (uint32_t k = INDEX_FIRST; k < ORDERED_CLASS; ++k)
+    for (uint32_t k = INDEX_FIRST; k < ORDERED_CLASS; ++k) {
+        indexCompact(k);
         for (uint32_t i = 0; i < mIndexNum[k]; ++i) {
             uint64_t& e = mpIndex[mIndexAt[k] + i];
             e = indexEntry(++mAppendCount, uint32_t(e));
             poke32(tailEnd(at(indexRef(k, i))) - 4, mAppendCount);
         }
+    }
 }
 
 uint32_t ZrHeapAllocator::appendKey(char* h) {
@@ -190,12 +232,16 @@ void ZrHeapAllocator::insertFree(char* h) {
     const uint32_t ref = refOf(h);
     if (k >= ORDERED_CLASS) {
         // Before the first entry above `h`.
-        const uint32_t place = indexPlace(k, ref);
-        mFree.insertAfter(place ? at(indexRef(k, place - 1)) : mFree.sentinel(k), h);
-        indexInsert(k, place, ref, freeUnits, ref);
+        // Before the first entry above `h`, so after the last entry before it, passing free slots.
+        const uint32_t place = indexInsert(k, indexPlace(k, ref), ref, freeUnits, ref);
+        const uint64_t* e = mpIndex + mIndexAt[k];
+        uint32_t before = place;
+        while (before > 0 && uint32_t(e[before - 1]) == 0) --before;
+        mFree.insertAfter(before ? at(indexRef(k, before - 1)) : mFree.sentinel(k), h);
     } else {
         mFree.insertAfter(mFree.at(get(mFree.sentinel(k + 1), ZrSizeClassList::LINK_PREV)), h);
-        indexInsert(k, mIndexNum[k], ref, freeUnits, appendKey(h));
+        const uint32_t key = appendKey(h); // may close up the free slots
+        indexInsert(k, mIndexNum[k], ref, freeUnits, key);
     }
 }
 
@@ -242,12 +288,12 @@ uint32_t firstHolding(const uint64_t* e, uint32_t n, uint32_t units) {
 char* ZrHeapAllocator::findFirstFit(uint32_t units, uint32_t& k, uint32_t& place) const {
     // Class by class from the request's own, as the list walk passes them; an indexed class is
     // scanned in its array, which holds the class's headers in list order. Above the request's
-    // class every tail holds the request, so the first entry is taken.
+    // class every tail holds the request, so the first entry is taken (free slots hold nothing).
     const uint32_t first = sizeClass(units);
     for (k = first; k < ZrSizeClassList::SENTINEL_NUM - 1; ++k) {
         if (isIndexed(k)) {
             const uint32_t n = mIndexNum[k];
-            place = k == first ? firstHolding(mpIndex + mIndexAt[k], n, units) : 0;
+            place = firstHolding(mpIndex + mIndexAt[k], n, k == first ? units : 1);
             if (place < n) return at(indexRef(k, place));
             continue;
         }
@@ -298,13 +344,20 @@ void* ZrHeapAllocator::allocate(uint32_t size, uint32_t alignment) {
     if (nextRef) set(at(nextRef), HEADER_PREV, refOf(n));
     set(f, HEADER_NEXT, refOf(n));
 
-    if (place != NO_PLACE && rest && sizeClass(rest) == k && (k >= ORDERED_CLASS || place + 1 == mIndexNum[k])) {
+    if (place != NO_PLACE && rest && sizeClass(rest) == k &&
+        (k >= ORDERED_CLASS ? keyFits(k, place, refOf(n)) : place + 1 == mIndexNum[k])) {
         // N's tail stays in F's class and N would be listed where F is: no header lies between
         // them in address order, and an appended F was its class's last. N takes F's place.
         mFree.replace(f, n);
-        if (k < ORDERED_CLASS) mpIndexRef[mRefAt[k] + place] = refOf(n);
-        // An appended N is listed under a new count, in the last word of its tail, which ends where F's did.
-        mpIndex[mIndexAt[k] + place] = indexEntry(k >= ORDERED_CLASS ? refOf(n) : appendKey(n), rest);
+        uint32_t key = refOf(n);
+        if (k < ORDERED_CLASS) {
+            // An appended N is listed under a new count, in the last word of its tail, which ends
+            // where F's did; a renumbering may close up the free slots, but F's entry stays last.
+            mpIndexRef[mRefAt[k] + place] = key;
+            key = appendKey(n);
+            place = mIndexNum[k] - 1;
+        }
+        mpIndex[mIndexAt[k] + place] = indexEntry(key, rest);
     } else {
         // F leaves the free list while its free units still say where it is listed.
         removeFreeAt(f, k, place);
@@ -360,10 +413,12 @@ void ZrHeapAllocator::free(void* p) {
     set(prev, HEADER_NEXT, nextRef);
     if (nextRef) set(at(nextRef), HEADER_PREV, refOf(prev));
     if (place != NO_PLACE) {
-        if (hListed) removeFreeAt(h, hClass, hPlace);
+        // (Before H's entry goes, which may close up the free slots.)
         mpIndex[mIndexAt[k] + place] = indexEntry(refOf(prev), newFree);
         set(prev, HEADER_FREE_UNITS, newFree);
-    } else if (hPlace != NO_PLACE && hClass == newClass && hClass >= ORDERED_CLASS) {
+        if (hListed) removeFreeAt(h, hClass, hPlace);
+    } else if (hPlace != NO_PLACE && hClass == newClass && hClass >= ORDERED_CLASS &&
+               keyFits(hClass, hPlace, refOf(prev))) {
         // P moves into H's class, where no header lies between them in address order: P is
         // listed where H was.
         if (listed) removeFree(prev);

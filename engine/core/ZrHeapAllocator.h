@@ -100,8 +100,19 @@ private:
     uint32_t indexRef(uint32_t k, uint32_t i) const {
         return k >= ORDERED_CLASS ? uint32_t(mpIndex[mIndexAt[k] + i] >> 32) : mpIndexRef[mRefAt[k] + i];
     }
-    void indexInsert(uint32_t k, uint32_t place, uint32_t ref, uint32_t freeUnits, uint32_t key);
+    /// True when entry `place` of class `k` may take `key` and keep the keys in order, which a
+    /// free slot beside it, with the key of a header long gone, may forbid.
+    bool keyFits(uint32_t k, uint32_t place, uint32_t key) const {
+        const uint64_t* e = mpIndex + mIndexAt[k];
+        return (place == 0 || uint32_t(e[place - 1] >> 32) < key) &&
+               (place + 1 == mIndexNum[k] || uint32_t(e[place + 1] >> 32) > key);
+    }
+    /// Enters a header at `place` (from indexPlace) or in a free slot next to it; returns where.
+    uint32_t indexInsert(uint32_t k, uint32_t place, uint32_t ref, uint32_t freeUnits, uint32_t key);
+    /// Frees the slot of entry `place`.
     void indexErase(uint32_t k, uint32_t place);
+    /// Closes the free slots of class `k`.
+    void indexCompact(uint32_t k);
     /// The key an appended header is listed under: the next count of appends, which the header
     /// also keeps in the last word of its free tail (64 bytes or more in the indexed classes).
     uint32_t appendKey(char* h);
@@ -136,6 +147,10 @@ private:
     // the arrays: every class is walked then.
     // Keys order the entries: the reference (address order) from class 5 up, which then serves
     // as the reference too, and a count of appends below (see appendKey).
+    // A removed entry leaves a free slot (free units 0, key kept, so the keys stay in order and
+    // first fit passes over it), which a later insertion nearby takes: an insertion moves the
+    // entries only up to the nearest free slot. The slots are closed up when they make a
+    // quarter of the array, or when the array is full.
     static constexpr uint32_t INDEX_FIRST = 2;
     static constexpr uint32_t ORDERED_CLASS = 5;
     static constexpr uint32_t INDEX_LAST = 15;
@@ -144,6 +159,8 @@ private:
     uint32_t* mpIndexRef = nullptr;  ///< references of the appending classes' entries, in the same order
     uint32_t mRefAt[ORDERED_CLASS] = {};
     uint32_t mIndexAt[INDEX_LAST + 1] = {};
-    uint32_t mIndexNum[INDEX_LAST + 1] = {};
+    uint32_t mIndexNum[INDEX_LAST + 1] = {};  ///< slots in use, the last one always an entry
+    uint32_t mIndexFreeSlots[INDEX_LAST + 1] = {};
+    uint32_t mIndexCap[INDEX_LAST + 1] = {};
     uint32_t mAppendCount = 0;
 };
