@@ -219,16 +219,22 @@ class ZrAllocator : public ZrObject {
     uint32_t mOwnerThread = 0;
 
 protected:
-    /// Takes the lock when the locking rule asks for it; returns whether it did.
+    /// Takes the lock when the locking rule asks for it; returns whether it did. The lock is
+    /// taken and left out of line, so that the unlocked path of the small allocators stays short.
     bool lockIfNeeded() {
-        const bool take =
-            (mAttr & ATTR_THREADSAFE) || ((mAttr & ATTR_JOBSAFE) && gZrJobMode.load(std::memory_order_relaxed));
-        if (take) mLock.enter();
+        const bool take = needsLock();
+        if (take) enterLock();
         return take;
     }
-    void unlockIf(bool taken) {
-        if (taken) mLock.leave();
+    /// The locking rule: ATTR_THREADSAFE, or ATTR_JOBSAFE while the job-mode flag is set.
+    bool needsLock() const {
+        return (mAttr & ATTR_THREADSAFE) || ((mAttr & ATTR_JOBSAFE) && gZrJobMode.load(std::memory_order_relaxed));
     }
+    void unlockIf(bool taken) {
+        if (taken) leaveLock();
+    }
+    [[gnu::noinline]] void enterLock() { mLock.enter(); }
+    [[gnu::noinline]] void leaveLock() { mLock.leave(); }
     void addUsed(uint32_t size) {
         mUsedSize += size;
         if (mUsedSize > mMaxUsedSize) mMaxUsedSize = mUsedSize;
