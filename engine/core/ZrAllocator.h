@@ -208,10 +208,13 @@ class ZrAllocator : public ZrObject {
     /// The index of a name (exact match over the first count cells), or the count when absent.
     static uint32_t findCategory(const char* name);
 
-    uint32_t mUsedSize = 0;
+    // The usage counters sit on a cache line of their own: the scalable allocator's threads
+    // change them with atomic operations on every call, which would otherwise take the line
+    // holding the object's virtual table pointer and settings away from every other thread.
+    alignas(64) uint32_t mUsedSize = 0;
     uint32_t mMaxUsedSize = 0;
     uint32_t mTotalSize = 0;
-    uint8_t mbOwnsMemory = 0;
+    alignas(64) uint8_t mbOwnsMemory = 0;
     char mNameBuffer[NAME_SIZE] = {};
     const char* mName = mNameBuffer;
     uint16_t mType = 0;

@@ -168,16 +168,15 @@ private:
         uint32_t count = 0;
         uint32_t units = 0;
     };
-    struct Manager {
+    /// A manager's lists and lock, written by whichever thread holds the lock, on cache lines of
+    /// their own, so that threads working in different managers do not slow each other down.
+    struct alignas(64) Manager {
         char name[16] = {};
         NodeList used;      ///< live blocks, oldest at the front
         NodeList freeList;  ///< freed blocks toward the front, fresh pieces toward the back
         uint32_t number = 0;
         uint32_t bytesInUse = 0;
         ZrCriticalSection lock;
-        /// Keeps each manager's lock and lists off its neighbours' cache lines, so that
-        /// threads working in different managers do not slow each other down.
-        char pad[64] = {};
     };
 
     /// Node states of the reports.
@@ -245,22 +244,24 @@ private:
     /// Global list order: ascending size, equal sizes after the ones already there.
     void insertBySize(NodeList& list, char* n);
 
+    // What every call reads and only set-up writes comes first, apart from the lines that
+    // threads write: the global pool (under its lock), each manager and the spread counter.
     char* mpMemoryHead = nullptr;
     char* mpMemoryEnd = nullptr;
     uint8_t mbOwnsPool = 0;
     uint32_t mRequestedSize = 0;
     uint32_t mPoolUnits = 0;
-    NodeList mGlobal;
-    Manager mManager[MANAGER_MAX];
-    /// Written by every thread: kept apart from the read-mostly fields.
-    struct SpreadCounter {
-        std::atomic<uint32_t> value{0};
-        char pad[64] = {};
-    } mSpread;
-    ZrCriticalSection mGlobalLock;
     uint32_t mManagerCount = MANAGER_MAX;
     uint32_t mPoolType = ALLOC_POOL_64KB;
     uint32_t mGranularity = 4096;
     uint32_t mMarker = 0;
     uint32_t mTrailerSize = 4;
+    struct alignas(64) GlobalPool {
+        NodeList list;
+        ZrCriticalSection lock;
+    } mGlobalPool;
+    Manager mManager[MANAGER_MAX];
+    struct alignas(64) SpreadCounter {
+        std::atomic<uint32_t> value{0};
+    } mSpread;
 };
