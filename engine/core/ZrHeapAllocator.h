@@ -13,12 +13,13 @@
 //   ^ extent start = header - gap; extent = units * 16; tail = free units * 16
 //
 // Header links are 32-bit references (see ZrSizeClassList). Threads: the
-// common locking rule (ATTR_THREADSAFE, or ATTR_JOBSAFE in job mode).
+// common locking rule (ATTR_THREADSAFE, or ATTR_JOBSAFE in job mode). The class
+// is final: a caller that holds a ZrHeapAllocator calls it without a virtual call.
 
 #include "engine/core/ZrAllocator.h"
 #include "engine/core/ZrSizeClassList.h"
 
-class ZrHeapAllocator : public ZrAllocator {
+class ZrHeapAllocator final : public ZrAllocator {
     ZR_DTI_DECLARE(ZrHeapAllocator)
 
     static constexpr uint32_t HEADER_SIZE = 32;

@@ -18,12 +18,14 @@
 //
 // Threads: always locks, whatever its attributes say; lock order is a
 // manager's lock, then the global lock. `mUsedSize` changes atomically.
+//
+// The class is final: a caller that holds a ZrScalableAllocator calls it without a virtual call.
 
 #include "engine/core/ZrAllocator.h"
 
 class ZrReportWriter;
 
-class ZrScalableAllocator : public ZrAllocator {
+class ZrScalableAllocator final : public ZrAllocator {
     ZR_DTI_DECLARE(ZrScalableAllocator)
 
     /// Pool types: the granularity of the chunks managers take from the global pool.
@@ -93,6 +95,10 @@ class ZrScalableAllocator : public ZrAllocator {
 
     /// A block from the chosen manager, else from any manager; null and a line when nothing fits.
     void* allocateEx(uint32_t size, uint32_t alignment, uint32_t tag, uint32_t userData) override;
+    void* allocateTyped(uint32_t size, uint32_t alignment, uint32_t tag) override {
+        return allocateEx(size, alignment, tag, 0);
+    }
+    void* allocate(uint32_t size, uint32_t alignment) override { return allocateEx(size, alignment, 0, 0); }
     /// As `allocateEx`, trying manager `managerIndex` + 1 first.
     virtual void* allocateIn(uint32_t size, uint32_t managerIndex, uint32_t alignment, uint32_t tag,
                              uint32_t userData);
