@@ -322,7 +322,6 @@ void* ZrHeapAllocator::allocate(uint32_t size, uint32_t alignment) {
         unlockIf(locked);
         return nullptr;
     }
-    prefetchLinks(f);
     const uint32_t units = static_cast<uint32_t>(units64);
     const uint32_t rest = get(f, HEADER_FREE_UNITS) - units;
 
@@ -390,9 +389,6 @@ void ZrHeapAllocator::free(void* p) {
         return;
     }
     char* prev = at(get(h, HEADER_PREV));
-    // Every header this free may touch is asked for at once, so that their misses overlap.
-    prefetchLinks(h);
-    prefetchLinks(prev);
     poisonMemory(p, requested(h));
     mUsedSize -= get(h, HEADER_UNITS) * 16;
     // The block H and its free tail join the free tail of the previous header P. Where they are

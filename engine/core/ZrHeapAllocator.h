@@ -122,11 +122,6 @@ private:
     static char* tailEnd(char* h) {
         return h - peek16(h + HEADER_GAP) + (size_t(get(h, HEADER_UNITS)) + get(h, HEADER_FREE_UNITS)) * 16;
     }
-    /// Asks for the headers next to `h` in address order and on the free list.
-    void prefetchLinks(const char* h) const {
-        for (uint32_t field : {HEADER_NEXT, HEADER_FREE_PREV, HEADER_FREE_NEXT})
-            if (const uint32_t ref = get(h, field); ref > ZrSizeClassList::SENTINEL_NUM) __builtin_prefetch(at(ref), 1);
-    }
     /// The header of a live block, or null when `p` is none.
     char* headerOf(void* p) const;
     static uint32_t get(const char* h, uint32_t field) { return ZrSizeClassList::get(h, field); }
