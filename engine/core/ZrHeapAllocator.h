@@ -126,8 +126,11 @@ private:
     char* headerOf(void* p) const;
     static uint32_t get(const char* h, uint32_t field) { return ZrSizeClassList::get(h, field); }
     static void set(char* h, uint32_t field, uint32_t v) { ZrSizeClassList::set(h, field, v); }
-    char* at(uint32_t ref) const { return mFree.at(ref); }
-    uint32_t refOf(const char* h) const { return mFree.refOf(h); }
+    /// A header from its reference, null for 0. Only for references to headers (address-order
+    /// links, index entries); free-list links, which may name a sentinel, go through mFree.
+    char* at(uint32_t ref) const { return ref ? mpRegion + (ref - HEADER_SIZE) : nullptr; }
+    /// The reference of a header in the region.
+    uint32_t refOf(const char* h) const { return static_cast<uint32_t>(h - mpRegion) + HEADER_SIZE; }
     static uint32_t requested(const char* h) { return get(h, HEADER_UNITS) * 16 - peek16(h + HEADER_SLACK); }
 
     char* mpRegion = nullptr;
