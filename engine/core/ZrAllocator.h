@@ -208,10 +208,13 @@ class ZrAllocator : public ZrObject {
     /// The index of a name (exact match over the first count cells), or the count when absent.
     static uint32_t findCategory(const char* name);
 
-    uint32_t mUsedSize = 0;
+    // The usage counters sit on a cache line of their own: the scalable allocator's threads
+    // change them with atomic operations on every call, which would otherwise take the line
+    // holding the object's virtual table pointer and settings away from every other thread.
+    alignas(64) uint32_t mUsedSize = 0;
     uint32_t mMaxUsedSize = 0;
     uint32_t mTotalSize = 0;
-    uint8_t mbOwnsMemory = 0;
+    alignas(64) uint8_t mbOwnsMemory = 0;
     char mNameBuffer[NAME_SIZE] = {};
     const char* mName = mNameBuffer;
     uint16_t mType = 0;
@@ -219,16 +222,22 @@ class ZrAllocator : public ZrObject {
     uint32_t mOwnerThread = 0;
 
 protected:
-    /// Takes the lock when the locking rule asks for it; returns whether it did.
+    /// Takes the lock when the locking rule asks for it; returns whether it did. The lock is
+    /// taken and left out of line, so that the unlocked path of the small allocators stays short.
     bool lockIfNeeded() {
-        const bool take =
-            (mAttr & ATTR_THREADSAFE) || ((mAttr & ATTR_JOBSAFE) && gZrJobMode.load(std::memory_order_relaxed));
-        if (take) mLock.enter();
+        const bool take = needsLock();
+        if (take) enterLock();
         return take;
     }
-    void unlockIf(bool taken) {
-        if (taken) mLock.leave();
+    /// The locking rule: ATTR_THREADSAFE, or ATTR_JOBSAFE while the job-mode flag is set.
+    bool needsLock() const {
+        return (mAttr & ATTR_THREADSAFE) || ((mAttr & ATTR_JOBSAFE) && gZrJobMode.load(std::memory_order_relaxed));
     }
+    void unlockIf(bool taken) {
+        if (taken) leaveLock();
+    }
+    [[gnu::noinline]] void enterLock() { mLock.enter(); }
+    [[gnu::noinline]] void leaveLock() { mLock.leave(); }
     void addUsed(uint32_t size) {
         mUsedSize += size;
         if (mUsedSize > mMaxUsedSize) mMaxUsedSize = mUsedSize;

@@ -302,7 +302,7 @@ ZrAllocator* ZrAllocatorConfig::DefaultFactory::create(const char* definition, c
         const int32_t heaps = arg(3) ? std::atoi(arg(3)) : 0;
         uint32_t attr = kJobSafe;
         if (arg(4) && !lookupAttributes(arg(4), &attr)) return nullptr;
-        void* memory = ZrDTI::allocateClass(ZrExHeapAllocator::DTI, sizeof(ZrExHeapAllocator));
+        void* memory = ZrDTI::allocateClass(ZrExHeapAllocator::DTI, sizeof(ZrExHeapAllocator), alignof(ZrExHeapAllocator));
         if (!memory || heaps < 0) {
             if (memory) ZrDTI::freeClass(ZrExHeapAllocator::DTI, memory);
             return nullptr;

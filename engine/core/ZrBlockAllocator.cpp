@@ -35,18 +35,20 @@ void ZrBlockAllocator::setupRegion(char* memory, uint32_t size, uint32_t blockSi
     mBlockSize = blockSize;
     mBlockNum = mEmptyPt = 0;
     mTotalSize = mUsedSize = 0;
+    mUsable = 0;
     mRegionSize = size & ~3u; // the stack's words stay aligned
     // A block size of 0 gives no blocks (and no division by it).
     if (!memory || blockSize == 0) return;
     const uint32_t usable = mRegionSize - (mRegionSize / blockSize) * 4;
     mpStack = memory + usable;
     mBlockNum = mEmptyPt = usable / blockSize;
+    mUsable = uintptr_t(mBlockNum) * blockSize;
     mTotalSize = usable;
     poisonMemory(memory, mRegionSize);
     for (uint32_t i = 0; i < mBlockNum; ++i) poke32(mpStack + 4 * i, i * blockSize);
 }
 
-void* ZrBlockAllocator::allocate(uint32_t size, uint32_t) {
+void* ZrBlockAllocator::allocateLocked(uint32_t size) {
     const bool locked = lockIfNeeded();
     if (size > mBlockSize || mEmptyPt == 0) {
         unlockIf(locked);
@@ -54,29 +56,20 @@ void* ZrBlockAllocator::allocate(uint32_t size, uint32_t) {
         return nullptr;
     }
     --mEmptyPt;
-    char* p = mpRegion + peek32(mpStack + 4 * mEmptyPt);
-    return handOut(p, size, mBlockSize, locked);
+    return handOut(mpRegion + peek32(mpStack + 4 * mEmptyPt), size, mBlockSize, locked);
 }
 
-void ZrBlockAllocator::free(void* p) {
+void ZrBlockAllocator::freeLocked(void* p) {
     if (!p) return;
     const bool locked = lockIfNeeded();
-    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t offset = at - reinterpret_cast<uintptr_t>(mpRegion);
-    // A pointer that is no block start, or a push beyond the stack (a block freed twice
-    // with every block already free), would write past the region: it is refused.
-    // Block sizes are nearly always powers of two: a mask then stands in for the division.
-    const uintptr_t misplaced =
-        (mBlockSize & (mBlockSize - 1)) == 0 ? (offset & (mBlockSize - 1)) : offset % mBlockSize;
-    if (!mpRegion || at < reinterpret_cast<uintptr_t>(mpRegion) || offset >= uintptr_t(mBlockNum) * mBlockSize ||
-        misplaced != 0 || mEmptyPt >= mBlockNum) {
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(mpRegion);
+    // A pointer that is no block start, or a push beyond the stack (a block freed twice with
+    // every block already free), would write past the region: it is refused.
+    if (!isBlockOffset(offset) || mEmptyPt >= mBlockNum) {
         unlockIf(locked);
         ZrLog::print("%s: Invalid block pointer!\n", mName);
         return;
     }
-    poisonMemory(p, mBlockSize);
-    poke32(mpStack + 4 * mEmptyPt, static_cast<uint32_t>(offset));
-    ++mEmptyPt;
-    mUsedSize -= mBlockSize;
+    push(p, offset);
     unlockIf(locked);
 }

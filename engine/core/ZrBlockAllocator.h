@@ -8,10 +8,13 @@
 //   [block 0][block 1] ... [block n-1][unused][stack: n entries of 4 bytes]
 //
 // Threads: the common locking rule (ATTR_THREADSAFE, or ATTR_JOBSAFE in job mode).
+//
+// Allocation and free are a few instructions, so they are inline and the class is final:
+// a caller that holds a ZrBlockAllocator calls them without a virtual call.
 
 #include "engine/core/ZrAllocator.h"
 
-class ZrBlockAllocator : public ZrAllocator {
+class ZrBlockAllocator final : public ZrAllocator {
     ZR_DTI_DECLARE(ZrBlockAllocator)
 
     static constexpr uint32_t DEFAULT_BLOCK_SIZE = 1024;
@@ -32,8 +35,23 @@ class ZrBlockAllocator : public ZrAllocator {
     }
     void* allocateTyped(uint32_t size, uint32_t alignment, uint32_t) override { return allocate(size, alignment); }
     /// A free block when `size` fits one; the alignment is that of the block size from the region start.
-    void* allocate(uint32_t size, uint32_t alignment) override;
-    void free(void* p) override;
+    void* allocate(uint32_t size, uint32_t) override {
+        // The common case inline, without a call: no lock to take, no clearing, a block to give.
+        if (needsLock() || (mAttr & ATTR_ZEROCLEAR) || size > mBlockSize || mEmptyPt == 0) [[unlikely]]
+            return allocateLocked(size);
+        --mEmptyPt;
+        char* p = mpRegion + peek32(mpStack + 4 * mEmptyPt);
+        addUsed(mBlockSize);
+        unpoisonMemory(p, size);
+        return p;
+    }
+    void free(void* p) override {
+        // A pointer below the region wraps round to an offset past its blocks.
+        const uintptr_t offset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(mpRegion);
+        if (!p || needsLock() || !isBlockOffset(offset) || mEmptyPt >= mBlockNum) [[unlikely]]
+            return freeLocked(p);
+        push(p, offset);
+    }
     /// The block size, whatever was requested.
     uint32_t getSize(void*) override { return mBlockSize; }
 
@@ -45,8 +63,26 @@ class ZrBlockAllocator : public ZrAllocator {
 
 private:
     void setupRegion(char* memory, uint32_t size, uint32_t blockSize);
+    /// Allocation and free in full: under the locking rule, with the failure lines.
+    void* allocateLocked(uint32_t size);
+    void freeLocked(void* p);
+    /// True for the offset of a block's start from the region's.
+    bool isBlockOffset(uintptr_t offset) const {
+        // Block sizes are nearly always powers of two: a mask then stands in for the division.
+        const uintptr_t misplaced =
+            (mBlockSize & (mBlockSize - 1)) == 0 ? (offset & (mBlockSize - 1)) : offset % mBlockSize;
+        return offset < mUsable && misplaced == 0;
+    }
+    /// Pushes a valid block onto a stack with room.
+    void push(void* p, uintptr_t offset) {
+        poisonMemory(p, mBlockSize);
+        poke32(mpStack + 4 * mEmptyPt, static_cast<uint32_t>(offset));
+        ++mEmptyPt;
+        mUsedSize -= mBlockSize;
+    }
 
     char* mpRegion = nullptr;
     char* mpStack = nullptr;
     uint32_t mRegionSize = 0;
+    uintptr_t mUsable = 0; ///< bytes of the blocks: mBlockNum * mBlockSize, 0 without a region
 };

@@ -128,7 +128,8 @@ struct ZrDTIRegistrar {
 /// `newInstance` of a concrete class: the class's byte size from its allocator, constructed in place.
 template <class T>
 ZrObject* zrNewInstanceOf(const ZrDTI& dti) {
-    void* p = ZrDTI::allocateClass(dti, dti.getSize());
+    // Over-aligned classes (those that keep members on cache lines of their own) get their alignment.
+    void* p = ZrDTI::allocateClass(dti, dti.getSize(), alignof(T) > 16 ? alignof(T) : 16);
     if (!p) return nullptr;
     return ::new (p) T();
 }

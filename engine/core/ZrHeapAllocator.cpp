@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 ZR_DTI_DEFINE(ZrHeapAllocator, ZrAllocator, 0)
 
 namespace {
@@ -53,6 +57,7 @@ bool ZrHeapAllocator::initOver(const char* name, uint32_t type, uint32_t size, v
 void ZrHeapAllocator::releaseIndex() {
     if (mpIndex) freeRootMemory(mType, mpIndex);
     mpIndex = nullptr;
+    mpIndexRef = nullptr;
 }
 
 void ZrHeapAllocator::setupIndex(uint32_t size) {
@@ -60,29 +65,112 @@ void ZrHeapAllocator::setupIndex(uint32_t size) {
     // Every header of class k owns a span of its own of at least 2 + 2^k units (its extent and
     // its free tail), which bounds the entries of each class; the arrays are reserved at that
     // size at once and only the pages in use are ever touched.
-    size_t total = 0;
+    size_t total = 0, refs = 0;
     for (uint32_t k = INDEX_FIRST; k <= INDEX_LAST; ++k) {
+        const size_t most = size / ((size_t(2) + (size_t(1) << k)) * 16) + 1;
         mIndexAt[k] = static_cast<uint32_t>(total);
-        mIndexNum[k] = 0;
-        total += size / ((size_t(2) + (size_t(1) << k)) * 16) + 1;
+        mIndexNum[k] = mIndexFreeSlots[k] = 0;
+        mIndexCap[k] = static_cast<uint32_t>(most);
+        total += most;
+        if (k < ORDERED_CLASS) {
+            mRefAt[k] = static_cast<uint32_t>(refs);
+            refs += most;
+        }
     }
     mAppendCount = 0;
     // Without the arrays the lists are walked.
-    mpIndex = static_cast<IndexEntry*>(allocRootMemory(mType, static_cast<uint32_t>(total * sizeof(IndexEntry))));
+    mpIndex = static_cast<uint64_t*>(allocRootMemory(mType, static_cast<uint32_t>(total * 8 + refs * 4)));
+    if (mpIndex) mpIndexRef = reinterpret_cast<uint32_t*>(mpIndex + total);
 }
 
 uint32_t ZrHeapAllocator::indexPlace(uint32_t k, uint32_t key) const {
-    // The first entry whose key is not below `key`; the halving takes no branch on the keys,
-    // which are as good as random here.
-    const IndexEntry* e = mpIndex + mIndexAt[k];
-    const IndexEntry* base = e;
+    const uint64_t* e = mpIndex + mIndexAt[k];
+    // Below every entry of `key` whatever its free units.
+    const uint64_t wanted = indexEntry(key, 0);
+    uint32_t lo = 0;
     uint32_t n = mIndexNum[k];
-    while (n > 1) {
+    // The place lies in [lo, lo + n]. Halving narrows it to a short window; the step is chosen
+    // by arithmetic rather than a branch, since the keys compare as good as randomly here and
+    // a mispredicted halving costs more than the whole window.
+    while (n > 8) {
         const uint32_t half = n / 2;
-        base = base[half - 1].key < key ? base + half : base;
+        lo += half & (0u - uint32_t(e[lo + half - 1] < wanted));
         n -= half;
     }
-    return static_cast<uint32_t>(base - e) + (n == 1 && base->key < key ? 1 : 0);
+    // In the window the entries below are counted, again without a branch on them.
+    uint32_t below = 0;
+    for (uint32_t i = 0; i < n; ++i) below += e[lo + i] < wanted ? 1u : 0u;
+    return lo + below;
+}
+
+uint32_t ZrHeapAllocator::placeOf(const char* h, uint32_t k) const {
+    if (!isIndexed(k)) return NO_PLACE;
+    const uint32_t ref = refOf(h);
+    const uint32_t place = indexPlace(k, k >= ORDERED_CLASS ? ref : peek32(tailEnd(const_cast<char*>(h)) - 4));
+    return place < mIndexNum[k] && uint32_t(mpIndex[mIndexAt[k] + place]) && indexRef(k, place) == ref ? place
+                                                                                                      : NO_PLACE;
+}
+
+uint32_t ZrHeapAllocator::indexInsert(uint32_t k, uint32_t place, uint32_t ref, uint32_t freeUnits, uint32_t key) {
+    uint64_t* e = mpIndex + mIndexAt[k];
+    uint32_t* r = k < ORDERED_CLASS ? mpIndexRef + mRefAt[k] : nullptr;
+    uint32_t n = mIndexNum[k];
+    // A free slot at the place or just before it takes the entry as it is: the keys around it
+    // stay in order (the place is the first key not below this one).
+    uint32_t at = place < n && uint32_t(e[place]) == 0 ? place
+                  : place > 0 && uint32_t(e[place - 1]) == 0 ? place - 1
+                                                             : NO_PLACE;
+    if (at != NO_PLACE) {
+        --mIndexFreeSlots[k];
+    } else {
+        if (n == mIndexCap[k]) {
+            // Full: there is a free slot, since the live entries stay below the capacity.
+            indexCompact(k);
+            place = indexPlace(k, key);
+            n = mIndexNum[k];
+        }
+        // The entries from the place up to the nearest free slot (or the end) move up by one.
+        uint32_t hole = place;
+        while (hole < n && uint32_t(e[hole]) != 0) ++hole;
+        if (hole == n) {
+            ++mIndexNum[k];
+        } else {
+            --mIndexFreeSlots[k];
+        }
+        std::memmove(e + place + 1, e + place, (hole - place) * sizeof(uint64_t));
+        if (r) std::memmove(r + place + 1, r + place, (hole - place) * sizeof(uint32_t));
+        at = place;
+    }
+    e[at] = indexEntry(key, freeUnits);
+    if (r) r[at] = ref;
+    return at;
+}
+
+void ZrHeapAllocator::indexErase(uint32_t k, uint32_t place) {
+    uint64_t* e = mpIndex + mIndexAt[k];
+    e[place] = indexEntry(uint32_t(e[place] >> 32), 0);
+    uint32_t& n = mIndexNum[k];
+    if (place + 1 == n) {
+        // The last slot in use is always an entry: free slots before it go too.
+        --n;
+        for (; n && uint32_t(e[n - 1]) == 0; --n) --mIndexFreeSlots[k];
+        return;
+    }
+    if (++mIndexFreeSlots[k] >= 16 && mIndexFreeSlots[k] * 4 > n) indexCompact(k);
+}
+
+void ZrHeapAllocator::indexCompact(uint32_t k) {
+    uint64_t* e = mpIndex + mIndexAt[k];
+    uint32_t* r = k < ORDERED_CLASS ? mpIndexRef + mRefAt[k] : nullptr;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < mIndexNum[k]; ++i) {
+        if (uint32_t(e[i]) == 0) continue;
+        e[kept] = e[i];
+        if (r) r[kept] = r[i];
+        ++kept;
+    }
+    mIndexNum[k] = kept;
+    mIndexFreeSlots[k] = 0;
 }
 
 void ZrHeapAllocator::setupRegion(char* memory, uint32_t size) {
@@ -112,59 +200,58 @@ void ZrHeapAllocator::renumberAppended() {
     // Keys of the appending classes restart from 1 in list order, which the arrays hold.
     mAppendCount = 0;
     for (uint32_t k = INDEX_FIRST; k < ORDERED_CLASS; ++k) {
-        IndexEntry* e = mpIndex + mIndexAt[k];
+        indexCompact(k);
         for (uint32_t i = 0; i < mIndexNum[k]; ++i) {
-            e[i].key = ++mAppendCount;
-            poke32(tailEnd(at(e[i].ref)) - 4, e[i].key);
+            uint64_t& e = mpIndex[mIndexAt[k] + i];
+            e = indexEntry(++mAppendCount, uint32_t(e));
+            poke32(tailEnd(at(indexRef(k, i))) - 4, mAppendCount);
         }
     }
+}
+
+uint32_t ZrHeapAllocator::appendKey(char* h) {
+    if (mAppendCount == 0xFFFFFFFFu) renumberAppended();
+    poke32(tailEnd(h) - 4, ++mAppendCount);
+    return mAppendCount;
 }
 
 void ZrHeapAllocator::insertFree(char* h) {
     const uint32_t freeUnits = get(h, HEADER_FREE_UNITS);
     const uint32_t k = sizeClass(freeUnits);
-    char* end = mFree.sentinel(k + 1);
-    char* where = mFree.at(get(end, ZrSizeClassList::LINK_PREV));
-    const bool indexed = mpIndex && k >= INDEX_FIRST && k <= INDEX_LAST;
-    IndexEntry* e = indexed ? mpIndex + mIndexAt[k] : nullptr;
-    uint32_t place = indexed ? mIndexNum[k] : 0;
-    uint32_t key = refOf(h);
-    if (k >= ORDERED_CLASS) {
-        // Classes 5 and up are kept in address order: insert before the first entry above `h`.
-        if (indexed) {
-            place = indexPlace(k, key);
-            where = place ? at(e[place - 1].ref) : mFree.sentinel(k);
-        } else {
+    if (!isIndexed(k)) {
+        // Walked classes: address order from class 5 up, appended below.
+        char* end = mFree.sentinel(k + 1);
+        char* where = mFree.at(get(end, ZrSizeClassList::LINK_PREV));
+        if (k >= ORDERED_CLASS) {
             where = mFree.sentinel(k);
             for (char* x = mFree.next(where); x != end && x < h; x = mFree.next(x)) where = x;
         }
-    } else if (indexed) {
-        // Appended: its key, the next count, goes into the last word of the free tail (64 bytes
-        // or more here), where removal finds it.
-        if (mAppendCount == 0xFFFFFFFFu) renumberAppended();
-        key = ++mAppendCount;
-        poke32(tailEnd(h) - 4, key);
+        mFree.insertAfter(where, h);
+        return;
     }
-    mFree.insertAfter(where, h);
-    if (indexed) {
-        std::memmove(e + place + 1, e + place, (mIndexNum[k] - place) * sizeof(IndexEntry));
-        e[place] = {refOf(h), freeUnits, key};
-        ++mIndexNum[k];
+    const uint32_t ref = refOf(h);
+    if (k >= ORDERED_CLASS) {
+        // Before the first entry above `h`.
+        // Before the first entry above `h`, so after the last entry before it, passing free slots.
+        const uint32_t place = indexInsert(k, indexPlace(k, ref), ref, freeUnits, ref);
+        const uint64_t* e = mpIndex + mIndexAt[k];
+        uint32_t before = place;
+        while (before > 0 && uint32_t(e[before - 1]) == 0) --before;
+        mFree.insertAfter(before ? at(indexRef(k, before - 1)) : mFree.sentinel(k), h);
+    } else {
+        mFree.insertAfter(mFree.at(get(mFree.sentinel(k + 1), ZrSizeClassList::LINK_PREV)), h);
+        const uint32_t key = appendKey(h); // may close up the free slots
+        indexInsert(k, mIndexNum[k], ref, freeUnits, key);
     }
 }
 
 void ZrHeapAllocator::removeFree(char* h) {
     const uint32_t k = sizeClass(get(h, HEADER_FREE_UNITS));
-    if (mpIndex && k >= INDEX_FIRST && k <= INDEX_LAST) {
-        IndexEntry* e = mpIndex + mIndexAt[k];
-        const uint32_t ref = refOf(h);
-        const uint32_t place = indexPlace(k, k >= ORDERED_CLASS ? ref : peek32(tailEnd(h) - 4));
-        // The region's first header starts out in the top class whatever its size, unindexed.
-        if (place < mIndexNum[k] && e[place].ref == ref) {
-            std::memmove(e + place, e + place + 1, (mIndexNum[k] - place - 1) * sizeof(IndexEntry));
-            --mIndexNum[k];
-        }
-    }
+    removeFreeAt(h, k, placeOf(h, k));
+}
+
+void ZrHeapAllocator::removeFreeAt(char* h, uint32_t k, uint32_t place) {
+    if (place != NO_PLACE) indexErase(k, place);
     mFree.unlink(h);
 }
 
@@ -176,16 +263,41 @@ char* ZrHeapAllocator::firstFitByWalk(uint32_t units) const {
     return nullptr;
 }
 
-char* ZrHeapAllocator::findFirstFit(uint32_t units) const {
+namespace {
+// The first of `n` index entries whose free units (the low word) hold `units`, or `n`.
+uint32_t firstHolding(const uint64_t* e, uint32_t n, uint32_t units) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Four at a time; counts and requests of the indexed classes stay far below 2^31, so the
+    // signed comparison serves.
+    const __m128i below = _mm_set1_epi32(static_cast<int>(units - 1));
+    for (; i + 4 <= n; i += 4) {
+        const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + i)));
+        const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + i + 2)));
+        const __m128i freeUnits = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        const int hit = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(freeUnits, below)));
+        if (hit) return i + static_cast<uint32_t>(std::countr_zero(static_cast<unsigned>(hit)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (uint32_t(e[i]) >= units) return i;
+    return n;
+}
+} // namespace
+
+char* ZrHeapAllocator::findFirstFit(uint32_t units, uint32_t& k, uint32_t& place) const {
     // Class by class from the request's own, as the list walk passes them; an indexed class is
-    // scanned in its array, which holds the class's headers in list order.
-    for (uint32_t k = sizeClass(units); k < ZrSizeClassList::SENTINEL_NUM - 1; ++k) {
-        if (mpIndex && k >= INDEX_FIRST && k <= INDEX_LAST) {
-            const IndexEntry* e = mpIndex + mIndexAt[k];
-            for (uint32_t i = 0, n = mIndexNum[k]; i < n; ++i)
-                if (e[i].free >= units) return at(e[i].ref);
+    // scanned in its array, which holds the class's headers in list order. Above the request's
+    // class every tail holds the request, so the first entry is taken (free slots hold nothing).
+    const uint32_t first = sizeClass(units);
+    for (k = first; k < ZrSizeClassList::SENTINEL_NUM - 1; ++k) {
+        if (isIndexed(k)) {
+            const uint32_t n = mIndexNum[k];
+            place = firstHolding(mpIndex + mIndexAt[k], n, k == first ? units : 1);
+            if (place < n) return at(indexRef(k, place));
             continue;
         }
+        place = NO_PLACE;
         const char* end = mFree.sentinel(k + 1);
         for (char* x = mFree.next(mFree.sentinel(k)); x && x != end; x = mFree.next(x))
             if (get(x, HEADER_FREE_UNITS) >= units) return x;
@@ -199,9 +311,10 @@ void* ZrHeapAllocator::allocate(uint32_t size, uint32_t alignment) {
     // Header, data and the worst-case alignment gap.
     const uint64_t units64 = (uint64_t(size) + alignment + 47) / 16;
     char* f = nullptr;
+    uint32_t k = 0, place = NO_PLACE;
     if (mpRegion && alignment <= MAX_ALIGNMENT && units64 <= 0xFFFFFFFFu) {
         alignment = std::bit_ceil(alignment);
-        f = findFirstFit(static_cast<uint32_t>(units64));
+        f = findFirstFit(static_cast<uint32_t>(units64), k, place);
     }
     if (!f) {
         ZrLog::print("heap malloc failed  called from %s : No=%d Size=%d MaxAvail=%d\n", mName,
@@ -210,9 +323,8 @@ void* ZrHeapAllocator::allocate(uint32_t size, uint32_t alignment) {
         return nullptr;
     }
     const uint32_t units = static_cast<uint32_t>(units64);
+    const uint32_t rest = get(f, HEADER_FREE_UNITS) - units;
 
-    // F leaves the free list while its free units still say where it is listed.
-    removeFree(f);
     // The new block N is carved from the start of F's free tail.
     char* extentEnd = f - peek16(f + HEADER_GAP) + size_t(get(f, HEADER_UNITS)) * 16;
     const uintptr_t a = alignment;
@@ -224,15 +336,33 @@ void* ZrHeapAllocator::allocate(uint32_t size, uint32_t alignment) {
     set(n, HEADER_FREE_PREV, 0);
     set(n, HEADER_FREE_NEXT, 0);
     set(n, HEADER_UNITS, units);
-    set(n, HEADER_FREE_UNITS, get(f, HEADER_FREE_UNITS) - units);
+    set(n, HEADER_FREE_UNITS, rest);
     poke16(n + HEADER_GAP, static_cast<uint16_t>(n - extentEnd));
     poke16(n + HEADER_SLACK, static_cast<uint16_t>(units * 16 - size));
     set(n, HEADER_CALL_NO, 0);
     if (nextRef) set(at(nextRef), HEADER_PREV, refOf(n));
-
-    set(f, HEADER_FREE_UNITS, 0);
     set(f, HEADER_NEXT, refOf(n));
-    if (get(n, HEADER_FREE_UNITS)) insertFree(n);
+
+    if (place != NO_PLACE && rest && sizeClass(rest) == k &&
+        (k >= ORDERED_CLASS ? keyFits(k, place, refOf(n)) : place + 1 == mIndexNum[k])) {
+        // N's tail stays in F's class and N would be listed where F is: no header lies between
+        // them in address order, and an appended F was its class's last. N takes F's place.
+        mFree.replace(f, n);
+        uint32_t key = refOf(n);
+        if (k < ORDERED_CLASS) {
+            // An appended N is listed under a new count, in the last word of its tail, which ends
+            // where F's did; a renumbering may close up the free slots, but F's entry stays last.
+            mpIndexRef[mRefAt[k] + place] = key;
+            key = appendKey(n);
+            place = mIndexNum[k] - 1;
+        }
+        mpIndex[mIndexAt[k] + place] = indexEntry(key, rest);
+    } else {
+        // F leaves the free list while its free units still say where it is listed.
+        removeFreeAt(f, k, place);
+        if (rest) insertFree(n);
+    }
+    set(f, HEADER_FREE_UNITS, 0);
 
     return handOut(data, size, units * 16, locked);
 }
@@ -258,19 +388,45 @@ void ZrHeapAllocator::free(void* p) {
         ZrLog::print("%s: Invalid block header!\n", mName);
         return;
     }
+    char* prev = at(get(h, HEADER_PREV));
     poisonMemory(p, requested(h));
     mUsedSize -= get(h, HEADER_UNITS) * 16;
-    // The block and its free tail join the free tail of the previous header. Both leave the
-    // free list first, while their free units still say where they are listed.
-    char* prev = at(get(h, HEADER_PREV));
-    if (ZrSizeClassList::isListed(h)) removeFree(h);
-    if (ZrSizeClassList::isListed(prev)) removeFree(prev);
-    set(prev, HEADER_FREE_UNITS, get(prev, HEADER_FREE_UNITS) + get(h, HEADER_UNITS) + get(h, HEADER_FREE_UNITS));
+    // The block H and its free tail join the free tail of the previous header P. Where they are
+    // listed is found while their free units still say so.
+    const bool hListed = ZrSizeClassList::isListed(h);
+    const uint32_t hClass = sizeClass(get(h, HEADER_FREE_UNITS));
+    const uint32_t hPlace = hListed ? placeOf(h, hClass) : NO_PLACE;
+    const bool listed = ZrSizeClassList::isListed(prev);
+    const uint32_t oldFree = get(prev, HEADER_FREE_UNITS);
+    const uint32_t k = sizeClass(oldFree);
+    const uint32_t newFree = oldFree + get(h, HEADER_UNITS) + get(h, HEADER_FREE_UNITS);
+    const uint32_t newClass = sizeClass(newFree);
+    // P stays where it is when its class does not change: the class is in address order.
+    const uint32_t place = listed && newClass == k && k >= ORDERED_CLASS ? placeOf(prev, k) : NO_PLACE;
+
     set(h, HEADER_PREV, 0);
     const uint32_t nextRef = get(h, HEADER_NEXT);
     set(prev, HEADER_NEXT, nextRef);
     if (nextRef) set(at(nextRef), HEADER_PREV, refOf(prev));
-    insertFree(prev);
+    if (place != NO_PLACE) {
+        // (Before H's entry goes, which may close up the free slots.)
+        mpIndex[mIndexAt[k] + place] = indexEntry(refOf(prev), newFree);
+        set(prev, HEADER_FREE_UNITS, newFree);
+        if (hListed) removeFreeAt(h, hClass, hPlace);
+    } else if (hPlace != NO_PLACE && hClass == newClass && hClass >= ORDERED_CLASS &&
+               keyFits(hClass, hPlace, refOf(prev))) {
+        // P moves into H's class, where no header lies between them in address order: P is
+        // listed where H was.
+        if (listed) removeFree(prev);
+        mFree.replace(h, prev);
+        mpIndex[mIndexAt[hClass] + hPlace] = indexEntry(refOf(prev), newFree);
+        set(prev, HEADER_FREE_UNITS, newFree);
+    } else {
+        if (hListed) removeFreeAt(h, hClass, hPlace);
+        if (listed) removeFree(prev);
+        set(prev, HEADER_FREE_UNITS, newFree);
+        insertFree(prev);
+    }
     unlockIf(locked);
 }
 

@@ -13,12 +13,13 @@
 //   ^ extent start = header - gap; extent = units * 16; tail = free units * 16
 //
 // Header links are 32-bit references (see ZrSizeClassList). Threads: the
-// common locking rule (ATTR_THREADSAFE, or ATTR_JOBSAFE in job mode).
+// common locking rule (ATTR_THREADSAFE, or ATTR_JOBSAFE in job mode). The class
+// is final: a caller that holds a ZrHeapAllocator calls it without a virtual call.
 
 #include "engine/core/ZrAllocator.h"
 #include "engine/core/ZrSizeClassList.h"
 
-class ZrHeapAllocator : public ZrAllocator {
+class ZrHeapAllocator final : public ZrAllocator {
     ZR_DTI_DECLARE(ZrHeapAllocator)
 
     static constexpr uint32_t HEADER_SIZE = 32;
@@ -80,12 +81,42 @@ private:
     void insertFree(char* h);
     /// Takes a listed header off the free list; its free units must be those it was listed with.
     void removeFree(char* h);
-    /// The header first fit takes for `units`, or null.
-    char* findFirstFit(uint32_t units) const;
+    /// As `removeFree` for a header whose class `k` and place in the class's array are known
+    /// (NO_PLACE for an unindexed class).
+    void removeFreeAt(char* h, uint32_t k, uint32_t place);
+    /// The header first fit takes for `units`, or null; its class and its place in the class's
+    /// array (NO_PLACE when the class is walked) go to `k` and `place`.
+    char* findFirstFit(uint32_t units, uint32_t& k, uint32_t& place) const;
     void setupIndex(uint32_t size);
     void releaseIndex();
-    /// Where `key` belongs in the array of class `k`.
+    bool isIndexed(uint32_t k) const { return mpIndex && k >= INDEX_FIRST && k <= INDEX_LAST; }
+    /// Where `key` belongs in the array of class `k`: the first entry whose key is not below it.
     uint32_t indexPlace(uint32_t k, uint32_t key) const;
+    /// The place of a listed header in the array of its class `k`, or NO_PLACE when it is not
+    /// there (the region's first header starts out in the top class whatever its size).
+    uint32_t placeOf(const char* h, uint32_t k) const;
+    /// An index entry: the key above the free units, so that entries compare as their keys do.
+    static uint64_t indexEntry(uint32_t key, uint32_t freeUnits) { return uint64_t(key) << 32 | freeUnits; }
+    /// The header reference of entry `i` of class `k`: the key itself in the address-ordered classes.
+    uint32_t indexRef(uint32_t k, uint32_t i) const {
+        return k >= ORDERED_CLASS ? uint32_t(mpIndex[mIndexAt[k] + i] >> 32) : mpIndexRef[mRefAt[k] + i];
+    }
+    /// True when entry `place` of class `k` may take `key` and keep the keys in order, which a
+    /// free slot beside it, with the key of a header long gone, may forbid.
+    bool keyFits(uint32_t k, uint32_t place, uint32_t key) const {
+        const uint64_t* e = mpIndex + mIndexAt[k];
+        return (place == 0 || uint32_t(e[place - 1] >> 32) < key) &&
+               (place + 1 == mIndexNum[k] || uint32_t(e[place + 1] >> 32) > key);
+    }
+    /// Enters a header at `place` (from indexPlace) or in a free slot next to it; returns where.
+    uint32_t indexInsert(uint32_t k, uint32_t place, uint32_t ref, uint32_t freeUnits, uint32_t key);
+    /// Frees the slot of entry `place`.
+    void indexErase(uint32_t k, uint32_t place);
+    /// Closes the free slots of class `k`.
+    void indexCompact(uint32_t k);
+    /// The key an appended header is listed under: the next count of appends, which the header
+    /// also keeps in the last word of its free tail (64 bytes or more in the indexed classes).
+    uint32_t appendKey(char* h);
     void renumberAppended();
     /// The end of a header's free tail.
     static char* tailEnd(char* h) {
@@ -95,31 +126,40 @@ private:
     char* headerOf(void* p) const;
     static uint32_t get(const char* h, uint32_t field) { return ZrSizeClassList::get(h, field); }
     static void set(char* h, uint32_t field, uint32_t v) { ZrSizeClassList::set(h, field, v); }
-    char* at(uint32_t ref) const { return mFree.at(ref); }
-    uint32_t refOf(const char* h) const { return mFree.refOf(h); }
+    /// A header from its reference, null for 0. Only for references to headers (address-order
+    /// links, index entries); free-list links, which may name a sentinel, go through mFree.
+    char* at(uint32_t ref) const { return ref ? mpRegion + (ref - HEADER_SIZE) : nullptr; }
+    /// The reference of a header in the region.
+    uint32_t refOf(const char* h) const { return static_cast<uint32_t>(h - mpRegion) + HEADER_SIZE; }
     static uint32_t requested(const char* h) { return get(h, HEADER_UNITS) * 16 - peek16(h + HEADER_SLACK); }
 
     char* mpRegion = nullptr;
     ZrSizeClassList mFree;
 
     // The free-list index: for each class from INDEX_FIRST to INDEX_LAST, an array of the
-    // class's headers in list order (address order from class 5 up) with their free units.
-    // First fit scans these few cache lines instead of following the list through the region,
-    // and insertion and removal find their place by binary search. The lowest classes (tails
-    // under 64 bytes, which only the rarest requests can use) and the top class (1 MB and more,
-    // few) are walked. Null when root memory refused the arrays: every class is walked then.
-    // Entries are ordered by key: the reference (address order) from class 5 up, a count of
-    // appends below, which each header also keeps in the last word of its free tail.
-    struct IndexEntry {
-        uint32_t ref;
-        uint32_t free;
-        uint32_t key;
-    };
+    // class's headers in list order (address order from class 5 up), each entry a key and the
+    // header's free units in one 64-bit word; below class 5 a parallel array holds the headers'
+    // references. First fit scans the free units, a few cache lines, instead of following the
+    // list through the region; insertion and removal find their place among the keys by a
+    // binary search. The lowest classes (tails under 64 bytes, which only the rarest requests
+    // can use) and the top class (1 MB and more, few) are walked. Null when root memory refused
+    // the arrays: every class is walked then.
+    // Keys order the entries: the reference (address order) from class 5 up, which then serves
+    // as the reference too, and a count of appends below (see appendKey).
+    // A removed entry leaves a free slot (free units 0, key kept, so the keys stay in order and
+    // first fit passes over it), which a later insertion nearby takes: an insertion moves the
+    // entries only up to the nearest free slot. The slots are closed up when they make a
+    // quarter of the array, or when the array is full.
     static constexpr uint32_t INDEX_FIRST = 2;
     static constexpr uint32_t ORDERED_CLASS = 5;
     static constexpr uint32_t INDEX_LAST = 15;
-    IndexEntry* mpIndex = nullptr;
+    static constexpr uint32_t NO_PLACE = 0xFFFFFFFFu;
+    uint64_t* mpIndex = nullptr;     ///< the entries of every class, and after them the references
+    uint32_t* mpIndexRef = nullptr;  ///< references of the appending classes' entries, in the same order
+    uint32_t mRefAt[ORDERED_CLASS] = {};
     uint32_t mIndexAt[INDEX_LAST + 1] = {};
-    uint32_t mIndexNum[INDEX_LAST + 1] = {};
+    uint32_t mIndexNum[INDEX_LAST + 1] = {};  ///< slots in use, the last one always an entry
+    uint32_t mIndexFreeSlots[INDEX_LAST + 1] = {};
+    uint32_t mIndexCap[INDEX_LAST + 1] = {};
     uint32_t mAppendCount = 0;
 };

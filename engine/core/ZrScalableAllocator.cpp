@@ -32,8 +32,10 @@ char* alignUp(char* p, uint32_t alignment) {
 class SpinLockGuard {
 public:
     explicit SpinLockGuard(ZrCriticalSection& lock) : mLock(lock) {
+        // The spinning thread only reads the lock until it looks free, so that its tries do not
+        // take the line from the holder at every turn.
         for (int i = 0; i < 128; ++i) {
-            if (mLock.tryEnter()) return;
+            if (mLock.looksFree() && mLock.tryEnter()) return;
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
 #endif
@@ -105,7 +107,7 @@ bool ZrScalableAllocator::initCommon(const char* name, uint32_t type, uint32_t s
     mMarker = 0;
     mTrailerSize = 0;
     mRequestedSize = size;
-    mGlobal = NodeList{};
+    mGlobalPool.list = NodeList{};
     for (Manager& m : mManager) {
         m.used = NodeList{};
         m.freeList = NodeList{};
@@ -160,7 +162,7 @@ void ZrScalableAllocator::setupPool(char* memory, uint32_t poolSize) {
     poke16(n + NODE_MAGIC_AT, NODE_MAGIC);
     setInfo(n, KIND_BLOCK, 0, mRegistryIndex);
     setUnits(n, mPoolUnits);
-    pushBack(mGlobal, n);
+    pushBack(mGlobalPool.list, n);
     mTrailerSize = (mAttr & ATTR_DEV_ENABLE_TERM) ? 8 : 4;
 }
 
@@ -392,25 +394,25 @@ char* ZrScalableAllocator::findNode(Manager& m, uint32_t u) {
 }
 
 char* ZrScalableAllocator::takeFromGlobal(uint32_t minimum, uint32_t wanted) {
-    SpinLockGuard guard(mGlobalLock);
+    SpinLockGuard guard(mGlobalPool.lock);
     char* found = nullptr;
-    for (uint32_t r = mGlobal.front; r; r = get(node(r), NODE_BACK))
+    for (uint32_t r = mGlobalPool.list.front; r; r = get(node(r), NODE_BACK))
         if (units(node(r)) >= wanted) {
             found = node(r);
             break;
         }
     if (found) {
-        unlink(mGlobal, found);
+        unlink(mGlobalPool.list, found);
         const uint32_t threshold = mGranularity == 1 ? 3 : mGranularity;
         if (units(found) - wanted >= threshold) {
             splitAfter(found, wanted);
-            insertBySize(mGlobal, node(get(found, NODE_NEXT)));
+            insertBySize(mGlobalPool.list, node(get(found, NODE_NEXT)));
         }
     } else {
         // Nothing of the wanted size: the largest node, whole, when it holds the minimum.
-        if (!mGlobal.back || units(node(mGlobal.back)) < minimum) return nullptr;
-        found = node(mGlobal.back);
-        unlink(mGlobal, found);
+        if (!mGlobalPool.list.back || units(node(mGlobalPool.list.back)) < minimum) return nullptr;
+        found = node(mGlobalPool.list.back);
+        unlink(mGlobalPool.list, found);
     }
     poke16(found + NODE_MAGIC_AT, NODE_MAGIC);
     setInfo(found, KIND_CHUNK, 0, mRegistryIndex);
@@ -502,7 +504,7 @@ void ZrScalableAllocator::releaseIntoManager(Manager& m, char* n, bool fresh) {
 }
 
 void ZrScalableAllocator::returnChunk(char* c) {
-    SpinLockGuard guard(mGlobalLock);
+    SpinLockGuard guard(mGlobalPool.lock);
     setAllocated(c, false);
     setInfo(c, KIND_BLOCK, 0, mRegistryIndex);
     set(c, NODE_LIVE, 0);
@@ -511,19 +513,19 @@ void ZrScalableAllocator::returnChunk(char* c) {
     if (const uint32_t nextRef = get(c, NODE_NEXT)) {
         char* next = node(nextRef);
         if (isFreeGlobal(next)) {
-            unlink(mGlobal, next);
+            unlink(mGlobalPool.list, next);
             absorbNext(c);
         }
     }
     if (const uint32_t prevRef = get(c, NODE_PREV)) {
         char* prev = node(prevRef);
         if (isFreeGlobal(prev)) {
-            unlink(mGlobal, prev);
+            unlink(mGlobalPool.list, prev);
             absorbNext(prev);
             c = prev;
         }
     }
-    insertBySize(mGlobal, c);
+    insertBySize(mGlobalPool.list, c);
 }
 
 // --- queries -----------------------------------------------------------------------------
@@ -551,8 +553,8 @@ uint32_t ZrScalableAllocator::getMaxAvail() {
     if (!mpMemoryHead) return 0;
     uint32_t best = 0;
     {
-        SpinLockGuard guard(mGlobalLock);
-        if (mGlobal.back) best = units(node(mGlobal.back));
+        SpinLockGuard guard(mGlobalPool.lock);
+        if (mGlobalPool.list.back) best = units(node(mGlobalPool.list.back));
     }
     for (uint32_t i = 0; i < mManagerCount; ++i) {
         SpinLockGuard guard(mManager[i].lock);
@@ -563,13 +565,13 @@ uint32_t ZrScalableAllocator::getMaxAvail() {
 }
 
 uint32_t ZrScalableAllocator::getGlobalPoolCount() {
-    SpinLockGuard guard(mGlobalLock);
-    return mGlobal.count;
+    SpinLockGuard guard(mGlobalPool.lock);
+    return mGlobalPool.list.count;
 }
 
 uint32_t ZrScalableAllocator::getGlobalPoolSize() {
-    SpinLockGuard guard(mGlobalLock);
-    return mGlobal.units * 16;
+    SpinLockGuard guard(mGlobalPool.lock);
+    return mGlobalPool.list.units * 16;
 }
 
 uint32_t ZrScalableAllocator::listFigure(uint32_t number, bool freeList, bool bytes) {

@@ -18,12 +18,14 @@
 //
 // Threads: always locks, whatever its attributes say; lock order is a
 // manager's lock, then the global lock. `mUsedSize` changes atomically.
+//
+// The class is final: a caller that holds a ZrScalableAllocator calls it without a virtual call.
 
 #include "engine/core/ZrAllocator.h"
 
 class ZrReportWriter;
 
-class ZrScalableAllocator : public ZrAllocator {
+class ZrScalableAllocator final : public ZrAllocator {
     ZR_DTI_DECLARE(ZrScalableAllocator)
 
     /// Pool types: the granularity of the chunks managers take from the global pool.
@@ -93,6 +95,10 @@ class ZrScalableAllocator : public ZrAllocator {
 
     /// A block from the chosen manager, else from any manager; null and a line when nothing fits.
     void* allocateEx(uint32_t size, uint32_t alignment, uint32_t tag, uint32_t userData) override;
+    void* allocateTyped(uint32_t size, uint32_t alignment, uint32_t tag) override {
+        return allocateEx(size, alignment, tag, 0);
+    }
+    void* allocate(uint32_t size, uint32_t alignment) override { return allocateEx(size, alignment, 0, 0); }
     /// As `allocateEx`, trying manager `managerIndex` + 1 first.
     virtual void* allocateIn(uint32_t size, uint32_t managerIndex, uint32_t alignment, uint32_t tag,
                              uint32_t userData);
@@ -168,16 +174,15 @@ private:
         uint32_t count = 0;
         uint32_t units = 0;
     };
-    struct Manager {
+    /// A manager's lists and lock, written by whichever thread holds the lock, on cache lines of
+    /// their own, so that threads working in different managers do not slow each other down.
+    struct alignas(64) Manager {
         char name[16] = {};
         NodeList used;      ///< live blocks, oldest at the front
         NodeList freeList;  ///< freed blocks toward the front, fresh pieces toward the back
         uint32_t number = 0;
         uint32_t bytesInUse = 0;
         ZrCriticalSection lock;
-        /// Keeps each manager's lock and lists off its neighbours' cache lines, so that
-        /// threads working in different managers do not slow each other down.
-        char pad[64] = {};
     };
 
     /// Node states of the reports.
@@ -245,22 +250,24 @@ private:
     /// Global list order: ascending size, equal sizes after the ones already there.
     void insertBySize(NodeList& list, char* n);
 
+    // What every call reads and only set-up writes comes first, apart from the lines that
+    // threads write: the global pool (under its lock), each manager and the spread counter.
     char* mpMemoryHead = nullptr;
     char* mpMemoryEnd = nullptr;
     uint8_t mbOwnsPool = 0;
     uint32_t mRequestedSize = 0;
     uint32_t mPoolUnits = 0;
-    NodeList mGlobal;
-    Manager mManager[MANAGER_MAX];
-    /// Written by every thread: kept apart from the read-mostly fields.
-    struct SpreadCounter {
-        std::atomic<uint32_t> value{0};
-        char pad[64] = {};
-    } mSpread;
-    ZrCriticalSection mGlobalLock;
     uint32_t mManagerCount = MANAGER_MAX;
     uint32_t mPoolType = ALLOC_POOL_64KB;
     uint32_t mGranularity = 4096;
     uint32_t mMarker = 0;
     uint32_t mTrailerSize = 4;
+    struct alignas(64) GlobalPool {
+        NodeList list;
+        ZrCriticalSection lock;
+    } mGlobalPool;
+    Manager mManager[MANAGER_MAX];
+    struct alignas(64) SpreadCounter {
+        std::atomic<uint32_t> value{0};
+    } mSpread;
 };

@@ -56,13 +56,29 @@ public:
     /// True while `h` is on the list (every entry but R0 has a previous one).
     static bool isListed(const char* h) { return get(h, LINK_PREV) != 0; }
 
-    /// Links `h` right after `where`.
+    /// The reference of a header in the region (never a sentinel).
+    uint32_t headerRef(const char* h) const { return static_cast<uint32_t>(h - mpRegion) + HEADER_SIZE; }
+
+    /// Links the header `h` right after `where`.
     void insertAfter(char* where, char* h) {
         const uint32_t after = get(where, LINK_NEXT);
+        const uint32_t ref = headerRef(h);
         set(h, LINK_PREV, refOf(where));
         set(h, LINK_NEXT, after);
-        if (after) set(at(after), LINK_PREV, refOf(h));
-        set(where, LINK_NEXT, refOf(h));
+        if (after) set(at(after), LINK_PREV, ref);
+        set(where, LINK_NEXT, ref);
+    }
+    /// Puts the header `h`, which is not on the list, where `old` is, and takes `old` off.
+    void replace(char* old, char* h) {
+        const uint32_t prev = get(old, LINK_PREV);
+        const uint32_t next = get(old, LINK_NEXT);
+        const uint32_t ref = headerRef(h);
+        set(h, LINK_PREV, prev);
+        set(h, LINK_NEXT, next);
+        set(at(prev), LINK_NEXT, ref);
+        if (next) set(at(next), LINK_PREV, ref);
+        set(old, LINK_PREV, 0);
+        set(old, LINK_NEXT, 0);
     }
     /// Takes `h` off the list and clears its links.
     void unlink(char* h) {

@@ -1,5 +1,6 @@
 #include "engine/core/ZrBlockAllocator.h"
 
+#include "tests/engine/core/ZrAllocatorChurn.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <algorithm>
@@ -99,4 +100,26 @@ TEST(ZrBlockAllocator, ZeroClearAndNoRegion) {
     BlockPtr none(new ZrBlockAllocator);
     EXPECT_FALSE(none->initOver("None", ZrAllocator::TYPE_SHARED, 65536, 0, nullptr, 0));
     EXPECT_EQ(none->allocate(1, 16), nullptr);
+}
+
+// Under the lock (thread-safe, or job-safe while jobs run) threads share the stack without
+// handing out a block twice or losing one.
+TEST(ZrBlockAllocator, LockedStackUnderThreads) {
+    ZrLogCapture log;
+    const struct {
+        uint32_t attr;
+        bool jobMode;
+    } cases[] = {{ZrAllocator::ATTR_THREADSAFE, false}, {ZrAllocator::ATTR_JOBSAFE, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attr);
+        BlockPtr a(new ZrBlockAllocator);
+        ASSERT_TRUE(a->initOver("Shared", ZrAllocator::TYPE_VIRTUAL, 4096 * 300, 4096, nullptr, c.attr));
+        gZrJobMode = c.jobMode;
+        std::vector<ZrAllocatorChurn::Block> kept;
+        const int bad = ZrAllocatorChurn{}.run(*a, kept);
+        gZrJobMode = false;
+        EXPECT_EQ(bad, 0);
+        EXPECT_EQ(a->mEmptyPt, a->mBlockNum);
+        EXPECT_EQ(a->mUsedSize, 0u);
+    }
 }

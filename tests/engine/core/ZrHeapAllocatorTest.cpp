@@ -121,56 +121,117 @@ char* addressOrderFirstFit(ZrHeapAllocator& a, uint32_t units) {
     return best;
 }
 
+// The free list seen from the headers: a header is listed exactly when it has a free tail,
+// its neighbours on the list point back at it, and a neighbour that is a header (not one of the
+// class sentinels, references 1 to 18) lies in the same class, above it from class 5 on. The
+// region's first header is left out of the class checks: it starts out in the top class
+// whatever its size.
+void expectFreeListInOrder(ZrHeapAllocator& a) {
+    char* region = a.getRegion();
+    auto header = [&](uint32_t ref) { return region + ref - 32; };
+    for (char* h = region; h;) {
+        const uint32_t freeUnits = field(h, ZrHeapAllocator::HEADER_FREE_UNITS);
+        const uint32_t prev = field(h, ZrHeapAllocator::HEADER_FREE_PREV);
+        const uint32_t next = field(h, ZrHeapAllocator::HEADER_FREE_NEXT);
+        const uint32_t self = uint32_t(h - region) + 32;
+        ASSERT_EQ(prev != 0, freeUnits != 0) << self;
+        if (freeUnits == 0) {
+            ASSERT_EQ(next, 0u) << self;
+        }
+        if (prev > 18) {
+            ASSERT_EQ(field(header(prev), ZrHeapAllocator::HEADER_FREE_NEXT), self) << self;
+        }
+        if (next > 18) {
+            char* n = header(next);
+            ASSERT_EQ(field(n, ZrHeapAllocator::HEADER_FREE_PREV), self) << self;
+            const uint32_t k = ZrHeapAllocator::sizeClass(freeUnits);
+            if (h != region && n != region) {
+                ASSERT_EQ(ZrHeapAllocator::sizeClass(field(n, ZrHeapAllocator::HEADER_FREE_UNITS)), k) << self;
+                if (k >= 5) {
+                    ASSERT_GT(n, h) << self;
+                }
+            }
+        }
+        const uint32_t following = field(h, ZrHeapAllocator::HEADER_NEXT);
+        h = following ? header(following) : nullptr;
+    }
+}
+
 } // namespace
 
-// First fit through the index: over a long seeded run of mixed sizes, alignments and frees
-// that fills the heap until requests fail, every request is carved from the start of the free
-// tail that walking the free list finds; for requests of class 5 and up that is the
-// lowest-addressed tail of the class that holds it, or else the lowest-addressed tail of the
-// next class that has any.
+// First fit through the index, over two long seeded runs: a heap filled with mixed sizes,
+// alignments and frees until requests fail, and a steady churn over a few live blocks, where
+// the index's arrays are emptied and refilled in the same places over and over. Every request
+// is carved from the start of the free tail that walking the free list finds; for requests of
+// class 5 and up that is the lowest-addressed tail of the class that holds it, or else the
+// lowest-addressed tail of the next class that has any. Along the way the free list keeps its
+// shape.
 TEST(ZrHeapAllocator, IndexedFirstFitTakesWhatTheListWalkTakes) {
-    ZrLogCapture log;
-    auto a = makeHeap(2 * kMB);
-    std::mt19937 rng(77);
-    std::vector<char*> live;
-    int checked = 0, failed = 0;
-    for (int op = 0; op < 40000; ++op) {
-        if (!live.empty() && rng() % 100 < 45) {
-            const size_t i = rng() % live.size();
+    struct Run {
+        const char* name;
+        uint32_t heapSize;
+        size_t maxLive; ///< a block is freed before each request once this many live
+        int operations;
+        bool mixed;     ///< mixed sizes and alignments, random frees
+    };
+    const Run runs[] = {{"filled", 2 * kMB, ~size_t(0), 40000, true}, {"churn", 4 * kMB, 64, 20000, false}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        ZrLogCapture log;
+        auto a = makeHeap(run.heapSize);
+        std::mt19937 rng(77);
+        std::vector<char*> live;
+        int checked = 0, failed = 0;
+        auto release = [&](size_t i) {
             a->free(live[i]);
             live[i] = live.back();
             live.pop_back();
-            continue;
+        };
+        for (int op = 0; op < run.operations; ++op) {
+            if (op % 16 == 0) {
+                expectFreeListInOrder(*a);
+                if (HasFatalFailure()) return;
+            }
+            if (run.mixed && !live.empty() && rng() % 100 < 45) {
+                release(rng() % live.size());
+                continue;
+            }
+            if (live.size() >= run.maxLive) release(rng() % live.size());
+            // Mixed: mostly log-uniform sizes up to 8 KB, some large ones and some of the smallest
+            // units. Churn: log-uniform from 16 bytes to 4 KB.
+            const uint32_t pick = rng() % 100;
+            uint32_t size = uint32_t(16 * std::exp2((rng() % 800) / 100.0));
+            uint32_t alignment = 16;
+            if (run.mixed) {
+                size = pick < 5 ? rng() % 4 : pick < 8 ? 20000 + rng() % 60000 : uint32_t(std::exp2((rng() % 1300) / 100.0));
+                alignment = pick % 7 == 0 ? 1u << (rng() % 9) : 16;
+            }
+            const uint32_t units = (size + alignment + 47) / 16;
+            char* expected = a->firstFitByWalk(units);
+            if (ZrHeapAllocator::sizeClass(units) >= 5) {
+                ASSERT_EQ(expected, addressOrderFirstFit(*a, units)) << op;
+            }
+            char* p = static_cast<char*>(a->allocate(size, alignment));
+            if (!expected) {
+                ++failed;
+                ASSERT_EQ(p, nullptr) << op;
+                continue;
+            }
+            ASSERT_NE(p, nullptr) << op;
+            // The block is carved from the start of that header's free tail.
+            char* extentEnd = expected - ZrAllocator::peek16(expected + ZrHeapAllocator::HEADER_GAP) +
+                              size_t(field(expected, ZrHeapAllocator::HEADER_UNITS)) * 16;
+            const uintptr_t at =
+                (reinterpret_cast<uintptr_t>(extentEnd) + 32 + alignment - 1) & ~uintptr_t(alignment - 1);
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(p), at) << op;
+            ++checked;
+            live.push_back(p);
         }
-        // Mostly log-uniform sizes up to 8 KB, some large ones and some of the smallest units.
-        const uint32_t pick = rng() % 100;
-        const uint32_t size = pick < 5 ? rng() % 4 : pick < 8 ? 20000 + rng() % 60000
-                                                            : uint32_t(std::exp2((rng() % 1300) / 100.0));
-        const uint32_t alignment = pick % 7 == 0 ? 1u << (rng() % 9) : 16;
-        const uint32_t units = (size + alignment + 47) / 16;
-        char* expected = a->firstFitByWalk(units);
-        if (ZrHeapAllocator::sizeClass(units) >= 5) {
-            ASSERT_EQ(expected, addressOrderFirstFit(*a, units)) << op;
-        }
-        char* p = static_cast<char*>(a->allocate(size, alignment));
-        if (!expected) {
-            ++failed;
-            ASSERT_EQ(p, nullptr) << op;
-            continue;
-        }
-        ASSERT_NE(p, nullptr) << op;
-        // The block is carved from the start of that header's free tail.
-        char* extentEnd = expected - ZrAllocator::peek16(expected + ZrHeapAllocator::HEADER_GAP) +
-                          size_t(field(expected, ZrHeapAllocator::HEADER_UNITS)) * 16;
-        const uintptr_t at = (reinterpret_cast<uintptr_t>(extentEnd) + 32 + alignment - 1) & ~uintptr_t(alignment - 1);
-        ASSERT_EQ(reinterpret_cast<uintptr_t>(p), at) << op;
-        ++checked;
-        live.push_back(p);
+        EXPECT_GT(checked, run.operations / 4);
+        EXPECT_EQ(failed > 0, run.mixed);
+        for (char* p : live) a->free(p);
+        expectWhole(*a);
     }
-    EXPECT_GT(checked, 10000);
-    EXPECT_GT(failed, 0);
-    for (char* p : live) a->free(p);
-    expectWhole(*a);
 }
 
 TEST(ZrHeapAllocator, TooLargeRequestFails) {
