@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <mutex>
 
 ZR_DTI_DEFINE(ZrScalableAllocator, ZrAllocator, 0)
 
@@ -27,30 +28,63 @@ char* alignUp(char* p, uint32_t alignment) {
     return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + a - 1) & ~(a - 1));
 }
 
-// The manager and pool locks are held for a few list steps only. Waking a thread that went to
-// sleep on a lock costs far more than that, so a contended lock is retried a while first.
-class SpinLockGuard {
-public:
-    explicit SpinLockGuard(ZrCriticalSection& lock) : mLock(lock) {
-        for (int i = 0; i < 128; ++i) {
-            if (mLock.tryEnter()) return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        mLock.enter();
-    }
-    ~SpinLockGuard() { mLock.leave(); }
-    SpinLockGuard(const SpinLockGuard&) = delete;
-    SpinLockGuard& operator=(const SpinLockGuard&) = delete;
+// A value unique to each live thread: the address of a thread-local byte.
+// Aligned, so that the lowest bit is free for the lock's waiters mark.
+uintptr_t threadToken() {
+    alignas(4) static thread_local char token;
+    return reinterpret_cast<uintptr_t>(&token);
+}
 
-private:
-    ZrCriticalSection& mLock;
-};
+void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 double share(double part, double whole) { return whole > 0 ? part * 100.0 / whole : 0.0; }
 
 } // namespace
+
+void ZrScalableAllocator::Lock::enter() {
+    const uintptr_t self = threadToken();
+    uintptr_t seen = mOwner.load(std::memory_order_relaxed);
+    if ((seen & ~WAITERS) == self) {
+        ++mCount;
+        return;
+    }
+    // Only a free lock is tried, so waiting threads do not pull its cache line away from the
+    // owner with writes. The spin covers a holder that works through a few cache misses; past
+    // it the holder has probably lost its processor, and the waiter sleeps until the lock is left.
+    for (uint32_t spin = 0; spin < 256; ++spin) {
+        if (seen == 0 &&
+            mOwner.compare_exchange_weak(seen, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+            mCount = 1;
+            return;
+        }
+        cpuRelax();
+        seen = mOwner.load(std::memory_order_relaxed);
+    }
+    // A thread that has slept takes the lock with the waiters mark, as others may still sleep.
+    for (;;) {
+        seen = mOwner.load(std::memory_order_relaxed);
+        if (seen == 0) {
+            if (mOwner.compare_exchange_weak(seen, self | WAITERS, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+                break;
+            continue;
+        }
+        if (!(seen & WAITERS) &&
+            !mOwner.compare_exchange_weak(seen, seen | WAITERS, std::memory_order_relaxed, std::memory_order_relaxed))
+            continue;
+        mOwner.wait(seen | WAITERS, std::memory_order_relaxed);
+    }
+    mCount = 1;
+}
+
+void ZrScalableAllocator::Lock::leave() {
+    if (--mCount != 0) return;
+    if (mOwner.exchange(0, std::memory_order_release) & WAITERS) mOwner.notify_all();
+}
 
 uint32_t ZrScalableAllocator::getGranularity(uint32_t poolType) {
     return poolType < ALLOC_POOL_NUM ? kPoolTypes[poolType].units : 1;
@@ -294,7 +328,7 @@ void* ZrScalableAllocator::allocateInManager(Manager& m, uint32_t size, uint32_t
     if (wanted + 3 > mPoolUnits) return nullptr;
     const uint32_t u = static_cast<uint32_t>(wanted);
 
-    SpinLockGuard guard(m.lock);
+    std::lock_guard<Lock> guard(m.lock);
     char* n = findNode(m, u);
     if (!n) return nullptr;
 
@@ -392,7 +426,7 @@ char* ZrScalableAllocator::findNode(Manager& m, uint32_t u) {
 }
 
 char* ZrScalableAllocator::takeFromGlobal(uint32_t minimum, uint32_t wanted) {
-    SpinLockGuard guard(mGlobalLock);
+    std::lock_guard<Lock> guard(mGlobalLock);
     char* found = nullptr;
     for (uint32_t r = mGlobal.front; r; r = get(node(r), NODE_BACK))
         if (units(node(r)) >= wanted) {
@@ -442,7 +476,7 @@ void ZrScalableAllocator::free(void* p) {
         return;
     }
     Manager& m = mManager[managerOf(n) - 1];
-    SpinLockGuard guard(m.lock);
+    std::lock_guard<Lock> guard(m.lock);
     if (!isAllocated(n)) {
         ZrLog::print("%s: Invalid control node!\n", mName);
         return;
@@ -502,7 +536,7 @@ void ZrScalableAllocator::releaseIntoManager(Manager& m, char* n, bool fresh) {
 }
 
 void ZrScalableAllocator::returnChunk(char* c) {
-    SpinLockGuard guard(mGlobalLock);
+    std::lock_guard<Lock> guard(mGlobalLock);
     setAllocated(c, false);
     setInfo(c, KIND_BLOCK, 0, mRegistryIndex);
     set(c, NODE_LIVE, 0);
@@ -551,11 +585,11 @@ uint32_t ZrScalableAllocator::getMaxAvail() {
     if (!mpMemoryHead) return 0;
     uint32_t best = 0;
     {
-        SpinLockGuard guard(mGlobalLock);
+        std::lock_guard<Lock> guard(mGlobalLock);
         if (mGlobal.back) best = units(node(mGlobal.back));
     }
     for (uint32_t i = 0; i < mManagerCount; ++i) {
-        SpinLockGuard guard(mManager[i].lock);
+        std::lock_guard<Lock> guard(mManager[i].lock);
         for (uint32_t r = mManager[i].freeList.front; r; r = get(node(r), NODE_BACK))
             if (units(node(r)) > best) best = units(node(r));
     }
@@ -563,19 +597,19 @@ uint32_t ZrScalableAllocator::getMaxAvail() {
 }
 
 uint32_t ZrScalableAllocator::getGlobalPoolCount() {
-    SpinLockGuard guard(mGlobalLock);
+    std::lock_guard<Lock> guard(mGlobalLock);
     return mGlobal.count;
 }
 
 uint32_t ZrScalableAllocator::getGlobalPoolSize() {
-    SpinLockGuard guard(mGlobalLock);
+    std::lock_guard<Lock> guard(mGlobalLock);
     return mGlobal.units * 16;
 }
 
 uint32_t ZrScalableAllocator::listFigure(uint32_t number, bool freeList, bool bytes) {
     if (number == 0 || number > MANAGER_MAX) return 0;
     Manager& m = mManager[number - 1];
-    SpinLockGuard guard(m.lock);
+    std::lock_guard<Lock> guard(m.lock);
     const NodeList& list = freeList ? m.freeList : m.used;
     return bytes ? list.units * 16 : list.count;
 }

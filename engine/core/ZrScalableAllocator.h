@@ -161,6 +161,25 @@ class ZrScalableAllocator : public ZrAllocator {
     static const char* getPoolTypeName(uint32_t poolType);
 
 private:
+    /// The lock of a manager and of the global pool. Its owner may enter again (the check calls
+    /// the dump log with the manager locks held). It is held for a few list steps only: taking
+    /// and leaving it are one atomic operation each, and a waiting thread spins on a plain read
+    /// for a while before it sleeps.
+    class Lock {
+    public:
+        void enter();
+        void leave();
+        // Lockable, for std::lock_guard.
+        void lock() { enter(); }
+        void unlock() { leave(); }
+
+    private:
+        static constexpr uintptr_t WAITERS = 1;
+        /// The owner's thread token, with WAITERS set while another thread may sleep on it.
+        std::atomic<uintptr_t> mOwner{0};
+        uint32_t mCount = 0; ///< written by the owner only
+    };
+
     /// A list of nodes linked through their front and back links.
     struct NodeList {
         uint32_t front = 0;
@@ -174,7 +193,7 @@ private:
         NodeList freeList;  ///< freed blocks toward the front, fresh pieces toward the back
         uint32_t number = 0;
         uint32_t bytesInUse = 0;
-        ZrCriticalSection lock;
+        Lock lock;
         /// Keeps each manager's lock and lists off its neighbours' cache lines, so that
         /// threads working in different managers do not slow each other down.
         char pad[64] = {};
@@ -257,7 +276,7 @@ private:
         std::atomic<uint32_t> value{0};
         char pad[64] = {};
     } mSpread;
-    ZrCriticalSection mGlobalLock;
+    Lock mGlobalLock;
     uint32_t mManagerCount = MANAGER_MAX;
     uint32_t mPoolType = ALLOC_POOL_64KB;
     uint32_t mGranularity = 4096;
