@@ -188,12 +188,13 @@ private:
         uint32_t units = 0;
     };
     struct Manager {
-        char name[16] = {};
+        // What every call through the manager reads and writes comes first, together.
         NodeList used;      ///< live blocks, oldest at the front
         NodeList freeList;  ///< freed blocks toward the front, fresh pieces toward the back
+        Lock lock;
         uint32_t number = 0;
         uint32_t bytesInUse = 0;
-        Lock lock;
+        char name[16] = {};
         /// Keeps each manager's lock and lists off its neighbours' cache lines, so that
         /// threads working in different managers do not slow each other down.
         char pad[64] = {};
@@ -264,22 +265,26 @@ private:
     /// Global list order: ascending size, equal sizes after the ones already there.
     void insertBySize(NodeList& list, char* n);
 
+    // Read by every call, written at initialisation only (the marker by its setters).
     char* mpMemoryHead = nullptr;
     char* mpMemoryEnd = nullptr;
     uint8_t mbOwnsPool = 0;
     uint32_t mRequestedSize = 0;
     uint32_t mPoolUnits = 0;
-    NodeList mGlobal;
-    Manager mManager[MANAGER_MAX];
-    /// Written by every thread: kept apart from the read-mostly fields.
-    struct SpreadCounter {
-        std::atomic<uint32_t> value{0};
-        char pad[64] = {};
-    } mSpread;
-    Lock mGlobalLock;
     uint32_t mManagerCount = MANAGER_MAX;
     uint32_t mPoolType = ALLOC_POOL_64KB;
     uint32_t mGranularity = 4096;
     uint32_t mMarker = 0;
     uint32_t mTrailerSize = 4;
+    char mReadMostlyEnd[64] = {};
+    // Changed when a manager takes or returns a chunk.
+    NodeList mGlobal;
+    Lock mGlobalLock;
+    char mGlobalEnd[64] = {};
+    Manager mManager[MANAGER_MAX];
+    /// Written by every allocation of 64 bytes or more, from any thread.
+    struct SpreadCounter {
+        std::atomic<uint32_t> value{0};
+        char pad[64] = {};
+    } mSpread;
 };
