@@ -41,6 +41,14 @@ void cpuRelax() {
 #endif
 }
 
+// Node words in 8-byte steps, like the 4-byte peek and poke of the allocator base.
+ZR_NO_ASAN uint64_t peek64(const void* p) {
+    uint64_t v;
+    __builtin_memcpy(&v, p, 8);
+    return v;
+}
+ZR_NO_ASAN void poke64(void* p, uint64_t v) { __builtin_memcpy(p, &v, 8); }
+
 double share(double part, double whole) { return whole > 0 ? part * 100.0 / whole : 0.0; }
 
 } // namespace
@@ -200,38 +208,49 @@ void ZrScalableAllocator::setupPool(char* memory, uint32_t poolSize) {
 
 // --- lists -------------------------------------------------------------------------
 
+// The list code reads the list and the pool head before it writes any node: node words are written
+// bytewise, so the compiler would otherwise read them again after every node write.
+
 void ZrScalableAllocator::push(NodeList& list, char* n, bool atBack) {
     // The same code serves both ends: the link toward the chosen end and the link away from it swap.
     const uint32_t outward = atBack ? NODE_BACK : NODE_FRONT;
     const uint32_t inward = atBack ? NODE_FRONT : NODE_BACK;
     uint32_t& end = atBack ? list.back : list.front;
     uint32_t& other = atBack ? list.front : list.back;
+    const NodeList before = list;
+    const uint32_t oldEnd = atBack ? before.back : before.front;
+    char* const head = mpMemoryHead;
+    const uint32_t self = static_cast<uint32_t>(n - head) + 16;
+    const uint32_t u = units(n);
     set(n, outward, 0);
-    set(n, inward, end);
-    if (end)
-        set(node(end), outward, ref(n));
+    set(n, inward, oldEnd);
+    if (oldEnd)
+        set(head + oldEnd - 16, outward, self);
     else
-        other = ref(n);
-    end = ref(n);
-    ++list.count;
-    list.units += units(n);
+        other = self;
+    end = self;
+    list.count = before.count + 1;
+    list.units = before.units + u;
 }
 
 void ZrScalableAllocator::unlink(NodeList& list, char* n) {
+    const NodeList before = list;
+    char* const head = mpMemoryHead;
     const uint32_t front = get(n, NODE_FRONT);
     const uint32_t back = get(n, NODE_BACK);
+    const uint32_t u = units(n);
     if (front)
-        set(node(front), NODE_BACK, back);
+        set(head + front - 16, NODE_BACK, back);
     else
         list.front = back;
     if (back)
-        set(node(back), NODE_FRONT, front);
+        set(head + back - 16, NODE_FRONT, front);
     else
         list.back = front;
     set(n, NODE_FRONT, 0);
     set(n, NODE_BACK, 0);
-    --list.count;
-    list.units -= units(n);
+    list.count = before.count - 1;
+    list.units = before.units - u;
 }
 
 void ZrScalableAllocator::insertBySize(NodeList& list, char* n) {
@@ -252,30 +271,38 @@ void ZrScalableAllocator::insertBySize(NodeList& list, char* n) {
 }
 
 void ZrScalableAllocator::copyNode(char* to, const char* from) {
-    for (uint32_t f = 0; f < NODE_SIZE; f += 4) set(to, f, get(from, f));
+    // Nodes do not overlap: the whole node is read first, in words of 8 bytes.
+    uint64_t words[NODE_SIZE / 8];
+    for (uint32_t i = 0; i < NODE_SIZE / 8; ++i) words[i] = peek64(from + 8 * i);
+    for (uint32_t i = 0; i < NODE_SIZE / 8; ++i) poke64(to + 8 * i, words[i]);
 }
 
 void ZrScalableAllocator::splitAfter(char* n, uint32_t keepUnits) {
     // The upper part becomes a node of its own with the same fields, linked after `n`. Its
     // memory is often touched for the first time here: it is only written, never read back.
+    char* const head = mpMemoryHead;
     char* rest = n + size_t(keepUnits) * 16;
+    const uint32_t self = static_cast<uint32_t>(n - head) + 16;
+    const uint32_t restRef = self + keepUnits * 16;
     const uint32_t sizeWord = get(n, NODE_SIZE_AT);
     const uint32_t next = get(n, NODE_NEXT);
     copyNode(rest, n);
     set(rest, NODE_SIZE_AT, (((sizeWord >> 1) - keepUnits) << 1) | (sizeWord & 1));
-    set(rest, NODE_PREV, ref(n));
+    set(rest, NODE_PREV, self);
     set(rest, NODE_NEXT, next);
     set(n, NODE_SIZE_AT, (keepUnits << 1) | (sizeWord & 1));
-    if (next) set(node(next), NODE_PREV, ref(rest));
-    set(n, NODE_NEXT, ref(rest));
+    if (next) set(head + next - 16, NODE_PREV, restRef);
+    set(n, NODE_NEXT, restRef);
 }
 
 void ZrScalableAllocator::absorbNext(char* n) {
-    char* next = node(get(n, NODE_NEXT));
-    setUnits(n, units(n) + units(next));
+    char* const head = mpMemoryHead;
+    const uint32_t self = static_cast<uint32_t>(n - head) + 16;
+    char* next = head + get(n, NODE_NEXT) - 16;
     const uint32_t after = get(next, NODE_NEXT);
+    setUnits(n, units(n) + units(next));
     set(n, NODE_NEXT, after);
-    if (after) set(node(after), NODE_PREV, ref(n));
+    if (after) set(head + after - 16, NODE_PREV, self);
 }
 
 // --- allocation ----------------------------------------------------------------------
@@ -332,11 +359,16 @@ void* ZrScalableAllocator::allocateInManager(Manager& m, uint32_t size, uint32_t
     char* n = findNode(m, u);
     if (!n) return nullptr;
 
+    char* const head = mpMemoryHead;
+    const uint32_t trailerSize = mTrailerSize;
+    const uint32_t registry = mRegistryIndex;
+    const uint32_t number = m.number;
+    const uint32_t blockUnits = units(n);
     char* data = alignUp(n + NODE_SIZE, alignment);
     const uint32_t offset = static_cast<uint32_t>(data - n);
-    char* end = n + size_t(units(n)) * 16;
+    char* end = n + size_t(blockUnits) * 16;
     uint16_t flags = static_cast<uint16_t>((std::atomic_ref<uint32_t>(mMarker).load(std::memory_order_relaxed) & 0xFF) |
-                                           (mTrailerSize << 8));
+                                           (trailerSize << 8));
     poke16(n + NODE_MAGIC_AT, NODE_MAGIC);
     set(n, NODE_LIVE, 0);
     set(n, NODE_TAG, tag);
@@ -344,25 +376,25 @@ void* ZrScalableAllocator::allocateInManager(Manager& m, uint32_t size, uint32_t
     set(n, NODE_DATA, offset);
     poke32(data - 4, offset);
     poke32(end - 4, userData);
-    if (mTrailerSize == 8) {
+    if (trailerSize == 8) {
         // With ATTR_DEV_ENABLE_TERM the terminator may lie at any byte; the trailer names it unless it is the trailer's own first word.
         char* term = data + size;
         poke32(term, TERMINATOR);
         if (term != end - 8) {
-            poke32(end - 8, ref(term));
+            poke32(end - 8, static_cast<uint32_t>(term - head) + 16);
             flags |= 0x8000;
         }
     }
     poke16(n + NODE_FLAGS, flags);
 
     // The node becomes a live block at the back of the used list.
-    setInfo(n, KIND_BLOCK, m.number, mRegistryIndex);
+    setInfo(n, KIND_BLOCK, number, registry);
     setAllocated(n, true);
-    pushBack(m.used, n);
-    char* chunk = node(get(n, NODE_CHUNK));
-    set(chunk, NODE_LIVE, get(chunk, NODE_LIVE) + 1);
-    const uint32_t bytes = units(n) * 16;
+    const uint32_t bytes = blockUnits * 16;
     m.bytesInUse += bytes;
+    pushBack(m.used, n);
+    char* chunk = head + get(n, NODE_CHUNK) - 16;
+    set(chunk, NODE_LIVE, get(chunk, NODE_LIVE) + 1);
     const uint32_t used = std::atomic_ref<uint32_t>(mUsedSize).fetch_add(bytes) + bytes;
     std::atomic_ref<uint32_t> maxUsed(mMaxUsedSize);
     uint32_t seen = maxUsed.load();
@@ -481,27 +513,29 @@ void ZrScalableAllocator::free(void* p) {
         ZrLog::print("%s: Invalid control node!\n", mName);
         return;
     }
-    unlink(m.used, n);
-    setAllocated(n, false);
-    char* chunk = node(get(n, NODE_CHUNK));
-    set(chunk, NODE_LIVE, get(chunk, NODE_LIVE) - 1);
     const uint32_t bytes = units(n) * 16;
     m.bytesInUse -= bytes;
+    unlink(m.used, n);
+    setAllocated(n, false);
+    char* chunk = mpMemoryHead + get(n, NODE_CHUNK) - 16;
+    set(chunk, NODE_LIVE, get(chunk, NODE_LIVE) - 1);
     std::atomic_ref<uint32_t>(mUsedSize).fetch_sub(bytes);
     poisonMemory(p, get(n, NODE_REQUEST));
     releaseIntoManager(m, n, false);
 }
 
 void ZrScalableAllocator::releaseIntoManager(Manager& m, char* n, bool fresh) {
+    char* const head = mpMemoryHead;
+    const uint32_t number = m.number;
     const uint32_t chunkRef = get(n, NODE_CHUNK);
-    char* chunk = node(chunkRef);
+    char* chunk = head + chunkRef - 16;
     auto isFreeNeighbour = [&](const char* x) {
-        return !isAllocated(x) && managerOf(x) == m.number && get(x, NODE_CHUNK) == chunkRef;
+        return !isAllocated(x) && managerOf(x) == number && get(x, NODE_CHUNK) == chunkRef;
     };
 
     // The next node: a freed block is absorbed; a fresh piece too, and the whole becomes the fresh end.
     if (const uint32_t nextRef = get(n, NODE_NEXT)) {
-        char* next = node(nextRef);
+        char* next = head + nextRef - 16;
         if (isFreeNeighbour(next)) {
             unlink(m.freeList, next);
             if (kind(next) == KIND_FRESH) fresh = true;
@@ -511,7 +545,7 @@ void ZrScalableAllocator::releaseIntoManager(Manager& m, char* n, bool fresh) {
 
     // The previous node, when it is a freed block, absorbs this one.
     if (const uint32_t prevRef = get(n, NODE_PREV)) {
-        char* prev = node(prevRef);
+        char* prev = head + prevRef - 16;
         if (isFreeNeighbour(prev) && kind(prev) == KIND_BLOCK) {
             unlink(m.freeList, prev);
             if (get(chunk, NODE_LIVE) == 0) return returnChunk(chunk);
