@@ -2,6 +2,7 @@
 
 #include "engine/core/ZrLog.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <mutex>
@@ -48,6 +49,26 @@ ZR_NO_ASAN uint64_t peek64(const void* p) {
     return v;
 }
 ZR_NO_ASAN void poke64(void* p, uint64_t v) { __builtin_memcpy(p, &v, 8); }
+
+// A free node's index fields: its 64-bit key in the words of the user tag and the requested size,
+// which only live blocks use, and its class chain links in the first two words after the control
+// node, which every free node (4 units at least) holds.
+constexpr uint32_t FIT_KEY_LOW = ZrScalableAllocator::NODE_TAG;
+constexpr uint32_t FIT_KEY_HIGH = ZrScalableAllocator::NODE_REQUEST;
+constexpr uint32_t FIT_PREV = ZrScalableAllocator::NODE_SIZE;
+constexpr uint32_t FIT_NEXT = ZrScalableAllocator::NODE_SIZE + 4;
+constexpr uint64_t FIT_NONE = ~0ull;
+
+uint64_t fitKey(const char* n) {
+    return ZrAllocator::peek32(n + FIT_KEY_LOW) | uint64_t(ZrAllocator::peek32(n + FIT_KEY_HIGH)) << 32;
+}
+
+// Exact classes below 64 units, then four classes per power of two.
+uint32_t fitClass(uint32_t units) {
+    if (units < 64) return units;
+    const uint32_t e = 31 - static_cast<uint32_t>(std::countl_zero(units));
+    return 64 + (e - 6) * 4 + ((units >> (e - 2)) & 3);
+}
 
 double share(double part, double whole) { return whole > 0 ? part * 100.0 / whole : 0.0; }
 
@@ -106,6 +127,7 @@ ZrScalableAllocator::ZrScalableAllocator() {
     for (uint32_t i = 0; i < MANAGER_MAX; ++i) {
         mManager[i].number = i + 1;
         std::snprintf(mManager[i].name, sizeof(mManager[i].name), "Manager-%u", i + 1);
+        resetFit(mManager[i].fit);
     }
 }
 
@@ -152,6 +174,7 @@ bool ZrScalableAllocator::initCommon(const char* name, uint32_t type, uint32_t s
         m.used = NodeList{};
         m.freeList = NodeList{};
         m.bytesInUse = 0;
+        resetFit(m.fit);
     }
     mPoolType = poolType;
     mGranularity = getGranularity(poolType);
@@ -305,6 +328,117 @@ void ZrScalableAllocator::absorbNext(char* n) {
     if (after) set(head + after - 16, NODE_PREV, self);
 }
 
+// --- the local free list's index -------------------------------------------------------
+
+void ZrScalableAllocator::resetFit(FitIndex& fit) {
+    fit.frontKey = 1ull << 63;
+    fit.backKey = (1ull << 63) - 1;
+    for (uint32_t& r : fit.classFront) r = 0;
+    for (uint32_t& r : fit.classBack) r = 0;
+    for (uint64_t& k : fit.classKey) k = FIT_NONE;
+    for (uint64_t& k : fit.groupKey) k = FIT_NONE;
+}
+
+void ZrScalableAllocator::lowerFit(FitIndex& fit, uint32_t c, uint64_t key) {
+    fit.classKey[c] = key;
+    uint64_t& group = fit.groupKey[c / FIT_GROUP];
+    if (key < group) group = key;
+}
+
+void ZrScalableAllocator::raiseFit(FitIndex& fit, uint32_t c, uint64_t was, uint64_t key) {
+    fit.classKey[c] = key;
+    // Only a group whose smallest key was the old one changes.
+    const uint32_t g = c / FIT_GROUP;
+    if (fit.groupKey[g] != was) return;
+    uint64_t least = FIT_NONE;
+    for (uint32_t k = g * FIT_GROUP; k < (g + 1) * FIT_GROUP; ++k) least = std::min(least, fit.classKey[k]);
+    fit.groupKey[g] = least;
+}
+
+void ZrScalableAllocator::pushFree(Manager& m, char* n, bool atBack) {
+    push(m.freeList, n, atBack);
+    FitIndex& fit = m.fit;
+    const uint32_t c = fitClass(units(n));
+    const uint32_t self = ref(n);
+    const uint64_t key = atBack ? ++fit.backKey : --fit.frontKey;
+    set(n, FIT_KEY_LOW, static_cast<uint32_t>(key));
+    set(n, FIT_KEY_HIGH, static_cast<uint32_t>(key >> 32));
+    if (atBack) {
+        const uint32_t last = fit.classBack[c];
+        set(n, FIT_PREV, last);
+        set(n, FIT_NEXT, 0);
+        if (last)
+            set(node(last), FIT_NEXT, self);
+        else
+            fit.classFront[c] = self;
+        fit.classBack[c] = self;
+        if (!last) lowerFit(fit, c, key);
+    } else {
+        const uint32_t first = fit.classFront[c];
+        set(n, FIT_PREV, 0);
+        set(n, FIT_NEXT, first);
+        if (first)
+            set(node(first), FIT_PREV, self);
+        else
+            fit.classBack[c] = self;
+        fit.classFront[c] = self;
+        lowerFit(fit, c, key);
+    }
+}
+
+void ZrScalableAllocator::unlinkFree(Manager& m, char* n) {
+    FitIndex& fit = m.fit;
+    const uint32_t c = fitClass(units(n));
+    const uint32_t prev = get(n, FIT_PREV);
+    const uint32_t next = get(n, FIT_NEXT);
+    if (prev)
+        set(node(prev), FIT_NEXT, next);
+    else
+        fit.classFront[c] = next;
+    if (next)
+        set(node(next), FIT_PREV, prev);
+    else
+        fit.classBack[c] = prev;
+    if (!prev) raiseFit(fit, c, fit.classKey[c], next ? fitKey(node(next)) : FIT_NONE);
+    unlink(m.freeList, n);
+}
+
+char* ZrScalableAllocator::firstFit(Manager& m, uint32_t u) {
+    // The nodes at the front were mostly freed a moment ago and are still in the cache: the
+    // first two are looked at before the index.
+    uint32_t r = m.freeList.front;
+    for (uint32_t step = 0; r && step < 2; ++step, r = get(node(r), NODE_BACK))
+        if (units(node(r)) >= u) return node(r);
+    if (!r) return nullptr;
+
+    const FitIndex& fit = m.fit;
+    const uint32_t c = fitClass(u);
+    // Every node of a higher class is large enough: the smallest key among those classes, first
+    // in the rest of the request's group, then over the groups after it and within the best one.
+    uint64_t best = FIT_NONE;
+    uint32_t at = FIT_CLASS_NUM;
+    const uint32_t g = c / FIT_GROUP;
+    for (uint32_t k = c + 1; k < (g + 1) * FIT_GROUP; ++k)
+        if (fit.classKey[k] < best) best = fit.classKey[at = k];
+    uint32_t bestGroup = FIT_GROUP_NUM;
+    for (uint32_t h = g + 1; h < FIT_GROUP_NUM; ++h)
+        if (fit.groupKey[h] < best) best = fit.groupKey[bestGroup = h];
+    if (bestGroup < FIT_GROUP_NUM)
+        for (uint32_t k = bestGroup * FIT_GROUP; k < (bestGroup + 1) * FIT_GROUP; ++k)
+            if (fit.classKey[k] == best) {
+                at = k;
+                break;
+            }
+    // The request's own class holds nodes on both sides of it: its first large enough node, when
+    // it comes before that.
+    for (uint32_t r = fit.classFront[c]; r; r = get(node(r), FIT_NEXT)) {
+        char* n = node(r);
+        if (fitKey(n) > best) break;
+        if (units(n) >= u) return n;
+    }
+    return at < FIT_CLASS_NUM ? node(fit.classFront[at]) : nullptr;
+}
+
 // --- allocation ----------------------------------------------------------------------
 
 uint32_t ZrScalableAllocator::chooseManager(uint32_t size) {
@@ -407,18 +541,12 @@ void* ZrScalableAllocator::allocateInManager(Manager& m, uint32_t size, uint32_t
 
 char* ZrScalableAllocator::findNode(Manager& m, uint32_t u) {
     // First fit on the local free list.
-    for (uint32_t r = m.freeList.front; r; r = get(node(r), NODE_BACK)) {
-        char* f = node(r);
-        if (units(f) < u) continue;
-        unlink(m.freeList, f);
+    if (char* f = firstFit(m, u)) {
+        unlinkFree(m, f);
         if (units(f) - u > 3) {
             const bool fresh = kind(f) == KIND_FRESH;
             splitAfter(f, u);
-            char* rest = node(get(f, NODE_NEXT));
-            if (fresh)
-                pushBack(m.freeList, rest);
-            else
-                pushFront(m.freeList, rest);
+            pushFree(m, node(get(f, NODE_NEXT)), fresh);
         }
         return f;
     }
@@ -427,7 +555,7 @@ char* ZrScalableAllocator::findNode(Manager& m, uint32_t u) {
     if (m.freeList.back) {
         char* b = node(m.freeList.back);
         if (kind(b) == KIND_FRESH) {
-            unlink(m.freeList, b);
+            unlinkFree(m, b);
             releaseIntoManager(m, b, true);
         }
     }
@@ -452,7 +580,7 @@ char* ZrScalableAllocator::findNode(Manager& m, uint32_t u) {
     if (room - u > 3) {
         setInfo(b, KIND_FRESH, m.number, mRegistryIndex);
         splitAfter(b, u);
-        pushBack(m.freeList, node(get(b, NODE_NEXT)));
+        pushFree(m, node(get(b, NODE_NEXT)), true);
     }
     return b;
 }
@@ -537,7 +665,7 @@ void ZrScalableAllocator::releaseIntoManager(Manager& m, char* n, bool fresh) {
     if (const uint32_t nextRef = get(n, NODE_NEXT)) {
         char* next = head + nextRef - 16;
         if (isFreeNeighbour(next)) {
-            unlink(m.freeList, next);
+            unlinkFree(m, next);
             if (kind(next) == KIND_FRESH) fresh = true;
             absorbNext(n);
         }
@@ -547,15 +675,11 @@ void ZrScalableAllocator::releaseIntoManager(Manager& m, char* n, bool fresh) {
     if (const uint32_t prevRef = get(n, NODE_PREV)) {
         char* prev = head + prevRef - 16;
         if (isFreeNeighbour(prev) && kind(prev) == KIND_BLOCK) {
-            unlink(m.freeList, prev);
+            unlinkFree(m, prev);
             if (get(chunk, NODE_LIVE) == 0) return returnChunk(chunk);
             absorbNext(prev);
-            if (fresh) {
-                setKind(prev, KIND_FRESH);
-                pushBack(m.freeList, prev);
-            } else {
-                pushFront(m.freeList, prev);
-            }
+            if (fresh) setKind(prev, KIND_FRESH);
+            pushFree(m, prev, fresh);
             return;
         }
     }
@@ -563,10 +687,7 @@ void ZrScalableAllocator::releaseIntoManager(Manager& m, char* n, bool fresh) {
     if (get(chunk, NODE_LIVE) == 0) return returnChunk(chunk);
     setKind(n, fresh ? KIND_FRESH : KIND_BLOCK);
     setAllocated(n, false);
-    if (fresh)
-        pushBack(m.freeList, n);
-    else
-        pushFront(m.freeList, n);
+    pushFree(m, n, fresh);
 }
 
 void ZrScalableAllocator::returnChunk(char* c) {

@@ -187,6 +187,24 @@ private:
         uint32_t count = 0;
         uint32_t units = 0;
     };
+    /// Beside each manager's local free list, an index that finds the list's first fit without
+    /// walking it. Nodes join the list at its ends only, so a key that counts down for the front
+    /// and up for the back orders the nodes as the list does. Free nodes are also chained per
+    /// size class in key order, and the smallest key of each class and of each group of eight
+    /// classes is kept: the first fit is the node with the smallest key among those large enough.
+    static constexpr uint32_t FIT_CLASS_NUM = 168;
+    static constexpr uint32_t FIT_GROUP = 8;
+    static constexpr uint32_t FIT_GROUP_NUM = FIT_CLASS_NUM / FIT_GROUP;
+    struct FitIndex {
+        uint64_t frontKey = 0; ///< key of the latest front push; the next one gets one less
+        uint64_t backKey = 0;  ///< key of the latest back push; the next one gets one more
+        uint32_t classFront[FIT_CLASS_NUM] = {};
+        uint32_t classBack[FIT_CLASS_NUM] = {};
+        /// Smallest key of each class and of each group of classes, all ones when empty.
+        uint64_t classKey[FIT_CLASS_NUM] = {};
+        uint64_t groupKey[FIT_GROUP_NUM] = {};
+    };
+
     struct Manager {
         // What every call through the manager reads and writes comes first, together.
         NodeList used;      ///< live blocks, oldest at the front
@@ -195,6 +213,7 @@ private:
         uint32_t number = 0;
         uint32_t bytesInUse = 0;
         char name[16] = {};
+        FitIndex fit;
         /// Keeps each manager's lock and lists off its neighbours' cache lines, so that
         /// threads working in different managers do not slow each other down.
         char pad[64] = {};
@@ -232,6 +251,15 @@ private:
     char* findNode(Manager& m, uint32_t units);
     char* takeFromGlobal(uint32_t minimum, uint32_t wanted);
     void releaseIntoManager(Manager& m, char* node, bool fresh);
+    // The local free list with its index.
+    static void resetFit(FitIndex& fit);
+    void pushFree(Manager& m, char* n, bool atBack);
+    void unlinkFree(Manager& m, char* n);
+    /// The list's first node of at least `units` units, or null.
+    char* firstFit(Manager& m, uint32_t units);
+    /// A class's smallest key changes: to a smaller one, or from `was` to a larger one.
+    static void lowerFit(FitIndex& fit, uint32_t sizeClass, uint64_t key);
+    static void raiseFit(FitIndex& fit, uint32_t sizeClass, uint64_t was, uint64_t key);
     void returnChunk(char* chunk);
     /// The node of a live block of this allocator, or null.
     char* liveNodeOf(void* p) const;
