@@ -84,7 +84,7 @@ void ZrScalableAllocator::Lock::enter() {
     // Only a free lock is tried, so waiting threads do not pull its cache line away from the
     // owner with writes. The spin covers a holder that works through a few cache misses; past
     // it the holder has probably lost its processor, and the waiter sleeps until the lock is left.
-    for (uint32_t spin = 0; spin < 256; ++spin) {
+    for (uint32_t spin = 0; spin < 64; ++spin) {
         if (seen == 0 &&
             mOwner.compare_exchange_weak(seen, self, std::memory_order_acquire, std::memory_order_relaxed)) {
             mCount = 1;
