@@ -41,12 +41,6 @@ public:
             mMutex.unlock();
         }
     }
-    /// True when the lock looks free to the calling thread (no owner, or the caller itself): a
-    /// hint for spinning on a plain read before trying to enter.
-    bool looksFree() const {
-        const uintptr_t owner = mOwner.load(std::memory_order_relaxed);
-        return owner == 0 || owner == threadToken();
-    }
     /// True when the calling thread holds the lock.
     bool isHeldByCaller() const { return mOwner.load(std::memory_order_relaxed) == threadToken(); }
 

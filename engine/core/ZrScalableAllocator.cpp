@@ -2,8 +2,10 @@
 
 #include "engine/core/ZrLog.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <mutex>
 
 ZR_DTI_DEFINE(ZrScalableAllocator, ZrAllocator, 0)
 
@@ -27,32 +29,91 @@ char* alignUp(char* p, uint32_t alignment) {
     return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + a - 1) & ~(a - 1));
 }
 
-// The manager and pool locks are held for a few list steps only. Waking a thread that went to
-// sleep on a lock costs far more than that, so a contended lock is retried a while first.
-class SpinLockGuard {
-public:
-    explicit SpinLockGuard(ZrCriticalSection& lock) : mLock(lock) {
-        // The spinning thread only reads the lock until it looks free, so that its tries do not
-        // take the line from the holder at every turn.
-        for (int i = 0; i < 128; ++i) {
-            if (mLock.looksFree() && mLock.tryEnter()) return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        mLock.enter();
-    }
-    ~SpinLockGuard() { mLock.leave(); }
-    SpinLockGuard(const SpinLockGuard&) = delete;
-    SpinLockGuard& operator=(const SpinLockGuard&) = delete;
+// A value unique to each live thread: the address of a thread-local byte.
+// Aligned, so that the lowest bit is free for the lock's waiters mark.
+uintptr_t threadToken() {
+    alignas(4) static thread_local char token;
+    return reinterpret_cast<uintptr_t>(&token);
+}
 
-private:
-    ZrCriticalSection& mLock;
-};
+void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Node words in 8-byte steps, like the 4-byte peek and poke of the allocator base.
+ZR_NO_ASAN uint64_t peek64(const void* p) {
+    uint64_t v;
+    __builtin_memcpy(&v, p, 8);
+    return v;
+}
+ZR_NO_ASAN void poke64(void* p, uint64_t v) { __builtin_memcpy(p, &v, 8); }
+
+// A free node's index fields: its 64-bit key in the words of the user tag and the requested size,
+// which only live blocks use, and its class chain links in the first two words after the control
+// node, which every free node (4 units at least) holds.
+constexpr uint32_t FIT_KEY_LOW = ZrScalableAllocator::NODE_TAG;
+constexpr uint32_t FIT_KEY_HIGH = ZrScalableAllocator::NODE_REQUEST;
+constexpr uint32_t FIT_PREV = ZrScalableAllocator::NODE_SIZE;
+constexpr uint32_t FIT_NEXT = ZrScalableAllocator::NODE_SIZE + 4;
+constexpr uint64_t FIT_NONE = ~0ull;
+
+uint64_t fitKey(const char* n) {
+    return ZrAllocator::peek32(n + FIT_KEY_LOW) | uint64_t(ZrAllocator::peek32(n + FIT_KEY_HIGH)) << 32;
+}
+
+// Exact classes below 64 units, then four classes per power of two.
+uint32_t fitClass(uint32_t units) {
+    if (units < 64) return units;
+    const uint32_t e = 31 - static_cast<uint32_t>(std::countl_zero(units));
+    return 64 + (e - 6) * 4 + ((units >> (e - 2)) & 3);
+}
 
 double share(double part, double whole) { return whole > 0 ? part * 100.0 / whole : 0.0; }
 
 } // namespace
+
+void ZrScalableAllocator::Lock::enter() {
+    const uintptr_t self = threadToken();
+    uintptr_t seen = mOwner.load(std::memory_order_relaxed);
+    if ((seen & ~WAITERS) == self) {
+        ++mCount;
+        return;
+    }
+    // Only a free lock is tried, so waiting threads do not pull its cache line away from the
+    // owner with writes. The spin covers a holder that works through a few cache misses; past
+    // it the holder has probably lost its processor, and the waiter sleeps until the lock is left.
+    for (uint32_t spin = 0; spin < 64; ++spin) {
+        if (seen == 0 &&
+            mOwner.compare_exchange_weak(seen, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+            mCount = 1;
+            return;
+        }
+        cpuRelax();
+        seen = mOwner.load(std::memory_order_relaxed);
+    }
+    // A thread that has slept takes the lock with the waiters mark, as others may still sleep.
+    for (;;) {
+        seen = mOwner.load(std::memory_order_relaxed);
+        if (seen == 0) {
+            if (mOwner.compare_exchange_weak(seen, self | WAITERS, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+                break;
+            continue;
+        }
+        if (!(seen & WAITERS) &&
+            !mOwner.compare_exchange_weak(seen, seen | WAITERS, std::memory_order_relaxed, std::memory_order_relaxed))
+            continue;
+        mOwner.wait(seen | WAITERS, std::memory_order_relaxed);
+    }
+    mCount = 1;
+}
+
+void ZrScalableAllocator::Lock::leave() {
+    if (--mCount != 0) return;
+    if (mOwner.exchange(0, std::memory_order_release) & WAITERS) mOwner.notify_all();
+}
 
 uint32_t ZrScalableAllocator::getGranularity(uint32_t poolType) {
     return poolType < ALLOC_POOL_NUM ? kPoolTypes[poolType].units : 1;
@@ -66,6 +127,7 @@ ZrScalableAllocator::ZrScalableAllocator() {
     for (uint32_t i = 0; i < MANAGER_MAX; ++i) {
         mManager[i].number = i + 1;
         std::snprintf(mManager[i].name, sizeof(mManager[i].name), "Manager-%u", i + 1);
+        resetFit(mManager[i].fit);
     }
 }
 
@@ -107,11 +169,12 @@ bool ZrScalableAllocator::initCommon(const char* name, uint32_t type, uint32_t s
     mMarker = 0;
     mTrailerSize = 0;
     mRequestedSize = size;
-    mGlobalPool.list = NodeList{};
+    mGlobal = NodeList{};
     for (Manager& m : mManager) {
         m.used = NodeList{};
         m.freeList = NodeList{};
         m.bytesInUse = 0;
+        resetFit(m.fit);
     }
     mPoolType = poolType;
     mGranularity = getGranularity(poolType);
@@ -162,11 +225,14 @@ void ZrScalableAllocator::setupPool(char* memory, uint32_t poolSize) {
     poke16(n + NODE_MAGIC_AT, NODE_MAGIC);
     setInfo(n, KIND_BLOCK, 0, mRegistryIndex);
     setUnits(n, mPoolUnits);
-    pushBack(mGlobalPool.list, n);
+    pushBack(mGlobal, n);
     mTrailerSize = (mAttr & ATTR_DEV_ENABLE_TERM) ? 8 : 4;
 }
 
 // --- lists -------------------------------------------------------------------------
+
+// The list code reads the list and the pool head before it writes any node: node words are written
+// bytewise, so the compiler would otherwise read them again after every node write.
 
 void ZrScalableAllocator::push(NodeList& list, char* n, bool atBack) {
     // The same code serves both ends: the link toward the chosen end and the link away from it swap.
@@ -174,32 +240,40 @@ void ZrScalableAllocator::push(NodeList& list, char* n, bool atBack) {
     const uint32_t inward = atBack ? NODE_FRONT : NODE_BACK;
     uint32_t& end = atBack ? list.back : list.front;
     uint32_t& other = atBack ? list.front : list.back;
+    const NodeList before = list;
+    const uint32_t oldEnd = atBack ? before.back : before.front;
+    char* const head = mpMemoryHead;
+    const uint32_t self = static_cast<uint32_t>(n - head) + 16;
+    const uint32_t u = units(n);
     set(n, outward, 0);
-    set(n, inward, end);
-    if (end)
-        set(node(end), outward, ref(n));
+    set(n, inward, oldEnd);
+    if (oldEnd)
+        set(head + oldEnd - 16, outward, self);
     else
-        other = ref(n);
-    end = ref(n);
-    ++list.count;
-    list.units += units(n);
+        other = self;
+    end = self;
+    list.count = before.count + 1;
+    list.units = before.units + u;
 }
 
 void ZrScalableAllocator::unlink(NodeList& list, char* n) {
+    const NodeList before = list;
+    char* const head = mpMemoryHead;
     const uint32_t front = get(n, NODE_FRONT);
     const uint32_t back = get(n, NODE_BACK);
+    const uint32_t u = units(n);
     if (front)
-        set(node(front), NODE_BACK, back);
+        set(head + front - 16, NODE_BACK, back);
     else
         list.front = back;
     if (back)
-        set(node(back), NODE_FRONT, front);
+        set(head + back - 16, NODE_FRONT, front);
     else
         list.back = front;
     set(n, NODE_FRONT, 0);
     set(n, NODE_BACK, 0);
-    --list.count;
-    list.units -= units(n);
+    list.count = before.count - 1;
+    list.units = before.units - u;
 }
 
 void ZrScalableAllocator::insertBySize(NodeList& list, char* n) {
@@ -220,30 +294,149 @@ void ZrScalableAllocator::insertBySize(NodeList& list, char* n) {
 }
 
 void ZrScalableAllocator::copyNode(char* to, const char* from) {
-    for (uint32_t f = 0; f < NODE_SIZE; f += 4) set(to, f, get(from, f));
+    // Nodes do not overlap: the whole node is read first, in words of 8 bytes.
+    uint64_t words[NODE_SIZE / 8];
+    for (uint32_t i = 0; i < NODE_SIZE / 8; ++i) words[i] = peek64(from + 8 * i);
+    for (uint32_t i = 0; i < NODE_SIZE / 8; ++i) poke64(to + 8 * i, words[i]);
 }
 
 void ZrScalableAllocator::splitAfter(char* n, uint32_t keepUnits) {
     // The upper part becomes a node of its own with the same fields, linked after `n`. Its
     // memory is often touched for the first time here: it is only written, never read back.
+    char* const head = mpMemoryHead;
     char* rest = n + size_t(keepUnits) * 16;
+    const uint32_t self = static_cast<uint32_t>(n - head) + 16;
+    const uint32_t restRef = self + keepUnits * 16;
     const uint32_t sizeWord = get(n, NODE_SIZE_AT);
     const uint32_t next = get(n, NODE_NEXT);
     copyNode(rest, n);
     set(rest, NODE_SIZE_AT, (((sizeWord >> 1) - keepUnits) << 1) | (sizeWord & 1));
-    set(rest, NODE_PREV, ref(n));
+    set(rest, NODE_PREV, self);
     set(rest, NODE_NEXT, next);
     set(n, NODE_SIZE_AT, (keepUnits << 1) | (sizeWord & 1));
-    if (next) set(node(next), NODE_PREV, ref(rest));
-    set(n, NODE_NEXT, ref(rest));
+    if (next) set(head + next - 16, NODE_PREV, restRef);
+    set(n, NODE_NEXT, restRef);
 }
 
 void ZrScalableAllocator::absorbNext(char* n) {
-    char* next = node(get(n, NODE_NEXT));
-    setUnits(n, units(n) + units(next));
+    char* const head = mpMemoryHead;
+    const uint32_t self = static_cast<uint32_t>(n - head) + 16;
+    char* next = head + get(n, NODE_NEXT) - 16;
     const uint32_t after = get(next, NODE_NEXT);
+    setUnits(n, units(n) + units(next));
     set(n, NODE_NEXT, after);
-    if (after) set(node(after), NODE_PREV, ref(n));
+    if (after) set(head + after - 16, NODE_PREV, self);
+}
+
+// --- the local free list's index -------------------------------------------------------
+
+void ZrScalableAllocator::resetFit(FitIndex& fit) {
+    fit.frontKey = 1ull << 63;
+    fit.backKey = (1ull << 63) - 1;
+    for (uint32_t& r : fit.classFront) r = 0;
+    for (uint32_t& r : fit.classBack) r = 0;
+    for (uint64_t& k : fit.classKey) k = FIT_NONE;
+    for (uint64_t& k : fit.groupKey) k = FIT_NONE;
+}
+
+void ZrScalableAllocator::lowerFit(FitIndex& fit, uint32_t c, uint64_t key) {
+    fit.classKey[c] = key;
+    uint64_t& group = fit.groupKey[c / FIT_GROUP];
+    if (key < group) group = key;
+}
+
+void ZrScalableAllocator::raiseFit(FitIndex& fit, uint32_t c, uint64_t was, uint64_t key) {
+    fit.classKey[c] = key;
+    // Only a group whose smallest key was the old one changes.
+    const uint32_t g = c / FIT_GROUP;
+    if (fit.groupKey[g] != was) return;
+    uint64_t least = FIT_NONE;
+    for (uint32_t k = g * FIT_GROUP; k < (g + 1) * FIT_GROUP; ++k) least = std::min(least, fit.classKey[k]);
+    fit.groupKey[g] = least;
+}
+
+void ZrScalableAllocator::pushFree(Manager& m, char* n, bool atBack) {
+    push(m.freeList, n, atBack);
+    FitIndex& fit = m.fit;
+    const uint32_t c = fitClass(units(n));
+    const uint32_t self = ref(n);
+    const uint64_t key = atBack ? ++fit.backKey : --fit.frontKey;
+    set(n, FIT_KEY_LOW, static_cast<uint32_t>(key));
+    set(n, FIT_KEY_HIGH, static_cast<uint32_t>(key >> 32));
+    if (atBack) {
+        const uint32_t last = fit.classBack[c];
+        set(n, FIT_PREV, last);
+        set(n, FIT_NEXT, 0);
+        if (last)
+            set(node(last), FIT_NEXT, self);
+        else
+            fit.classFront[c] = self;
+        fit.classBack[c] = self;
+        if (!last) lowerFit(fit, c, key);
+    } else {
+        const uint32_t first = fit.classFront[c];
+        set(n, FIT_PREV, 0);
+        set(n, FIT_NEXT, first);
+        if (first)
+            set(node(first), FIT_PREV, self);
+        else
+            fit.classBack[c] = self;
+        fit.classFront[c] = self;
+        lowerFit(fit, c, key);
+    }
+}
+
+void ZrScalableAllocator::unlinkFree(Manager& m, char* n) {
+    FitIndex& fit = m.fit;
+    const uint32_t c = fitClass(units(n));
+    const uint32_t prev = get(n, FIT_PREV);
+    const uint32_t next = get(n, FIT_NEXT);
+    if (prev)
+        set(node(prev), FIT_NEXT, next);
+    else
+        fit.classFront[c] = next;
+    if (next)
+        set(node(next), FIT_PREV, prev);
+    else
+        fit.classBack[c] = prev;
+    if (!prev) raiseFit(fit, c, fit.classKey[c], next ? fitKey(node(next)) : FIT_NONE);
+    unlink(m.freeList, n);
+}
+
+char* ZrScalableAllocator::firstFit(Manager& m, uint32_t u) {
+    // The nodes at the front were mostly freed a moment ago and are still in the cache: the
+    // first two are looked at before the index.
+    uint32_t r = m.freeList.front;
+    for (uint32_t step = 0; r && step < 2; ++step, r = get(node(r), NODE_BACK))
+        if (units(node(r)) >= u) return node(r);
+    if (!r) return nullptr;
+
+    const FitIndex& fit = m.fit;
+    const uint32_t c = fitClass(u);
+    // Every node of a higher class is large enough: the smallest key among those classes, first
+    // in the rest of the request's group, then over the groups after it and within the best one.
+    uint64_t best = FIT_NONE;
+    uint32_t at = FIT_CLASS_NUM;
+    const uint32_t g = c / FIT_GROUP;
+    for (uint32_t k = c + 1; k < (g + 1) * FIT_GROUP; ++k)
+        if (fit.classKey[k] < best) best = fit.classKey[at = k];
+    uint32_t bestGroup = FIT_GROUP_NUM;
+    for (uint32_t h = g + 1; h < FIT_GROUP_NUM; ++h)
+        if (fit.groupKey[h] < best) best = fit.groupKey[bestGroup = h];
+    if (bestGroup < FIT_GROUP_NUM)
+        for (uint32_t k = bestGroup * FIT_GROUP; k < (bestGroup + 1) * FIT_GROUP; ++k)
+            if (fit.classKey[k] == best) {
+                at = k;
+                break;
+            }
+    // The request's own class holds nodes on both sides of it: its first large enough node, when
+    // it comes before that.
+    for (uint32_t r = fit.classFront[c]; r; r = get(node(r), FIT_NEXT)) {
+        char* n = node(r);
+        if (fitKey(n) > best) break;
+        if (units(n) >= u) return n;
+    }
+    return at < FIT_CLASS_NUM ? node(fit.classFront[at]) : nullptr;
 }
 
 // --- allocation ----------------------------------------------------------------------
@@ -296,15 +489,20 @@ void* ZrScalableAllocator::allocateInManager(Manager& m, uint32_t size, uint32_t
     if (wanted + 3 > mPoolUnits) return nullptr;
     const uint32_t u = static_cast<uint32_t>(wanted);
 
-    SpinLockGuard guard(m.lock);
+    std::lock_guard<Lock> guard(m.lock);
     char* n = findNode(m, u);
     if (!n) return nullptr;
 
+    char* const head = mpMemoryHead;
+    const uint32_t trailerSize = mTrailerSize;
+    const uint32_t registry = mRegistryIndex;
+    const uint32_t number = m.number;
+    const uint32_t blockUnits = units(n);
     char* data = alignUp(n + NODE_SIZE, alignment);
     const uint32_t offset = static_cast<uint32_t>(data - n);
-    char* end = n + size_t(units(n)) * 16;
+    char* end = n + size_t(blockUnits) * 16;
     uint16_t flags = static_cast<uint16_t>((std::atomic_ref<uint32_t>(mMarker).load(std::memory_order_relaxed) & 0xFF) |
-                                           (mTrailerSize << 8));
+                                           (trailerSize << 8));
     poke16(n + NODE_MAGIC_AT, NODE_MAGIC);
     set(n, NODE_LIVE, 0);
     set(n, NODE_TAG, tag);
@@ -312,25 +510,25 @@ void* ZrScalableAllocator::allocateInManager(Manager& m, uint32_t size, uint32_t
     set(n, NODE_DATA, offset);
     poke32(data - 4, offset);
     poke32(end - 4, userData);
-    if (mTrailerSize == 8) {
+    if (trailerSize == 8) {
         // With ATTR_DEV_ENABLE_TERM the terminator may lie at any byte; the trailer names it unless it is the trailer's own first word.
         char* term = data + size;
         poke32(term, TERMINATOR);
         if (term != end - 8) {
-            poke32(end - 8, ref(term));
+            poke32(end - 8, static_cast<uint32_t>(term - head) + 16);
             flags |= 0x8000;
         }
     }
     poke16(n + NODE_FLAGS, flags);
 
     // The node becomes a live block at the back of the used list.
-    setInfo(n, KIND_BLOCK, m.number, mRegistryIndex);
+    setInfo(n, KIND_BLOCK, number, registry);
     setAllocated(n, true);
-    pushBack(m.used, n);
-    char* chunk = node(get(n, NODE_CHUNK));
-    set(chunk, NODE_LIVE, get(chunk, NODE_LIVE) + 1);
-    const uint32_t bytes = units(n) * 16;
+    const uint32_t bytes = blockUnits * 16;
     m.bytesInUse += bytes;
+    pushBack(m.used, n);
+    char* chunk = head + get(n, NODE_CHUNK) - 16;
+    set(chunk, NODE_LIVE, get(chunk, NODE_LIVE) + 1);
     const uint32_t used = std::atomic_ref<uint32_t>(mUsedSize).fetch_add(bytes) + bytes;
     std::atomic_ref<uint32_t> maxUsed(mMaxUsedSize);
     uint32_t seen = maxUsed.load();
@@ -343,18 +541,12 @@ void* ZrScalableAllocator::allocateInManager(Manager& m, uint32_t size, uint32_t
 
 char* ZrScalableAllocator::findNode(Manager& m, uint32_t u) {
     // First fit on the local free list.
-    for (uint32_t r = m.freeList.front; r; r = get(node(r), NODE_BACK)) {
-        char* f = node(r);
-        if (units(f) < u) continue;
-        unlink(m.freeList, f);
+    if (char* f = firstFit(m, u)) {
+        unlinkFree(m, f);
         if (units(f) - u > 3) {
             const bool fresh = kind(f) == KIND_FRESH;
             splitAfter(f, u);
-            char* rest = node(get(f, NODE_NEXT));
-            if (fresh)
-                pushBack(m.freeList, rest);
-            else
-                pushFront(m.freeList, rest);
+            pushFree(m, node(get(f, NODE_NEXT)), fresh);
         }
         return f;
     }
@@ -363,7 +555,7 @@ char* ZrScalableAllocator::findNode(Manager& m, uint32_t u) {
     if (m.freeList.back) {
         char* b = node(m.freeList.back);
         if (kind(b) == KIND_FRESH) {
-            unlink(m.freeList, b);
+            unlinkFree(m, b);
             releaseIntoManager(m, b, true);
         }
     }
@@ -388,31 +580,31 @@ char* ZrScalableAllocator::findNode(Manager& m, uint32_t u) {
     if (room - u > 3) {
         setInfo(b, KIND_FRESH, m.number, mRegistryIndex);
         splitAfter(b, u);
-        pushBack(m.freeList, node(get(b, NODE_NEXT)));
+        pushFree(m, node(get(b, NODE_NEXT)), true);
     }
     return b;
 }
 
 char* ZrScalableAllocator::takeFromGlobal(uint32_t minimum, uint32_t wanted) {
-    SpinLockGuard guard(mGlobalPool.lock);
+    std::lock_guard<Lock> guard(mGlobalLock);
     char* found = nullptr;
-    for (uint32_t r = mGlobalPool.list.front; r; r = get(node(r), NODE_BACK))
+    for (uint32_t r = mGlobal.front; r; r = get(node(r), NODE_BACK))
         if (units(node(r)) >= wanted) {
             found = node(r);
             break;
         }
     if (found) {
-        unlink(mGlobalPool.list, found);
+        unlink(mGlobal, found);
         const uint32_t threshold = mGranularity == 1 ? 3 : mGranularity;
         if (units(found) - wanted >= threshold) {
             splitAfter(found, wanted);
-            insertBySize(mGlobalPool.list, node(get(found, NODE_NEXT)));
+            insertBySize(mGlobal, node(get(found, NODE_NEXT)));
         }
     } else {
         // Nothing of the wanted size: the largest node, whole, when it holds the minimum.
-        if (!mGlobalPool.list.back || units(node(mGlobalPool.list.back)) < minimum) return nullptr;
-        found = node(mGlobalPool.list.back);
-        unlink(mGlobalPool.list, found);
+        if (!mGlobal.back || units(node(mGlobal.back)) < minimum) return nullptr;
+        found = node(mGlobal.back);
+        unlink(mGlobal, found);
     }
     poke16(found + NODE_MAGIC_AT, NODE_MAGIC);
     setInfo(found, KIND_CHUNK, 0, mRegistryIndex);
@@ -444,34 +636,36 @@ void ZrScalableAllocator::free(void* p) {
         return;
     }
     Manager& m = mManager[managerOf(n) - 1];
-    SpinLockGuard guard(m.lock);
+    std::lock_guard<Lock> guard(m.lock);
     if (!isAllocated(n)) {
         ZrLog::print("%s: Invalid control node!\n", mName);
         return;
     }
-    unlink(m.used, n);
-    setAllocated(n, false);
-    char* chunk = node(get(n, NODE_CHUNK));
-    set(chunk, NODE_LIVE, get(chunk, NODE_LIVE) - 1);
     const uint32_t bytes = units(n) * 16;
     m.bytesInUse -= bytes;
+    unlink(m.used, n);
+    setAllocated(n, false);
+    char* chunk = mpMemoryHead + get(n, NODE_CHUNK) - 16;
+    set(chunk, NODE_LIVE, get(chunk, NODE_LIVE) - 1);
     std::atomic_ref<uint32_t>(mUsedSize).fetch_sub(bytes);
     poisonMemory(p, get(n, NODE_REQUEST));
     releaseIntoManager(m, n, false);
 }
 
 void ZrScalableAllocator::releaseIntoManager(Manager& m, char* n, bool fresh) {
+    char* const head = mpMemoryHead;
+    const uint32_t number = m.number;
     const uint32_t chunkRef = get(n, NODE_CHUNK);
-    char* chunk = node(chunkRef);
+    char* chunk = head + chunkRef - 16;
     auto isFreeNeighbour = [&](const char* x) {
-        return !isAllocated(x) && managerOf(x) == m.number && get(x, NODE_CHUNK) == chunkRef;
+        return !isAllocated(x) && managerOf(x) == number && get(x, NODE_CHUNK) == chunkRef;
     };
 
     // The next node: a freed block is absorbed; a fresh piece too, and the whole becomes the fresh end.
     if (const uint32_t nextRef = get(n, NODE_NEXT)) {
-        char* next = node(nextRef);
+        char* next = head + nextRef - 16;
         if (isFreeNeighbour(next)) {
-            unlink(m.freeList, next);
+            unlinkFree(m, next);
             if (kind(next) == KIND_FRESH) fresh = true;
             absorbNext(n);
         }
@@ -479,17 +673,13 @@ void ZrScalableAllocator::releaseIntoManager(Manager& m, char* n, bool fresh) {
 
     // The previous node, when it is a freed block, absorbs this one.
     if (const uint32_t prevRef = get(n, NODE_PREV)) {
-        char* prev = node(prevRef);
+        char* prev = head + prevRef - 16;
         if (isFreeNeighbour(prev) && kind(prev) == KIND_BLOCK) {
-            unlink(m.freeList, prev);
+            unlinkFree(m, prev);
             if (get(chunk, NODE_LIVE) == 0) return returnChunk(chunk);
             absorbNext(prev);
-            if (fresh) {
-                setKind(prev, KIND_FRESH);
-                pushBack(m.freeList, prev);
-            } else {
-                pushFront(m.freeList, prev);
-            }
+            if (fresh) setKind(prev, KIND_FRESH);
+            pushFree(m, prev, fresh);
             return;
         }
     }
@@ -497,14 +687,11 @@ void ZrScalableAllocator::releaseIntoManager(Manager& m, char* n, bool fresh) {
     if (get(chunk, NODE_LIVE) == 0) return returnChunk(chunk);
     setKind(n, fresh ? KIND_FRESH : KIND_BLOCK);
     setAllocated(n, false);
-    if (fresh)
-        pushBack(m.freeList, n);
-    else
-        pushFront(m.freeList, n);
+    pushFree(m, n, fresh);
 }
 
 void ZrScalableAllocator::returnChunk(char* c) {
-    SpinLockGuard guard(mGlobalPool.lock);
+    std::lock_guard<Lock> guard(mGlobalLock);
     setAllocated(c, false);
     setInfo(c, KIND_BLOCK, 0, mRegistryIndex);
     set(c, NODE_LIVE, 0);
@@ -513,19 +700,19 @@ void ZrScalableAllocator::returnChunk(char* c) {
     if (const uint32_t nextRef = get(c, NODE_NEXT)) {
         char* next = node(nextRef);
         if (isFreeGlobal(next)) {
-            unlink(mGlobalPool.list, next);
+            unlink(mGlobal, next);
             absorbNext(c);
         }
     }
     if (const uint32_t prevRef = get(c, NODE_PREV)) {
         char* prev = node(prevRef);
         if (isFreeGlobal(prev)) {
-            unlink(mGlobalPool.list, prev);
+            unlink(mGlobal, prev);
             absorbNext(prev);
             c = prev;
         }
     }
-    insertBySize(mGlobalPool.list, c);
+    insertBySize(mGlobal, c);
 }
 
 // --- queries -----------------------------------------------------------------------------
@@ -553,11 +740,11 @@ uint32_t ZrScalableAllocator::getMaxAvail() {
     if (!mpMemoryHead) return 0;
     uint32_t best = 0;
     {
-        SpinLockGuard guard(mGlobalPool.lock);
-        if (mGlobalPool.list.back) best = units(node(mGlobalPool.list.back));
+        std::lock_guard<Lock> guard(mGlobalLock);
+        if (mGlobal.back) best = units(node(mGlobal.back));
     }
     for (uint32_t i = 0; i < mManagerCount; ++i) {
-        SpinLockGuard guard(mManager[i].lock);
+        std::lock_guard<Lock> guard(mManager[i].lock);
         for (uint32_t r = mManager[i].freeList.front; r; r = get(node(r), NODE_BACK))
             if (units(node(r)) > best) best = units(node(r));
     }
@@ -565,19 +752,19 @@ uint32_t ZrScalableAllocator::getMaxAvail() {
 }
 
 uint32_t ZrScalableAllocator::getGlobalPoolCount() {
-    SpinLockGuard guard(mGlobalPool.lock);
-    return mGlobalPool.list.count;
+    std::lock_guard<Lock> guard(mGlobalLock);
+    return mGlobal.count;
 }
 
 uint32_t ZrScalableAllocator::getGlobalPoolSize() {
-    SpinLockGuard guard(mGlobalPool.lock);
-    return mGlobalPool.list.units * 16;
+    std::lock_guard<Lock> guard(mGlobalLock);
+    return mGlobal.units * 16;
 }
 
 uint32_t ZrScalableAllocator::listFigure(uint32_t number, bool freeList, bool bytes) {
     if (number == 0 || number > MANAGER_MAX) return 0;
     Manager& m = mManager[number - 1];
-    SpinLockGuard guard(m.lock);
+    std::lock_guard<Lock> guard(m.lock);
     const NodeList& list = freeList ? m.freeList : m.used;
     return bytes ? list.units * 16 : list.count;
 }

@@ -167,6 +167,25 @@ class ZrScalableAllocator final : public ZrAllocator {
     static const char* getPoolTypeName(uint32_t poolType);
 
 private:
+    /// The lock of a manager and of the global pool. Its owner may enter again (the check calls
+    /// the dump log with the manager locks held). It is held for a few list steps only: taking
+    /// and leaving it are one atomic operation each, and a waiting thread spins on a plain read
+    /// for a while before it sleeps.
+    class Lock {
+    public:
+        void enter();
+        void leave();
+        // Lockable, for std::lock_guard.
+        void lock() { enter(); }
+        void unlock() { leave(); }
+
+    private:
+        static constexpr uintptr_t WAITERS = 1;
+        /// The owner's thread token, with WAITERS set while another thread may sleep on it.
+        std::atomic<uintptr_t> mOwner{0};
+        uint32_t mCount = 0; ///< written by the owner only
+    };
+
     /// A list of nodes linked through their front and back links.
     struct NodeList {
         uint32_t front = 0;
@@ -174,15 +193,36 @@ private:
         uint32_t count = 0;
         uint32_t units = 0;
     };
-    /// A manager's lists and lock, written by whichever thread holds the lock, on cache lines of
-    /// their own, so that threads working in different managers do not slow each other down.
-    struct alignas(64) Manager {
-        char name[16] = {};
+    /// Beside each manager's local free list, an index that finds the list's first fit without
+    /// walking it. Nodes join the list at its ends only, so a key that counts down for the front
+    /// and up for the back orders the nodes as the list does. Free nodes are also chained per
+    /// size class in key order, and the smallest key of each class and of each group of eight
+    /// classes is kept: the first fit is the node with the smallest key among those large enough.
+    static constexpr uint32_t FIT_CLASS_NUM = 168;
+    static constexpr uint32_t FIT_GROUP = 8;
+    static constexpr uint32_t FIT_GROUP_NUM = FIT_CLASS_NUM / FIT_GROUP;
+    struct FitIndex {
+        uint64_t frontKey = 0; ///< key of the latest front push; the next one gets one less
+        uint64_t backKey = 0;  ///< key of the latest back push; the next one gets one more
+        uint32_t classFront[FIT_CLASS_NUM] = {};
+        uint32_t classBack[FIT_CLASS_NUM] = {};
+        /// Smallest key of each class and of each group of classes, all ones when empty.
+        uint64_t classKey[FIT_CLASS_NUM] = {};
+        uint64_t groupKey[FIT_GROUP_NUM] = {};
+    };
+
+    struct Manager {
+        // What every call through the manager reads and writes comes first, together.
         NodeList used;      ///< live blocks, oldest at the front
         NodeList freeList;  ///< freed blocks toward the front, fresh pieces toward the back
+        Lock lock;
         uint32_t number = 0;
         uint32_t bytesInUse = 0;
-        ZrCriticalSection lock;
+        char name[16] = {};
+        FitIndex fit;
+        /// Keeps each manager's lock and lists off its neighbours' cache lines, so that
+        /// threads working in different managers do not slow each other down.
+        char pad[64] = {};
     };
 
     /// Node states of the reports.
@@ -217,6 +257,15 @@ private:
     char* findNode(Manager& m, uint32_t units);
     char* takeFromGlobal(uint32_t minimum, uint32_t wanted);
     void releaseIntoManager(Manager& m, char* node, bool fresh);
+    // The local free list with its index.
+    static void resetFit(FitIndex& fit);
+    void pushFree(Manager& m, char* n, bool atBack);
+    void unlinkFree(Manager& m, char* n);
+    /// The list's first node of at least `units` units, or null.
+    char* firstFit(Manager& m, uint32_t units);
+    /// A class's smallest key changes: to a smaller one, or from `was` to a larger one.
+    static void lowerFit(FitIndex& fit, uint32_t sizeClass, uint64_t key);
+    static void raiseFit(FitIndex& fit, uint32_t sizeClass, uint64_t was, uint64_t key);
     void returnChunk(char* chunk);
     /// The node of a live block of this allocator, or null.
     char* liveNodeOf(void* p) const;
@@ -250,8 +299,7 @@ private:
     /// Global list order: ascending size, equal sizes after the ones already there.
     void insertBySize(NodeList& list, char* n);
 
-    // What every call reads and only set-up writes comes first, apart from the lines that
-    // threads write: the global pool (under its lock), each manager and the spread counter.
+    // Read by every call, written at initialisation only (the marker by its setters).
     char* mpMemoryHead = nullptr;
     char* mpMemoryEnd = nullptr;
     uint8_t mbOwnsPool = 0;
@@ -262,12 +310,15 @@ private:
     uint32_t mGranularity = 4096;
     uint32_t mMarker = 0;
     uint32_t mTrailerSize = 4;
-    struct alignas(64) GlobalPool {
-        NodeList list;
-        ZrCriticalSection lock;
-    } mGlobalPool;
+    char mReadMostlyEnd[64] = {};
+    // Changed when a manager takes or returns a chunk.
+    NodeList mGlobal;
+    Lock mGlobalLock;
+    char mGlobalEnd[64] = {};
     Manager mManager[MANAGER_MAX];
-    struct alignas(64) SpreadCounter {
+    /// Written by every allocation of 64 bytes or more, from any thread.
+    struct SpreadCounter {
         std::atomic<uint32_t> value{0};
+        char pad[64] = {};
     } mSpread;
 };

@@ -147,7 +147,7 @@ bool ZrScalableAllocator::searchMarkerWith(uint32_t marker, MarkerFilter* filter
     uint32_t filtered = 0;
     bool listed = false;
     for (Manager& m : mManager) {
-        std::lock_guard<ZrCriticalSection> guard(m.lock);
+        std::lock_guard<Lock> guard(m.lock);
         for (uint32_t r = m.used.front; r; r = get(node(r), NODE_BACK)) {
             char* n = node(r);
             const uint32_t stamped = peek16(n + NODE_FLAGS) & 0xFF;

@@ -5,6 +5,7 @@
 #include "tests/support/ZrTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -135,6 +136,58 @@ TEST(ZrScalableAllocatorCheck, BrokenControlNodeStopsTheWalk) {
     EXPECT_TRUE(a->checkMemory(false));
     a->free(first);
     a->free(second);
+}
+
+// The check holds every manager lock while it prints. A thread that allocates meanwhile waits
+// far longer than its spin, so it goes to sleep; leaving the locks must wake it.
+namespace {
+struct HeldLockProbe {
+    SA* allocator = nullptr;
+    std::thread waiter;
+    std::atomic<bool> waiterDone{false};
+    bool doneWhileHeld = true;
+    void* block = nullptr;
+};
+HeldLockProbe* sProbe = nullptr;
+
+int32_t startWaiterWhileHeld(const char*, uint32_t) {
+    HeldLockProbe& probe = *sProbe;
+    if (probe.waiter.joinable()) return 0;
+    probe.waiter = std::thread([&probe] {
+        probe.block = probe.allocator->allocateIn(100, 0, 16, 0, 0);
+        probe.waiterDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    probe.doneWhileHeld = probe.waiterDone.load();
+    return 0;
+}
+} // namespace
+
+TEST(ZrScalableAllocatorCheck, WaiterOnAHeldManagerIsWokenWhenTheCheckEnds) {
+    ZrLogCapture log;
+    auto a = makePool(kMB);
+    char* first = static_cast<char*>(a->allocateIn(100, 0, 16, 0, 0));
+    char* second = static_cast<char*>(a->allocateIn(100, 0, 16, 0, 0));
+    ZrAllocator::poke16(second - 48, 0x1234);
+
+    HeldLockProbe probe;
+    probe.allocator = a.get();
+    sProbe = &probe;
+    const ZrLog::Callback saved = ZrLog::getCallback(ZrLog::CHANNEL_ERROR);
+    const uint32_t savedUser = ZrLog::getUserWord(ZrLog::CHANNEL_ERROR);
+    ZrLog::setErrorCallback(startWaiterWhileHeld, 0);
+    EXPECT_FALSE(a->checkMemory(false));
+    ZrLog::setErrorCallback(saved, savedUser);
+    ASSERT_TRUE(probe.waiter.joinable()) << "the check printed its error line";
+    probe.waiter.join();
+    sProbe = nullptr;
+
+    EXPECT_FALSE(probe.doneWhileHeld) << "the waiter got manager 1 while the check held it";
+    ASSERT_NE(probe.block, nullptr);
+    EXPECT_EQ(a->getManagerOf(probe.block), 1u);
+    ZrAllocator::poke16(second - 48, SA::NODE_MAGIC);
+    EXPECT_TRUE(a->checkMemory(false));
+    for (void* p : {static_cast<void*>(first), static_cast<void*>(second), probe.block}) a->free(p);
 }
 
 TEST(ZrScalableAllocatorCheck, MarkerSearches) {

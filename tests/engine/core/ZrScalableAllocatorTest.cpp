@@ -159,6 +159,53 @@ TEST(ZrScalableAllocator, EveryFreeOrderRestoresThePool) {
     }
 }
 
+// A request takes the first freed block on the manager's free list that holds it: the most recently
+// freed one first, whatever its size or address. Each case frees three blocks (kept apart by live
+// neighbours) in the given order and then two small ones that fit no request, so the fit lies
+// deeper in the list, and asks for a size. Sizes of 1040 to 1100 bytes share a size class that a
+// larger request reaches too, so that the first fit may lie behind a block of the same class that
+// is too small.
+TEST(ZrScalableAllocator, FirstFitFollowsTheFreeListOrder) {
+    struct Case {
+        uint32_t sizes[3];
+        int freeOrder[3];
+        uint32_t request;
+        int expected; ///< index into sizes
+    };
+    const Case cases[] = {
+        {{1000, 100, 500}, {0, 1, 2}, 400, 2},  // the latest freed fits
+        {{1000, 100, 500}, {0, 1, 2}, 800, 0},  // two later ones are too small
+        {{500, 1000, 100}, {0, 1, 2}, 80, 2},   // the smallest, freed last
+        {{2000, 1100, 1040}, {0, 1, 2}, 1080, 1}, // same class: the front one is too small
+        {{1100, 2000, 1040}, {0, 1, 2}, 1080, 1}, // a larger class's block comes first
+        {{1100, 1040, 2000}, {0, 2, 1}, 1080, 2},
+        {{1040, 1100, 3000}, {2, 0, 1}, 1060, 1},
+    };
+    ZrLogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "request " << c.request << " expects block " << c.expected);
+        auto a = makePool(kMB);
+        char* blocks[3];
+        void* small[2];
+        std::vector<void*> keep;
+        for (int i = 0; i < 3; ++i) {
+            blocks[i] = static_cast<char*>(a->allocateIn(c.sizes[i], 0, 16, 0, 0));
+            keep.push_back(a->allocateIn(16, 0, 16, 0, 0));
+        }
+        for (void*& p : small) {
+            p = a->allocateIn(32, 0, 16, 0, 0);
+            keep.push_back(a->allocateIn(16, 0, 16, 0, 0));
+        }
+        for (int i : c.freeOrder) a->free(blocks[i]);
+        for (void* p : small) a->free(p);
+        void* p = a->allocateIn(c.request, 0, 16, 0, 0);
+        EXPECT_EQ(p, blocks[c.expected]);
+        a->free(p);
+        for (void* k : keep) a->free(k);
+        expectAllReturned(*a);
+    }
+}
+
 TEST(ZrScalableAllocator, AlignedBlocks) {
     ZrLogCapture log;
     auto a = makePool(kMB);
