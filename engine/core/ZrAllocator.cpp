@@ -114,6 +114,9 @@ void ZrAllocator::printReport() {
 
 void ZrAllocator::registerAllocator(ZrAllocator* allocator) {
     std::lock_guard<std::mutex> guard(sRegistryLock);
+    // An allocator initialised again keeps its slot: a second slot would outlive it.
+    const uint32_t at = allocator->mRegistryIndex;
+    if (at > 0 && at < sRegistryCount && sRegistry[at] == allocator) return;
     for (uint32_t i = 1; i < sRegistryCount; ++i)
         if (!sRegistry[i]) {
             sRegistry[i] = allocator;

@@ -5,7 +5,9 @@
 
 ZR_DTI_DEFINE(ZrBlockAllocator, ZrAllocator, 0)
 
-ZrBlockAllocator::~ZrBlockAllocator() {
+ZrBlockAllocator::~ZrBlockAllocator() { releaseRegion(); }
+
+void ZrBlockAllocator::releaseRegion() {
     if (!mpRegion) return;
     unpoisonMemory(mpRegion, mRegionSize);
     if (mbOwnsMemory) freeRootMemory(mType, mpRegion);
@@ -13,6 +15,7 @@ ZrBlockAllocator::~ZrBlockAllocator() {
 }
 
 bool ZrBlockAllocator::init(const char* name, uint32_t type, uint32_t size, uint32_t attr) {
+    releaseRegion();
     ZrAllocator::init(name, type, size, attr);
     setupRegion(static_cast<char*>(allocRootMemory(type, size)), size, DEFAULT_BLOCK_SIZE);
     return mpRegion != nullptr;
@@ -20,6 +23,7 @@ bool ZrBlockAllocator::init(const char* name, uint32_t type, uint32_t size, uint
 
 bool ZrBlockAllocator::initOver(const char* name, uint32_t type, uint32_t size, uint32_t blockSize, void* memory,
                                 uint32_t attr) {
+    releaseRegion();
     ZrAllocator::init(name, type, size, attr | ATTR_JOBSAFE);
     if (memory) {
         mbOwnsMemory = 0;

@@ -62,6 +62,8 @@ class ZrBlockAllocator final : public ZrAllocator {
     uint32_t mEmptyPt = 0; ///< free blocks: the height of the stack
 
 private:
+    /// Gives back the region, as destruction does; an allocator initialised again starts from nothing.
+    void releaseRegion();
     void setupRegion(char* memory, uint32_t size, uint32_t blockSize);
     /// Allocation and free in full: under the locking rule, with the failure lines.
     void* allocateLocked(uint32_t size);

@@ -22,7 +22,9 @@ uint32_t ZrHeapAllocator::sizeClass(uint32_t units) {
     return units >= 65536 ? 16 : units ? static_cast<uint32_t>(std::bit_width(units)) - 1 : 0;
 }
 
-ZrHeapAllocator::~ZrHeapAllocator() {
+ZrHeapAllocator::~ZrHeapAllocator() { releaseRegion(); }
+
+void ZrHeapAllocator::releaseRegion() {
     if (!mpRegion) return;
     for (char* h = at(get(mpRegion, HEADER_NEXT)); h; h = at(get(h, HEADER_NEXT)))
         ZrLog::print("Memory leak detected %s : No=%d Size=%d\n", mName, int(get(h, HEADER_CALL_NO)),
@@ -35,12 +37,14 @@ ZrHeapAllocator::~ZrHeapAllocator() {
 }
 
 bool ZrHeapAllocator::init(const char* name, uint32_t type, uint32_t size, uint32_t attr) {
+    releaseRegion();
     ZrAllocator::init(name, type, size, attr);
     setupRegion(static_cast<char*>(allocRootMemory(type, size)), size);
     return mpRegion != nullptr;
 }
 
 bool ZrHeapAllocator::initOver(const char* name, uint32_t type, uint32_t size, void* memory) {
+    releaseRegion();
     ZrAllocator::init(name, type, size, ATTR_JOBSAFE);
     if (!memory) {
         setupRegion(static_cast<char*>(allocRootMemory(type, size)), size);

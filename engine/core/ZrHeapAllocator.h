@@ -76,6 +76,9 @@ class ZrHeapAllocator final : public ZrAllocator {
     uint32_t mBreakNo = 0;
 
 private:
+    /// Gives back the region (reporting the blocks still in it), as destruction does; an
+    /// allocator initialised again starts from nothing.
+    void releaseRegion();
     void setupRegion(char* memory, uint32_t size);
     /// Puts a header with a free tail into its class.
     void insertFree(char* h);

@@ -1,13 +1,20 @@
 #include "engine/core/ZrAllocator.h"
+#include "engine/core/ZrBlockAllocator.h"
 #include "engine/core/ZrDefaultAllocator.h"
+#include "engine/core/ZrHeapAllocator.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +24,21 @@ const bool sTableWasDefaultBeforeMain = [] {
         if (slot != ZrAllocator::getDefault()) return false;
     return ZrAllocator::getRegistryEntry(0) == ZrAllocator::getDefault();
 }();
+
+// True while the page holding `p` is mapped.
+bool isMapped(const void* p) {
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    unsigned char resident = 0;
+    void* start = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~(page - 1));
+    return ::mincore(start, page, &resident) == 0 || errno != ENOMEM;
+}
+
+// How many registry entries hold `a`.
+int registryEntriesOf(const ZrAllocator* a) {
+    int n = 0;
+    for (uint32_t i = 0; i < ZrAllocator::getRegistryCount(); ++i) n += ZrAllocator::getRegistryEntry(i) == a;
+    return n;
+}
 
 // The first cleared registry entry from 1 on, or the count when there is none.
 uint32_t firstFreeEntry() {
@@ -142,6 +164,46 @@ TEST(ZrAllocator, RegistryReusesClearedEntriesButNeverEntryZero) {
     EXPECT_EQ(ZrAllocator::getRegistryEntry(0), ZrAllocator::getDefault());
     delete c;
     delete a;
+}
+
+// An allocator initialised a second time gives back its first region (reporting the
+// blocks still in it, as destruction does) and keeps one registry entry, so that
+// deleting it leaves no entry behind.
+TEST(ZrAllocator, InitialisingAgainGivesBackTheFirstRegion) {
+    ZrLogCapture log;
+    auto* heap = new ZrHeapAllocator;
+    ASSERT_TRUE(heap->init("Again", ZrAllocator::TYPE_VIRTUAL, 1 << 20, 0));
+    char* first = heap->getRegion();
+    ASSERT_NE(heap->allocate(100, 16), nullptr);
+    log.clear();
+    ASSERT_TRUE(heap->init("Again", ZrAllocator::TYPE_VIRTUAL, 1 << 16, 0));
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR), std::vector<std::string>{"Memory leak detected Again : No=0 Size=160\n"});
+    EXPECT_FALSE(isMapped(first));
+    EXPECT_EQ(heap->mUsedSize, 0u);
+    EXPECT_NE(heap->allocate(60000, 16), nullptr);
+    // Over memory of the caller's, which stays the caller's; then back to root memory.
+    alignas(16) static char memory[4096];
+    char* second = heap->getRegion();
+    ASSERT_TRUE(heap->initOver("Again", ZrAllocator::TYPE_VIRTUAL, sizeof(memory), memory));
+    EXPECT_FALSE(isMapped(second));
+    ASSERT_TRUE(heap->init("Again", ZrAllocator::TYPE_VIRTUAL, 1 << 16, 0));
+    EXPECT_EQ(heap->mbOwnsMemory, 1u);
+    EXPECT_EQ(registryEntriesOf(heap), 1);
+
+    auto* blocks = new ZrBlockAllocator;
+    ASSERT_TRUE(blocks->init("Blocks", ZrAllocator::TYPE_VIRTUAL, 1 << 20, 0));
+    first = blocks->getRegion();
+    ASSERT_NE(blocks->allocate(64, 16), nullptr);
+    ASSERT_TRUE(blocks->init("Blocks", ZrAllocator::TYPE_VIRTUAL, 1 << 16, 0));
+    EXPECT_FALSE(isMapped(first));
+    EXPECT_EQ(blocks->mUsedSize, 0u);
+    EXPECT_EQ(blocks->mEmptyPt, blocks->mBlockNum);
+    EXPECT_EQ(registryEntriesOf(blocks), 1);
+
+    delete heap;
+    delete blocks;
+    EXPECT_EQ(registryEntriesOf(heap), 0);
+    EXPECT_EQ(registryEntriesOf(blocks), 0);
 }
 
 TEST(ZrAllocator, RootMemory) {
