@@ -164,11 +164,16 @@ struct Shape {
 
 /// The answer of one query: touching (or hit) and, when known, the depth of
 /// penetration (or the distance of the cast); NaN when the query gives none.
+/// The two floats lead so that a returned answer travels in one vector
+/// register and `hit` in a general one: with `hit` first, the three fields
+/// were gathered through the stack and read back wider than they were
+/// written, a store-forwarding stall that cost more than the cheapest pair
+/// tests themselves and varied with the caller's inlining.
 struct Answer {
-    bool hit = false;
     float value = NAN;
     /// The distance between shapes apart, when the query gives one.
     float gap = NAN;
+    bool hit = false;
 };
 
 ZrVector3 randomUnit(std::mt19937& rng) {
@@ -517,7 +522,7 @@ Answer fclDirectTriangle(FclPairs& p, size_t i) {
         case fcl::GEOM_SPHERE: {
             const auto& sphere = static_cast<const fcl::Sphered&>(*a.geom);
             if (!contact)
-                return {sphereTriangleIntersect<double>(sphere, a.tf, t[0], t[1], t[2], nullptr, nullptr, nullptr)};
+                return {.hit = sphereTriangleIntersect<double>(sphere, a.tf, t[0], t[1], t[2], nullptr, nullptr, nullptr)};
             if (sphereTriangleDistance(sphere, a.tf, t[0], t[1], t[2], &dist, &pa, &pb)) {
                 ans.gap = static_cast<float>(dist);
                 return ans;
@@ -527,7 +532,7 @@ Answer fclDirectTriangle(FclPairs& p, size_t i) {
         }
         case fcl::BV_OBBRSS: {
             const fcl::Vector3d* u = a.corners;
-            if (!contact) return {Intersect<double>::intersect_Triangle(u[0], u[1], u[2], t[0], t[1], t[2])};
+            if (!contact) return {.hit = Intersect<double>::intersect_Triangle(u[0], u[1], u[2], t[0], t[1], t[2])};
             dist = TriangleDistance<double>::triDistance(u, t, pa, pb);
             ans.hit = dist < kFclTouching;
             if (!ans.hit) ans.gap = static_cast<float>(dist);
