@@ -165,15 +165,16 @@ struct Shape {
 /// The answer of one query: touching (or hit) and, when known, the depth of
 /// penetration (or the distance of the cast); NaN when the query gives none.
 /// The two floats lead so that a returned answer travels in one vector
-/// register and `hit` in a general one: with `hit` first, the three fields
-/// were gathered through the stack and read back wider than they were
-/// written, a store-forwarding stall that cost more than the cheapest pair
-/// tests themselves and varied with the caller's inlining.
+/// register and the flag in a general one, and the flag fills its word: with
+/// a one-byte flag the answer was gathered through the stack and read back
+/// wider than it was written, a store-forwarding stall that cost more than
+/// the cheapest pair tests themselves and varied with the caller's inlining.
 struct Answer {
     float value = NAN;
     /// The distance between shapes apart, when the query gives one.
     float gap = NAN;
-    bool hit = false;
+    /// 1 when the shapes touch (or the ray hits), else 0.
+    int hit = 0;
 };
 
 ZrVector3 randomUnit(std::mt19937& rng) {
