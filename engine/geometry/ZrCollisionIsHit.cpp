@@ -92,9 +92,18 @@ bool isHitCapsuleSegment(const ZrCapsule& capsule, const ZrLineSegment& segment)
 }
 bool isHitCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere) {
     const float r = capsule.r + sphere.r;
-    if (isApartBeyond(PointBounds(capsule.p0, capsule.p1), PointBounds(sphere.pos(), sphere.pos()), r)) return false;
-    const float d2 = isDegenerateCapsule(capsule) ? (sphere.pos() - capsule.p0).lengthSq()
-                                                  : getDistanceSqSegmentPoint(capsule.axis(), sphere.pos());
+    const PointBounds axisBounds(capsule.p0, capsule.p1), centreBounds(sphere.pos(), sphere.pos());
+    if (isApartBeyond(axisBounds, centreBounds, r)) return false;
+    const bool degenerate = isDegenerateCapsule(capsule);
+    // A centre clearly within reach of an axis end touches: the axis point the
+    // measure finds is no farther than that end. A degenerate axis is measured
+    // from p0 alone, so only p0 counts there.
+    const float scale = axisBounds.extendScale(centreBounds.extendScale(1));
+    if (isWithinBeyond(sphere.pos(), capsule.p0, r, scale) ||
+        (!degenerate && isWithinBeyond(sphere.pos(), capsule.p1, r, scale)))
+        return true;
+    const float d2 = degenerate ? (sphere.pos() - capsule.p0).lengthSq()
+                                : getDistanceSqSegmentPoint(capsule.axis(), sphere.pos());
     return withinRadius(r, d2);
 }
 bool isHitCapsuleCapsule(const ZrCapsule& capsule0, const ZrCapsule& capsule1) {

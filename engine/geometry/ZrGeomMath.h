@@ -181,6 +181,16 @@ inline bool isApartBeyond(const PointBounds& a, const PointBounds& b, float radi
     return gapSq > getSkipMargin(best, slack);
 }
 
+/// True when the points p and q lie nearer than `radius` by more than the
+/// slack of `getSkipMargin` (1e-5 of `scale`, at least 1), so that a
+/// measured squared distance of any pair of points no farther apart than p
+/// and q (up to rounding, far below the slack) compares within radius² too.
+/// A predicate may then answer "touching" without measuring. A NaN answers false.
+inline bool isWithinBeyond(const ZrVector3& p, const ZrVector3& q, float radius, float scale) {
+    const float slack = 1e-5f * (scale > 1 ? scale : 1.0f);
+    return getSkipMargin(lengthSqExt(p - q), slack) < radius * radius;
+}
+
 /// The axis of a cylinder: its length and its unit direction, or the raw
 /// p1 - p0 when the length is below EPSILON (a cap normal of such a cylinder
 /// is then that short vector).

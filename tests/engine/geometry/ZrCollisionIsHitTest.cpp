@@ -139,3 +139,35 @@ TEST(ZrCollisionIsHit, BoundsShortcutKeepsPairsAtTheTouchingDistance) {
     EXPECT_GT(touching, 500);
     EXPECT_LT(touching, 2500);
 }
+
+// Spheres placed around an axis end, at large, small and unit scales and on
+// short (also degenerate) axes, with radii within a few ulps of the measured
+// distance: the quick "touching" answer from an end within reach must never
+// contradict the measured squared distance compared with the squared radius.
+TEST(ZrCollisionIsHit, EndShortcutKeepsCapsuleSpherePairsAtTheTouchingDistance) {
+    ZrRandomShapes rnd(91);
+    int touching = 0;
+    const int kPairs = 6000;
+    for (int i = 0; i < kPairs; ++i) {
+        const float scale = i % 3 == 0 ? 500.0f : (i % 3 == 1 ? 0.02f : 1.0f);
+        const ZrVector3 centre = rnd.point(3 * scale);
+        // Every fifth axis is short; some of those are degenerate (measured from p0).
+        const ZrVector3 half = rnd.point(scale) * (i % 5 == 0 ? 1e-4f : 1.0f);
+        ZrCapsule capsule{centre - half, centre + half, 0};
+        const ZrVector3 q = (i % 2 ? capsule.p0 : capsule.p1) + rnd.point(scale);
+        const float d2 = isDegenerateCapsule(capsule) ? (q - capsule.p0).lengthSq()
+                                                      : getDistanceSqSegmentPoint(capsule.axis(), q);
+        float r = std::sqrt(d2);
+        const int nudge = rnd.pick(7) - 3;  // -3 to +3 ulps around the touching radius
+        for (int n = 0; n < nudge; ++n) r = std::nextafter(r, 1e30f);
+        for (int n = 0; n > nudge; --n) r = std::nextafter(r, 0.0f);
+        // The radius sum split as the predicate adds it back.
+        capsule.r = r * 0.5f;
+        const ZrSphere sphere(q, r - capsule.r);
+        const float sum = capsule.r + sphere.r;
+        EXPECT_EQ(isHitCapsuleSphere(capsule, sphere), sum * sum >= d2) << i;
+        touching += sum * sum >= d2;
+    }
+    EXPECT_GT(touching, kPairs / 4);
+    EXPECT_LT(touching, kPairs * 3 / 4);
+}
