@@ -49,12 +49,14 @@ public:
     void unlock() { leave(); }
     bool try_lock() { return tryEnter(); }
 
-private:
-    /// A value unique to each live thread: the address of a thread-local byte.
+    /// A value unique to each live thread: the address of a thread-local byte. Aligned, so
+    /// that a lock may keep a mark in its lowest bit.
     static uintptr_t threadToken() {
-        static thread_local char token;
+        alignas(4) static thread_local char token;
         return reinterpret_cast<uintptr_t>(&token);
     }
+
+private:
 
     std::mutex mMutex;
     std::atomic<uintptr_t> mOwner{0};

@@ -1,5 +1,6 @@
 #include "engine/core/ZrScalableAllocator.h"
 
+#include "engine/core/ZrCriticalSection.h"
 #include "engine/core/ZrLog.h"
 
 #include <algorithm>
@@ -27,13 +28,6 @@ constexpr uint32_t kMaxPool = 0xFFFFFFF0u;
 char* alignUp(char* p, uint32_t alignment) {
     const uintptr_t a = alignment;
     return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + a - 1) & ~(a - 1));
-}
-
-// A value unique to each live thread: the address of a thread-local byte.
-// Aligned, so that the lowest bit is free for the lock's waiters mark.
-uintptr_t threadToken() {
-    alignas(4) static thread_local char token;
-    return reinterpret_cast<uintptr_t>(&token);
 }
 
 void cpuRelax() {
@@ -75,7 +69,7 @@ double share(double part, double whole) { return whole > 0 ? part * 100.0 / whol
 } // namespace
 
 void ZrScalableAllocator::Lock::enter() {
-    const uintptr_t self = threadToken();
+    const uintptr_t self = ZrCriticalSection::threadToken();
     uintptr_t seen = mOwner.load(std::memory_order_relaxed);
     if ((seen & ~WAITERS) == self) {
         ++mCount;
