@@ -23,11 +23,6 @@ sCamera* sCamera::spInstance = nullptr;
 namespace {
 using P = ZrProperty;
 
-bool isRunning(const uCamera* camera) {
-    const uint32_t s = camera->getState();
-    return s == cUnit::STATE_CREATED || s == cUnit::STATE_ACTIVE;
-}
-
 /// The plane with normal `n` (normalised unless shorter than 2^-23) through `p`.
 ZrVector4 planeThrough(ZrVector3 n, const ZrVector3& p) {
     n = n.normalized();
@@ -259,7 +254,7 @@ void sCamera::move() {
             vp.mViewMatrix = camera->getViewMatrix();
         vp.mProjMatrix = camera->getProjMatrix();
         if (vp.mMode == MODE_TILE) vp.mProjMatrix = vp.mProjMatrix * makeTileMatrix(mVirtualRect, vp.mRegion);
-        if (isRunning(camera)) {
+        if (camera->isAlive()) {
             vp.updateFrustum();
         } else {
             // An ended camera is dropped; the viewport shows identity matrices from the next frame.
@@ -271,7 +266,7 @@ void sCamera::move() {
 }
 
 void sCamera::updateFrustum(uCamera* camera) {
-    if (!camera || !isRunning(camera)) return;
+    if (!camera || !camera->isAlive()) return;
     lock();
     for (Viewport& vp : mViewport) {
         if (vp.mpCamera == camera) vp.updateFrustum();

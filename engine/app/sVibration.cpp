@@ -36,11 +36,6 @@ float distanceRate(float distance, float nearDist, float farDist) {
     return std::clamp((farDist - distance) / (farDist - nearDist), 0.0f, 1.0f);
 }
 
-bool isRunning(const cUnit* unit) {
-    const uint32_t s = unit->getState();
-    return s == cUnit::STATE_CREATED || s == cUnit::STATE_ACTIVE;
-}
-
 ZrObject* getVibrationValue(void* owner) { return static_cast<sVibration*>(owner)->getVibration(); }
 void setVibrationValue(void* owner, ZrObject* object) {
     // Only a vibration list (or nothing) can be the default.
@@ -83,9 +78,9 @@ bool sVibration::getViewportEye(uint32_t viewport, ZrVector3* out) {
     if (!cameras || viewport >= sCamera::VIEWPORT_NUM) return false;
     // The camera system drops and replaces viewport cameras under its lock.
     cameras->lock();
-    const uCamera* camera = cameras->mViewport[viewport].mpCamera;
+    uCamera* camera = cameras->mViewport[viewport].mpCamera;
     // An ended camera is one the camera system is about to drop: it listens no more.
-    const bool found = camera && isRunning(camera);
+    const bool found = camera && camera->isAlive();
     if (found) *out = camera->mCameraPos;
     cameras->unlock();
     return found;
@@ -191,7 +186,7 @@ int32_t sVibration::requestFrom(uint32_t listNo, uint32_t priority, uint32_t mas
     const int32_t slot = startRequest(listNo, priority, mask, resource);
     if (slot >= 0) {
         Request& r = mRequest[slot];
-        if ((positionMode & 0xf0) == SOURCE_UNIT && !(unit && isRunning(unit))) {
+        if ((positionMode & 0xf0) == SOURCE_UNIT && !(unit && unit->isAlive())) {
             // The slot was taken (and the id counted) before the unit could be looked at.
             r.free();
         } else {
@@ -374,7 +369,7 @@ void sVibration::updateAttenuation(Request& r) {
     if ((r.mPositionMode & 0x0f) == 0) return;
     if ((r.mPositionMode & 0xf0) == SOURCE_UNIT) {
         cUnit* unit = r.mSourceUnit.mpUnit;
-        if (unit && isRunning(unit)) {
+        if (unit && unit->isAlive()) {
             // A unit without a frame of its own has no joints: its source stays where it was.
             if (unit->isKindOf(&uCoord::DTI)) {
                 const ZrMatrix44* m = static_cast<uCoord*>(unit)->getJointMatrix(r.mSourceJoint);
