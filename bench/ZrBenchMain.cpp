@@ -36,12 +36,15 @@ public:
     void printRatios() const {
         std::printf("\nRatios (anchor time / our time, median; above 1.0 means ours is faster)\n");
         // Implementations named "ours" or "ours_<kind>" are ours; every other one is an anchor.
+        // A "floor_<kind>" is a bound that no implementation of a design can pass: it is an
+        // anchor of ours, and is itself compared with the other anchors.
         auto isOurs = [](const std::string& impl) { return impl == "ours" || impl.rfind("ours_", 0) == 0; };
+        auto isFloor = [](const std::string& impl) { return impl.rfind("floor_", 0) == 0; };
         for (const auto& [group, impls] : mTimes) {
             for (const auto& [mine, ourTime] : impls) {
-                if (!isOurs(mine) || ourTime <= 0) continue;
+                if (!(isOurs(mine) || isFloor(mine)) || ourTime <= 0) continue;
                 for (const auto& [impl, t] : impls) {
-                    if (isOurs(impl)) continue;
+                    if (isOurs(impl) || (isFloor(mine) && isFloor(impl))) continue;
                     std::printf("  %-20s %-12s vs %-16s %6.2fx\n", group.c_str(), mine.c_str(), impl.c_str(),
                                 t / ourTime);
                 }

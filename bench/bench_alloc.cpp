@@ -2,7 +2,8 @@
 // heap and block allocators) against glibc malloc and, loaded side by side
 // with dlopen, mimalloc, jemalloc and tcmalloc, on the "alloc churn",
 // "alloc fixed64" and "alloc xthread" workloads. A library that is not
-// installed is left out of the run with a note.
+// installed is left out of the run with a note. Implementations named
+// "floor_..." are bounds rather than allocators (see "floors" below).
 #include "engine/core/ZrBlockAllocator.h"
 #include "engine/core/ZrHeapAllocator.h"
 #include "engine/core/ZrScalableAllocator.h"
@@ -73,6 +74,93 @@ void makeSpecialHeaps() {
     sBlocksLocked->initOver("BenchBlocksLocked", ZrAllocator::TYPE_VIRTUAL, 16u << 20, 64, nullptr,
                             ZrAllocator::ATTR_THREADSAFE);
     ZrLog::setCallback(ZrLog::CHANNEL_INFO, saved, 0);
+}
+
+// --- floors -----------------------------------------------------------------
+//
+// What no allocator of a kind can beat, measured through the same harness so that the
+// ratios show how far a goal lies from it.
+
+// "alloc fixed64": a plain intrusive free list (each free block holds the next one's
+// address) and a bare stack of 32-bit block offsets, both without counters or checks.
+constexpr size_t FLOOR_BLOCKS = 4096;
+alignas(64) char sFloorRegion[FLOOR_BLOCKS * 64];
+void* sFloorHead = nullptr;
+uint32_t sFloorStack[FLOOR_BLOCKS];
+uint32_t sFloorTop = 0;
+
+void* freeListAlloc(size_t) {
+    void* p = sFloorHead;
+    sFloorHead = *static_cast<void**>(p);
+    return p;
+}
+void freeListFree(void* p) {
+    *static_cast<void**>(p) = sFloorHead;
+    sFloorHead = p;
+}
+void* stackAlloc(size_t) { return sFloorRegion + sFloorStack[--sFloorTop]; }
+void stackFree(void* p) { sFloorStack[sFloorTop++] = static_cast<uint32_t>(static_cast<char*>(p) - sFloorRegion); }
+
+void makeFixedFloors() {
+    for (size_t i = FLOOR_BLOCKS; i-- > 0;) freeListFree(sFloorRegion + i * 64);
+    for (size_t i = 0; i < FLOOR_BLOCKS; ++i) sFloorStack[i] = static_cast<uint32_t>(i * 64);
+    sFloorTop = FLOOR_BLOCKS;
+}
+
+// "alloc churn" with 4 threads and "alloc xthread": the shared work every allocation and free
+// of the scalable allocator does by its design, and nothing else. An allocation chooses a
+// manager as the scalable allocator does (the shared spread counter for 64 bytes and more),
+// takes and leaves that manager's lock, adds to the used size atomically and raises the
+// highest used size by compare-and-exchange; a free takes and leaves the block's manager's
+// lock and subtracts from the used size. The lock is the cheapest there is (a spin on one
+// exchange); the lists, nodes and block memory are left out: each thread hands out the same
+// few lines of a buffer of its own, the manager coded in the address. Its figure is the
+// ceiling of any allocator that shares these counters and locks between threads.
+constexpr uint32_t FLOOR_MANAGERS = 8; // as the scalable allocator of this benchmark
+constexpr uint32_t FLOOR_BYTES = 64;   // what a block adds to the used size: any amount costs the same
+
+struct alignas(64) FloorLock {
+    std::atomic<uint32_t> held{0};
+    void enter() {
+        while (held.exchange(1, std::memory_order_acquire))
+            while (held.load(std::memory_order_relaxed)) __builtin_ia32_pause();
+    }
+    void leave() { held.store(0, std::memory_order_release); }
+};
+struct alignas(64) FloorShared {
+    std::atomic<uint32_t> spread{0};
+    alignas(64) std::atomic<uint32_t> used{0};
+    std::atomic<uint32_t> maxUsed{0};
+    FloorLock managers[FLOOR_MANAGERS];
+};
+FloorShared sFloorShared;
+
+// Block i of manager m lies at 512 * m + 16 in a 4 KB-aligned buffer of the thread.
+constexpr size_t FLOOR_SLOT = 512;
+alignas(4096) thread_local char tFloorBuffer[FLOOR_SLOT * FLOOR_MANAGERS + 4096];
+
+void* sharedAlloc(size_t size) {
+    uint32_t m = FLOOR_MANAGERS - 1;
+    if (size >= 64) {
+        const uint32_t c = sFloorShared.spread.fetch_add(1, std::memory_order_relaxed) + 1;
+        const uint32_t h = (static_cast<uint32_t>(size) * 0x9E377A00u) >> 30;
+        m = (c + h) % (FLOOR_MANAGERS - 1);
+    }
+    FloorLock& lock = sFloorShared.managers[m];
+    lock.enter();
+    const uint32_t used = sFloorShared.used.fetch_add(FLOOR_BYTES) + FLOOR_BYTES;
+    uint32_t seen = sFloorShared.maxUsed.load();
+    while (seen < used && !sFloorShared.maxUsed.compare_exchange_weak(seen, used)) {
+    }
+    lock.leave();
+    return tFloorBuffer + FLOOR_SLOT * m + 16;
+}
+void sharedFree(void* p) {
+    const uint32_t m = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) / FLOOR_SLOT) % FLOOR_MANAGERS;
+    FloorLock& lock = sFloorShared.managers[m];
+    lock.enter();
+    sFloorShared.used.fetch_sub(FLOOR_BYTES);
+    lock.leave();
 }
 
 // --- anchors ----------------------------------------------------------------
@@ -224,6 +312,14 @@ const bool sRegistered = [] {
     benchmark::RegisterBenchmark("alloc_churn_1t/ours_heap", churn, heap);
     benchmark::RegisterBenchmark("alloc_fixed64_1t/ours_block", fixed64, blocks);
     benchmark::RegisterBenchmark("alloc_fixed64_4t/ours_block", fixed64, blocksLocked)->Threads(sThreads)->UseRealTime();
+    makeFixedFloors();
+    static const Impl freeList{"floor_freelist", freeListAlloc, freeListFree};
+    static const Impl stack{"floor_stack", stackAlloc, stackFree};
+    static const Impl shared{"floor_scalable_shared", sharedAlloc, sharedFree};
+    benchmark::RegisterBenchmark("alloc_fixed64_1t/floor_freelist", fixed64, freeList);
+    benchmark::RegisterBenchmark("alloc_fixed64_1t/floor_stack", fixed64, stack);
+    benchmark::RegisterBenchmark("alloc_churn_4t/floor_scalable_shared", churn, shared)->Threads(sThreads)->UseRealTime();
+    benchmark::RegisterBenchmark("alloc_xthread_4t/floor_scalable_shared", xthread, shared)->Threads(4)->UseRealTime();
     for (const Impl& impl : impls) {
         const std::string n = impl.name;
         const std::string label = n == "ours" ? "ours_scalable" : n;
