@@ -40,6 +40,7 @@ void ZrBlockAllocator::setupRegion(char* memory, uint32_t size, uint32_t blockSi
     mBlockNum = mEmptyPt = 0;
     mTotalSize = mUsedSize = 0;
     mUsable = 0;
+    mOffsetMask = (blockSize & (blockSize - 1)) == 0 ? uintptr_t(blockSize) - 1 : ~uintptr_t(0);
     mRegionSize = size & ~3u; // the stack's words stay aligned
     // A block size of 0 gives no blocks (and no division by it).
     if (!memory || blockSize == 0) return;
@@ -60,7 +61,8 @@ void* ZrBlockAllocator::allocateLocked(uint32_t size) {
         return nullptr;
     }
     --mEmptyPt;
-    return handOut(mpRegion + peek32(mpStack + 4 * mEmptyPt), size, mBlockSize, locked);
+    countUsed(mEmptyPt);
+    return handOut(mpRegion + peek32(mpStack + 4 * mEmptyPt), size, 0, locked); // counted above
 }
 
 void ZrBlockAllocator::freeLocked(void* p) {
@@ -74,6 +76,6 @@ void ZrBlockAllocator::freeLocked(void* p) {
         ZrLog::print("%s: Invalid block pointer!\n", mName);
         return;
     }
-    push(p, offset);
+    push(p, offset, mEmptyPt);
     unlockIf(locked);
 }

@@ -37,20 +37,24 @@ class ZrBlockAllocator final : public ZrAllocator {
     /// A free block when `size` fits one; the alignment is that of the block size from the region start.
     void* allocate(uint32_t size, uint32_t) override {
         // The common case inline, without a call: no lock to take, no clearing, a block to give.
-        if (needsLock() || (mAttr & ATTR_ZEROCLEAR) || size > mBlockSize || mEmptyPt == 0) [[unlikely]]
+        // The attributes that leave it are one mask test.
+        const uint32_t e = mEmptyPt;
+        if ((mAttr & slowAttributes()) | (size > mBlockSize) | (e == 0)) [[unlikely]]
             return allocateLocked(size);
-        --mEmptyPt;
-        char* p = mpRegion + peek32(mpStack + 4 * mEmptyPt);
-        addUsed(mBlockSize);
+        mEmptyPt = e - 1;
+        char* p = mpRegion + peek32(mpStack + 4 * (e - 1));
+        countUsed(e - 1);
         unpoisonMemory(p, size);
         return p;
     }
     void free(void* p) override {
-        // A pointer below the region wraps round to an offset past its blocks.
+        // A pointer below the region (null too) wraps round to an offset past its blocks.
         const uintptr_t offset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(mpRegion);
-        if (!p || needsLock() || !isBlockOffset(offset) || mEmptyPt >= mBlockNum) [[unlikely]]
+        const uint32_t e = mEmptyPt;
+        if ((mAttr & slowAttributes() & ~uint32_t(ATTR_ZEROCLEAR)) | (offset >= mUsable) | (offset & mOffsetMask) |
+            (e >= mBlockNum)) [[unlikely]]
             return freeLocked(p);
-        push(p, offset);
+        push(p, offset, e);
     }
     /// The block size, whatever was requested.
     uint32_t getSize(void*) override { return mBlockSize; }
@@ -75,16 +79,31 @@ private:
             (mBlockSize & (mBlockSize - 1)) == 0 ? (offset & (mBlockSize - 1)) : offset % mBlockSize;
         return offset < mUsable && misplaced == 0;
     }
-    /// Pushes a valid block onto a stack with room.
-    void push(void* p, uintptr_t offset) {
+    /// Pushes a valid block onto a stack with room; `e` is the stack height.
+    void push(void* p, uintptr_t offset, uint32_t e) {
         poisonMemory(p, mBlockSize);
-        poke32(mpStack + 4 * mEmptyPt, static_cast<uint32_t>(offset));
-        ++mEmptyPt;
-        mUsedSize -= mBlockSize;
+        poke32(mpStack + 4 * e, static_cast<uint32_t>(offset));
+        mEmptyPt = e + 1;
+        mUsedSize = (mBlockNum - e - 1) * mBlockSize; // lower: the highest stays
+    }
+    /// The attribute bits that take allocation off the common path now: the lock's and clearing.
+    static uint32_t slowAttributes() {
+        return ATTR_THREADSAFE | ATTR_ZEROCLEAR | (gZrJobMode.load(std::memory_order_relaxed) ? uint32_t(ATTR_JOBSAFE) : 0u);
+    }
+    /// The used size follows from the stack height `e`: every block off the stack is in use.
+    /// Stored rather than added to, so that consecutive calls do not wait on each other's
+    /// counter update through memory.
+    void countUsed(uint32_t e) {
+        const uint32_t used = (mBlockNum - e) * mBlockSize;
+        mUsedSize = used;
+        if (used > mMaxUsedSize) mMaxUsedSize = used;
     }
 
     char* mpRegion = nullptr;
     char* mpStack = nullptr;
     uint32_t mRegionSize = 0;
     uintptr_t mUsable = 0; ///< bytes of the blocks: mBlockNum * mBlockSize, 0 without a region
+    /// Offset bits that a block start of a power-of-two block size has clear; all ones for other
+    /// sizes, whose frees (but that of block 0) take the division out of line.
+    uintptr_t mOffsetMask = ~uintptr_t(0);
 };

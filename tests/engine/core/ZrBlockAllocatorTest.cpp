@@ -81,6 +81,35 @@ TEST(ZrBlockAllocator, InvalidFreesAreRefused) {
     EXPECT_EQ(a->mEmptyPt, a->mBlockNum);
 }
 
+// Block sizes other than powers of two: every block start is taken back (block 0 and the
+// others alike), a pointer inside a block is refused, and the used size follows the stack.
+TEST(ZrBlockAllocator, BlockSizeOtherThanPowerOfTwo) {
+    ZrLogCapture log;
+    alignas(64) static char memory[1088];
+    BlockPtr a(new ZrBlockAllocator);
+    ASSERT_TRUE(a->initOver("Odd", ZrAllocator::TYPE_VIRTUAL, sizeof(memory), 48, memory, 0));
+    ASSERT_EQ(a->mBlockNum, 20u); // 1088 - 22 * 4 = 1000 usable bytes
+    std::vector<char*> blocks;
+    for (uint32_t i = 0; i < a->mBlockNum; ++i) blocks.push_back(static_cast<char*>(a->allocate(48, 16)));
+    EXPECT_EQ(blocks.back(), a->getRegion());
+    EXPECT_EQ(a->mUsedSize, 960u);
+
+    a->free(blocks[3] + 16);
+    a->free(blocks[3] + 47);
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR), std::vector<std::string>(2, "Odd: Invalid block pointer!\n"));
+    EXPECT_EQ(a->mEmptyPt, 0u);
+
+    for (char* p : blocks) a->free(p);
+    EXPECT_EQ(a->mEmptyPt, 20u);
+    EXPECT_EQ(a->mUsedSize, 0u);
+    EXPECT_EQ(a->mMaxUsedSize, 960u);
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR).size(), 2u);
+    // The stack holds them in freeing order: the last freed comes first.
+    EXPECT_EQ(a->allocate(1, 16), a->getRegion());
+    EXPECT_EQ(a->allocate(1, 16), blocks[18]);
+    EXPECT_EQ(a->mUsedSize, 96u);
+}
+
 TEST(ZrBlockAllocator, ZeroClearAndNoRegion) {
     ZrLogCapture log;
     BlockPtr a(new ZrBlockAllocator);
