@@ -306,20 +306,27 @@ const int sThreads = static_cast<int>(std::min(4u, std::max(1u, std::thread::har
 const bool sRegistered = [] {
     static const std::vector<Impl> impls = loadImpls();
     makeSpecialHeaps();
-    static const Impl heap{"ours_heap", heapAlloc, heapFree};
-    static const Impl blocks{"ours_block", blockAlloc, blockFree};
-    static const Impl blocksLocked{"ours_block", blockLockedAlloc, blockLockedFree};
-    benchmark::RegisterBenchmark("alloc_churn_1t/ours_heap", churn, heap);
-    benchmark::RegisterBenchmark("alloc_fixed64_1t/ours_block", fixed64, blocks);
-    benchmark::RegisterBenchmark("alloc_fixed64_4t/ours_block", fixed64, blocksLocked)->Threads(sThreads)->UseRealTime();
     makeFixedFloors();
-    static const Impl freeList{"floor_freelist", freeListAlloc, freeListFree};
-    static const Impl stack{"floor_stack", stackAlloc, stackFree};
-    static const Impl shared{"floor_scalable_shared", sharedAlloc, sharedFree};
-    benchmark::RegisterBenchmark("alloc_fixed64_1t/floor_freelist", fixed64, freeList);
-    benchmark::RegisterBenchmark("alloc_fixed64_1t/floor_stack", fixed64, stack);
-    benchmark::RegisterBenchmark("alloc_churn_4t/floor_scalable_shared", churn, shared)->Threads(sThreads)->UseRealTime();
-    benchmark::RegisterBenchmark("alloc_xthread_4t/floor_scalable_shared", xthread, shared)->Threads(4)->UseRealTime();
+    // Our special allocators and the floors, each on the workloads it fits (threads 0: one).
+    using Workload = void (*)(benchmark::State&, const Impl&);
+    const struct {
+        const char* group;
+        Impl impl;
+        Workload run;
+        int threads;
+    } special[] = {
+        {"alloc_churn_1t", {"ours_heap", heapAlloc, heapFree}, churn, 0},
+        {"alloc_fixed64_1t", {"ours_block", blockAlloc, blockFree}, fixed64, 0},
+        {"alloc_fixed64_4t", {"ours_block", blockLockedAlloc, blockLockedFree}, fixed64, sThreads},
+        {"alloc_fixed64_1t", {"floor_freelist", freeListAlloc, freeListFree}, fixed64, 0},
+        {"alloc_fixed64_1t", {"floor_stack", stackAlloc, stackFree}, fixed64, 0},
+        {"alloc_churn_4t", {"floor_scalable_shared", sharedAlloc, sharedFree}, churn, sThreads},
+        {"alloc_xthread_4t", {"floor_scalable_shared", sharedAlloc, sharedFree}, xthread, 4},
+    };
+    for (const auto& s : special) {
+        auto* b = benchmark::RegisterBenchmark((std::string(s.group) + "/" + s.impl.name).c_str(), s.run, s.impl);
+        if (s.threads) b->Threads(s.threads)->UseRealTime();
+    }
     for (const Impl& impl : impls) {
         const std::string n = impl.name;
         const std::string label = n == "ours" ? "ours_scalable" : n;
