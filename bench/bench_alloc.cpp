@@ -123,7 +123,11 @@ struct alignas(64) FloorLock {
     std::atomic<uint32_t> held{0};
     void enter() {
         while (held.exchange(1, std::memory_order_acquire))
-            while (held.load(std::memory_order_relaxed)) __builtin_ia32_pause();
+            while (held.load(std::memory_order_relaxed)) {
+#if defined(__x86_64__)
+                __builtin_ia32_pause();
+#endif
+            }
     }
     void leave() { held.store(0, std::memory_order_release); }
 };
@@ -135,7 +139,7 @@ struct alignas(64) FloorShared {
 };
 FloorShared sFloorShared;
 
-// Block i of manager m lies at 512 * m + 16 in a 4 KB-aligned buffer of the thread.
+// Every block of manager m (0 to 7) lies at 512 * m + 16 in a 4 KB-aligned buffer of the thread.
 constexpr size_t FLOOR_SLOT = 512;
 alignas(4096) thread_local char tFloorBuffer[FLOOR_SLOT * FLOOR_MANAGERS + 4096];
 
