@@ -112,8 +112,8 @@ void makeFixedFloors() {
 // manager as the scalable allocator does (the shared spread counter for 64 bytes and more),
 // takes and leaves that manager's lock, adds to the used size atomically and raises the
 // highest used size by compare-and-exchange; a free takes and leaves the block's manager's
-// lock and subtracts from the used size. The lock is the cheapest there is (a spin on one
-// exchange); the lists, nodes and block memory are left out: each thread hands out the same
+// lock and subtracts from the used size. The counters change outside the lock, as in the
+// allocator, and the lock is the cheapest there is (a spin on one exchange); the lists, nodes and block memory are left out: each thread hands out the same
 // few lines of a buffer of its own, the manager coded in the address. Its figure is the
 // ceiling of any allocator that shares these counters and locks between threads.
 constexpr uint32_t FLOOR_MANAGERS = 8; // as the scalable allocator of this benchmark
@@ -152,19 +152,19 @@ void* sharedAlloc(size_t size) {
     }
     FloorLock& lock = sFloorShared.managers[m];
     lock.enter();
+    lock.leave();
     const uint32_t used = sFloorShared.used.fetch_add(FLOOR_BYTES) + FLOOR_BYTES;
     uint32_t seen = sFloorShared.maxUsed.load();
     while (seen < used && !sFloorShared.maxUsed.compare_exchange_weak(seen, used)) {
     }
-    lock.leave();
     return tFloorBuffer + FLOOR_SLOT * m + 16;
 }
 void sharedFree(void* p) {
     const uint32_t m = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) / FLOOR_SLOT) % FLOOR_MANAGERS;
     FloorLock& lock = sFloorShared.managers[m];
     lock.enter();
-    sFloorShared.used.fetch_sub(FLOOR_BYTES);
     lock.leave();
+    sFloorShared.used.fetch_sub(FLOOR_BYTES);
 }
 
 // --- anchors ----------------------------------------------------------------

@@ -483,9 +483,12 @@ void* ZrScalableAllocator::allocateInManager(Manager& m, uint32_t size, uint32_t
     if (wanted + 3 > mPoolUnits) return nullptr;
     const uint32_t u = static_cast<uint32_t>(wanted);
 
-    std::lock_guard<Lock> guard(m.lock);
+    m.lock.enter();
     char* n = findNode(m, u);
-    if (!n) return nullptr;
+    if (!n) {
+        m.lock.leave();
+        return nullptr;
+    }
 
     char* const head = mpMemoryHead;
     const uint32_t trailerSize = mTrailerSize;
@@ -523,6 +526,11 @@ void* ZrScalableAllocator::allocateInManager(Manager& m, uint32_t size, uint32_t
     pushBack(m.used, n);
     char* chunk = head + get(n, NODE_CHUNK) - 16;
     set(chunk, NODE_LIVE, get(chunk, NODE_LIVE) + 1);
+    m.lock.leave();
+
+    // The allocator-wide figures are atomic and no manager's lock guards them: they change
+    // after the lock is left, so that the lock is not held while their cache line comes over
+    // from the core that changed them last.
     const uint32_t used = std::atomic_ref<uint32_t>(mUsedSize).fetch_add(bytes) + bytes;
     std::atomic_ref<uint32_t> maxUsed(mMaxUsedSize);
     uint32_t seen = maxUsed.load();
@@ -630,20 +638,24 @@ void ZrScalableAllocator::free(void* p) {
         return;
     }
     Manager& m = mManager[managerOf(n) - 1];
-    std::lock_guard<Lock> guard(m.lock);
-    if (!isAllocated(n)) {
-        ZrLog::print("%s: Invalid control node!\n", mName);
-        return;
+    uint32_t bytes = 0;
+    {
+        std::lock_guard<Lock> guard(m.lock);
+        if (!isAllocated(n)) {
+            ZrLog::print("%s: Invalid control node!\n", mName);
+            return;
+        }
+        bytes = units(n) * 16;
+        m.bytesInUse -= bytes;
+        unlink(m.used, n);
+        setAllocated(n, false);
+        char* chunk = mpMemoryHead + get(n, NODE_CHUNK) - 16;
+        set(chunk, NODE_LIVE, get(chunk, NODE_LIVE) - 1);
+        poisonMemory(p, get(n, NODE_REQUEST));
+        releaseIntoManager(m, n, false);
     }
-    const uint32_t bytes = units(n) * 16;
-    m.bytesInUse -= bytes;
-    unlink(m.used, n);
-    setAllocated(n, false);
-    char* chunk = mpMemoryHead + get(n, NODE_CHUNK) - 16;
-    set(chunk, NODE_LIVE, get(chunk, NODE_LIVE) - 1);
+    // Outside the lock, as in allocation.
     std::atomic_ref<uint32_t>(mUsedSize).fetch_sub(bytes);
-    poisonMemory(p, get(n, NODE_REQUEST));
-    releaseIntoManager(m, n, false);
 }
 
 void ZrScalableAllocator::releaseIntoManager(Manager& m, char* n, bool fresh) {

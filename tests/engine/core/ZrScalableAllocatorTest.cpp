@@ -357,6 +357,9 @@ TEST(ZrScalableAllocator, ThreadsReturnEveryBlock) {
     std::vector<ZrAllocatorChurn::Block> kept;
     EXPECT_EQ(churn.run(*a, kept), 0);
     EXPECT_EQ(kept.size(), 4u * 16u);
+    // The threads' atomic updates of the used and highest used sizes were none of them lost.
+    EXPECT_GT(a->mUsedSize, 0u);
+    EXPECT_GE(a->mMaxUsedSize, a->mUsedSize);
     // The rest is freed by the main thread, away from the threads that allocated it.
     for (auto [p, size] : kept) a->free(p);
     expectAllReturned(*a);
