@@ -831,7 +831,7 @@ struct Rays {
 };
 
 /// Ours: the first crossing distance of the ray with its target.
-Answer oursRay(const Rays& r, size_t i, Kind kind, bool plane) {
+[[gnu::always_inline]] inline Answer oursRay(const Rays& r, size_t i, Kind kind, bool plane) {
     using namespace ZrCollision;
     Contact c;
     float t = NAN;
@@ -869,7 +869,7 @@ struct BulletRays {
     std::vector<ZrTriangle> triangles;
 };
 
-Answer bulletRay(const BulletRays& r, size_t i, Kind kind, bool plane) {
+[[gnu::always_inline]] inline Answer bulletRay(const BulletRays& r, size_t i, Kind kind, bool plane) {
     Answer ans;
     const btVector3& from = r.from[i];
     const btVector3& to = r.to[i];
@@ -968,13 +968,14 @@ void registerRays(Kind kind, bool plane, uint32_t seed) {
             b->targets.push_back(bulletShape(r->targets[i]));
         }
     }
-    auto ours = [r, kind, plane](size_t i) { return oursRay(*r, i, kind, plane); };
+    auto ours = [r, kind, plane](size_t i) __attribute__((always_inline)) { return oursRay(*r, i, kind, plane); };
     const std::vector<Answer> oursAnswers = answers(ours);
     size_t hits = 0;
     for (const Answer& a : oursAnswers) hits += a.hit;
     std::printf("%s: %zu of %zu rays hit (ours)\n", group.c_str(), hits, kPairs);
     add(group, "ours", ours, {});
-    add(group, "bullet", [b, kind, plane](size_t i) { return bulletRay(*b, i, kind, plane); }, oursAnswers);
+    add(group, "bullet", [b, kind, plane](size_t i) __attribute__((always_inline)) { return bulletRay(*b, i, kind, plane); },
+        oursAnswers);
 }
 
 bool registerAll() {
