@@ -968,6 +968,10 @@ void registerRays(Kind kind, bool plane, uint32_t seed) {
             b->targets.push_back(bulletShape(r->targets[i]));
         }
     }
+    // Both sides' casts are inlined into the timing loop: returned from a call,
+    // the answer was gathered through the stack and read back wider than it
+    // was written (a failed store forwarding on every ray for Bullet's side,
+    // on every hit for ours).
     auto ours = [r, kind, plane](size_t i) __attribute__((always_inline)) { return oursRay(*r, i, kind, plane); };
     const std::vector<Answer> oursAnswers = answers(ours);
     size_t hits = 0;
