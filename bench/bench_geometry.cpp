@@ -124,6 +124,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -866,7 +867,9 @@ struct BulletRays {
     std::vector<btVector3> from, to;
     std::vector<BulletShape> targets;
     std::vector<ZrAABB> boxes;
-    std::vector<ZrTriangle> triangles;
+    /// Bullet's triangles in its own vector type, made once: converted on each
+    /// call they were written to the stack in pieces and read back whole.
+    std::vector<std::array<btVector3, 3>> triangles;
 };
 
 [[gnu::always_inline]] inline Answer bulletRay(const BulletRays& r, size_t i, Kind kind, bool plane) {
@@ -879,8 +882,8 @@ struct BulletRays {
         ans.hit = btRayAabb(from, to, bt(r.boxes[i].minpos), bt(r.boxes[i].maxpos), param, normal);
         if (ans.hit) ans.value = param * kBulletRayLength;
     } else if (!plane && kind == Kind::Triangle) {
-        const ZrTriangle& t = r.triangles[i];
-        btVector3 v[3] = {bt(t.p0), bt(t.p1), bt(t.p2)};
+        // Bullet takes a triangle it does not change through a pointer to non-const.
+        btVector3* v = const_cast<btVector3*>(r.triangles[i].data());
         TriangleRayHit cb(from, to);
         cb.processTriangle(v, 0, 0);
         ans.hit = cb.mFraction >= 0;
@@ -963,7 +966,8 @@ void registerRays(Kind kind, bool plane, uint32_t seed) {
         } else if (kind == Kind::Box) {
             b->boxes.push_back(r->targets[i].box);
         } else if (kind == Kind::Triangle) {
-            b->triangles.push_back(r->targets[i].tri);
+            const ZrTriangle& t = r->targets[i].tri;
+            b->triangles.push_back({bt(t.p0), bt(t.p1), bt(t.p2)});
         } else {
             b->targets.push_back(bulletShape(r->targets[i]));
         }
