@@ -851,6 +851,21 @@ struct Rays {
     return ans;
 }
 
+/// Ours, the triangle cast's work before its edge test alone: the unit normal
+/// (a root and a division) and the crossing with the triangle's plane with its
+/// distance and record, as the cast makes them. What a cast that follows the
+/// algorithm cannot skip, timed beside the anchor.
+[[gnu::always_inline]] inline Answer oursRayTrianglePlane(const Rays& r, size_t i) {
+    const ZrTriangle& tri = r.targets[i].tri;
+    const ZrVector3 n = (tri.p1 - tri.p0).cross(tri.p2 - tri.p0).normalized();
+    ZrCollision::Contact c;
+    float t = NAN;
+    Answer ans;
+    ans.hit = ZrCollision::castRayPlane(r.rays[i], ZrPlane(n, -n.dot(tri.p0)), &t, &c);
+    if (ans.hit) ans.value = t;
+    return ans;
+}
+
 class TriangleRayHit : public btTriangleRaycastCallback {
 public:
     using btTriangleRaycastCallback::btTriangleRaycastCallback;
@@ -982,6 +997,9 @@ void registerRays(Kind kind, bool plane, uint32_t seed) {
     for (const Answer& a : oursAnswers) hits += a.hit;
     std::printf("%s: %zu of %zu rays hit (ours)\n", group.c_str(), hits, kPairs);
     add(group, "ours", ours, {});
+    if (kind == Kind::Triangle && !plane)
+        add(group, "ours_crossing_only", [r](size_t i) __attribute__((always_inline)) { return oursRayTrianglePlane(*r, i); },
+            {});
     add(group, "bullet", [b, kind, plane](size_t i) __attribute__((always_inline)) { return bulletRay(*b, i, kind, plane); },
         oursAnswers);
 }
