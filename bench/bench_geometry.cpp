@@ -38,7 +38,9 @@
 //   ray_<target>     first crossing of a ray: ours (the cast with the ray's
 //                    record) against Bullet's ray tests (btRayAabb,
 //                    btTriangleRaycastCallback, rayTestSingle). FCL offers no
-//                    ray query.
+//                    ray query. ray_triangle also times "ours_crossing_only":
+//                    our cast's work before its edge test (the unit normal and
+//                    the plane crossing with its record), which bounds the cast.
 // FCL runs its default libccd solver ("fcl") and, for the pairs it answers by
 // GJK rather than in closed form, also its own GJK/EPA ("fcl_indep").
 //
