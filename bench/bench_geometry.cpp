@@ -38,7 +38,9 @@
 //   ray_<target>     first crossing of a ray: ours (the cast with the ray's
 //                    record) against Bullet's ray tests (btRayAabb,
 //                    btTriangleRaycastCallback, rayTestSingle). FCL offers no
-//                    ray query.
+//                    ray query. ray_triangle also times "ours_crossing_only":
+//                    our cast's work before its edge test (the unit normal and
+//                    the plane crossing with its record), which bounds the cast.
 // FCL runs its default libccd solver ("fcl") and, for the pairs it answers by
 // GJK rather than in closed form, also its own GJK/EPA ("fcl_indep").
 //
@@ -124,6 +126,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -831,7 +834,7 @@ struct Rays {
 };
 
 /// Ours: the first crossing distance of the ray with its target.
-Answer oursRay(const Rays& r, size_t i, Kind kind, bool plane) {
+[[gnu::always_inline]] inline Answer oursRay(const Rays& r, size_t i, Kind kind, bool plane) {
     using namespace ZrCollision;
     Contact c;
     float t = NAN;
@@ -846,6 +849,21 @@ Answer oursRay(const Rays& r, size_t i, Kind kind, bool plane) {
             case Kind::Box: ans.hit = intersectAABBRay(r.targets[i].box, ray, &t); break;
             case Kind::Triangle: ans.hit = castRayTriangle(ray, r.targets[i].tri, &t, &c); break;
         }
+    if (ans.hit) ans.value = t;
+    return ans;
+}
+
+/// Ours, the triangle cast's work before its edge test alone: the unit normal
+/// (a root and a division) and the crossing with the triangle's plane with its
+/// distance and record, as the cast makes them. What a cast that follows the
+/// algorithm cannot skip, timed beside the anchor.
+[[gnu::always_inline]] inline Answer oursRayTrianglePlane(const Rays& r, size_t i) {
+    const ZrTriangle& tri = r.targets[i].tri;
+    const ZrVector3 n = (tri.p1 - tri.p0).cross(tri.p2 - tri.p0).normalized();
+    ZrCollision::Contact c;
+    float t = NAN;
+    Answer ans;
+    ans.hit = ZrCollision::castRayPlane(r.rays[i], ZrPlane(n, -n.dot(tri.p0)), &t, &c);
     if (ans.hit) ans.value = t;
     return ans;
 }
@@ -866,10 +884,12 @@ struct BulletRays {
     std::vector<btVector3> from, to;
     std::vector<BulletShape> targets;
     std::vector<ZrAABB> boxes;
-    std::vector<ZrTriangle> triangles;
+    /// Bullet's triangles in its own vector type, made once: converted on each
+    /// call they were written to the stack in pieces and read back whole.
+    std::vector<std::array<btVector3, 3>> triangles;
 };
 
-Answer bulletRay(const BulletRays& r, size_t i, Kind kind, bool plane) {
+[[gnu::always_inline]] inline Answer bulletRay(const BulletRays& r, size_t i, Kind kind, bool plane) {
     Answer ans;
     const btVector3& from = r.from[i];
     const btVector3& to = r.to[i];
@@ -879,8 +899,8 @@ Answer bulletRay(const BulletRays& r, size_t i, Kind kind, bool plane) {
         ans.hit = btRayAabb(from, to, bt(r.boxes[i].minpos), bt(r.boxes[i].maxpos), param, normal);
         if (ans.hit) ans.value = param * kBulletRayLength;
     } else if (!plane && kind == Kind::Triangle) {
-        const ZrTriangle& t = r.triangles[i];
-        btVector3 v[3] = {bt(t.p0), bt(t.p1), bt(t.p2)};
+        // Bullet takes a triangle it does not change through a pointer to non-const.
+        btVector3* v = const_cast<btVector3*>(r.triangles[i].data());
         TriangleRayHit cb(from, to);
         cb.processTriangle(v, 0, 0);
         ans.hit = cb.mFraction >= 0;
@@ -963,18 +983,27 @@ void registerRays(Kind kind, bool plane, uint32_t seed) {
         } else if (kind == Kind::Box) {
             b->boxes.push_back(r->targets[i].box);
         } else if (kind == Kind::Triangle) {
-            b->triangles.push_back(r->targets[i].tri);
+            const ZrTriangle& t = r->targets[i].tri;
+            b->triangles.push_back({bt(t.p0), bt(t.p1), bt(t.p2)});
         } else {
             b->targets.push_back(bulletShape(r->targets[i]));
         }
     }
-    auto ours = [r, kind, plane](size_t i) { return oursRay(*r, i, kind, plane); };
+    // Both sides' casts are inlined into the timing loop: returned from a call,
+    // the answer was gathered through the stack and read back wider than it
+    // was written (a failed store forwarding on every ray for Bullet's side,
+    // on every hit for ours).
+    auto ours = [r, kind, plane](size_t i) __attribute__((always_inline)) { return oursRay(*r, i, kind, plane); };
     const std::vector<Answer> oursAnswers = answers(ours);
     size_t hits = 0;
     for (const Answer& a : oursAnswers) hits += a.hit;
     std::printf("%s: %zu of %zu rays hit (ours)\n", group.c_str(), hits, kPairs);
     add(group, "ours", ours, {});
-    add(group, "bullet", [b, kind, plane](size_t i) { return bulletRay(*b, i, kind, plane); }, oursAnswers);
+    if (kind == Kind::Triangle && !plane)
+        add(group, "ours_crossing_only", [r](size_t i) __attribute__((always_inline)) { return oursRayTrianglePlane(*r, i); },
+            {});
+    add(group, "bullet", [b, kind, plane](size_t i) __attribute__((always_inline)) { return bulletRay(*b, i, kind, plane); },
+        oursAnswers);
 }
 
 bool registerAll() {

@@ -6,6 +6,7 @@
 #include "engine/geometry/ZrCollision.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace ZrCollision {
 
@@ -18,6 +19,18 @@ inline float lengthSqExt(const ZrVector3& v) { return float(dotExt(v, v)); }
 
 /// x, y, z of a vector with the fourth word cleared.
 constexpr ZrVector3 xyz(const ZrVector3& v) { return {v.x, v.y, v.z}; }
+
+/// Four floats in one register (a vector extension of GCC and Clang). Each
+/// lane takes the same IEEE operations as the scalar code would, so a query
+/// that works on three axes or three edges at once answers bit for bit as the
+/// scalar form.
+typedef float Wide4 __attribute__((vector_size(16)));
+/// x, y, z and the fourth word of a vector, as they lie in memory.
+inline Wide4 loadWide(const ZrVector3& v) {
+    Wide4 w;
+    std::memcpy(&w, &v, sizeof w);
+    return w;
+}
 
 /// Unit direction and length of a segment. A segment of zero length has no
 /// direction: its `u` is the zero vector, so every parameter along it is 0 and

@@ -95,6 +95,32 @@ TEST(ZrCollisionCastPlane, Triangles) {
     EXPECT_FALSE(castRayTriangle({{0.5f, 0, -1}, {0, 0, 1}}, flat));
 }
 
+// The edge tolerance holds on every edge of either winding: a ray 0.005 beyond
+// an edge's midpoint still hits, one 0.02 beyond misses.
+TEST(ZrCollisionCastPlane, RayTriangleToleranceOnEachEdge) {
+    const ZrTriangle wound[2] = {kTri, {kTri.p0, kTri.p2, kTri.p1}};
+    const struct {
+        float beyond;
+        bool hit;
+    } cases[] = {{0.005f, true}, {0.02f, false}, {-0.1f, true}};
+    for (const ZrTriangle& tri : wound) {
+        const ZrVector3 corners[3] = {tri.p0, tri.p1, tri.p2};
+        const ZrVector3 centroid = (tri.p0 + tri.p1 + tri.p2) * (1.0f / 3);
+        for (int e = 0; e < 3; ++e) {
+            const ZrVector3 mid = (corners[e] + corners[(e + 1) % 3]) * 0.5f;
+            ZrVector3 out = (corners[(e + 1) % 3] - corners[e]).cross({0, 0, 1}).normalized();
+            if (out.dot(mid - centroid) < 0) out = -out;
+            for (const auto& c : cases) {
+                const ZrVector3 q = mid + out * c.beyond;
+                EXPECT_EQ(castRayTriangle({q + ZrVector3(0, 0, 2), {0, 0, -1}}, tri), c.hit)
+                    << "edge " << e << " beyond " << c.beyond;
+                EXPECT_EQ(castRayTriangle({q - ZrVector3(0, 0, 2), {0, 0, 1}}, tri), c.hit)
+                    << "edge " << e << " beyond " << c.beyond << " from below";
+            }
+        }
+    }
+}
+
 // Over seeded random rays and segments the casts agree with the overlap predicates.
 TEST(ZrCollisionCastPlane, CastsAgreeWithPredicates) {
     ZrRandomShapes rnd(19);
