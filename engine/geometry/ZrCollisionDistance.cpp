@@ -21,8 +21,10 @@ struct Carriers {
     bool parallel;
 };
 
-Carriers getCarriers(const ZrVector3& startA, const ZrVector3& da, const ZrVector3& startB, const ZrVector3& db,
-                     float tol) {
+// Inlined into each routine: as a call it kept the segment pair waiting on
+// its stored result.
+[[gnu::always_inline]] inline Carriers getCarriers(const ZrVector3& startA, const ZrVector3& da,
+                                                   const ZrVector3& startB, const ZrVector3& db, float tol) {
     Carriers r;
     const ZrVector3 w = startA - startB;
     r.c = da.dot(db);
@@ -77,16 +79,6 @@ float getDistanceSqRayPoint(const ZrRay& ray, const ZrVector3& q, float* t) {
 
 float getDistanceSqSegmentPoint(const ZrLineSegment& segment, const ZrVector3& q, float* s) {
     return getDistanceSqSegmentPoint(segment, getSegmentFrame(segment), q, s);
-}
-
-float getDistanceSqSegmentPoint(const ZrLineSegment& segment, const SegmentFrame& f, const ZrVector3& q, float* s) {
-    const ZrVector3 v = q - segment.p0;
-    float t = float(dotExt(f.u, v));
-    if (t > f.length) t = f.length;
-    // Written as "not above 0" so that a NaN takes the clamped branch.
-    if (!(t > 0)) t = 0;
-    writeOut(s, t);
-    return lengthSqExt(v - f.u * t);
 }
 
 float getTravelSegmentPoint(const ZrLineSegment& segment, const ZrVector3& q) {

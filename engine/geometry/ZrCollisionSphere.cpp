@@ -28,7 +28,7 @@ ZrSphere getEndSphere(const ZrCapsule& capsule) { return ZrSphere(capsule.p0, ca
 /// `normalized` with one division: v over its length, or v itself when the
 /// length is below the epsilon. The product with the reciprocal lies within
 /// about an ulp of the three quotients.
-ZrVector3 getUnitOrSelf(const ZrVector3& v) {
+[[gnu::always_inline]] inline ZrVector3 getUnitOrSelf(const ZrVector3& v) {
     const float len = v.length();
     return len < EPSILON ? v : v * (1.0f / len);
 }
@@ -171,8 +171,9 @@ bool hitCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere, Contact*
     // rather than on an arbitrary direction).
     const ZrVector3 n = d2 >= TOLERANCE ? getUnitOrSelf(v) : getUnitOrSelf(f.u.cross(v).cross(f.u));
     const float e = std::sqrt(d2);
-    const float dist = e - (capsule.r + sphere.r);
-    const bool hit = dist <= 0;
+    const float reach = capsule.r + sphere.r;
+    const float dist = e - reach;
+    const bool hit = isRootWithin(d2, reach);
     writeContact(contactCapsule, ca + n * capsule.r, n, dist, 0, hit);
     writeContact(contactSphere, centre - n * sphere.r, -n, dist, 0, hit);
     return hit;
@@ -194,8 +195,9 @@ bool hitCapsuleCapsule(const ZrCapsule& a, const ZrCapsule& b, Contact* contactA
     const ZrVector3 cb = b.p0 + fb.u * sb;
     const float e = std::sqrt(d2);
     const ZrVector3 n = getCapsuleNormal(ca, cb, d2, e, fa.u);
-    const float dist = e - (a.r + b.r);
-    const bool hit = dist <= 0;
+    const float reach = a.r + b.r;
+    const float dist = e - reach;
+    const bool hit = isRootWithin(d2, reach);
     writeContact(contactA, ca + n * a.r, n, dist, 0, hit);
     writeContact(contactB, cb - n * b.r, -n, dist, 0, hit);
     return hit;
