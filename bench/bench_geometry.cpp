@@ -62,6 +62,12 @@
 //                    capsule-capsule branch (distance, normal and point on B,
 //                    within the threshold only). FCL direct: its distance
 //                    routine with both witness points (no normal).
+//                    "ours_floor" in these two groups and in
+//                    capsule_capsule_overlap: only the steps every answer
+//                    needs (unit axes, the closest points, the roots and the
+//                    normal's division; see floorCapsuleCapsule), so an
+//                    anchor's ratio to it is the most any routine of these
+//                    steps could show.
 //   sphere_box       ours: hitSphereAABB, one record for every pair. Bullet:
 //                    the dispatcher's GJK pair ("bullet") and its closed-form
 //                    sphere-box algorithm ("bullet_sbox", one contact within
@@ -82,6 +88,7 @@
 // shapes carry no collision margin, so all three answer for the same shapes.
 #include "engine/geometry/ZrCollision.h"
 #include "engine/geometry/ZrCollisionSweep.h"
+#include "engine/geometry/ZrGeomMath.h"
 
 #include <benchmark/benchmark.h>
 
@@ -301,6 +308,57 @@ Answer oursPair(const Shape& a, const Shape& b, bool predicate) {
     ans.value = ans.hit ? depth() : NAN;
     // The triangle contact tests also give the distance of a pair apart.
     if (rec && !ans.hit && b.kind == Kind::Triangle) ans.gap = c.dist;
+    return ans;
+}
+
+/// The capsule pairs' floor ("ours_floor"): only the steps every answer of
+/// the pair needs, in their order, without the dispatch of short axes, the
+/// fallback normals or the bounds test that lets a predicate answer early.
+/// Capsule pair: two unit axes (a root and a division each), the segment pair
+/// distance with them, the rebuilt closest points, the root of the distance
+/// and the normal's division; its predicate the axes, the distance and the
+/// comparison with the squared radius sum. Sphere and capsule: the unit axis,
+/// the segment-point distance, the rebuilt axis point, the root of the
+/// distance and the normal's root and division. Kept out of line with the
+/// record written through a pointer, as our tests are.
+[[gnu::noinline]] bool floorCapsuleCapsule(const ZrCapsule& a, const ZrCapsule& b, ZrCollision::Contact* rec) {
+    using namespace ZrCollision;
+    const SegmentFrame fa = getSegmentFrame(a.p0, a.p1), fb = getSegmentFrame(b.p0, b.p1);
+    const float reach = a.r + b.r;
+    if (!rec)
+        return reach * reach >= getDistanceSqSegmentSegment(a.axis(), fa, b.axis(), fb, nullptr, nullptr, TOLERANCE);
+    float sa = 0, sb = 0;
+    const float d2 = getDistanceSqSegmentSegment(a.axis(), fa, b.axis(), fb, &sa, &sb, TOLERANCE);
+    const ZrVector3 ca = a.p0 + fa.u * sa, cb = b.p0 + fb.u * sb;
+    const float e = std::sqrt(d2);
+    const ZrVector3 n = (cb - ca) * (1.0f / e);
+    const bool hit = isRootWithin(d2, reach);
+    writeContact(rec, ca + n * a.r, n, e - reach, 0, hit);
+    return hit;
+}
+
+[[gnu::noinline]] bool floorCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere, ZrCollision::Contact* rec) {
+    using namespace ZrCollision;
+    const SegmentFrame f = getSegmentFrame(capsule.p0, capsule.p1);
+    float s = 0;
+    const float d2 = getDistanceSqSegmentPoint(capsule.axis(), f, sphere.pos(), &s);
+    const ZrVector3 ca = capsule.p0 + f.u * s;
+    const ZrVector3 v = sphere.pos() - ca;
+    const ZrVector3 n = v * (1.0f / v.length());
+    const float e = std::sqrt(d2);
+    const float reach = capsule.r + sphere.r;
+    const bool hit = isRootWithin(d2, reach);
+    writeContact(rec, ca + n * capsule.r, n, e - reach, 0, hit);
+    return hit;
+}
+
+/// The floor of a capsule pair kind, answered as `oursPair` answers.
+Answer floorPair(const Shape& a, const Shape& b, bool predicate) {
+    ZrCollision::Contact c;
+    Answer ans;
+    ans.hit = a.kind == Kind::Sphere ? floorCapsuleSphere(b.capsule, a.sphere, predicate ? nullptr : &c)
+                                     : floorCapsuleCapsule(a.capsule, b.capsule, predicate ? nullptr : &c);
+    if (ans.hit && !predicate) ans.value = c.dist < 0 ? -c.dist : 0.0f;
     return ans;
 }
 
@@ -808,6 +866,10 @@ void registerPairKind(Kind ka, Kind kb, uint32_t seed) {
         auto ours = [sa, sb](size_t i) { return oursPair((*sa)[i], (*sb)[i], false); };
         const std::vector<Answer> oursContact = answers(ours);
         add(pair, "ours", ours, {});
+        // The capsule pairs' floor: anchor time over it is the most the pair's steps allow.
+        const bool capsulePair = kb == Kind::Capsule && (ka == Kind::Sphere || ka == Kind::Capsule);
+        if (capsulePair)
+            add(pair, "ours_floor", [sa, sb](size_t i) { return floorPair((*sa)[i], (*sb)[i], false); }, oursContact);
         add(pair, "bullet", bulletContact, oursContact);
         if (bpAnalytic->algorithm) add(pair, "bullet_sbox", bulletSphereBox, oursContact);
         add(pair, "fcl", [fp](size_t i) { return fclPair(*fp, i); }, oursContact);
@@ -816,6 +878,8 @@ void registerPairKind(Kind ka, Kind kb, uint32_t seed) {
     }
     const std::string overlap = pair + "_overlap";
     add(overlap, "ours", [sa, sb](size_t i) { return oursPair((*sa)[i], (*sb)[i], true); }, {});
+    if (ka == Kind::Capsule && kb == Kind::Capsule)
+        add(overlap, "ours_floor", [sa, sb](size_t i) { return floorPair((*sa)[i], (*sb)[i], true); }, oursOverlap);
     add(overlap, "bullet", bullet, oursOverlap);
     if (bpAnalytic->algorithm) add(overlap, "bullet_sbox", bulletSphereBox, oursOverlap);
     add(overlap, "fcl", [fpBool](size_t i) { return fclPair(*fpBool, i); }, oursOverlap);

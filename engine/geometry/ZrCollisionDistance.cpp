@@ -21,8 +21,10 @@ struct Carriers {
     bool parallel;
 };
 
-Carriers getCarriers(const ZrVector3& startA, const ZrVector3& da, const ZrVector3& startB, const ZrVector3& db,
-                     float tol) {
+// Inlined into each routine: as a call it kept the segment pair waiting on
+// its stored result.
+[[gnu::always_inline]] inline Carriers getCarriers(const ZrVector3& startA, const ZrVector3& da,
+                                                   const ZrVector3& startB, const ZrVector3& db, float tol) {
     Carriers r;
     const ZrVector3 w = startA - startB;
     r.c = da.dot(db);
@@ -77,16 +79,6 @@ float getDistanceSqRayPoint(const ZrRay& ray, const ZrVector3& q, float* t) {
 
 float getDistanceSqSegmentPoint(const ZrLineSegment& segment, const ZrVector3& q, float* s) {
     return getDistanceSqSegmentPoint(segment, getSegmentFrame(segment), q, s);
-}
-
-float getDistanceSqSegmentPoint(const ZrLineSegment& segment, const SegmentFrame& f, const ZrVector3& q, float* s) {
-    const ZrVector3 v = q - segment.p0;
-    float t = float(dotExt(f.u, v));
-    if (t > f.length) t = f.length;
-    // Written as "not above 0" so that a NaN takes the clamped branch.
-    if (!(t > 0)) t = 0;
-    writeOut(s, t);
-    return lengthSqExt(v - f.u * t);
 }
 
 float getTravelSegmentPoint(const ZrLineSegment& segment, const ZrVector3& q) {
@@ -248,37 +240,30 @@ float getDistanceSqSegmentSegment(const ZrLineSegment& a, const SegmentFrame& fa
 
     ra = k.ta;
     rb = k.tb;
-    bool clamped = false;
-    // An end of a beyond its range: the nearest feature is a's end or one of b's ends.
-    auto clampA = [&](const ZrVector3& endA, float endParam) {
+    // Each case ends in one segment-point distance whose operands are picked
+    // by selects, so only the two range tests branch: the choices among ends
+    // inside a case followed no pattern a branch could learn.
+    const bool aBeyond = ra > fa.length;
+    const bool bBeyond = rb > fb.length;
+    if (aBeyond || ra < 0) {
+        // An end of a beyond its range: the nearest feature is a's end or one of b's ends.
+        const ZrVector3& endA = aBeyond ? a.p1 : a.p0;
         const float f = getParamSegmentPoint(b, endA);
-        if (f > 1) {
-            rb = fb.length;
-            d2 = getDistanceSqSegmentPoint(a, fa, b.p1, &ra);
-        } else if (f < 0) {
-            rb = 0;
-            d2 = getDistanceSqSegmentPoint(a, fa, b.p0, &ra);
-        } else {
-            ra = endParam;
-            d2 = getDistanceSqSegmentPoint(b, fb, endA, &rb);
-        }
-        clamped = true;
-    };
-    if (ra > fa.length)
-        clampA(a.p1, fa.length);
-    else if (ra < 0)
-        clampA(a.p0, 0.0f);
-
-    if (rb > fb.length) {
-        rb = fb.length;
-        d2 = getDistanceSqSegmentPoint(a, fa, b.p1, &ra);
-        clamped = true;
-    } else if (rb < 0) {
-        rb = 0;
-        d2 = getDistanceSqSegmentPoint(a, fa, b.p0, &ra);
-        clamped = true;
+        const bool pastB = f > 1;
+        // Beyond either end of b: that end of b against a; else a's end against b.
+        const bool outside = pastB || f < 0;
+        const ZrVector3& endB = pastB ? b.p1 : b.p0;
+        float r = 0;
+        d2 = getDistanceSqSegmentPoint(outside ? a : b, outside ? fa : fb, outside ? endB : endA, &r);
+        ra = outside ? r : (aBeyond ? fa.length : 0.0f);
+        rb = outside ? (pastB ? fb.length : 0.0f) : r;
+    } else if (bBeyond || rb < 0) {
+        // a's parameter in range (the case above leaves b's in range too).
+        rb = bBeyond ? fb.length : 0.0f;
+        d2 = getDistanceSqSegmentPoint(a, fa, bBeyond ? b.p1 : b.p0, &ra);
+    } else {
+        d2 = getDistanceSqPoints(a.p0 + fa.u * ra, b.p0 + fb.u * rb);
     }
-    if (!clamped) d2 = getDistanceSqPoints(a.p0 + fa.u * ra, b.p0 + fb.u * rb);
     writeOut(sa, ra);
     writeOut(sb, rb);
     return d2;

@@ -28,7 +28,7 @@ ZrSphere getEndSphere(const ZrCapsule& capsule) { return ZrSphere(capsule.p0, ca
 /// `normalized` with one division: v over its length, or v itself when the
 /// length is below the epsilon. The product with the reciprocal lies within
 /// about an ulp of the three quotients.
-ZrVector3 getUnitOrSelf(const ZrVector3& v) {
+[[gnu::always_inline]] inline ZrVector3 getUnitOrSelf(const ZrVector3& v) {
     const float len = v.length();
     return len < EPSILON ? v : v * (1.0f / len);
 }
@@ -36,7 +36,8 @@ ZrVector3 getUnitOrSelf(const ZrVector3& v) {
 /// Normal from a capsule's axis point ca toward cb: their direction, or the
 /// fixed-axis fallback across the unit axis when the points (nearly) coincide.
 ZrVector3 getCapsuleNormal(const ZrVector3& ca, const ZrVector3& cb, float d2, float e, const ZrVector3& axis) {
-    if (d2 >= TOLERANCE) return (cb - ca) * (1.0f / e);
+    if (d2 >= TOLERANCE) [[likely]]
+        return (cb - ca) * (1.0f / e);
     return getPerpendicularFallback(axis);
 }
 
@@ -158,7 +159,7 @@ bool hitCapsuleLineSegment(const ZrCapsule& capsule, const ZrLineSegment& segmen
 
 bool hitCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere, Contact* contactCapsule,
                       Contact* contactSphere) {
-    if (isDegenerateCapsule(capsule))
+    if (isDegenerateCapsule(capsule)) [[unlikely]]
         return hitSphereSphere(getEndSphere(capsule), sphere, contactCapsule, contactSphere);
     const SegmentFrame f = getSegmentFrame(capsule.p0, capsule.p1);
     const ZrVector3 centre = sphere.pos();
@@ -169,10 +170,15 @@ bool hitCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere, Contact*
     // Near the axis the normal is the part of v across the axis; a centre
     // exactly on the axis leaves it the zero vector (callers rely on that
     // rather than on an arbitrary direction).
-    const ZrVector3 n = d2 >= TOLERANCE ? getUnitOrSelf(v) : getUnitOrSelf(f.u.cross(v).cross(f.u));
+    ZrVector3 n;
+    if (d2 >= TOLERANCE) [[likely]]
+        n = getUnitOrSelf(v);
+    else
+        n = getUnitOrSelf(f.u.cross(v).cross(f.u));
     const float e = std::sqrt(d2);
-    const float dist = e - (capsule.r + sphere.r);
-    const bool hit = dist <= 0;
+    const float reach = capsule.r + sphere.r;
+    const float dist = e - reach;
+    const bool hit = isRootWithin(d2, reach);
     writeContact(contactCapsule, ca + n * capsule.r, n, dist, 0, hit);
     writeContact(contactSphere, centre - n * sphere.r, -n, dist, 0, hit);
     return hit;
@@ -181,10 +187,12 @@ bool hitCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere, Contact*
 bool hitCapsuleCapsule(const ZrCapsule& a, const ZrCapsule& b, Contact* contactA, Contact* contactB) {
     const bool degenerateA = isDegenerateCapsule(a);
     const bool degenerateB = isDegenerateCapsule(b);
-    if (degenerateA && degenerateB) return hitSphereSphere(getEndSphere(a), getEndSphere(b), contactA, contactB);
-    // Each record still describes its own shape: b's record goes in as the capsule's.
-    if (degenerateA) return hitCapsuleSphere(b, getEndSphere(a), contactB, contactA);
-    if (degenerateB) return hitCapsuleSphere(a, getEndSphere(b), contactA, contactB);
+    if (degenerateA || degenerateB) [[unlikely]] {
+        if (degenerateA && degenerateB) return hitSphereSphere(getEndSphere(a), getEndSphere(b), contactA, contactB);
+        // Each record still describes its own shape: b's record goes in as the capsule's.
+        if (degenerateA) return hitCapsuleSphere(b, getEndSphere(a), contactB, contactA);
+        return hitCapsuleSphere(a, getEndSphere(b), contactA, contactB);
+    }
 
     const SegmentFrame fa = getSegmentFrame(a.p0, a.p1);
     const SegmentFrame fb = getSegmentFrame(b.p0, b.p1);
@@ -194,8 +202,9 @@ bool hitCapsuleCapsule(const ZrCapsule& a, const ZrCapsule& b, Contact* contactA
     const ZrVector3 cb = b.p0 + fb.u * sb;
     const float e = std::sqrt(d2);
     const ZrVector3 n = getCapsuleNormal(ca, cb, d2, e, fa.u);
-    const float dist = e - (a.r + b.r);
-    const bool hit = dist <= 0;
+    const float reach = a.r + b.r;
+    const float dist = e - reach;
+    const bool hit = isRootWithin(d2, reach);
     writeContact(contactA, ca + n * a.r, n, dist, 0, hit);
     writeContact(contactB, cb - n * b.r, -n, dist, 0, hit);
     return hit;

@@ -5,7 +5,9 @@
 
 #include "engine/geometry/ZrCollision.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace ZrCollision {
@@ -16,6 +18,11 @@ inline double dotExt(const ZrVector3& a, const ZrVector3& b) {
 }
 /// Squared length of x, y, z summed in double precision, rounded to float.
 inline float lengthSqExt(const ZrVector3& v) { return float(dotExt(v, v)); }
+
+template <typename T>
+inline void writeOut(T* p, T value) {
+    if (p) *p = value;
+}
 
 /// x, y, z of a vector with the fourth word cleared.
 constexpr ZrVector3 xyz(const ZrVector3& v) { return {v.x, v.y, v.z}; }
@@ -59,8 +66,16 @@ inline SegmentFrame getSegmentFrame(const ZrLineSegment& s) { return getSegmentF
 /// `getDistanceSqSegmentPoint` and `getDistanceSqSegmentSegment` with the
 /// segments' frames given (`getSegmentFrame` of each), for callers that test
 /// one segment many times; the results are those of the plain forms.
-float getDistanceSqSegmentPoint(const ZrLineSegment& segment, const SegmentFrame& f, const ZrVector3& q,
-                                float* s = nullptr);
+inline float getDistanceSqSegmentPoint(const ZrLineSegment& segment, const SegmentFrame& f, const ZrVector3& q,
+                                       float* s = nullptr) {
+    const ZrVector3 v = q - segment.p0;
+    float t = float(dotExt(f.u, v));
+    if (t > f.length) t = f.length;
+    // Written as "not above 0" so that a NaN takes the clamped branch.
+    if (!(t > 0)) t = 0;
+    writeOut(s, t);
+    return lengthSqExt(v - f.u * t);
+}
 float getDistanceSqSegmentSegment(const ZrLineSegment& a, const SegmentFrame& fa, const ZrLineSegment& b,
                                   const SegmentFrame& fb, float* sa, float* sb, float tol);
 
@@ -204,6 +219,23 @@ inline bool isWithinBeyond(const ZrVector3& p, const ZrVector3& q, float radius,
     return getSkipMargin(lengthSqExt(p - q), slack) < radius * radius;
 }
 
+/// Whether sqrt(d2), rounded to float, minus `reach` is at most 0: the
+/// answer `e - reach <= 0` of a record whose e is the root of d2, taken
+/// without waiting for the root. A float root is at most `reach` exactly when
+/// the root lies below the midpoint between `reach` and the next float up
+/// (it cannot fall on that midpoint: its square has more than 24 significant
+/// bits, and d2 is a float), and the midpoint's square is exact in double.
+/// A negative or NaN reach answers false as the subtraction does; -0 counts as 0.
+inline bool isRootWithin(float d2, float reach) {
+    if (!(reach >= 0)) return false;
+    reach += 0.0f;
+    // An infinite reach holds every finite root (inf - inf is NaN).
+    if (reach == INFINITY) return d2 < INFINITY;
+    const float next = std::bit_cast<float>(std::bit_cast<uint32_t>(reach) + 1);
+    const double mid = 0.5 * (double(reach) + double(next));
+    return double(d2) < mid * mid;
+}
+
 /// The axis of a cylinder: its length and its unit direction, or the raw
 /// p1 - p0 when the length is below EPSILON (a cap normal of such a cylinder
 /// is then that short vector).
@@ -309,10 +341,6 @@ inline void writeContactSurface(Contact* c, const ZrVector3& pos, const ZrVector
     c->pos = xyz(pos);
     c->normal = xyz(normal);
     c->dist = dist;
-}
-template <typename T>
-inline void writeOut(T* p, T value) {
-    if (p) *p = value;
 }
 
 }  // namespace ZrCollision

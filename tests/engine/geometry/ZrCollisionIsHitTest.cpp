@@ -157,10 +157,7 @@ TEST(ZrCollisionIsHit, EndShortcutKeepsCapsuleSpherePairsAtTheTouchingDistance) 
         const ZrVector3 q = (i % 2 ? capsule.p0 : capsule.p1) + rnd.point(scale);
         const float d2 = isDegenerateCapsule(capsule) ? (q - capsule.p0).lengthSq()
                                                       : getDistanceSqSegmentPoint(capsule.axis(), q);
-        float r = std::sqrt(d2);
-        const int nudge = rnd.pick(7) - 3;  // -3 to +3 ulps around the touching radius
-        for (int n = 0; n < nudge; ++n) r = std::nextafter(r, 1e30f);
-        for (int n = 0; n > nudge; --n) r = std::nextafter(r, 0.0f);
+        const float r = rnd.nudgeUlps(std::sqrt(d2));  // around the touching radius
         // The radius sum split as the predicate adds it back.
         capsule.r = r * 0.5f;
         const ZrSphere sphere(q, r - capsule.r);

@@ -2,6 +2,7 @@
 #include "tests/engine/geometry/ZrGeomTestUtil.h"
 
 #include <cfloat>
+#include <limits>
 
 using namespace ZrCollision;
 
@@ -223,4 +224,72 @@ TEST(ZrCollisionSphere, RandomPairsGiveMirroredRecordsOnTheSurfaces) {
         EXPECT_NEAR((ca.pos - s.pos()).length(), s.r, 1e-4f);
         EXPECT_NEAR((cb.pos - s2.pos()).length(), s2.r, 1e-4f);
     }
+}
+
+// The contact tests answer from the squared distance without waiting for its
+// root: the answer must be exactly "rounded root minus reach is at most 0",
+// the test the records' dist states. Reaches within a few ulps of the root,
+// over magnitudes from denormal to near overflow, and the special values.
+TEST(ZrCollisionSphere, RootAnswerIsTheRoundedRootMinusTheReach) {
+    auto reference = [](float d2, float reach) {
+        volatile float e = std::sqrt(d2);
+        volatile float dist = e - reach;
+        return dist <= 0;
+    };
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    const struct {
+        float d2, reach;
+    } special[] = {
+        {0, 0},         {0, -0.0f},          {denormal, 0},     {denormal, -0.0f},   {0, -1},
+        {4, -2},        {4, NAN},            {NAN, 1},          {INFINITY, 1e30f},   {INFINITY, INFINITY},
+        {1e30f, INFINITY}, {FLT_MAX, FLT_MAX}, {INFINITY, FLT_MAX}, {denormal, denormal}, {FLT_MIN, denormal},
+        {4, 2},         {2, std::sqrt(2.0f)}, {1, 1},           {1, std::nextafter(1.0f, 0.0f)},
+    };
+    for (const auto& c : special)
+        EXPECT_EQ(isRootWithin(c.d2, c.reach), reference(c.d2, c.reach)) << c.d2 << " " << c.reach;
+
+    ZrRandomShapes rnd(17);
+    int within = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const float d2 = std::ldexp(rnd.uniform(1, 2), rnd.pick(400) - 160);  // 2^-160 to 2^240
+        const float reach = rnd.nudgeUlps(std::sqrt(d2));
+        ASSERT_EQ(isRootWithin(d2, reach), reference(d2, reach)) << d2 << " " << reach;
+        within += reference(d2, reach);
+    }
+    EXPECT_GT(within, 5000);
+    EXPECT_LT(within, 15000);
+}
+
+// Capsule pairs and capsule-sphere pairs whose radius sum lies within a few
+// ulps of the measured distance: the answer, the records' hit and their dist
+// agree (a hit has dist at most 0, a miss above 0), at large, small and unit scales.
+TEST(ZrCollisionSphere, ContactAnswerAgreesWithItsRecordsAtTheTouchingDistance) {
+    ZrRandomShapes rnd(23);
+    int hits = 0;
+    const int kPairs = 3000;
+    for (int i = 0; i < kPairs; ++i) {
+        const float scale = i % 3 == 0 ? 300.0f : (i % 3 == 1 ? 0.03f : 1.0f);
+        ZrCapsule a{rnd.point(scale), rnd.point(scale), 0}, b{rnd.point(scale), rnd.point(scale), 0};
+        const ZrVector3 q = rnd.point(scale);
+        const float d2 = getDistanceSqSegmentSegment(a.axis(), b.axis(), nullptr, nullptr, TOLERANCE);
+        const float r = rnd.nudgeUlps(std::sqrt(d2));
+        a.r = r * 0.25f;
+        b.r = r - a.r;
+        Contact ca, cb;
+        const bool hit = hitCapsuleCapsule(a, b, &ca, &cb);
+        EXPECT_EQ(hit, ca.dist <= 0) << i;
+        EXPECT_EQ(ca.hit, hit);
+        EXPECT_EQ(cb.hit, hit);
+        hits += hit;
+
+        const float rs = rnd.nudgeUlps(std::sqrt(getDistanceSqSegmentPoint(a.axis(), q)));
+        const ZrSphere s(q, rs * 0.5f);
+        a.r = rs - s.r;
+        const bool hitS = hitCapsuleSphere(a, s, &ca, &cb);
+        EXPECT_EQ(hitS, ca.dist <= 0) << i;
+        EXPECT_EQ(ca.hit, hitS);
+        EXPECT_EQ(cb.hit, hitS);
+    }
+    EXPECT_GT(hits, kPairs / 4);
+    EXPECT_LT(hits, kPairs * 3 / 4);
 }

@@ -92,6 +92,13 @@ public:
 
     float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(mRng); }
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(mRng); }
+    /// A non-negative value moved by -3 to +3 ulps at random, for cases at a comparison's edge.
+    float nudgeUlps(float value) {
+        const int nudge = pick(7) - 3;
+        for (int n = 0; n < nudge; ++n) value = std::nextafter(value, INFINITY);
+        for (int n = 0; n > nudge; --n) value = std::nextafter(value, 0.0f);
+        return value;
+    }
     ZrVector3 point(float extent = 4) { return {uniform(-extent, extent), uniform(-extent, extent), uniform(-extent, extent)}; }
     ZrVector3 unit() {
         for (;;) {
