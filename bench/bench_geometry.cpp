@@ -27,6 +27,9 @@
 //                    its closest-point routines run here without that limit:
 //                    the sphere-triangle detector, and GJK with EPA for the
 //                    others (the algorithms its dispatcher picks for them).
+//                    triangle_triangle also times "ours_floor": only the nine
+//                    edge-pair distances that our test must measure for a pair
+//                    apart, so the anchors can be set against that floor.
 //   <a>_<b>_overlap  boolean answer only: ours (the isHit... predicate; the
 //                    box pair, which has none, the contact test without
 //                    records), Bullet (it has nothing lighter than its contact
@@ -80,6 +83,7 @@
 // shapes carry no collision margin, so all three answer for the same shapes.
 #include "engine/geometry/ZrCollision.h"
 #include "engine/geometry/ZrCollisionSweep.h"
+#include "engine/geometry/ZrGeomMath.h"
 
 #include <benchmark/benchmark.h>
 
@@ -299,6 +303,33 @@ Answer oursPair(const Shape& a, const Shape& b, bool predicate) {
     // The triangle contact tests also give the distance of a pair apart.
     if (rec && !ans.hit && b.kind == Kind::Triangle) ans.gap = c.dist;
     return ans;
+}
+
+/// The floor of our triangle pair contact test: the nine distances between
+/// the edges of the two triangles (with the six unit edge frames they are
+/// measured through), which the test's closest-pair search must take for a
+/// pair apart, and the two closest points of the nearest. No corner against
+/// a face, no crossing test, no record.
+Answer oursTriangleEdgePairs(const ZrTriangle& a, const ZrTriangle& b) {
+    using namespace ZrCollision;
+    const ZrLineSegment ea[3] = {{a.p0, a.p1}, {a.p1, a.p2}, {a.p2, a.p0}};
+    const ZrLineSegment eb[3] = {{b.p0, b.p1}, {b.p1, b.p2}, {b.p2, b.p0}};
+    SegmentFrame fa[3], fb[3];
+    for (int i = 0; i < 3; ++i) {
+        fa[i] = getSegmentFrame(ea[i]);
+        fb[i] = getSegmentFrame(eb[i]);
+    }
+    float best = NO_CROSSING, bestA = 0, bestB = 0;
+    int bi = 0, bj = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            float sa = 0, sb = 0;
+            const float d2 = getDistanceSqSegmentSegment(ea[i], fa[i], eb[j], fb[j], &sa, &sb, TOLERANCE);
+            if (d2 < best) best = d2, bestA = sa, bestB = sb, bi = i, bj = j;
+        }
+    const ZrVector3 pa = ea[bi].p0 + fa[bi].u * bestA, pb = eb[bj].p0 + fb[bj].u * bestB;
+    const float gap = length(pb - pa);
+    return {.value = NAN, .gap = gap, .hit = gap < EPSILON};
 }
 
 /// Touching as FCL's exact mesh-mesh test answers it: the reference that
@@ -805,6 +836,8 @@ void registerPairKind(Kind ka, Kind kb, uint32_t seed) {
         auto ours = [sa, sb](size_t i) { return oursPair((*sa)[i], (*sb)[i], false); };
         const std::vector<Answer> oursContact = answers(ours);
         add(pair, "ours", ours, {});
+        if (ka == Kind::Triangle && kb == Kind::Triangle)
+            add(pair, "ours_floor", [sa, sb](size_t i) { return oursTriangleEdgePairs((*sa)[i].tri, (*sb)[i].tri); }, {});
         add(pair, "bullet", bulletContact, oursContact);
         if (bpAnalytic->algorithm) add(pair, "bullet_sbox", bulletSphereBox, oursContact);
         add(pair, "fcl", [fp](size_t i) { return fclPair(*fp, i); }, oursContact);
