@@ -64,12 +64,25 @@ FeaturePair getNearestEdgePair(const ZrLineSegment& segment, const ZrTriangle& t
 /// Whether a triangle is fit to have corners tested against its face.
 bool isUsableFace(const ZrTriangle& t) {
     const ZrVector3 e01 = t.p1 - t.p0, e12 = t.p2 - t.p1, e20 = t.p0 - t.p2;
-    for (const ZrVector3& e : {e01, e12, e20}) {
-        const float len = e.length();
-        if (!(len < 500000.0f) || len < EPSILON) return false;
+    // Most faces pass the length and angle limits by far, which squares
+    // show without a root or a division: squared lengths within [1e-12,
+    // 1e11] put every length within [1e-6, 316228], inside the limits, and
+    // a squared dot product of at most 0.999 times the squared lengths puts
+    // the cosine's magnitude below 0.9996, short of the limit by far more
+    // than rounding moves it (those squares neither overflow nor, but for a
+    // dot product near 0, underflow). Other faces take the limits as stated.
+    const float l01 = e01.lengthSq(), l12 = e12.lengthSq(), l20 = e20.lengthSq();
+    const float d = e01.dot(e12);
+    const bool clearly = l01 >= 1e-12f && l01 <= 1e11f && l12 >= 1e-12f && l12 <= 1e11f && l20 >= 1e-12f &&
+                         l20 <= 1e11f && d * d <= 0.999f * (l01 * l12);
+    if (!clearly) {
+        for (const ZrVector3& e : {e01, e12, e20}) {
+            const float len = e.length();
+            if (!(len < 500000.0f) || len < EPSILON) return false;
+        }
+        const float c = d / (e01.length() * e12.length());
+        if (!(std::fabs(c) < 0.9999999f)) return false;
     }
-    const float c = e01.dot(e12) / (e01.length() * e12.length());
-    if (!(std::fabs(c) < 0.9999999f)) return false;
     const ZrVector3 a = t.p2 - t.p0, b = t.p1 - t.p0;
     if (a.cross(b).lengthSq() < 1e-4f) return false;
     return a.lengthSq() * b.lengthSq() - a.dot(b) * a.dot(b) != 0;
