@@ -365,9 +365,10 @@ bool hitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b, Contact* cont
     // nearest by a corner and its foot. `best` holds a squared distance so far;
     // the face records give plain distances, compared on the same scale. The
     // face record reports 0 within the point test's tolerances (0.001 from
-    // the plane, a squared 0.001 from an edge): a corner whose distance to the
-    // face's bounds, or to its plane, exceeds the best distance by more than
-    // that is skipped.
+    // the plane, a squared 0.001 from an edge, so within 0.0317 of the face)
+    // and otherwise no less than the corner's distance from the plane: a
+    // corner whose distance to the face's bounds, or to its plane, exceeds
+    // both the best distance and 0.032 by more than rounding is skipped.
     float bestDist = std::sqrt(best);
     auto cornersAgainst = [&](const ZrTriangle& corners, const ZrTriangle& face, const PairSide& faceSide,
                               bool cornersOnA) {
@@ -375,7 +376,7 @@ bool hitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b, Contact* cont
         int usable = -1;
         const ZrVector3* points[3] = {&corners.p0, &corners.p1, &corners.p2};
         for (int c = 0; c < 3; ++c) {
-            const float reach = bestDist + 0.04f + slack;
+            const float reach = (bestDist > 0.032f ? bestDist : 0.032f) + slack;
             if (faceSide.flat) {
                 const float h = faceSide.other[c];
                 if (h * h > (reach + 2 * slack) * (reach + 2 * slack) * faceSide.nn) continue;

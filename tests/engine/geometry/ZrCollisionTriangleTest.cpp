@@ -179,6 +179,15 @@ TEST(ZrCollisionTriangle, TrianglePairs) {
     EXPECT_NEAR(ca.pos.z, 0, 1e-6);
     EXPECT_NEAR(ca.pos.x, ca.pos.y, 1e-5);
     EXPECT_TRUE(ca.pos.x >= 2 - 1e-5 && ca.pos.x <= 4 + 1e-5) << ca.pos.x;
+    // A corner 0.02 above the plane and 0.02 beyond an edge is within the
+    // point test's squared 0.001 of that edge, so its face record (0) beats
+    // an edge pair 0.01 apart, though the corner stands higher than that: the
+    // points are the corner and its foot on the edge.
+    const ZrTriangle beside{{2, -0.02f, 0.02f}, {3, -0.5f, 0.01f}, {3, 0.5f, 0.01f}};
+    EXPECT_FALSE(hitTriangleTriangle({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, beside, &ca, &cb));
+    EXPECT_EQ(cb.pos, beside.p0);
+    EXPECT_NEAR(ca.pos.x, 2, 1e-6f);
+    EXPECT_NEAR(ca.dist, std::sqrt(0.0008f), 1e-6f);
     // The same triangle lifted clear of the plane: apart again, nothing crosses.
     const ZrTriangle lifted{{2, 2, 0.5f}, {2, 2, 2}, {20, 20, 1}};
     EXPECT_FALSE(hitTriangleTriangle(kBig, lifted, &ca, &cb));
