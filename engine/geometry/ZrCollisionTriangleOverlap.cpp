@@ -92,15 +92,18 @@ bool isHitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b) {
         if (t < 0 || t > 1) continue;
         const ZrVector3 at = edge.p0 + along * t;
         crossings[found == 0 ? 0 : 1] = at;
-        if (found == 0) crossings[1] = at;
-        ++found;
+        if (found++ > 0) continue;
+        // P0 inside A decides the pair whatever the later crossings are.
+        crossings[1] = at;
+        if (insideA(at)) return true;
     }
     // B's edges all lie within the parallel tolerance of the plane without
     // crossing it: there is no crossing to test.
     if (found == 0) return false;
     const ZrVector3& p0 = crossings[0];
     const ZrVector3& p1 = crossings[1];
-    if (insideA(p0) || insideA(p1)) return true;
+    // P0 is outside A; a single crossing stands for P1 too.
+    if (found > 1 && insideA(p1)) return true;
     const ZrLineSegment edgesA[3] = {{a.p0, a.p1}, {a.p0, a.p2}, {a.p1, a.p2}};
     const bool point = (p1 - p0).lengthSq() < EPSILON;
     // An edge whose bounds lie clearly farther from the crossing's than the
