@@ -27,6 +27,9 @@
 //                    its closest-point routines run here without that limit:
 //                    the sphere-triangle detector, and GJK with EPA for the
 //                    others (the algorithms its dispatcher picks for them).
+//                    triangle_triangle also times "ours_floor": only the nine
+//                    edge-pair distances that our test must measure for a pair
+//                    apart, so the anchors can be set against that floor.
 //   <a>_<b>_overlap  boolean answer only: ours (the isHit... predicate; the
 //                    box pair, which has none, the contact test without
 //                    records), Bullet (it has nothing lighter than its contact
@@ -360,6 +363,33 @@ Answer floorPair(const Shape& a, const Shape& b, bool predicate) {
                                      : floorCapsuleCapsule(a.capsule, b.capsule, predicate ? nullptr : &c);
     if (ans.hit && !predicate) ans.value = c.dist < 0 ? -c.dist : 0.0f;
     return ans;
+}
+
+/// The floor of our triangle pair contact test: the nine distances between
+/// the edges of the two triangles (with the six unit edge frames they are
+/// measured through), which the test's closest-pair search must take for a
+/// pair apart, and the two closest points of the nearest. No corner against
+/// a face, no crossing test, no record.
+Answer oursTriangleEdgePairs(const ZrTriangle& a, const ZrTriangle& b) {
+    using namespace ZrCollision;
+    const ZrLineSegment ea[3] = {{a.p0, a.p1}, {a.p1, a.p2}, {a.p2, a.p0}};
+    const ZrLineSegment eb[3] = {{b.p0, b.p1}, {b.p1, b.p2}, {b.p2, b.p0}};
+    SegmentFrame fa[3], fb[3];
+    for (int i = 0; i < 3; ++i) {
+        fa[i] = getSegmentFrame(ea[i]);
+        fb[i] = getSegmentFrame(eb[i]);
+    }
+    float best = NO_CROSSING, bestA = 0, bestB = 0;
+    int bi = 0, bj = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            float sa = 0, sb = 0;
+            const float d2 = getDistanceSqSegmentSegment(ea[i], fa[i], eb[j], fb[j], &sa, &sb, TOLERANCE);
+            if (d2 < best) best = d2, bestA = sa, bestB = sb, bi = i, bj = j;
+        }
+    const ZrVector3 pa = ea[bi].p0 + fa[bi].u * bestA, pb = eb[bj].p0 + fb[bj].u * bestB;
+    const float gap = length(pb - pa);
+    return {.value = NAN, .gap = gap, .hit = gap < EPSILON};
 }
 
 /// Touching as FCL's exact mesh-mesh test answers it: the reference that
@@ -870,6 +900,8 @@ void registerPairKind(Kind ka, Kind kb, uint32_t seed) {
         const bool capsulePair = kb == Kind::Capsule && (ka == Kind::Sphere || ka == Kind::Capsule);
         if (capsulePair)
             add(pair, "ours_floor", [sa, sb](size_t i) { return floorPair((*sa)[i], (*sb)[i], false); }, oursContact);
+        if (ka == Kind::Triangle && kb == Kind::Triangle)
+            add(pair, "ours_floor", [sa, sb](size_t i) { return oursTriangleEdgePairs((*sa)[i].tri, (*sb)[i].tri); }, {});
         add(pair, "bullet", bulletContact, oursContact);
         if (bpAnalytic->algorithm) add(pair, "bullet_sbox", bulletSphereBox, oursContact);
         add(pair, "fcl", [fp](size_t i) { return fclPair(*fp, i); }, oursContact);

@@ -64,12 +64,25 @@ FeaturePair getNearestEdgePair(const ZrLineSegment& segment, const ZrTriangle& t
 /// Whether a triangle is fit to have corners tested against its face.
 bool isUsableFace(const ZrTriangle& t) {
     const ZrVector3 e01 = t.p1 - t.p0, e12 = t.p2 - t.p1, e20 = t.p0 - t.p2;
-    for (const ZrVector3& e : {e01, e12, e20}) {
-        const float len = e.length();
-        if (!(len < 500000.0f) || len < EPSILON) return false;
+    // Most faces pass the length and angle limits by far, which squares
+    // show without a root or a division: squared lengths within [1e-12,
+    // 1e11] put every length within [1e-6, 316228], inside the limits, and
+    // a squared dot product of at most 0.999 times the squared lengths puts
+    // the cosine's magnitude below 0.9996, short of the limit by far more
+    // than rounding moves it (those squares neither overflow nor, but for a
+    // dot product near 0, underflow). Other faces take the limits as stated.
+    const float l01 = e01.lengthSq(), l12 = e12.lengthSq(), l20 = e20.lengthSq();
+    const float d = e01.dot(e12);
+    const bool clearly = l01 >= 1e-12f && l01 <= 1e11f && l12 >= 1e-12f && l12 <= 1e11f && l20 >= 1e-12f &&
+                         l20 <= 1e11f && d * d <= 0.999f * (l01 * l12);
+    if (!clearly) {
+        for (const ZrVector3& e : {e01, e12, e20}) {
+            const float len = e.length();
+            if (!(len < 500000.0f) || len < EPSILON) return false;
+        }
+        const float c = d / (e01.length() * e12.length());
+        if (!(std::fabs(c) < 0.9999999f)) return false;
     }
-    const float c = e01.dot(e12) / (e01.length() * e12.length());
-    if (!(std::fabs(c) < 0.9999999f)) return false;
     const ZrVector3 a = t.p2 - t.p0, b = t.p1 - t.p0;
     if (a.cross(b).lengthSq() < 1e-4f) return false;
     return a.lengthSq() * b.lengthSq() - a.dot(b) * a.dot(b) != 0;
@@ -288,7 +301,9 @@ struct PairSide {
         if (!flat) return 0;
         const float a = other[i], b = other[i == 2 ? 0 : i + 1];
         if (!((a > 0 && b > 0) || (a < 0 && b < 0))) return 0;
-        const float h = std::sqrt(std::fmin(a * a, b * b) / nn) - 2 * slack;
+        // The smaller square as std::fmin gives it (a NaN gives way), without its call.
+        const float aa = a * a, bb = b * b;
+        const float h = std::sqrt((aa < bb || bb != bb ? aa : bb) / nn) - 2 * slack;
         return h > 0 ? h * h : 0;
     }
 };
@@ -352,9 +367,10 @@ bool hitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b, Contact* cont
     // nearest by a corner and its foot. `best` holds a squared distance so far;
     // the face records give plain distances, compared on the same scale. The
     // face record reports 0 within the point test's tolerances (0.001 from
-    // the plane, a squared 0.001 from an edge): a corner whose distance to the
-    // face's bounds, or to its plane, exceeds the best distance by more than
-    // that is skipped.
+    // the plane, a squared 0.001 from an edge, so within 0.0317 of the face)
+    // and otherwise no less than the corner's distance from the plane: a
+    // corner whose distance to the face's bounds, or to its plane, exceeds
+    // both the best distance and 0.032 by more than rounding is skipped.
     float bestDist = std::sqrt(best);
     auto cornersAgainst = [&](const ZrTriangle& corners, const ZrTriangle& face, const PairSide& faceSide,
                               bool cornersOnA) {
@@ -362,7 +378,7 @@ bool hitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b, Contact* cont
         int usable = -1;
         const ZrVector3* points[3] = {&corners.p0, &corners.p1, &corners.p2};
         for (int c = 0; c < 3; ++c) {
-            const float reach = bestDist + 0.04f + slack;
+            const float reach = (bestDist > 0.032f ? bestDist : 0.032f) + slack;
             if (faceSide.flat) {
                 const float h = faceSide.other[c];
                 if (h * h > (reach + 2 * slack) * (reach + 2 * slack) * faceSide.nn) continue;

@@ -36,13 +36,11 @@ bool isGapAlong(const ZrTriangle& triangle, const ZrAABB& box, const ZrVector3& 
     return triangleBottom - boxTop >= dist - 1e-5f * scale;
 }
 
-}  // namespace
-
-bool getOutsideContactTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box, Contact* contactTriangle,
-                                   Contact* contactBox) {
+/// getOutsideContactTriangleAABB with the triangle's normal given (getTriangleNormalSpan of it).
+bool getOutsideContact(const ZrTriangle& triangle, const TriangleNormal& normal, const ZrAABB& box,
+                       Contact* contactTriangle, Contact* contactBox) {
     const ZrLineSegment edges[3] = {{triangle.p0, triangle.p1}, {triangle.p2, triangle.p0}, {triangle.p1, triangle.p2}};
     Contact rb, rt;
-    const TriangleNormal normal = getTriangleNormalSpan(triangle);
     if (!normal.spans) {
         // No plane to stand on: the nearest of the three edges.
         Contact best;
@@ -139,6 +137,13 @@ bool getOutsideContactTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box
     return hit;
 }
 
+}  // namespace
+
+bool getOutsideContactTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box, Contact* contactTriangle,
+                                   Contact* contactBox) {
+    return getOutsideContact(triangle, getTriangleNormalSpan(triangle), box, contactTriangle, contactBox);
+}
+
 bool hitTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box, Contact* contactTriangle, Contact* contactBox) {
     const ZrVector3 c = (box.minpos + box.maxpos) * 0.5f;
     const ZrVector3 h = (box.maxpos - box.minpos) * 0.5f;
@@ -146,25 +151,32 @@ bool hitTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box, Contact* con
     const ZrVector3 e[3] = {triangle.p1 - triangle.p0, triangle.p2 - triangle.p1, triangle.p0 - triangle.p2};
     // The two corners an axis across edge i sees apart: the edge's and the third.
     static constexpr int PAIRS[3][2] = {{0, 2}, {0, 1}, {1, 2}};
-    const ZrVector3 n = getTriangleNormal(triangle);
+    const TriangleNormal normal = getTriangleNormalSpan(triangle);
+    const ZrVector3& n = normal.n;
     const ZrPlane plane(n, -n.dot(triangle.p0));
+    auto apart = [&] { return getOutsideContact(triangle, normal, box, contactTriangle, contactBox); };
 
     // The box faces (the triangle's bounds against the box) and the plane
     // first: cheap, and most pairs lying apart are separated by one of them.
     // Every test that finds the pair apart ends in the same outside contact,
     // so which one finds it first does not change the answer; the edge axes
     // then run only for pairs that the faces and the plane leave touching.
+    // The triangle's bounds, axis by axis with the values of std::fmin and
+    // std::fmax (a NaN gives way to the other value) but without their calls.
+    auto lower = [](float a, float b) { return (a < b || b != b) ? a : b; };
+    auto upper = [](float a, float b) { return (a > b || b != b) ? a : b; };
+    const ZrTriangle& t = triangle;
     ZrAABB bounds;
-    for (int k = 0; k < 3; ++k) {
-        bounds.minpos[k] = std::fmin(triangle.p0[k], std::fmin(triangle.p1[k], triangle.p2[k]));
-        bounds.maxpos[k] = std::fmax(triangle.p0[k], std::fmax(triangle.p1[k], triangle.p2[k]));
-    }
+    bounds.minpos = ZrVector3(lower(t.p0.x, lower(t.p1.x, t.p2.x)), lower(t.p0.y, lower(t.p1.y, t.p2.y)),
+                              lower(t.p0.z, lower(t.p1.z, t.p2.z)));
+    bounds.maxpos = ZrVector3(upper(t.p0.x, upper(t.p1.x, t.p2.x)), upper(t.p0.y, upper(t.p1.y, t.p2.y)),
+                              upper(t.p0.z, upper(t.p1.z, t.p2.z)));
+    // Only the depth and normal of the face record are read: the box test
+    // forms neither its points nor, for bounds apart, a separation.
     Contact face;
-    if (!hitAABBAABB(bounds, box, &face, nullptr, true, true))
-        return getOutsideContactTriangleAABB(triangle, box, contactTriangle, contactBox);
+    if (!hitAABBAABB(bounds, box, &face, nullptr, false, false)) return apart();
     Contact onPlane;
-    if (!hitAABBPlane(box, plane, nullptr, &onPlane))
-        return getOutsideContactTriangleAABB(triangle, box, contactTriangle, contactBox);
+    if (!hitAABBPlane(box, plane, nullptr, &onPlane)) return apart();
 
     float best = -NO_CROSSING;
     ZrVector3 bestAxis;
@@ -183,7 +195,7 @@ bool hitTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box, Contact* con
             uint8_t side = 0;
             const int code = classifyIntervals(lo, hi, -r, r, ignored, side);
             // A separating axis ends the test at once.
-            if (code == 0) return getOutsideContactTriangleAABB(triangle, box, contactTriangle, contactBox);
+            if (code == 0) return apart();
             if (code == 2) continue;
             const float below = -r - hi, above = lo - r;
             const float sep = below > above ? below : above;

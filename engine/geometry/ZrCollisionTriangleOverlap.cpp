@@ -13,6 +13,20 @@ namespace {
 /// Cosine above which two triangles count as facing the same way.
 constexpr float SAME_ORIENTATION = 0.99999988f;
 
+/// Whether B faces the way of A's unit normal nA: the cosine of nA and B's
+/// normal reaches SAME_ORIENTATION. Most pairs are told apart from B's
+/// unnormalised normal c: below a cosine of about 0.99995 ((nA.c)^2 under
+/// 0.9999 |c|^2, or nA.c negative) the normalised cosine, which rounding
+/// moves by a few units of 1e-7, cannot reach SAME_ORIENTATION; B's normal
+/// is normalised only above that. (Products that underflow or overflow fail
+/// the shortcut and take the full test.)
+bool isSameOrientation(const ZrVector3& nA, const ZrTriangle& b) {
+    const ZrVector3 c = (b.p1 - b.p0).cross(b.p2 - b.p0);
+    const float k = nA.dot(c);
+    if (k < 0 || k * k < 0.9999f * c.lengthSq()) return false;
+    return nA.dot(c.normalized()) >= SAME_ORIENTATION;
+}
+
 }  // namespace
 
 bool isHitTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box) {
@@ -47,11 +61,24 @@ bool isHitTriangleOBB(const ZrTriangle& triangle, const ZrOBB& box) {
 bool isHitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b) {
     const TriangleNormal normalA = getTriangleNormalSpan(a);
     const ZrVector3& nA = normalA.n;
-    const ZrVector3 nB = getTriangleNormal(b);
-    // The edge test of A, its span known once.
-    auto insideA = [&](const ZrVector3& q) { return normalA.spans && passesTriangleEdgeTestSpanning(a, nA, q); };
+    // The edge test of A (passesTriangleEdgeTestSpanning), its span and its
+    // edges known once, each value formed component by component in the
+    // same order as the vector operations.
+    const ZrVector3 edgeA[3] = {a.p1 - a.p0, a.p2 - a.p1, a.p0 - a.p2};
+    const ZrVector3* startA[3] = {&a.p0, &a.p1, &a.p2};
+    auto insideA = [&](const ZrVector3& q) {
+        if (!normalA.spans) return false;
+        for (int i = 0; i < 3; ++i) {
+            const ZrVector3& e = edgeA[i];
+            const ZrVector3& p = *startA[i];
+            const float wx = q.x - p.x, wy = q.y - p.y, wz = q.z - p.z;
+            const float cx = e.y * wz - e.z * wy, cy = e.z * wx - e.x * wz, cz = e.x * wy - e.y * wx;
+            if (cx * nA.x + cy * nA.y + cz * nA.z < -0.01f) return false;
+        }
+        return true;
+    };
     const ZrLineSegment edgesB[3] = {{b.p0, b.p1}, {b.p0, b.p2}, {b.p1, b.p2}};
-    if (nA.dot(nB) >= SAME_ORIENTATION) {
+    if (isSameOrientation(nA, b)) {
         for (const ZrLineSegment& edge : edgesB) {
             ZrVector3 point;
             float t = 0;
@@ -64,24 +91,33 @@ bool isHitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b) {
                 d2 = getSignedDistance(plane, b.p2);
     if ((d0 > 0 && d1 > 0 && d2 > 0) || (d0 < 0 && d1 < 0 && d2 < 0)) return false;
     // The first crossing is P0, the last P1; a single crossing stands for both.
+    // Each is the crossing point of castLineSegmentPlane, formed here with its
+    // arithmetic (the start's signed distance is the one just taken) but
+    // without the travel along the edge, which needs the edge's length.
+    const float starts[3] = {d0, d0, d1};
     ZrVector3 crossings[2];
     int found = 0;
-    for (const ZrLineSegment& edge : edgesB) {
-        Contact rec;
-        if (!castLineSegmentPlane(edge, plane, nullptr, &rec)) continue;
-        // Read by component: the record's fields were just stored one by one,
-        // and a 16-byte load of them would wait for the stores to drain.
-        const ZrVector3 at(rec.pos.x, rec.pos.y, rec.pos.z);
+    for (int i = 0; i < 3; ++i) {
+        const ZrLineSegment& edge = edgesB[i];
+        const ZrVector3 along = edge.p1 - edge.p0;
+        const float g = nA.dot(along);
+        if (-PARALLEL_TOLERANCE < g && g < PARALLEL_TOLERANCE) continue;
+        const float t = -starts[i] / g;
+        if (t < 0 || t > 1) continue;
+        const ZrVector3 at = edge.p0 + along * t;
         crossings[found == 0 ? 0 : 1] = at;
-        if (found == 0) crossings[1] = at;
-        ++found;
+        if (found++ > 0) continue;
+        // P0 inside A decides the pair whatever the later crossings are.
+        crossings[1] = at;
+        if (insideA(at)) return true;
     }
     // B's edges all lie within the parallel tolerance of the plane without
     // crossing it: there is no crossing to test.
     if (found == 0) return false;
     const ZrVector3& p0 = crossings[0];
     const ZrVector3& p1 = crossings[1];
-    if (insideA(p0) || insideA(p1)) return true;
+    // P0 is outside A; a single crossing stands for P1 too.
+    if (found > 1 && insideA(p1)) return true;
     const ZrLineSegment edgesA[3] = {{a.p0, a.p1}, {a.p0, a.p2}, {a.p1, a.p2}};
     const bool point = (p1 - p0).lengthSq() < EPSILON;
     // An edge whose bounds lie clearly farther from the crossing's than the

@@ -98,3 +98,17 @@ TEST(ZrCollisionTriangleOverlap, TriangleAgainstTriangle) {
     EXPECT_TRUE(isHitTriangleTriangle(a, {{0, 0, 0}, {0, 2, 1}, {1, 2, 0}}));
     EXPECT_FALSE(isHitTriangleTriangle(a, {{0, 0, 3}, {0, 2, 4}, {1, 2, 3}}));
 }
+
+TEST(ZrCollisionTriangleOverlap, SameOrientationAtTheCosineLimit) {
+    // B hovers 0.0005 over A with one edge parallel to A's plane and is tilted
+    // by `rise` about that edge. Facing A's way (a cosine of 0.99999988 or
+    // more) its edges are tested as segments and the parallel edge lies in A's
+    // plane within the tolerance: a hit. Tilted a little more, it is tested
+    // across A's plane, which it does not reach.
+    const ZrTriangle big{{-4, 0, -4}, {0, 0, 4}, {4, 0, -4}};
+    auto tilted = [](float rise) { return ZrTriangle{{1, 0.0005f, 0}, {-1, 0.0005f, 0}, {0, 0.0005f + rise, 1}}; };
+    EXPECT_TRUE(isHitTriangleTriangle(big, tilted(0)));
+    EXPECT_TRUE(isHitTriangleTriangle(big, tilted(3e-4f)));   // cosine about 1 - 4.5e-8
+    EXPECT_FALSE(isHitTriangleTriangle(big, tilted(8e-4f)));  // cosine about 1 - 3.2e-7
+    EXPECT_FALSE(isHitTriangleTriangle(big, tilted(0.02f)));
+}

@@ -179,10 +179,59 @@ TEST(ZrCollisionTriangle, TrianglePairs) {
     EXPECT_NEAR(ca.pos.z, 0, 1e-6);
     EXPECT_NEAR(ca.pos.x, ca.pos.y, 1e-5);
     EXPECT_TRUE(ca.pos.x >= 2 - 1e-5 && ca.pos.x <= 4 + 1e-5) << ca.pos.x;
+    // A corner 0.02 above the plane and 0.02 beyond an edge is within the
+    // point test's squared 0.001 of that edge, so its face record (0) beats
+    // an edge pair 0.01 apart, though the corner stands higher than that: the
+    // points are the corner and its foot on the edge.
+    const ZrTriangle beside{{2, -0.02f, 0.02f}, {3, -0.5f, 0.01f}, {3, 0.5f, 0.01f}};
+    EXPECT_FALSE(hitTriangleTriangle({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, beside, &ca, &cb));
+    EXPECT_EQ(cb.pos, beside.p0);
+    EXPECT_NEAR(ca.pos.x, 2, 1e-6f);
+    EXPECT_NEAR(ca.dist, std::sqrt(0.0008f), 1e-6f);
     // The same triangle lifted clear of the plane: apart again, nothing crosses.
     const ZrTriangle lifted{{2, 2, 0.5f}, {2, 2, 2}, {20, 20, 1}};
     EXPECT_FALSE(hitTriangleTriangle(kBig, lifted, &ca, &cb));
     EXPECT_GT(ca.dist, 0);
+}
+
+// A corner 1 above a face is measured against it only when the face is fit
+// for it: edges shorter than 500000, corners not nearly in line. Otherwise
+// the pair's distance is that of the edges, a little more than 1 here. The
+// fit faces lie beyond the range where squares alone show a face fit (an
+// edge longer than 316228, a cosine between p1 - p0 and p2 - p1 above 0.9996).
+TEST(ZrCollisionTriangle, TrianglePairsCornerOverFaceAtTheFaceLimits) {
+    struct Case {
+        const char* what;
+        ZrTriangle face;
+        ZrVector3 corner;
+        bool usable;
+    };
+    // A sliver from (-100, 0, 0) through (0, 0, 0) to (100, rise, 0), and a
+    // corner over the middle of its left half.
+    auto sliver = [](float rise) { return ZrTriangle{{-100, 0, 0}, {0, 0, 0}, {100, rise, 0}}; };
+    auto overSliver = [](float rise) { return ZrVector3(-20, 0.2f * rise, 1); };
+    // An equilateral face of side s and a corner over its middle.
+    auto wide = [](float s) { return ZrTriangle{{0, 0, 0}, {s, 0, 0}, {0.5f * s, 0.8660254f * s, 0}}; };
+    auto overWide = [](float s) { return ZrVector3(0.5f * s, 0.25f * s, 1); };
+    const Case cases[] = {
+        {"cosine 0.9998", sliver(2), overSliver(2), true},
+        {"corners in line up to a cosine of 1 - 2e-8", sliver(0.02f), overSliver(0.02f), false},
+        {"edges of 400000", wide(400000), overWide(400000), true},
+        {"edges of 600000", wide(600000), overWide(600000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A triangle with the corner lowest, its other corners above it.
+        const ZrTriangle corners{c.corner, c.corner + ZrVector3(0, 0, 2), c.corner + ZrVector3(1, 0, 1)};
+        Contact ca, cb;
+        EXPECT_FALSE(hitTriangleTriangle(c.face, corners, &ca, &cb));
+        if (c.usable) {
+            EXPECT_NEAR(ca.dist, 1, 1e-5f);
+            EXPECT_EQ(cb.pos, c.corner);
+        } else {
+            EXPECT_GT(ca.dist, 1.000001f);
+        }
+    }
 }
 
 // Over seeded random shapes: the sphere predicate agrees with the contact test
