@@ -309,6 +309,29 @@ inline bool passesTriangleEdgeTestSpanning(const ZrTriangle& t, const ZrVector3&
     return !((t.p1 - t.p0).cross(q - t.p0).dot(n) < -0.01f) && !((t.p2 - t.p1).cross(q - t.p1).dot(n) < -0.01f) &&
            !((t.p0 - t.p2).cross(q - t.p2).dot(n) < -0.01f);
 }
+/// passesTriangleEdgeTestSpanning with the three edges in the lanes of one
+/// register: per edge the same products summed in the same order, so the same
+/// answer, for the price of one edge and without a branch per edge (which
+/// edge rejects a ray is a coin toss to the branch predictor).
+inline bool passesTriangleEdgeTestWide(const ZrTriangle& t, const ZrVector3& n, const ZrVector3& q) {
+    const Wide4 a = loadWide(t.p0), b = loadWide(t.p1), c = loadWide(t.p2);
+    // The corners' x, y and z in lanes 0 to 2 (lane 3 repeats the last corner).
+    const Wide4 xy = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const Wide4 zw = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const Wide4 x = __builtin_shufflevector(xy, c, 0, 1, 4, 4);
+    const Wide4 y = __builtin_shufflevector(xy, c, 2, 3, 5, 5);
+    const Wide4 z = __builtin_shufflevector(zw, c, 0, 1, 6, 6);
+    // Edge pi -> pj (pj the next corner) and q - pi.
+    const Wide4 ex = __builtin_shufflevector(x, x, 1, 2, 0, 3) - x;
+    const Wide4 ey = __builtin_shufflevector(y, y, 1, 2, 0, 3) - y;
+    const Wide4 ez = __builtin_shufflevector(z, z, 1, 2, 0, 3) - z;
+    const Wide4 dx = q.x - x, dy = q.y - y, dz = q.z - z;
+    // (pj - pi) x (q - pi), then its dot product with n, as ZrVector3 forms them.
+    const Wide4 cx = ey * dz - ez * dy, cy = ez * dx - ex * dz, cz = ex * dy - ey * dx;
+    const Wide4 w = cx * n.x + cy * n.y + cz * n.z;
+    const auto outside = w < -0.01f;
+    return (outside[0] | outside[1] | outside[2]) == 0;
+}
 
 /// General 4x4 inverse by cofactors and the determinant; the identity when the
 /// determinant is exactly 0.

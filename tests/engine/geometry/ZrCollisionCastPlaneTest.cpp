@@ -122,6 +122,43 @@ TEST(ZrCollisionCastPlane, RayTriangleToleranceOnEachEdge) {
 }
 
 // Over seeded random rays and segments the casts agree with the overlap predicates.
+// The cast's edge test runs the three edges side by side; it must answer as
+// the scalar edge test does, also for points a few ulps either side of the
+// -0.01 tolerance on one edge, at large, small and unit scales and for either
+// winding.
+TEST(ZrCollisionCastPlane, EdgeTestInLanesAnswersAsTheScalarTest) {
+    ZrRandomShapes rnd(29);
+    int passed = 0, probed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const float scale = i % 3 == 0 ? 200.0f : (i % 3 == 1 ? 0.05f : 1.0f);
+        const ZrTriangle tri{rnd.point(scale), rnd.point(scale), rnd.point(scale)};
+        const TriangleNormal normal = getTriangleNormalSpan(tri);
+        if (!normal.spans) continue;
+        const ZrVector3 n = normal.n;
+        ZrVector3 q;
+        if (i % 4 == 0) {
+            q = rnd.point(1.5f * scale);
+        } else {
+            // Beside edge e, so that its value (twice the signed area, times |n|)
+            // sits near the tolerance: 0.01 / |edge| outside, nudged by a few ulps.
+            const ZrVector3 corners[3] = {tri.p0, tri.p1, tri.p2};
+            const int e = rnd.pick(3);
+            const ZrVector3 a = corners[e], b = corners[(e + 1) % 3], along = b - a;
+            const ZrVector3 out = along.cross(n).normalized();
+            const float beside = rnd.nudgeUlps(0.01f / along.length());
+            q = a + along * rnd.uniform(0.1f, 0.9f) + out * beside + n * rnd.uniform(-scale, scale);
+            ++probed;
+        }
+        const bool scalar = passesTriangleEdgeTestSpanning(tri, n, q);
+        ASSERT_EQ(passesTriangleEdgeTestWide(tri, n, q), scalar) << i;
+        passed += scalar;
+    }
+    EXPECT_GT(probed, 10000);
+    // Both answers occur.
+    EXPECT_GT(passed, 2000);
+    EXPECT_LT(passed, 18000);
+}
+
 TEST(ZrCollisionCastPlane, CastsAgreeWithPredicates) {
     ZrRandomShapes rnd(19);
     for (int i = 0; i < 2000; ++i) {
