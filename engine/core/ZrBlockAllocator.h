@@ -74,10 +74,10 @@ private:
     void freeLocked(void* p);
     /// True for the offset of a block's start from the region's.
     bool isBlockOffset(uintptr_t offset) const {
-        // Block sizes are nearly always powers of two: a mask then stands in for the division.
-        const uintptr_t misplaced =
-            (mBlockSize & (mBlockSize - 1)) == 0 ? (offset & (mBlockSize - 1)) : offset % mBlockSize;
-        return offset < mUsable && misplaced == 0;
+        // The set-up's mask decides for a power-of-two block size (nearly every one); other
+        // sizes (mask all ones) take the division. No blocks: no offset is in range.
+        return offset < mUsable &&
+               ((offset & mOffsetMask) == 0 || (mOffsetMask == ~uintptr_t(0) && offset % mBlockSize == 0));
     }
     /// Pushes a valid block onto a stack with room; `e` is the stack height.
     void push(void* p, uintptr_t offset, uint32_t e) {
