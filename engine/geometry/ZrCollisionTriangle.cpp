@@ -301,9 +301,7 @@ struct PairSide {
         if (!flat) return 0;
         const float a = other[i], b = other[i == 2 ? 0 : i + 1];
         if (!((a > 0 && b > 0) || (a < 0 && b < 0))) return 0;
-        // The smaller square as std::fmin gives it (a NaN gives way), without its call.
-        const float aa = a * a, bb = b * b;
-        const float h = std::sqrt((aa < bb || bb != bb ? aa : bb) / nn) - 2 * slack;
+        const float h = std::sqrt(minOf(a * a, b * b) / nn) - 2 * slack;
         return h > 0 ? h * h : 0;
     }
 };

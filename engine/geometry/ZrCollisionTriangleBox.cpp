@@ -161,16 +161,13 @@ bool hitTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box, Contact* con
     // Every test that finds the pair apart ends in the same outside contact,
     // so which one finds it first does not change the answer; the edge axes
     // then run only for pairs that the faces and the plane leave touching.
-    // The triangle's bounds, axis by axis with the values of std::fmin and
-    // std::fmax (a NaN gives way to the other value) but without their calls.
-    auto lower = [](float a, float b) { return (a < b || b != b) ? a : b; };
-    auto upper = [](float a, float b) { return (a > b || b != b) ? a : b; };
+    // The triangle's bounds, axis by axis.
     const ZrTriangle& t = triangle;
     ZrAABB bounds;
-    bounds.minpos = ZrVector3(lower(t.p0.x, lower(t.p1.x, t.p2.x)), lower(t.p0.y, lower(t.p1.y, t.p2.y)),
-                              lower(t.p0.z, lower(t.p1.z, t.p2.z)));
-    bounds.maxpos = ZrVector3(upper(t.p0.x, upper(t.p1.x, t.p2.x)), upper(t.p0.y, upper(t.p1.y, t.p2.y)),
-                              upper(t.p0.z, upper(t.p1.z, t.p2.z)));
+    bounds.minpos = ZrVector3(minOf(t.p0.x, minOf(t.p1.x, t.p2.x)), minOf(t.p0.y, minOf(t.p1.y, t.p2.y)),
+                              minOf(t.p0.z, minOf(t.p1.z, t.p2.z)));
+    bounds.maxpos = ZrVector3(maxOf(t.p0.x, maxOf(t.p1.x, t.p2.x)), maxOf(t.p0.y, maxOf(t.p1.y, t.p2.y)),
+                              maxOf(t.p0.z, maxOf(t.p1.z, t.p2.z)));
     // Only the depth and normal of the face record are read: the box test
     // forms neither its points nor, for bounds apart, a separation.
     Contact face;

@@ -61,22 +61,8 @@ bool isHitTriangleOBB(const ZrTriangle& triangle, const ZrOBB& box) {
 bool isHitTriangleTriangle(const ZrTriangle& a, const ZrTriangle& b) {
     const TriangleNormal normalA = getTriangleNormalSpan(a);
     const ZrVector3& nA = normalA.n;
-    // The edge test of A (passesTriangleEdgeTestSpanning), its span and its
-    // edges known once, each value formed component by component in the
-    // same order as the vector operations.
-    const ZrVector3 edgeA[3] = {a.p1 - a.p0, a.p2 - a.p1, a.p0 - a.p2};
-    const ZrVector3* startA[3] = {&a.p0, &a.p1, &a.p2};
-    auto insideA = [&](const ZrVector3& q) {
-        if (!normalA.spans) return false;
-        for (int i = 0; i < 3; ++i) {
-            const ZrVector3& e = edgeA[i];
-            const ZrVector3& p = *startA[i];
-            const float wx = q.x - p.x, wy = q.y - p.y, wz = q.z - p.z;
-            const float cx = e.y * wz - e.z * wy, cy = e.z * wx - e.x * wz, cz = e.x * wy - e.y * wx;
-            if (cx * nA.x + cy * nA.y + cz * nA.z < -0.01f) return false;
-        }
-        return true;
-    };
+    // The edge test of A, its span known once.
+    auto insideA = [&](const ZrVector3& q) { return normalA.spans && passesTriangleEdgeTestWide(a, nA, q); };
     const ZrLineSegment edgesB[3] = {{b.p0, b.p1}, {b.p0, b.p2}, {b.p1, b.p2}};
     if (isSameOrientation(nA, b)) {
         for (const ZrLineSegment& edge : edgesB) {

@@ -24,6 +24,11 @@ inline void writeOut(T* p, T value) {
     if (p) *p = value;
 }
 
+/// The values of std::fmin and std::fmax (a NaN gives way to the other
+/// value) as compares and selects, without the library calls.
+inline float minOf(float a, float b) { return (a < b || b != b) ? a : b; }
+inline float maxOf(float a, float b) { return (a > b || b != b) ? a : b; }
+
 /// x, y, z of a vector with the fourth word cleared.
 constexpr ZrVector3 xyz(const ZrVector3& v) { return {v.x, v.y, v.z}; }
 
