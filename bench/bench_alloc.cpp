@@ -113,8 +113,9 @@ void makeFixedFloors() {
 // takes and leaves that manager's lock, adds to the used size atomically and raises the
 // highest used size by compare-and-exchange; a free takes and leaves the block's manager's
 // lock and subtracts from the used size. The counters change outside the lock, as in the
-// allocator, and the lock is the cheapest there is (a spin on one exchange); the lists, nodes and block memory are left out: each thread hands out the same
-// few lines of a buffer of its own, the manager coded in the address. Its figure is the
+// allocator, and the lock is the cheapest there is (a spin on one exchange); the lists, nodes
+// and block memory are left out: each thread hands out the same few lines of a buffer of its
+// own, the manager coded in the address. Its figure is the
 // ceiling of any allocator that shares these counters and locks between threads.
 constexpr uint32_t FLOOR_MANAGERS = 8; // as the scalable allocator of this benchmark
 constexpr uint32_t FLOOR_BYTES = 64;   // what a block adds to the used size: any amount costs the same
