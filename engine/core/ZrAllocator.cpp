@@ -2,6 +2,7 @@
 
 #include "engine/core/ZrDefaultAllocator.h"
 #include "engine/core/ZrLog.h"
+#include "engine/core/ZrPropertyList.h"
 
 #include <cstring>
 #include <mutex>
@@ -56,6 +57,13 @@ constexpr size_t kRootHeader = 4096;
 
 uint32_t saturate32(unsigned long long v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
 
+// Getters of the property list's figures, called on the allocator. The counters are 32 bits;
+// the list shows the sizes widened to 64.
+uint64_t allocatorPropertyTotal(void* owner) { return static_cast<ZrAllocator*>(owner)->getTotalSize(); }
+uint64_t allocatorPropertyUsed(void* owner) { return static_cast<ZrAllocator*>(owner)->getUsedSize(); }
+uint64_t allocatorPropertyAvail(void* owner) { return static_cast<ZrAllocator*>(owner)->getAvailSize(); }
+uint32_t allocatorPropertyMap(void* owner) { return static_cast<ZrAllocator*>(owner)->getUsedSize(); }
+
 } // namespace
 
 constinit std::atomic<bool> gZrJobMode{false};
@@ -74,7 +82,21 @@ ZR_DTI_DEFINE(ZrDefaultAllocator, ZrAllocator, 0)
 
 ZrAllocator::~ZrAllocator() { unregisterAllocator(this); }
 
-void ZrAllocator::createProperty(ZrPropertyList* list) { ZrObject::createProperty(list); }
+void ZrAllocator::createProperty(ZrPropertyList* list) {
+    using P = ZrProperty;
+    ZrObject::createProperty(list);
+    list->addField("mName", P::TYPE_CSTRING, P::ATTR_READONLY | P::ATTR_NOSTORE, this, &mName);
+    list->addField("mType", P::TYPE_U16, P::ATTR_READONLY, this, &mType);
+    list->addField("mAttr", P::TYPE_U16, 0, this, &mAttr);
+    list->addField("mTotalSize", P::TYPE_U32, P::ATTR_READONLY, this, &mTotalSize);
+    list->addField("mUsedSize", P::TYPE_U32, P::ATTR_READONLY, this, &mUsedSize);
+    list->addField("mMaxUsedSize", P::TYPE_U32, P::ATTR_READONLY, this, &mMaxUsedSize);
+    list->addAccessor("Total", P::TYPE_U64, P::ATTR_READONLY, this, &allocatorPropertyTotal, nullptr);
+    list->addAccessor("Used", P::TYPE_U64, P::ATTR_READONLY, this, &allocatorPropertyUsed, nullptr);
+    list->addAccessor("Avail", P::TYPE_U64, P::ATTR_READONLY, this, &allocatorPropertyAvail, nullptr);
+    // Without a setter: the editor's writes to it change nothing.
+    list->addAccessor("Map", P::TYPE_U32, 0, this, &allocatorPropertyMap, nullptr);
+}
 
 bool ZrAllocator::init(const char* name, uint32_t type, uint32_t size, uint32_t attr) {
     registerAllocator(this);

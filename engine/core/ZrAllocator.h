@@ -105,6 +105,8 @@ class ZrAllocator : public ZrObject {
     ~ZrAllocator() override;
 
     bool isAlive() override { return true; }
+    /// The name, memory type, attributes and the usage figures; the sizes also as 64-bit
+    /// getters ("Total", "Used", "Avail") and the used size as "Map". Kinds add their own.
     void createProperty(ZrPropertyList* list) override;
 
     /// Common initialisation: registers the allocator, stores name, type and attributes,
@@ -138,6 +140,12 @@ class ZrAllocator : public ZrObject {
     virtual void printReport();
 
     const char* getName() const { return mName; }
+    /// Bytes the allocator manages, bytes in use as its kind counts them, and the highest use.
+    uint32_t getTotalSize() const { return mTotalSize; }
+    uint32_t getUsedSize() const { return mUsedSize; }
+    uint32_t getMaxUsedSize() const { return mMaxUsedSize; }
+    /// Managed bytes not in use.
+    uint32_t getAvailSize() const { return mTotalSize - mUsedSize; }
     uint32_t getRegistryIndex() const { return mRegistryIndex; }
 
     // --- module-level operations -------------------------------------------------

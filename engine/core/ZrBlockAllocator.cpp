@@ -1,11 +1,19 @@
 #include "engine/core/ZrBlockAllocator.h"
 
 #include "engine/core/ZrLog.h"
-
+#include "engine/core/ZrPropertyList.h"
 
 ZR_DTI_DEFINE(ZrBlockAllocator, ZrAllocator, 0)
 
 ZrBlockAllocator::~ZrBlockAllocator() { releaseRegion(); }
+
+void ZrBlockAllocator::createProperty(ZrPropertyList* list) {
+    using P = ZrProperty;
+    ZrAllocator::createProperty(list);
+    list->addField("mBlockNum", P::TYPE_U32, P::ATTR_READONLY, this, &mBlockNum);
+    list->addField("mBlockSize", P::TYPE_U32, P::ATTR_READONLY, this, &mBlockSize);
+    list->addField("mEmptyPt", P::TYPE_U32, P::ATTR_READONLY, this, &mEmptyPt);
+}
 
 void ZrBlockAllocator::releaseRegion() {
     if (!mpRegion) return;

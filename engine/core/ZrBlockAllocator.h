@@ -56,6 +56,8 @@ class ZrBlockAllocator final : public ZrAllocator {
             return freeLocked(p);
         push(p, offset, e);
     }
+    /// The base list, then `mBlockNum`, `mBlockSize` and `mEmptyPt`.
+    void createProperty(ZrPropertyList* list) override;
     /// The block size, whatever was requested.
     uint32_t getSize(void*) override { return mBlockSize; }
 

@@ -1,6 +1,7 @@
 #include "engine/core/ZrHeapAllocator.h"
 
 #include "engine/core/ZrLog.h"
+#include "engine/core/ZrPropertyList.h"
 
 #include <bit>
 #include <cstring>
@@ -34,6 +35,14 @@ void ZrHeapAllocator::releaseRegion() {
     if (mbOwnsMemory) freeRootMemory(mType, mpRegion);
     mpRegion = nullptr;
     releaseIndex();
+}
+
+void ZrHeapAllocator::createProperty(ZrPropertyList* list) {
+    using P = ZrProperty;
+    ZrAllocator::createProperty(list);
+    list->addField("mRealSize", P::TYPE_U32, P::ATTR_READONLY, this, &mRealSize);
+    list->addField("mBreakNo", P::TYPE_U32, 0, this, &mBreakNo);
+    list->addField("CalledNo", P::TYPE_U32, P::ATTR_READONLY, this, mpRegion ? mpRegion + HEADER_CALL_NO : nullptr);
 }
 
 bool ZrHeapAllocator::init(const char* name, uint32_t type, uint32_t size, uint32_t attr) {
@@ -195,6 +204,9 @@ void ZrHeapAllocator::setupRegion(char* memory, uint32_t size) {
     for (uint32_t f = 0; f < HEADER_SIZE; f += 4) set(memory, f, 0);
     set(memory, HEADER_UNITS, 2);
     set(memory, HEADER_FREE_UNITS, (size - HEADER_SIZE) / 16);
+    // The property list reads the first header's call number in place; that header is never
+    // handed out, so its word stays open to the sanitizer.
+    unpoisonMemory(memory + HEADER_CALL_NO, 4);
     // Whatever its size, the first free tail starts out in the top class, which is walked.
     mFree.insertAfter(mFree.sentinel(16), memory);
     setupIndex(size);

@@ -60,6 +60,11 @@ class ZrHeapAllocator final : public ZrAllocator {
     uint32_t getSize(void* p) override;
     /// The usage line with the largest free tail.
     void printReport() override;
+    /// The base list, then `mRealSize`, `mBreakNo` and "CalledNo" (the region's first header's
+    /// call number, read where the header keeps it).
+    void createProperty(ZrPropertyList* list) override;
+    /// The call number of the region's first header; 0 without a region.
+    uint32_t getCalledNo() const { return mpRegion ? get(mpRegion, HEADER_CALL_NO) : 0; }
 
     /// The largest free tail in bytes.
     uint32_t getMaxAvail();

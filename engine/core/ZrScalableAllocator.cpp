@@ -2,6 +2,7 @@
 
 #include "engine/core/ZrCriticalSection.h"
 #include "engine/core/ZrLog.h"
+#include "engine/core/ZrPropertyList.h"
 
 #include <algorithm>
 #include <bit>
@@ -769,10 +770,47 @@ uint32_t ZrScalableAllocator::getGlobalPoolSize() {
 
 uint32_t ZrScalableAllocator::listFigure(uint32_t number, bool freeList, bool bytes) {
     if (number == 0 || number > MANAGER_MAX) return 0;
-    Manager& m = mManager[number - 1];
+    return listFigureOf(mManager[number - 1], freeList, bytes);
+}
+
+uint32_t ZrScalableAllocator::listFigureOf(Manager& m, bool freeList, bool bytes) {
     std::lock_guard<Lock> guard(m.lock);
     const NodeList& list = freeList ? m.freeList : m.used;
     return bytes ? list.units * 16 : list.count;
+}
+
+void ZrScalableAllocator::createProperty(ZrPropertyList* list) {
+    using P = ZrProperty;
+    ZrAllocator::createProperty(list);
+
+    // The pool type goes right after the inherited attributes.
+    ZrPropertyList pool;
+    pool.addField("mPoolType", P::TYPE_U32, P::ATTR_READONLY, this, &mPoolType);
+    list->addListCopy(pool, list->find("mAttr"));
+
+    // The groups go between the inherited "Avail" and "Map". A manager's figures are called on
+    // its record, so that one getter per figure serves all eight.
+    ZrPropertyList groups;
+    groups.addField("Global Pool", P::TYPE_GROUP, P::ATTR_NOSTORE | P::ATTR_HEADER, this, nullptr);
+    groups.addAccessor("Num. of nodes", P::TYPE_U32, P::ATTR_READONLY, this,
+                       +[](void* a) { return static_cast<ZrScalableAllocator*>(a)->getGlobalPoolCount(); }, nullptr);
+    groups.addAccessor("Available size", P::TYPE_U32, P::ATTR_READONLY, this,
+                       +[](void* a) { return static_cast<ZrScalableAllocator*>(a)->getGlobalPoolSize(); }, nullptr);
+    groups.addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
+    groups.addField("Manager#", P::TYPE_U32, P::ATTR_READONLY, this, &mManagerCount);
+    for (Manager& m : mManager) {
+        groups.addField(m.name, P::TYPE_GROUP, P::ATTR_NOSTORE, this, nullptr);
+        groups.addAccessor("Active", P::TYPE_U32, P::ATTR_READONLY, &m,
+                           +[](void* r) { return listFigureOf(*static_cast<Manager*>(r), false, false); }, nullptr);
+        groups.addAccessor("Used size", P::TYPE_U32, P::ATTR_READONLY, &m,
+                           +[](void* r) { return listFigureOf(*static_cast<Manager*>(r), false, true); }, nullptr);
+        groups.addAccessor("Inactive", P::TYPE_U32, P::ATTR_READONLY, &m,
+                           +[](void* r) { return listFigureOf(*static_cast<Manager*>(r), true, false); }, nullptr);
+        groups.addAccessor("Unused size", P::TYPE_U32, P::ATTR_READONLY, &m,
+                           +[](void* r) { return listFigureOf(*static_cast<Manager*>(r), true, true); }, nullptr);
+        groups.addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
+    }
+    list->addListCopy(groups, list->find("Avail"));
 }
 
 void ZrScalableAllocator::printReport() {

@@ -109,6 +109,11 @@ class ZrScalableAllocator final : public ZrAllocator {
     bool setMarker(uint32_t marker) override;
     /// The usage line with the largest free piece.
     void printReport() override;
+    /// The base list with `mPoolType` after the attributes and, before "Map", the group
+    /// "Global Pool" (its node count and bytes), `Manager#` and a group per manager, "Manager-1"
+    /// to "Manager-8", with its live blocks and free pieces, each a count and bytes. The group
+    /// figures are getters that take the lock of the list they read.
+    void createProperty(ZrPropertyList* list) override;
 
     /// The largest free piece in bytes: the largest global node or free piece of a manager.
     uint32_t getMaxAvail();
@@ -295,6 +300,7 @@ private:
     void pushBack(NodeList& list, char* n) { push(list, n, true); }
     /// Count or bytes of a manager's used or free list.
     uint32_t listFigure(uint32_t number, bool freeList, bool bytes);
+    static uint32_t listFigureOf(Manager& m, bool freeList, bool bytes);
     void unlink(NodeList& list, char* n);
     /// Global list order: ascending size, equal sizes after the ones already there.
     void insertBySize(NodeList& list, char* n);

@@ -1,7 +1,9 @@
 #include "engine/io/ZrSerializer.h"
 
+#include "engine/core/ZrScalableAllocator.h"
 #include "engine/core/ZrTree.h"
 #include "engine/io/ZrMemoryStream.h"
+#include "engine/io/ZrXmlReader.h"
 #include "tests/engine/io/ZrSerializerTestClasses.h"
 #include "tests/support/ZrTestSupport.h"
 
@@ -400,4 +402,70 @@ TEST(ZrSerializerXml, LoadModesFilterProperties) {
     EXPECT_EQ(h1.mShort, 0);
     EXPECT_EQ(h3.mSelected, 5u);
     EXPECT_EQ(h3.mShort, 6);
+}
+
+namespace {
+
+/// Every element of a document that carries a "value", as (element, "name", "value") in order.
+struct cXmlValues : ZrXmlReader::Handler {
+    void startElement(const char* name, const ZrXmlReader::Attribute* attributes, uint32_t count) override {
+        if (!ZrXmlReader::hasAttribute("value", attributes, count)) return;
+        mValues.push_back({name, ZrXmlReader::findAttribute("name", attributes, count),
+                           ZrXmlReader::findAttribute("value", attributes, count)});
+    }
+    std::vector<std::vector<std::string>> mValues;
+};
+
+} // namespace
+
+// An allocator's property list goes through the writer like any object's: every stored figure
+// is written as its type's element, and the text reads back as the allocator's own figures.
+// The name and the group entries are not stored.
+TEST(ZrSerializerXml, WritesAnAllocatorsFigures) {
+    ZrLogCapture log;
+    ZrScalableAllocator* a = new ZrScalableAllocator;
+    ASSERT_TRUE(a->initPool("XmlPool", ZrAllocator::TYPE_VIRTUAL, 1024 * 1024, ZrScalableAllocator::ATTR_DEFAULT,
+                            ZrScalableAllocator::ALLOC_POOL_8KB, 4));
+    std::vector<void*> blocks;
+    for (uint32_t size : {16u, 40u, 100u, 900u, 3000u, 70u}) blocks.push_back(a->allocate(size, 16));
+    a->free(blocks[0]);
+    a->free(blocks[3]);
+
+    const std::string doc = saveXmlText(a, "ZrScalableAllocator");
+    EXPECT_NE(doc.find("<class name=\"ZrScalableAllocator\" type=\"ZrScalableAllocator\">"), std::string::npos);
+    std::vector<char> copy(doc.begin(), doc.end());
+    ZrMemoryStream in(copy.data(), static_cast<uint32_t>(copy.size()), ZrMemoryStream::MODE_READ);
+    ZrXmlReader reader(&in, ZrXmlReader::MODE_NONE);
+    cXmlValues read;
+    ASSERT_TRUE(reader.parse(&read));
+
+    auto u = [](uint64_t v) { return std::to_string(v); };
+    std::vector<std::vector<std::string>> expected = {
+        {"u16", "mType", u(a->mType)},
+        {"u16", "mAttr", u(a->mAttr)},
+        {"u32", "mPoolType", u(ZrScalableAllocator::ALLOC_POOL_8KB)},
+        {"u32", "mTotalSize", u(a->getTotalSize())},
+        {"u32", "mUsedSize", u(a->getUsedSize())},
+        {"u32", "mMaxUsedSize", u(a->getMaxUsedSize())},
+        {"u64", "Total", u(a->getTotalSize())},
+        {"u64", "Used", u(a->getUsedSize())},
+        {"u64", "Avail", u(a->getAvailSize())},
+        {"u32", "Num. of nodes", u(a->getGlobalPoolCount())},
+        {"u32", "Available size", u(a->getGlobalPoolSize())},
+        {"u32", "Manager#", "4"},
+    };
+    for (uint32_t m = 1; m <= ZrScalableAllocator::MANAGER_MAX; ++m) {
+        expected.push_back({"u32", "Active", u(a->getManagerActive(m))});
+        expected.push_back({"u32", "Used size", u(a->getManagerUsedSize(m))});
+        expected.push_back({"u32", "Inactive", u(a->getManagerInactive(m))});
+        expected.push_back({"u32", "Unused size", u(a->getManagerUnusedSize(m))});
+    }
+    expected.push_back({"u32", "Map", u(a->getUsedSize())});
+    EXPECT_EQ(read.mValues, expected) << doc;
+    EXPECT_NE(a->getUsedSize(), 0u);
+    EXPECT_EQ(doc.find("XmlPool"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("Global Pool"), std::string::npos) << doc;
+
+    for (size_t i : {1u, 2u, 4u, 5u}) a->free(blocks[i]);
+    delete a;
 }
