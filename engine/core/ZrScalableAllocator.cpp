@@ -135,8 +135,9 @@ ZrScalableAllocator::~ZrScalableAllocator() {
                 const uint32_t tag = get(n, NODE_TAG);
                 const ZrDTI* dti = tag ? ZrDTI::from(tag) : nullptr;
                 const uint32_t request = get(n, NODE_REQUEST);
-                ZrLog::print("  [%s] 0x%016llx-Mgr:%d-CallNo:%d-UserTag:%d(%s), leaking %d bytes...\n", mName,
-                             static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(n)), int(m.number), 0,
+                // glibc's %p writes the 0x itself.
+                ZrLog::print("  [%s] %p-Mgr:%d-CallNo:%d-UserTag:%d(%s), leaking %d bytes...\n", mName,
+                             static_cast<const void*>(n), int(m.number), 0,
                              int(tag), dti && dti->getName() ? dti->getName() : "Unknown", int(request));
                 leaked += request;
             }

@@ -286,7 +286,8 @@ TEST(ZrScalableAllocator, LeakReportAtDestruction) {
     log.clear();
     a.reset();
     char address[32];
-    std::snprintf(address, sizeof(address), "0x%016llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(node)));
+    std::snprintf(address, sizeof(address), "%p", static_cast<void*>(node));
+    ASSERT_EQ(std::string(address, 2), "0x"); // one prefix, from %p itself
     EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
               (std::vector<std::string>{"  [Scalable] " + std::string(address) + "-Mgr:8-CallNo:0-UserTag:" +
                                             std::to_string(ZrScalableAllocator::DTI.getId()) +
