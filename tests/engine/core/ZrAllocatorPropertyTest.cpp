@@ -68,6 +68,14 @@ void expectBaseFigures(const ZrPropertyList& list, const ZrAllocator& a) {
     EXPECT_EQ(allocPropEntry(list, P::TYPE_U32, "Map").getU32(), a.getUsedSize());
 }
 
+// The base list, then exactly `added`.
+template <size_t N>
+void expectBaseListThen(const ZrPropertyList& list, const ZrPropertyRow (&added)[N]) {
+    expectPropertyRun(list, 0, kAllocPropBaseRows);
+    expectPropertyRun(list, std::size(kAllocPropBaseRows), added);
+    EXPECT_EQ(list.getCount(), std::size(kAllocPropBaseRows) + N);
+}
+
 // One list built before the allocations must show the figures after them, and the figures must
 // have moved, so that a snapshot taken when the list was built would fail.
 template <class A, class Allocate>
@@ -81,56 +89,49 @@ void expectLiveBaseFigures(A& a, Allocate allocateSome) {
     expectBaseFigures(list, a);
 }
 
+// A kind that adds nothing: the base list alone, its figures live over a few allocations and a free.
+void expectOnlyBaseList(ZrAllocator& a) {
+    ZrPropertyList list;
+    a.createProperty(&list);
+    expectPropertyEntries(list, kAllocPropBaseRows);
+    std::vector<void*> blocks;
+    expectLiveBaseFigures(a, [&] {
+        for (uint32_t size : {100u, 3000u, 70000u}) blocks.push_back(a.allocate(size, 16));
+        a.free(blocks[1]);
+    });
+    a.free(blocks[0]);
+    a.free(blocks[2]);
+}
+
 } // namespace
 
-// Kinds that add nothing show the base list alone; the default allocator's figures grow with
-// every block (it manages no region, so its total follows its use).
+// Kinds that add nothing show the base list alone.
 TEST(ZrAllocatorProperty, DefaultAllocatorShowsTheBaseList) {
     ZrLogCapture log;
     ZrDefaultAllocator a;
     ASSERT_TRUE(a.init("PropDefault", ZrAllocator::TYPE_CACHE, 0, 0x46));
+    expectOnlyBaseList(a);
+
+    // It manages no region: its total follows its use, and nothing is ever available.
     ZrPropertyList list;
     a.createProperty(&list);
-    expectPropertyEntries(list, kAllocPropBaseRows);
-
-    std::vector<void*> blocks;
-    expectLiveBaseFigures(a, [&] {
-        for (uint32_t size : {100u, 28u, 4000u}) blocks.push_back(a.allocate(size, 16));
-    });
-    EXPECT_EQ(allocPropEntry(list, P::TYPE_U64, "Used").getU64(), 4128u);
+    void* p = a.allocate(100, 16);
+    EXPECT_EQ(allocPropEntry(list, P::TYPE_U64, "Used").getU64(), 100u);
+    EXPECT_EQ(allocPropEntry(list, P::TYPE_U64, "Total").getU64(), 100u);
+    EXPECT_EQ(allocPropEntry(list, P::TYPE_U64, "Avail").getU64(), 0u);
     EXPECT_EQ(uint32_t(allocPropEntry(list, P::TYPE_U16, "mType").getU16()), uint32_t(ZrAllocator::TYPE_CACHE));
     EXPECT_EQ(uint32_t(allocPropEntry(list, P::TYPE_U16, "mAttr").getU16()), 0x46u);
-    for (void* p : blocks) a.free(p);
+    a.free(p);
 }
 
 TEST(ZrAllocatorProperty, VirtualAndExtendedHeapsShowTheBaseList) {
     ZrLogCapture log;
-    {
-        AllocPropPtr<ZrVirtualAllocator> a(new ZrVirtualAllocator);
-        ASSERT_TRUE(a->initReserve("PropVirtual", ZrAllocator::TYPE_VIRTUAL, kAllocPropMB, 4 * kAllocPropMB));
-        ZrPropertyList list;
-        a->createProperty(&list);
-        expectPropertyEntries(list, kAllocPropBaseRows);
-        std::vector<void*> blocks;
-        expectLiveBaseFigures(*a, [&] {
-            for (uint32_t size : {100u, 3000u, 70000u}) blocks.push_back(a->allocate(size, 16));
-        });
-        for (void* p : blocks) a->free(p);
-    }
-    {
-        AllocPropPtr<ZrExHeapAllocator> a(
-            new ZrExHeapAllocator("PropExHeap", ZrAllocator::TYPE_VIRTUAL, kAllocPropMB, 4, ZrAllocator::ATTR_JOBSAFE));
-        ZrPropertyList list;
-        a->createProperty(&list);
-        expectPropertyEntries(list, kAllocPropBaseRows);
-        std::vector<void*> blocks;
-        expectLiveBaseFigures(*a, [&] {
-            for (uint32_t size : {100u, 3000u, 70000u}) blocks.push_back(a->allocate(size, 16));
-            a->free(blocks[1]);
-        });
-        a->free(blocks[0]);
-        a->free(blocks[2]);
-    }
+    AllocPropPtr<ZrVirtualAllocator> v(new ZrVirtualAllocator);
+    ASSERT_TRUE(v->initReserve("PropVirtual", ZrAllocator::TYPE_VIRTUAL, kAllocPropMB, 4 * kAllocPropMB));
+    expectOnlyBaseList(*v);
+    AllocPropPtr<ZrExHeapAllocator> x(
+        new ZrExHeapAllocator("PropExHeap", ZrAllocator::TYPE_VIRTUAL, kAllocPropMB, 4, ZrAllocator::ATTR_JOBSAFE));
+    expectOnlyBaseList(*x);
 }
 
 // The heap adds its two carried counters (the break number editable) and the call number of
@@ -146,9 +147,7 @@ TEST(ZrAllocatorProperty, HeapAddsItsCountersAndTheFirstHeadersCallNumber) {
         {"mBreakNo", P::TYPE_U32, 0},
         {"CalledNo", P::TYPE_U32, kRO},
     };
-    expectPropertyRun(list, 0, kAllocPropBaseRows);
-    expectPropertyRun(list, std::size(kAllocPropBaseRows), added);
-    EXPECT_EQ(list.getCount(), std::size(kAllocPropBaseRows) + std::size(added));
+    expectBaseListThen(list, added);
 
     std::vector<void*> blocks;
     expectLiveBaseFigures(*a, [&] {
@@ -185,9 +184,7 @@ TEST(ZrAllocatorProperty, BlockAllocatorAddsItsBlocksAndFreeStack) {
         {"mBlockSize", P::TYPE_U32, kRO},
         {"mEmptyPt", P::TYPE_U32, kRO},
     };
-    expectPropertyRun(list, 0, kAllocPropBaseRows);
-    expectPropertyRun(list, std::size(kAllocPropBaseRows), added);
-    EXPECT_EQ(list.getCount(), std::size(kAllocPropBaseRows) + std::size(added));
+    expectBaseListThen(list, added);
 
     std::vector<void*> blocks;
     expectLiveBaseFigures(*a, [&] {
