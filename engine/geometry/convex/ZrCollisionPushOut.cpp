@@ -235,7 +235,7 @@ bool getContactAABBSphere(const ZrAABB& a, const ZrSphere& b, Contact* contactA,
     float distance = 0;
     if (!sweepSphereAABB(ZrSphere(start, b.r), a, motion, &distance)) distance = 0;
     const ZrVector3 d = start + motion.normalized() * distance - c;
-    const bool inside = getRegionAABBPoint(a, c) == 0;
+    const bool inside = getAABBOutcode(a, c) == 0;
     if (inside) {
         writePushOut(deepest + d, d, contactA, contactB);
     } else {
