@@ -276,19 +276,24 @@ bool isHitCapsulePlane(const ZrCapsule& capsule, const ZrPlane& plane);
 // a face region, two bits an edge region, three bits a corner region, 0 the
 // inside (the surface included).
 
-int getRegionAABBPoint(const ZrAABB& box, const ZrVector3& p);
-/// Writes the box edges of a region code into `edges` (room for 16): the four
-/// edges of the face for a one-bit code, the edge for a two-bit code, the
-/// three edges meeting at the corner for a three-bit code. Returns their count
-/// (0 for any other code).
-int getEdgesAABB(ZrLineSegment* edges, const ZrAABB& box, int code);
-/// The box edge of a two-bit region code (along the third axis).
-void getEdgeAABB(ZrLineSegment& edge, const ZrAABB& box, int code);
-/// The box corner of a three-bit region code.
-void getCornerAABB(ZrVector3& corner, const ZrAABB& box, int code);
+int getAABBOutcode(const ZrAABB& box, const ZrVector3& p);
+/// Writes the box edges of a region code into `segments` (room for 16) and
+/// returns their count: for a one-bit code the four edges of the face, P0-P1,
+/// P1-P2, P2-P3, P3-P0 over the corners `getAABBFace` gives; for a two-bit
+/// code the edge; for a three-bit code the three edges that meet at the
+/// corner, each starting there, along x, then y, then z; 0 for any other code.
+int getAABBFeatureSegments(ZrLineSegment* segments, const ZrAABB& box, int code);
+/// The box edge of a two-bit region code: the two named coordinates from the
+/// sides the bits give, the third running from minpos to maxpos. False
+/// (nothing written) for any other code.
+bool getAABBEdgeSegment(ZrLineSegment& edge, const ZrAABB& box, int code);
+/// The box corner of a three-bit region code (per axis maxpos for the upper
+/// bit, else minpos). False (nothing written) for any other code.
+bool getAABBCorner(ZrVector3& corner, const ZrAABB& box, int code);
 /// Smallest squared distance between the line and the box edges that bound the
-/// faces named by `bits` (all twelve for 0); t receives the line parameter of
-/// that pair. An equal later distance does not replace an earlier one.
+/// faces named by `bits` (all twelve for 0), visited in the order of their
+/// numbers (`getAABBEdgeMask`); t receives the line parameter of that pair. An
+/// equal later distance does not replace an earlier one.
 float getDistanceSqAABBEdgesLine(const ZrAABB& box, const ZrLine& line, int bits, float* t = nullptr);
 /// As `getDistanceSqAABBEdgesLine` for a ray; t receives the ray parameter.
 float getDistanceSqAABBEdgesRay(const ZrAABB& box, const ZrRay& ray, int bits, float* t = nullptr);
@@ -297,20 +302,20 @@ float getDistanceSqAABBEdgesRay(const ZrAABB& box, const ZrRay& ray, int bits, f
 /// included), 1, 2, 4 beyond the edges p0-p1, p0-p2, p1-p2, 3, 5, 6 beyond the
 /// corners p0, p1, p2. A degenerate triangle (collinear or coincident corners)
 /// has no weights: all three are written as 0 and the code is 7.
-int getTriangleRegion(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3& p2, const ZrVector3& x,
-                      float* w0 = nullptr, float* w1 = nullptr, float* w2 = nullptr);
+int getBarycentric(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3& p2, const ZrVector3& x,
+                    float* w0 = nullptr, float* w1 = nullptr, float* w2 = nullptr);
 /// The `classifyPointTriangle` codes of two points.
-void classifyLineSegmentTriangle(int codes[2], const ZrTriangle& triangle, const ZrVector3& a, const ZrVector3& b);
+void classifyPointsTriangle(int codes[2], const ZrTriangle& triangle, const ZrVector3& a, const ZrVector3& b);
 /// Compares [lo1, hi1] with [lo2, hi2]: 2 when both are single points or they
 /// are identical (nothing written); 0 when apart or touching, with the gap;
 /// 1 when they overlap, with the larger (negative) separation. `side` is 0
 /// for lo1 - hi2, 1 for lo2 - hi1.
-int classifyIntervals(float lo1, float hi1, float lo2, float hi2, float& separation, uint8_t& side);
+int overlapIntervals(float lo1, float hi1, float lo2, float hi2, float& separation, uint8_t& side);
 /// Clips a convex polygon to the side of the plane where n.p + d >= 0; each
 /// output point gets its plane value (0 for crossing points). The output
 /// arrays hold count + 1 entries. Returns true when a point was emitted.
-bool clipPolygonByPlane(const ZrPlane& plane, const ZrVector3* points, int count, ZrVector3* outPoints,
-                        float* outValues, int* outCount);
+bool clipPolygonPlane(const ZrPlane& plane, const ZrVector3* points, int count, ZrVector3* outPoints,
+                      float* outValues, int* outCount);
 
 // ---------------------------------------------------------------------------
 // Triangle regions and the cell contacts of the ground grid.

@@ -55,7 +55,7 @@ bool hitAABBSegment(const ZrAABB& box, const ZrLineSegment& segment, Contact* co
         const float r = std::fabs(m.x) * h.x + std::fabs(m.y) * h.y + std::fabs(m.z) * h.z;
         float ignored = 0;
         uint8_t side = 0;
-        if (classifyIntervals(lo, hi, -r, r, ignored, side) == 2) continue;
+        if (overlapIntervals(lo, hi, -r, r, ignored, side) == 2) continue;
         const float below = -r - hi, above = lo - r;
         const float sep = below > above ? below : above;
         if (sep >= bestEdge) {

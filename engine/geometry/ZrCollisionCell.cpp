@@ -146,7 +146,7 @@ bool getCoplanarContactTriangleSegment(const ZrTriangle& triangle, const ZrLineS
                                        const ZrVector3& normal, float /*d0*/, float /*d1*/, Contact* contact,
                                        float* s, int /*mode*/) {
     int codes[2];
-    classifyLineSegmentTriangle(codes, triangle, segment.p0, segment.p1);
+    classifyPointsTriangle(codes, triangle, segment.p0, segment.p1);
     // A triangle without area classifies every point as inside; it has no
     // inside, only its edges.
     if (!isDegenerateTriangle(triangle) && (codes[0] == 0 || codes[1] == 0)) {

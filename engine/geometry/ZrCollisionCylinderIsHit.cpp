@@ -186,7 +186,7 @@ bool isHitCylinderAABB(const ZrCylinder& cylinder, const ZrAABB& box) {
     const ZrVector3 w = t - axis.u * t.dot(axis.u);
     if (w.lengthSq() >= EPSILON) return intersectAABBSegment(box, {end, end + w.normalized() * cylinder.r});
     // The nearest box point lies straight ahead of the end: only the end itself could touch.
-    return getRegionAABBPoint(box, end) == 0;
+    return getAABBOutcode(box, end) == 0;
 }
 
 bool isHitCylinderOBB(const ZrCylinder& cylinder, const ZrOBB& box) {

@@ -23,8 +23,8 @@ float getFaceDistance(const ZrAABB& box, const ZrVector3& p, int code) {
     return NO_CROSSING;
 }
 
-/// Passes to `add`, in the order `getEdgesAABB` lists them, the numbers of
-/// the box edges next to a region: edge 4j + 2a + b runs along axis j at the
+/// Passes to `add` the numbers of the box edges next to a region (a face's
+/// four along x, then y, then z): edge 4j + 2a + b runs along axis j at the
 /// maximum (a = 1) or minimum of axis j + 1 and (b) of axis j + 2, modulo 3.
 template <typename Add>
 void addRegionEdges(int code, Add add) {
@@ -37,8 +37,7 @@ void addRegionEdges(int code, Add add) {
     }
     const int named = (side[0] >= 0) + (side[1] >= 0) + (side[2] >= 0);
     if (named == 1) {
-        // The four edges around the face, in the order of `getEdgesAABB`
-        // (along x, then y, then z).
+        // The four edges around the face, along x, then y, then z.
         static constexpr int FACE_EDGES[3][2][4] = {{{4, 6, 8, 9}, {5, 7, 10, 11}},
                                                     {{0, 1, 8, 10}, {2, 3, 9, 11}},
                                                     {{0, 2, 4, 5}, {1, 3, 6, 7}}};
@@ -112,7 +111,7 @@ float getDistanceSqAABBRay(const ZrAABB& box, const ZrRay& ray, float* t) {
         writeOut(t, tt);
         return 0;
     }
-    const int code = getRegionAABBPoint(box, ray.from);
+    const int code = getAABBOutcode(box, ray.from);
     float best = NO_CROSSING;
     if (countBits(code) == 1) {
         const float g = getFaceDistance(box, ray.from, code);
@@ -145,8 +144,8 @@ float getDistanceSqAABBSegment(const ZrAABB& box, const ZrLineSegment& segment, 
 float getDistanceSqAABBSegmentApart(const ZrAABB& box, const ZrLineSegment& segment, float* t) {
     float tt = 0;
     const SegmentFrame f = getSegmentFrame(segment);
-    const int c0 = getRegionAABBPoint(box, segment.p0);
-    const int c1 = getRegionAABBPoint(box, segment.p1);
+    const int c0 = getAABBOutcode(box, segment.p0);
+    const int c1 = getAABBOutcode(box, segment.p1);
     const int bits = countBits(c0);
     if (c0 == c1 && bits >= 1 && bits <= 3) {
         float d2 = 0;
@@ -158,11 +157,11 @@ float getDistanceSqAABBSegmentApart(const ZrAABB& box, const ZrLineSegment& segm
             d2 = d0 < d1 ? d0 * d0 : d1 * d1;
         } else if (bits == 2) {
             ZrLineSegment edge;
-            getEdgeAABB(edge, box, c0);
+            getAABBEdgeSegment(edge, box, c0);
             d2 = getDistanceSqSegmentSegment(segment, edge, &tt, nullptr, TOLERANCE);
         } else {
             ZrVector3 corner;
-            getCornerAABB(corner, box, c0);
+            getAABBCorner(corner, box, c0);
             d2 = getDistanceSqSegmentPoint(segment, corner, &tt);
         }
         writeOut(t, tt);
@@ -190,7 +189,7 @@ float getDistanceSqAABBSegmentApart(const ZrAABB& box, const ZrLineSegment& segm
         seen |= 1u << edge;
         order[count++] = edge;
     };
-    for (int code : {getRegionAABBPoint(box, segment.p0 + f.u * s), c0, c1}) addRegionEdges(code, add);
+    for (int code : {getAABBOutcode(box, segment.p0 + f.u * s), c0, c1}) addRegionEdges(code, add);
     for (int code : {1, 2}) addRegionEdges(code, add);
     for (int edge = 0; edge < 4; ++edge) add(edge);
 
@@ -244,7 +243,7 @@ float getDistanceSqTrianglePoint(const ZrTriangle& triangle, const ZrVector3& q)
     // Beside an obtuse corner that region also holds points nearer to the
     // inside of one of those edges than to the corner, so both edges are
     // measured (each includes the corner itself).
-    switch (getTriangleRegion(p0, p1, p2, q)) {
+    switch (getBarycentric(p0, p1, p2, q)) {
         case 0: {
             // The plane distance g / |n| of the unnormalised normal, squared
             // (a normal too short to normalise is used as it is).

@@ -100,7 +100,7 @@ void getFaceContact(const ZrOBB& refBox, const BoxFrame& ref, const BoxFrame& in
         // Each clip adds at most one point: 4 + 5 fit the buffers.
         for (const ZrPlane& plane : planes) {
             int out = 0;
-            (void)clipPolygonByPlane(plane, buffers[cur], count, buffers[1 - cur], values[1 - cur], &out);
+            (void)clipPolygonPlane(plane, buffers[cur], count, buffers[1 - cur], values[1 - cur], &out);
             cur = 1 - cur;
             count = out;
             if (count == 0) break;

@@ -37,14 +37,14 @@ bool sweepSphereAABB(const ZrSphere& sphere, const ZrAABB& box, const ZrVector3&
     const ZrVector3 grow(r, r, r);
     const ZrAABB grown{box.minpos - grow, box.maxpos + grow};
     const ZrVector3 s = c - u * (2 * r);
-    if (getRegionAABBPoint(grown, s) == 0) return false;
+    if (getAABBOutcode(grown, s) == 0) return false;
     float tGrown = 0;
     Contact rec;
     if (!castRayAABB({s, u}, grown, &tGrown, &rec) || tGrown > 2 * r + length) return false;
 
     // From here every cast starts at the centre itself.
     const ZrRay ray{c, u};
-    const int code = getRegionAABBPoint(box, rec.pos);
+    const int code = getAABBOutcode(box, rec.pos);
     const int bits = std::popcount(static_cast<unsigned>(code));
     float best = NO_CROSSING;
     bool found = false;
@@ -53,17 +53,17 @@ bool sweepSphereAABB(const ZrSphere& sphere, const ZrAABB& box, const ZrVector3&
         found = true;
     } else if (bits == 3) {
         ZrVector3 corner;
-        getCornerAABB(corner, box, code);
+        getAABBCorner(corner, box, code);
         // The corner sphere is the first contact only when the centre meets it
         // while still beyond all three slabs; a ray that meets it elsewhere has
         // already entered an edge capsule or a face, so the capsules decide.
         found = castRaySphere(ray, ZrSphere(corner, r), &best, &rec) && best <= length &&
-                getRegionAABBPoint(box, c + u * best) == code;
+                getAABBOutcode(box, c + u * best) == code;
     }
     if (!found && (bits == 2 || bits == 3)) {
         // The edge capsule, or the three capsules along the edges at the corner.
         ZrLineSegment edges[16];
-        const int count = getEdgesAABB(edges, box, code);
+        const int count = getAABBFeatureSegments(edges, box, code);
         best = NO_CROSSING;
         for (int i = 0; i < count; ++i) {
             float d = 0;

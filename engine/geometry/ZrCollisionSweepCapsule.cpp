@@ -16,16 +16,10 @@ namespace {
 /// Squared move lengths below this are no move for the GJK forms.
 constexpr float MIN_MOVE_SQ = TOLERANCE;
 
-/// The solver of the capsule sweeps against shapes: the cast only has to
+/// The solver of the capsule sweeps, cells included: the cast only has to
 /// give a moment before the first contact, which `refineContactTime` then
 /// carries to the contact itself.
 ZrCollisionGjk makeSweepSolver() { return ZrCollisionGjk(0.75f, 64, 0.001f, 0.001f); }
-
-/// The solver of the cell sweeps, whose cast picks the touching part of the
-/// axis by itself: it runs to a squared distance of 1e-4 from the grown
-/// difference (stopped as far as 0.87 short, the axis point nearest the cell
-/// there is often not the one that meets it).
-ZrCollisionGjk makeCellSweepSolver() { return ZrCollisionGjk(1e-4f, 64, 0.001f, 0.001f); }
 
 /// A gap this small counts as the contact when the moment is refined.
 constexpr float CONTACT_GAP = 1e-5f;
@@ -156,9 +150,8 @@ template <typename Obstacle, typename Hit, typename Cast, typename Segment, type
 bool sweepCapsuleStaged(const ZrCapsule& capsule, const Obstacle& obstacle, const ZrVector3& move, float* t,
                         Contact* contactCapsule, Contact* contactObstacle, Hit hit, Cast cast, Segment segment,
                         SphereSweep sphereSweep, GapAt gapAt) {
-    // The contact test, which writes both records, only for a start within
-    // a hair of touching.
-    if (gapAt(capsule).dist <= CONTACT_GAP && hit(capsule, contactCapsule, contactObstacle)) {
+    // A start in contact answers from the contact test and its records.
+    if (hit(capsule, contactCapsule, contactObstacle)) {
         writeOut(t, 0.0f);
         return true;
     }
@@ -322,16 +315,24 @@ bool sweepCapsuleCell(const ZrCapsule& capsule, const Cell& cell, const ZrVector
         contact.dist = -(capsule.r - contact.dist);
         return true;
     }
-    const ZrCollisionGjk gjk = makeCellSweepSolver();
+    const ZrCollisionGjk gjk = makeSweepSolver();
     ZrCollisionGjk::SupportPair<ZrCapsule, Cell> pair(&capsule, &cell);
     if (!cast(gjk, pair, -move, &contact)) return false;
-    ZrVector3 shift = move * contact.travel;
-    // The parallelogram is met one radius further along the move.
-    if (isQuad) shift += u * capsule.r;
-    Contact local;
-    float w = 0;
-    (void)segmentHit({capsule.p0 + shift, capsule.p1 + shift}, w, local);
-    return sphereSweep(ZrSphere(getAxisPoint(capsule, w), capsule.r), cell, move, contact, region, oneSided);
+    // As for the other obstacles, the touching axis point is the one nearest
+    // the cell at the contact itself, not at the cast's moment short of it
+    // (nor one radius further along the move, where the axis point nearest a
+    // cell's edge has passed the one that meets it).
+    auto gapAt = [&](const ZrCapsule& c) {
+        Contact record;
+        float w = 0;
+        (void)segmentHit(c.axis(), w, record);
+        // The record's normal leaves the cell towards the axis.
+        return AxisGap{record.dist - c.r, xyz(-record.normal), w};
+    };
+    AxisGap last;
+    const float f = refineContactTime(capsule, move, contact.travel, gapAt, last);
+    if (std::isnan(last.w)) last = gapAt(getMovedCapsule(capsule, move * f));
+    return sphereSweep(ZrSphere(getAxisPoint(capsule, last.w), capsule.r), cell, move, contact, region, oneSided);
 }
 
 }  // namespace

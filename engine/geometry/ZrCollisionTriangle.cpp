@@ -166,7 +166,7 @@ bool getCrossingContactTriangleSegment(const ZrTriangle& triangle, const ZrLineS
         x = useP0 ? segment.p0 - n * g0 : segment.p1 - n * g1;
     }
     float w0 = 0, w1 = 0, w2 = 0;
-    const int code = getTriangleRegion(triangle.p0, triangle.p1, triangle.p2, x, &w0, &w1, &w2);
+    const int code = getBarycentric(triangle.p0, triangle.p1, triangle.p2, x, &w0, &w1, &w2);
 
     if (code == 0) {
         // The edge opposite the corner of smallest weight.

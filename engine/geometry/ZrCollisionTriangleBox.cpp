@@ -190,7 +190,7 @@ bool hitTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box, Contact* con
             const float r = std::fabs(m.x) * h.x + std::fabs(m.y) * h.y + std::fabs(m.z) * h.z;
             float ignored = 0;
             uint8_t side = 0;
-            const int code = classifyIntervals(lo, hi, -r, r, ignored, side);
+            const int code = overlapIntervals(lo, hi, -r, r, ignored, side);
             // A separating axis ends the test at once.
             if (code == 0) return apart();
             if (code == 2) continue;

@@ -33,7 +33,7 @@ bool writeTriangleLinear(const ZrTriangle& tri, const Linear& shape, float t, bo
                          PointDistance pointDistance, Contact* contact) {
     const ZrVector3 x = shape.from + shape.dir * t;
     float w0 = 0, w1 = 0, w2 = 0;
-    const int code = getTriangleRegion(tri.p0, tri.p1, tri.p2, x, &w0, &w1, &w2);
+    const int code = getBarycentric(tri.p0, tri.p1, tri.p2, x, &w0, &w1, &w2);
     if (!contact) return code == 0;
     if (code == 0) {
         ZrVector3 v, e;

@@ -14,9 +14,9 @@
 //
 // The four edges of each face, by the face's region bit: 1 {3, 7, 8, 11},
 // 2 {1, 5, 9, 10}, 4 {2, 6, 10, 11}, 8 {0, 4, 8, 9}, 16 {4, 5, 6, 7},
-// 32 {0, 1, 2, 3}. Region codes are those of `getRegionAABBPoint`; the other
-// box feature routines (`getEdgesAABB`, `getEdgeAABB`, `getCornerAABB`) and
-// the edge distances live beside it in ZrCollision.h.
+// 32 {0, 1, 2, 3}. Region codes are those of `getAABBOutcode`; the other
+// box feature routines (`getAABBFeatureSegments`, `getAABBEdgeSegment`,
+// `getAABBCorner`) and the edge distances live beside it in ZrCollision.h.
 
 #include "engine/geometry/ZrCollision.h"
 

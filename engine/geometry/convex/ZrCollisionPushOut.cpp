@@ -107,12 +107,18 @@ ZrVector3 getCapsulePushDirection(const ZrCapsule& capsule, const ZrVector3& u, 
     const float axisSq = axis.lengthSq();
     const float t = axisSq < EPSILON ? 0 : axis.dot(q - capsule.p0) / axisSq;
     const ZrVector3 e = capsule.p0 + u * t - q;
-    // With q on the axis line any direction across the axis will do; the
-    // choice between x and y as the reference goes by the angle of the axis,
-    // so the test is made on the unit axis.
-    const ZrVector3 v = e.lengthSq() < EPSILON ? getPerpendicularFallback(u.normalized()) : u.cross(e);
+    // With q on the axis line any direction across the axis will do: the part
+    // of a reference axis across u, x unless u itself lies along x.
+    ZrVector3 v;
+    if (e.lengthSq() < EPSILON) {
+        const ZrVector3 reference = std::fabs(u.dot(AXIS_X)) > AXIS_SWITCH_COSINE ? AXIS_Y : AXIS_X;
+        v = u.cross(reference).cross(u);
+    } else {
+        v = u.cross(e);
+    }
     ZrVector3 h;
-    // An axis lying along x with q on it leaves nothing horizontal across it.
+    // An axis lying level with q beside it or on its line leaves nothing
+    // horizontal across it; a zero direction would push nothing out, so +x.
     return getHorizontal(v, h) ? h : AXIS_X;
 }
 
@@ -235,7 +241,7 @@ bool getContactAABBSphere(const ZrAABB& a, const ZrSphere& b, Contact* contactA,
     float distance = 0;
     if (!sweepSphereAABB(ZrSphere(start, b.r), a, motion, &distance)) distance = 0;
     const ZrVector3 d = start + motion.normalized() * distance - c;
-    const bool inside = getRegionAABBPoint(a, c) == 0;
+    const bool inside = getAABBOutcode(a, c) == 0;
     if (inside) {
         writePushOut(deepest + d, d, contactA, contactB);
     } else {

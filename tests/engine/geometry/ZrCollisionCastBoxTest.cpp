@@ -147,7 +147,7 @@ TEST(ZrCollisionCastBox, RandomRaysAgreeWithTheSlabTest) {
         float t = -1;
         Contact a;
         const bool hit = castRayAABB(ray, box, &t, &a);
-        const bool inside = getRegionAABBPoint(box, ray.from) == 0;
+        const bool inside = getAABBOutcode(box, ray.from) == 0;
         float enter = 0;
         const bool slab = intersectAABBRay(box, ray, &enter);
         if (inside) {

@@ -180,7 +180,7 @@ TEST(ZrCollisionDistanceBox, SegmentNoFartherThanAnyEdge) {
         const float d2 = getDistanceSqAABBSegment(box, seg);
         for (int code : {4 | 16, 4 | 32, 8 | 16, 8 | 32, 1 | 16, 1 | 32, 2 | 16, 2 | 32, 1 | 4, 1 | 8, 2 | 4, 2 | 8}) {
             ZrLineSegment edge;
-            getEdgeAABB(edge, box, code);
+            getAABBEdgeSegment(edge, box, code);
             // (A corner or an edge region is measured to that feature, which
             // its neighbours may equal up to rounding.)
             const float e2 = getDistanceSqSegmentSegment(seg, edge, nullptr, nullptr, TOLERANCE);

@@ -85,6 +85,20 @@ TEST(ZrCollisionPushOut, CapsuleAndSphere) {
     EXPECT_TRUE(samePair(getContactCapsuleSphere(standing, side, &a, &b), true, a, b, pa, pb));
 }
 
+TEST(ZrCollisionPushOut, SphereOnTheAxisOfALyingCapsuleIsStillPushedOut) {
+    // The centre a hair above the axis: the capsule's normal is vertical and
+    // nothing horizontal lies across both the axis and the way to the centre.
+    // A zero push direction would leave the shapes inside each other; +x
+    // slides the sphere off the capsule's end until the two touch.
+    const ZrCapsule lying{{-1, 0, 0}, {1, 0, 0}, 0.5f};
+    const ZrSphere onAxis({0, 1e-4f, 0}, 0.5f);
+    Contact a, b;
+    ASSERT_TRUE(hitCapsuleSphere(lying, onAxis, &a, &b));
+    ASSERT_NE(a.normal.y, 0);
+    ASSERT_TRUE(getContactCapsuleSphere(lying, onAxis, &a, &b));
+    EXPECT_TRUE(isPushOut(a, b, 2, {1, 0, 0}, 2e-3f));
+}
+
 TEST(ZrCollisionPushOut, ZeroLengthCapsulesAreSpheres) {
     const ZrCapsule point{{0, 0, 0}, {0, 0, 0}, 1};
     const ZrSphere above({0, 1.5f, 0}, 1);
@@ -219,6 +233,10 @@ TEST(ZrCollisionPushOut, CapsulePushDirection) {
         {{0, 0, 0}, {0.5f, 0, 0}, {0.25f, 0, 0}, {1, 0, 0}},
         // A tilted axis with the point on it: still horizontal and across the axis.
         {{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {1, 0, 0}},
+        // A short level axis a little off x, the point on it: the axis itself
+        // (not its unit vector) is below the x threshold, so the part of x
+        // across it gives a direction across the axis rather than along it.
+        {{0, 0, 0}, {0.4996f, 0, 0.019995f}, {0.2498f, 0, 0.0099975f}, ZrVector3(0.019995f, 0, -0.4996f).normalized()},
     };
     for (const Case& k : cases) {
         const ZrCapsule cap{k.p0, k.p1, 0.5f};

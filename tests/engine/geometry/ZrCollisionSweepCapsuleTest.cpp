@@ -106,6 +106,41 @@ TEST(ZrCollisionSweepCapsule, BoxEdgesAndCornersFirst) {
     }
 }
 
+TEST(ZrCollisionSweepCapsule, TiltedAxisMeetsAnEdgeWithItsOwnPoint) {
+    // The axis runs from (5, -1, 0) up to (7, 1, 0) and moves along -x onto
+    // features that lie along z through (4, 0): a triangle's edge, a thin
+    // sphere or capsule, a cell's edge. Within a reach R the first point to
+    // touch is the one at height -R / sqrt(2), after 2 - R sqrt(2). Earlier
+    // on the way, the axis point nearest the feature lies lower; a sphere
+    // swept from the point picked there passes under the feature.
+    const ZrCapsule tilted{{5, -1, 0}, {7, 1, 0}, 0.5f};
+    const ZrVector3 move(-4, 0, 0);
+    const float root2 = std::sqrt(2.0f);
+    float t = -1;
+    Contact a;
+    EXPECT_TRUE(sweepCapsuleTriangle(tilted, {{4, 0, -3}, {4, 0, 3}, {-4, 0, 0}}, move, &t, &a));
+    EXPECT_NEAR(t, 2 - 0.5f * root2, 1e-4f);
+    EXPECT_VEC_NEAR(a.pos, ZrVector3(4, 0, 0), 1e-3f);
+    t = -1;
+    EXPECT_TRUE(sweepCapsuleSphere(tilted, ZrSphere({4, 0, 0}, 0.25f), move, &t));
+    EXPECT_NEAR(t, 2 - 0.75f * root2, 1e-4f);
+    t = -1;
+    EXPECT_TRUE(sweepCapsuleCapsule(tilted, {{4, 0, -3}, {4, 0, 3}, 0.25f}, move, &t));
+    EXPECT_NEAR(t, 2 - 0.75f * root2, 1e-4f);
+    // The cells: the rectangle's and the parallelogram's edge at x = 4.
+    const RectXZ rect{-4, -4, -4, 4, 4, -4, 4, 4, 0};
+    const Quad quad = makeQuad({-4, 0, -4}, {-4, 0, 4}, {4, 0, -4}, {0, 1, 0});
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind == 0 ? "rect" : "quad");
+        Contact c;
+        int region = -1;
+        EXPECT_TRUE(kind == 0 ? sweepCapsuleRectXZ(tilted, rect, move, c, &region, true)
+                              : sweepCapsuleQuad(tilted, quad, move, c, &region, true));
+        EXPECT_NEAR(c.travel, 2 - 0.5f * root2, 1e-4f);
+        EXPECT_NE(region, 0);
+    }
+}
+
 TEST(ZrCollisionSweepCapsule, RandomSweepsStopTouching) {
     ZrRandomShapes rnd(31);
     int hits = 0;

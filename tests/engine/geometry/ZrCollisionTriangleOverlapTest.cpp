@@ -68,7 +68,7 @@ TEST(ZrCollisionTriangleOverlap, RandomTrianglesNeverMissAPointInside) {
                 t = 1 - t;
             }
             const ZrVector3 p = tri.p0 + (tri.p1 - tri.p0) * s + (tri.p2 - tri.p0) * t;
-            if (getRegionAABBPoint(box, p) == 0) {
+            if (getAABBOutcode(box, p) == 0) {
                 EXPECT_TRUE(hit) << i;
                 break;
             }
