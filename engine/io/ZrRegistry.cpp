@@ -346,6 +346,9 @@ bool ZrRegistry::getBool(const char* section, const char* key, bool defaultValue
 
 void ZrRegistry::setString(const char* section, const char* key, const char* value) {
     if (!mPath[0]) return;
+    // Another thread's write between this read and this write would be lost, and two
+    // writers would share the file beside.
+    std::lock_guard<std::mutex> guard(mWriteLock);
     std::string text;
     const Load load = loadText(text);
     // Rewriting would lose what could not be read; the load has said so.

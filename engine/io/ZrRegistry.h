@@ -32,8 +32,10 @@
 // where the process could write it, as the superuser can) is left as it is;
 // a file that is replaced keeps its permission bits. Each trouble (unreadable,
 // too large, read-only, not writable) is printed once, with the host's path
-// and the system's reason, not once for every key. Threads: the registry
-// holds no lock; a process writes its settings from one thread at a time.
+// and the system's reason, not once for every key. Threads: any thread may
+// read; writes are taken one at a time (the application's primary thread
+// stores the window's place while the game thread may save the settings), so
+// none is lost and none meets another's file beside.
 //
 //   gZrRegistry.setInt("Window", "MainX", 32);
 //   const bool full = gZrRegistry.getBool("DISPLAY", "FullScreen", false);
@@ -44,6 +46,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class ZrRegistry : public ZrObject {
@@ -140,6 +143,8 @@ private:
     /// REPORT_ value); 0 once the file reads or writes again. Reads may come from any thread.
     mutable std::atomic<int32_t> mReportedRead{0};
     mutable std::atomic<int32_t> mReportedWrite{0};
+    /// Held from reading the file to replacing it by a write.
+    std::mutex mWriteLock;
 };
 
 /// The engine's registry, made during static initialisation; it points at "config.ini"

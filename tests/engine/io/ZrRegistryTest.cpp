@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -290,6 +291,24 @@ TEST_F(ZrRegistryTest, AnUnreadableFileIsSaidOnceWithTheHostPathAndTheReason) {
     fs::create_symlink(mFile.filename(), mFile);
     EXPECT_EQ(mRegistry.getInt("Window", "MainX", 32), 32);
     EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR).size(), 2u);
+}
+
+TEST_F(ZrRegistryTest, WritesOfTwoThreadsAreAllKept) {
+    // The application stores the window's place on one thread while another saves the
+    // settings: each write reads, edits and replaces the whole file.
+    constexpr int kKeys = 40;
+    ZrLogCapture log;
+    auto writer = [this](const char* section) {
+        for (int i = 0; i < kKeys; ++i) mRegistry.setInt(section, ("k" + std::to_string(i)).c_str(), i);
+    };
+    std::thread a(writer, "A");
+    std::thread b(writer, "B");
+    a.join();
+    b.join();
+    for (const char* section : {"A", "B"}) {
+        for (int i = 0; i < kKeys; ++i) EXPECT_EQ(mRegistry.getInt(section, ("k" + std::to_string(i)).c_str(), -1), i);
+    }
+    EXPECT_TRUE(log.all().empty());
 }
 
 TEST_F(ZrRegistryTest, WriteGoesBesideThenReplacesTheFile) {
