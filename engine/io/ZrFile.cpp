@@ -899,17 +899,31 @@ bool ZrFile::createDirectories(const char* filePath) {
     if (folder.empty()) return false;
     // Walk from the deepest level upwards; create the first missing level, and after each
     // creation start again from the full folder, so the levels appear from the top down.
+    // A level whose parent is missing fails on the way; only the failure that stops the
+    // whole walk is reported: the highest level tried last, with its reason.
     std::string level = folder;
+    std::string failedLevel;
+    int failure = 0;
     for (;;) {
-        if (!exists(level.c_str()) && createDirectory(level.c_str())) {
-            level = folder;
-            continue;
+        if (!exists(level.c_str())) {
+            const int error = onHost(level.c_str(), [](const std::string& h) { return ::mkdir(h.c_str(), 0755) == 0; });
+            if (!error) {
+                level = folder;
+                continue;
+            }
+            failedLevel = level;
+            failure = error;
         }
         const long slash = findLastBackslash(level.c_str());
         if (slash <= 0) break;
         level.resize(size_t(slash));
     }
-    return exists(folder.c_str());
+    if (exists(folder.c_str())) return true;
+    if (failure) {
+        ZrLog::print("ZrFile: can't create the folder \"%s\": %s\n", getShownPath(failedLevel.c_str()).c_str(),
+                     getErrorText(failure).c_str());
+    }
+    return false;
 }
 
 bool ZrFile::removeTree(const char* folder) {

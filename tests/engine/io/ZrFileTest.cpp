@@ -409,9 +409,15 @@ TEST_F(ZrFileTest, FolderOperations) {
     EXPECT_TRUE(fs::is_directory(mDir / "p/q/r"));
     EXPECT_TRUE(ZrFile::createDirectories(path("p\\q\\r\\file.bin").c_str()));
 
-    // A file in the way: the folder cannot exist, and the result says so.
+    // A file in the way: the folder cannot exist, and the result says so, in one line
+    // for the level that stopped the walk rather than one for every level below it.
     writeHost("blocker", "");
-    EXPECT_FALSE(ZrFile::createDirectories(path("blocker\\sub\\f.bin").c_str()));
+    EXPECT_TRUE(log.all().empty());
+    EXPECT_FALSE(ZrFile::createDirectories(path("blocker\\sub\\deeper\\f.bin").c_str()));
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
+              std::vector<std::string>{"ZrFile: can't create the folder \"" + (mDir / "blocker/sub").string() +
+                                       "\": Not a directory\n"});
+    log.clear();
 
     writeHost("p/q/r/f1.bin", "1");
     writeHost("p/q/f2.txt", "2");
