@@ -86,7 +86,7 @@ const char* appArgumentEnd(const char* p) {
 }
 
 // Longest first line a response file may give: a command line, not a document.
-constexpr size_t kResponseLineMax = 1u << 20;
+constexpr size_t kAppResponseLineMax = 1u << 20;
 
 // The first line of the response file `name` (a path as the command line gives it) into
 // `line`; false, with one line printed, when the file cannot be used.
@@ -104,7 +104,7 @@ bool appReadResponseLine(const std::string& name, std::string* line) {
         return false;
     }
     // One byte more than a line may hold tells a line that is too long from one that fits.
-    std::vector<char> buffer(kResponseLineMax + 1);
+    std::vector<char> buffer(kAppResponseLineMax + 1);
     size_t got = 0;
     while (got < buffer.size()) {
         const size_t n = std::fread(buffer.data() + got, 1, buffer.size() - got, f);
@@ -123,7 +123,7 @@ bool appReadResponseLine(const std::string& name, std::string* line) {
     while (i < got && buffer[i] != '\r' && buffer[i] != '\n' && buffer[i] != '\0') {
         i += (i + 1 < got && ZrCharset::isSJISDoubleByte(&buffer[i])) ? 2 : 1;
     }
-    if (i > kResponseLineMax) {
+    if (i > kAppResponseLineMax) {
         ZrLog::print("sApp: the first line of the response file \"%s\" is longer than 1 MiB; not used\n", name.c_str());
         return false;
     }

@@ -867,6 +867,11 @@ int onHost(const char* path, Op op) {
     if (!ZrFile::toHostPath(path, host)) return ENOENT;
     return op(host) ? 0 : errno;
 }
+
+/// Makes one folder: 0 when made, else the system's error code.
+int fileMakeFolder(const char* path) {
+    return onHost(path, [](const std::string& h) { return ::mkdir(h.c_str(), 0755) == 0; });
+}
 } // namespace
 
 bool ZrFile::remove(const char* path) {
@@ -878,7 +883,7 @@ bool ZrFile::remove(const char* path) {
 
 bool ZrFile::createDirectory(const char* path) {
     if (exists(path)) return false;
-    const int error = onHost(path, [](const std::string& h) { return ::mkdir(h.c_str(), 0755) == 0; });
+    const int error = fileMakeFolder(path);
     if (!error) return true;
     ZrLog::print("ZrFile: can't create the folder \"%s\": %s\n", getShownPath(path).c_str(), getErrorText(error).c_str());
     return false;
@@ -906,7 +911,7 @@ bool ZrFile::createDirectories(const char* filePath) {
     int failure = 0;
     for (;;) {
         if (!exists(level.c_str())) {
-            const int error = onHost(level.c_str(), [](const std::string& h) { return ::mkdir(h.c_str(), 0755) == 0; });
+            const int error = fileMakeFolder(level.c_str());
             if (!error) {
                 level = folder;
                 continue;
