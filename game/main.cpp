@@ -1,19 +1,5 @@
-// The program: the application system on the primary thread's stack. Its game
-// thread creates the game's main system from the record handed to `init` and
-// runs the frames; this thread takes the window messages until the window is
-// closed.
+// The program: everything it does is in nProgram::run, which tests start too.
 
-#include "engine/app/sApp.h"
-#include "game/main/sKaldoMain.h"
+#include "game/main/nProgram.h"
 
-int main() {
-    int32_t code = 0;
-    {
-        sApp app;
-        if (app.init("Brannoc", "Brannoc", &sKaldoMain::DTI, nullptr, 1, 0, 0)) {
-            app.setBackgroundMove(true);
-            code = app.messageLoop();
-        }
-    }
-    return code;
-}
+int main(int argc, char** argv) { return nProgram::run(argc, argv); }

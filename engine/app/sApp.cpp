@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,34 +51,85 @@ std::string& lockFolder() {
     return s;
 }
 
-// The process's own arguments as one command line, quoted where they hold blanks.
+// The process's own arguments as one command line.
 std::string readProcessCommandLine() {
-    std::string text;
     FILE* f = std::fopen("/proc/self/cmdline", "rb");
-    if (!f) return text;
-    std::string arg;
+    if (!f) return std::string();
+    std::vector<std::string> args(1);
     int c;
-    auto flush = [&]() {
-        if (!text.empty()) text += ' ';
-        const bool quote = arg.find_first_of(" \t") != std::string::npos || arg.empty();
-        if (quote) text += '"';
-        text += arg;
-        if (quote) text += '"';
-        arg.clear();
-    };
     while ((c = std::fgetc(f)) != EOF) {
         if (c == 0) {
-            flush();
+            args.emplace_back();
         } else {
-            arg += static_cast<char>(c);
+            args.back() += static_cast<char>(c);
         }
     }
-    if (!arg.empty()) flush();
     std::fclose(f);
-    return text;
+    // Every argument ends with a zero byte: the last entry is the empty one behind it.
+    if (args.back().empty()) args.pop_back();
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return sApp::joinArguments(static_cast<int32_t>(argv.size()), argv.data());
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Where the argument starting at `p` ends: at the first blank outside double quotes; a
+// double-byte character is never cut.
+const char* appArgumentEnd(const char* p) {
+    bool quoted = false;
+    while (*p && (quoted || !isBlank(*p))) {
+        if (*p == '"') quoted = !quoted;
+        p += (p[1] && ZrCharset::isSJISDoubleByte(p)) ? 2 : 1;
+    }
+    return p;
+}
+
+// Longest first line a response file may give: a command line, not a document.
+constexpr size_t kAppResponseLineMax = 1u << 20;
+
+// The first line of the response file `name` (a path as the command line gives it) into
+// `line`; false, with one line printed, when the file cannot be used.
+bool appReadResponseLine(const std::string& name, std::string* line) {
+    line->clear();
+    if (name.empty()) {
+        ZrLog::print("sApp: \"@\" names no response file\n");
+        return false;
+    }
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) {
+        const int error = errno;
+        ZrLog::print("sApp: can't read the response file \"%s\": %s\n", name.c_str(),
+                     ZrFile::getErrorText(error).c_str());
+        return false;
+    }
+    // One byte more than a line may hold tells a line that is too long from one that fits.
+    std::vector<char> buffer(kAppResponseLineMax + 1);
+    size_t got = 0;
+    while (got < buffer.size()) {
+        const size_t n = std::fread(buffer.data() + got, 1, buffer.size() - got, f);
+        if (n == 0) break;
+        got += n;
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        ZrLog::print("sApp: can't read the response file \"%s\"\n", name.c_str());
+        return false;
+    }
+    // The file's text ends at its first line break; a double-byte character is never cut
+    // in two.
+    size_t i = 0;
+    while (i < got && buffer[i] != '\r' && buffer[i] != '\n' && buffer[i] != '\0') {
+        i += (i + 1 < got && ZrCharset::isSJISDoubleByte(&buffer[i])) ? 2 : 1;
+    }
+    if (i > kAppResponseLineMax) {
+        ZrLog::print("sApp: the first line of the response file \"%s\" is longer than 1 MiB; not used\n", name.c_str());
+        return false;
+    }
+    line->assign(buffer.data(), i);
+    return true;
+}
 
 // Case-blind substring test for ASCII letters.
 bool containsNoCase(const char* text, const char* part) {
@@ -217,34 +269,49 @@ void sApp::setInstanceLockFolder(const char* folder) { lockFolder() = folder ? f
 std::string sApp::expandResponseFile(const char* commandLine) {
     const char* p = commandLine ? commandLine : "";
     while (isBlank(*p)) ++p;
-    if (*p != '@') return p;
+    // A real command line starts with the program's path: the file is named by the
+    // argument after it. The path stays in front.
+    std::string text;
+    if (*p != '@') {
+        const char* pathEnd = appArgumentEnd(p);
+        const char* next = pathEnd;
+        while (isBlank(*next)) ++next;
+        if (*next != '@') return p;
+        text.assign(p, pathEnd);
+        text += ' ';
+        p = next;
+    }
     ++p;
-    if (*p == '"') ++p;
+    // A quoted name runs to its closing quote, so it may hold blanks; a bare one to the
+    // first blank.
+    const bool quoted = *p == '"';
+    if (quoted) ++p;
     const char* nameStart = p;
-    while (*p && !isBlank(*p)) ++p;
+    while (*p && (quoted ? *p != '"' : !isBlank(*p))) ++p;
     std::string name(nameStart, p);
     if (!name.empty() && name.back() == '"') name.pop_back();
+    if (quoted && *p == '"') ++p;
     const char* rest = p;
 
-    std::string text;
-    ZrFile file;
-    if (!name.empty() && file.open(name.c_str(), ZrFile::MODE_READ)) {
-        const uint32_t size = file.getSize();
-        std::vector<char> buffer(size);
-        const uint32_t got = size ? file.read(buffer.data(), size) : 0;
-        // The file's text ends at its first line break; a double-byte character is
-        // never cut in two.
-        uint32_t i = 0;
-        while (i < got && buffer[i] != '\r' && buffer[i] != '\n' && buffer[i] != '\0') {
-            if (i + 1 < got && ZrCharset::isSJISDoubleByte(&buffer[i])) {
-                i += 2;
-            } else {
-                ++i;
-            }
-        }
-        text.assign(buffer.data(), i);
-    }
+    std::string line;
+    if (appReadResponseLine(name, &line)) text += line;
     text += rest;
+    return text;
+}
+
+std::string sApp::joinArguments(int32_t argc, const char* const* argv) {
+    std::string text;
+    for (int32_t i = 0; i < argc && argv && argv[i]; ++i) {
+        const std::string arg = argv[i];
+        if (i > 0) text += ' ';
+        const bool quote = arg.empty() || arg.find_first_of(" \t") != std::string::npos;
+        // A response file's name is quoted behind its "@", where the rule looks for it.
+        const size_t at = (quote && arg[0] == '@') ? 1 : 0;
+        text.append(arg, 0, at);
+        if (quote) text += '"';
+        text.append(arg, at, std::string::npos);
+        if (quote) text += '"';
+    }
     return text;
 }
 
@@ -254,17 +321,10 @@ void sApp::splitCommandLine(const char* text, std::vector<std::string>* args) {
     for (;;) {
         while (isBlank(*p)) ++p;
         if (!*p) break;
-        std::string arg;
-        bool quoted = false;
-        while (*p && (quoted || !isBlank(*p))) {
-            if (*p == '"') quoted = !quoted;
-            if (p[1] && ZrCharset::isSJISDoubleByte(p)) {
-                arg.append(p, 2);
-                p += 2;
-                continue;
-            }
-            arg += *p++;
-        }
+        // Quotes stay part of the argument.
+        const char* end = appArgumentEnd(p);
+        std::string arg(p, end);
+        p = end;
         if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"') arg = arg.substr(1, arg.size() - 2);
         args->push_back(std::move(arg));
     }
@@ -398,21 +458,27 @@ bool sApp::init(const char* title, const char* windowClass, const ZrDTI* mainSys
     const char* folder = lockFolder().empty() ? nullptr : lockFolder().c_str();
     if (!mInstanceLock.acquire(mLockName, folder)) {
         ZrPlatformInstanceLock::requestRaise(mLockName, folder, mWindowClass);
+        mInitFailure = INIT_FAILURE_OTHER_INSTANCE;
         return false;
     }
 
     if (!ZrPlatformOnline::init()) {
         ZrLog::printInfo("SteamAPI_Init return false.\nClose App.");
+        mInitFailure = INIT_FAILURE_ONLINE;
         return false;
     }
     mbOnline = true;
 
-    if (!mbVideo) {
-        if (!ZrPlatformWindow::initVideo()) return false;
-        mbVideo = true;
+    if (!mbVideo) mbVideo = ZrPlatformWindow::initVideo();
+    if (mbVideo) ZrPlatformWindow::enableScreenSaver(false);
+    if (!mbVideo || !createWindows(title, systemMenu, minimizeMode, closeMode)) {
+        // Said once, with the way out: without a display nothing else would tell.
+        ZrLog::print("sApp: can't open the window (%s); without a display run the program under xvfb-run, "
+                     "or with SDL_VIDEODRIVER=offscreen\n",
+                     ZrPlatformWindow::getLastError());
+        mInitFailure = INIT_FAILURE_WINDOW;
+        return false;
     }
-    ZrPlatformWindow::enableScreenSaver(false);
-    if (!createWindows(title, systemMenu, minimizeMode, closeMode)) return false;
 
     mMainSystemId = mainSystem ? mainSystem->getId() : 0;
     mpGameThread->start();
@@ -441,6 +507,43 @@ void sApp::parseResolution(const char* text, int32_t* width, int32_t* height) {
     *height = static_cast<int32_t>(std::clamp<int64_t>(numbers[1], 480, 8192));
 }
 
+bool sApp::placeOnDisplay(int32_t* x, int32_t* y, int32_t width, int32_t height, const int32_t (*displays)[4],
+                          int32_t displayNum) {
+    if (displayNum <= 0) return false;
+    // In 64 bits: a stored place near the 32-bit limits must not wrap onto a display.
+    const int64_t left = *x, top = *y;
+    const int64_t right = left + std::max(width, 1), bottom = top + std::max(height, 1);
+    for (int32_t i = 0; i < displayNum; ++i) {
+        const int64_t dl = displays[i][0], dt = displays[i][1];
+        const int64_t dr = dl + displays[i][2], db = dt + displays[i][3];
+        if (left < dr && dl < right && top < db && dt < bottom) return false;
+    }
+    *x = displays[0][0] + 32;
+    *y = displays[0][1] + 32;
+    return true;
+}
+
+namespace {
+// Moves a window restored from the settings file onto the primary display when none of it
+// would lie on any display, and says so.
+void appPlaceRestoredWindow(const char* keyX, const char* keyY, int32_t* x, int32_t* y, int32_t width,
+                            int32_t height) {
+    constexpr int32_t kDisplayMax = 16;
+    int32_t displays[kDisplayMax][4];
+    int32_t count = 0;
+    const int32_t known = std::min(ZrPlatformWindow::getDisplayNum(), kDisplayMax);
+    for (int32_t i = 0; i < known; ++i) {
+        if (ZrPlatformWindow::getDisplayRect(i, displays[count])) ++count;
+    }
+    const int32_t storedX = *x, storedY = *y;
+    if (sApp::placeOnDisplay(x, y, width, height, displays, count)) {
+        ZrLog::printInfo("sApp: the window's place %s=%d, %s=%d lies on no display; it opens at 32, 32 on the "
+                         "primary display\n",
+                         keyX, storedX, keyY, storedY);
+    }
+}
+} // namespace
+
 bool sApp::createWindows(const char* title, uint8_t systemMenu, int32_t minimizeMode, int32_t closeMode) {
     char caption[PATH_SIZE];
     std::snprintf(caption, sizeof(caption), "%s", title ? title : "");
@@ -451,13 +554,18 @@ bool sApp::createWindows(const char* title, uint8_t systemMenu, int32_t minimize
     if (!gZrRegistry.getBool("DISPLAY", "FullScreen", false)) {
         int32_t screenW = 0, screenH = 0;
         if (ZrPlatformWindow::getVirtualScreenSize(&screenW, &screenH) && (screenW < width || screenH < height)) {
+            // The user's choice is replaced for good: say which and why.
+            ZrLog::printInfo("sApp: \"Resolution\" %s of section \"DISPLAY\" is not used: it does not fit the "
+                             "desktop's %dx%d; the window opens at 640x480, which is stored instead\n",
+                             resolution.getText(), screenW, screenH);
             width = 640;
             height = 480;
             gZrRegistry.setString("DISPLAY", "Resolution", "640x480");
         }
     }
-    const int32_t x = gZrRegistry.getInt(kWindowSection, "MainX", 32);
-    const int32_t y = gZrRegistry.getInt(kWindowSection, "MainY", 32);
+    int32_t x = gZrRegistry.getInt(kWindowSection, "MainX", 32);
+    int32_t y = gZrRegistry.getInt(kWindowSection, "MainY", 32);
+    appPlaceRestoredWindow("MainX", "MainY", &x, &y, width, height);
 
     if (systemMenu) {
         mWindowStyle |= ZrPlatformWindow::STYLE_SYSMENU;
@@ -473,8 +581,9 @@ bool sApp::createWindows(const char* title, uint8_t systemMenu, int32_t minimize
     if (!mpMainWindow) return false;
 
     if (mbMultiDisplay) {
-        const int32_t subX = gZrRegistry.getInt(kWindowSection, "SubX", 64);
-        const int32_t subY = gZrRegistry.getInt(kWindowSection, "SubY", 64);
+        int32_t subX = gZrRegistry.getInt(kWindowSection, "SubX", 64);
+        int32_t subY = gZrRegistry.getInt(kWindowSection, "SubY", 64);
+        appPlaceRestoredWindow("SubX", "SubY", &subX, &subY, width, height);
         mpSubWindow = ZrPlatformWindow::create("SubDisplay", subX, subY, width, height, mWindowStyle, mpMainWindow);
     }
 

@@ -156,9 +156,18 @@ class sApp : public cSystem {
 
     [[nodiscard]] static sApp* getInstance() { return spInstance; }
 
+    /// Why `init` returned false.
+    enum InitFailure : uint8_t {
+        INIT_FAILURE_NONE = 0,
+        INIT_FAILURE_OTHER_INSTANCE = 1, ///< another instance runs; its window was raised
+        INIT_FAILURE_ONLINE = 2,         ///< the online service did not start
+        INIT_FAILURE_WINDOW = 3,         ///< no window could be made (no display); said in one line
+    };
+
     /// Single instance, online service, window class and windows, game thread start.
     /// False when another instance runs (its window is raised), the online service does not
-    /// start or the main window cannot be made; the game thread then never runs.
+    /// start or the main window cannot be made (`getInitFailure` tells which); the game
+    /// thread then never runs.
     /// `systemMenu` 0 gives windows without the window menu; `minimizeMode` 2 removes the
     /// minimise box; `closeMode` 1 or 2 takes the close entry away (the close box is then
     /// ignored).
@@ -202,6 +211,7 @@ class sApp : public cSystem {
     [[nodiscard]] ZrPlatformWindow* getSubWindow() const { return mpSubWindow; }
     [[nodiscard]] uint32_t getWindowStyle() const { return mWindowStyle; }
     [[nodiscard]] uint32_t getMainSystemId() const { return mMainSystemId; }
+    [[nodiscard]] InitFailure getInitFailure() const { return mInitFailure; }
     /// True once the game thread has ended (or never ran).
     [[nodiscard]] bool isGameThreadEnded() const;
 
@@ -214,9 +224,14 @@ class sApp : public cSystem {
     static void setInstanceLockFolder(const char* folder);
     [[nodiscard]] static int32_t getArgc() { return sArgc; }
     [[nodiscard]] static char** getArgv() { return spArgv; }
-    /// The command line after the response-file rule: a text starting with "@" (after
-    /// blanks) names a file whose first line stands in front of the rest of the text.
+    /// The command line after the response-file rule: an argument starting with "@" names a
+    /// file whose first line stands in its place, in front of the rest of the text. The
+    /// argument is the first one after the program's path, or the text's first one when the
+    /// text starts with "@" (after blanks). A file that cannot be read is reported in one
+    /// line and leaves the rest of the text.
     static std::string expandResponseFile(const char* commandLine);
+    /// One command line of the arguments, each quoted where it holds a blank or is empty.
+    static std::string joinArguments(int32_t argc, const char* const* argv);
     /// Splits a command line into arguments: blanks outside double quotes separate, quotes
     /// stay part of an argument, and an argument quoted at both ends loses those quotes.
     static void splitCommandLine(const char* text, std::vector<std::string>* args);
@@ -231,6 +246,12 @@ class sApp : public cSystem {
     /// blanks, "_", "-" or letters (1280 and 720 for missing ones), clamped to
     /// 640..8192 x 480..8192.
     static void parseResolution(const char* text, int32_t* width, int32_t* height);
+    /// Where a window of `width` x `height` restored at `*x`, `*y` opens: where it was when
+    /// some of it lies on one of `displayNum` displays (left, top, width, height each), else
+    /// 32, 32 from the top left of display 0, the primary one. True when it was moved. With
+    /// no display known the place stays.
+    static bool placeOnDisplay(int32_t* x, int32_t* y, int32_t width, int32_t height, const int32_t (*displays)[4],
+                               int32_t displayNum);
     /// The console rectangle of section "Window" (x, y, width, height), with the default
     /// 0, 0, 1024, 192 for one that is off screen or empty.
     static void readConsoleRect(int32_t rect[4]);
@@ -316,6 +337,7 @@ private:
     bool mbMultiDisplay = false;
     bool mbFrameActive = false;
     uint32_t mMainSystemId = 0;
+    InitFailure mInitFailure = INIT_FAILURE_NONE;
     ZrThread* mpGameThread = nullptr;
     std::atomic<bool> mbStopRequest{false};
     bool mbTornDown = false;

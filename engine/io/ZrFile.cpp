@@ -236,6 +236,21 @@ bool ZrFile::toHostPath(const char* path, std::string& host) {
     return true;
 }
 
+std::string ZrFile::getShownPath(const char* path) {
+    if (!path) return "";
+    std::string host;
+    if (toHostPath(path, host)) return host;
+    host = path;
+    std::replace(host.begin(), host.end(), '\\', '/');
+    return host;
+}
+
+std::string ZrFile::getErrorText(int error) {
+    char buffer[256];
+    // The GNU form: the result may be a static text rather than the buffer.
+    return strerror_r(error, buffer, sizeof(buffer));
+}
+
 std::string ZrFile::fromHostPath(const char* host) {
     std::string s = hostNameToEngine(host ? host : "");
     // Trail bytes of double-byte characters are never '/', so every '/' is a separator.
@@ -387,8 +402,35 @@ ZrFile::ZrFile(const char* path, int32_t mode) {
 
 ZrFile::~ZrFile() { close(); }
 
+namespace {
+/// What an open in `mode` was for, as the failure message says it.
+std::string fileOpenPurpose(int32_t mode) {
+    switch (mode) {
+    case ZrFile::MODE_READ:
+    case ZrFile::MODE_READ_ASYNC: return "for reading";
+    case ZrFile::MODE_WRITE:
+    case ZrFile::MODE_WRITE_OPEN: return "for writing";
+    case ZrFile::MODE_READWRITE:
+    case ZrFile::MODE_READWRITE_OPEN: return "for reading and writing";
+    default: return "in mode " + std::to_string(mode);
+    }
+}
+} // namespace
+
 bool ZrFile::open(const char* path, int32_t mode) {
+    int error = 0;
+    if (tryOpen(path, mode, &error)) return true;
+    // Paths of the Japanese variant are tried where they may be missing: no message.
+    if (error != 0 && !std::strstr(path, "_jpn")) {
+        ZrLog::print("ZrFile: can't open \"%s\" %s: %s\n", getShownPath(path).c_str(), fileOpenPurpose(mode).c_str(),
+                     getErrorText(error).c_str());
+    }
+    return false;
+}
+
+bool ZrFile::tryOpen(const char* path, int32_t mode, int* errorOut) {
     close();
+    *errorOut = 0;
     if (!path) return false;
 
     if (mode == MODE_READ_ASYNC) {
@@ -399,7 +441,8 @@ bool ZrFile::open(const char* path, int32_t mode) {
         int error = ENOENT;
         const char* folder = np.mFolder[0] ? np.mFolder : "\\";
         if (!toHostPath(folder, hostFolder) || !sSectorSizeQuery.load()(hostFolder.c_str(), &bytesPerSector, &error))
-            ZrLog::print("ZrFile::open() Disk do not have enough frea space err=%08x \"%s\"\n", error, path);
+            ZrLog::print("ZrFile: can't find the sector size for \"%s\": %s\n", getShownPath(folder).c_str(),
+                         getErrorText(error).c_str());
         else if (bytesPerSector > SECTOR_SIZE)
             mode = MODE_READ;
     }
@@ -429,11 +472,11 @@ bool ZrFile::open(const char* path, int32_t mode) {
         return true;
     }
 
-    checkPath(mPath, path);
+    // A path that fails the separator check has been reported by it.
+    if (!checkPath(mPath, path)[0]) return false;
     int fd = -1;
-    int error = 0;
+    int& error = *errorOut;
     if (mode < MODE_READ || mode > MODE_READWRITE_OPEN) {
-        ZrLog::print("Invalid file open with parameter[%d]. path:%s\n", mode, mPath);
         error = EINVAL;
     } else if (std::string host; !toHostPath(mPath, host)) {
         error = ENOENT;
@@ -476,14 +519,11 @@ bool ZrFile::open(const char* path, int32_t mode) {
         }
     }
     if (fd < 0) {
-        if (!std::strstr(path, "_jpn")) {
-            ZrLog::print("Invalid file open with parameter[%d]. err:%d path:%s\n", mode, error, mPath);
-            ZrLog::print("Failed open file. %s %d\n", mPath, error);
-        }
         mPath[0] = 0;
         mSize = 0;
         return false;
     }
+    error = 0;
     mHandle = fd;
     mMode = mode;
     mPosition = 0;
@@ -497,7 +537,8 @@ void ZrFile::close() {
     if (mPackageHandle >= 0) {
         if (gZrFilePackageHooks.mClose) gZrFilePackageHooks.mClose(mPackageHandle);
     } else if (mHandle >= 0 && ::close(mHandle) != 0) {
-        ZrLog::print("ZrFile::close() close handle failed err=%08x handle=%d \"%s\"\n", errno, mHandle, mPath);
+        const int error = errno;
+        ZrLog::print("ZrFile: can't close \"%s\": %s\n", getShownPath(mPath).c_str(), getErrorText(error).c_str());
     }
     mHandle = -1;
     mPackageHandle = -1;
@@ -511,9 +552,9 @@ void ZrFile::close() {
 
 void ZrFile::onReadComplete(Request* request) {
     if (request->mInternal != 0 || request->mInternalHigh == 0)
-        ZrLog::print("File read failed. Code:%u Read:%u off:0x%08x offh:0x%08x int:0x%08x inth:0x%08x hev:0x%08x\n",
-                     request->mInternal, request->mInternalHigh, request->mOffset, request->mOffsetHigh,
-                     request->mInternal, request->mInternalHigh, request->mEvent);
+        ZrLog::print("ZrFile: background read at 0x%08x failed: %s\n", request->mOffset,
+                     request->mInternal != 0 ? getErrorText(static_cast<int>(request->mInternal)).c_str()
+                                             : "no bytes read");
     request->mEvent = 0;
 }
 
@@ -533,9 +574,8 @@ bool ZrFile::issueRead(void* dst, uint32_t count, uint32_t offset, int site) {
     if (::aio_read(&cb) != 0) {
         const int error = errno;
         mRequest.mEvent = 0;
-        ZrLog::print("[ZrFile] : ReadFileEx(%x, %p, %u, %p, %p) %u %d\n", static_cast<unsigned>(mHandle), dst, count,
-                     static_cast<void*>(&mRequest), reinterpret_cast<void*>(&ZrFile::onReadComplete),
-                     static_cast<unsigned>(error), site);
+        ZrLog::print("ZrFile: can't start reading %u bytes at 0x%08x of \"%s\": %s (site %d)\n", count, offset,
+                     getShownPath(mPath).c_str(), getErrorText(error).c_str(), site);
         return false;
     }
     return true;
@@ -641,7 +681,8 @@ uint32_t ZrFile::read(void* dst, uint32_t count) {
         const ssize_t n = ::read(mHandle, static_cast<uint8_t*>(dst) + done, count - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            ZrLog::print("Failed open file. %s %d\n", mPath, errno);
+            const int error = errno;
+            ZrLog::print("ZrFile: can't read \"%s\": %s\n", getShownPath(mPath).c_str(), getErrorText(error).c_str());
             break;
         }
         if (n == 0) break;
@@ -689,8 +730,7 @@ uint32_t ZrFile::write(const void* src, uint32_t count) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const int error = n < 0 ? errno : EIO;
-            ZrLog::print("ZrFile::write() failed err=%d \"%s\"\n", error, mPath);
-            ZrLog::print("Failed open file. %s %d\n", mPath, error);
+            ZrLog::print("ZrFile: can't write \"%s\": %s\n", getShownPath(mPath).c_str(), getErrorText(error).c_str());
             break;
         }
         done += static_cast<uint32_t>(n);
@@ -814,9 +854,8 @@ bool ZrFile::move(const char* src, const char* dst) {
             ::unlink(hostDst.c_str());
         }
     }
-    ZrLog::print("ZrFile::move() err=%08x\n", error);
-    ZrLog::print("srcpath \"%s\"\n", src ? src : "");
-    ZrLog::print("dstpath \"%s\"\n", dst ? dst : "");
+    ZrLog::print("ZrFile: can't move \"%s\" to \"%s\": %s\n", getShownPath(src).c_str(), getShownPath(dst).c_str(),
+                 getErrorText(error).c_str());
     return false;
 }
 
@@ -828,27 +867,33 @@ int onHost(const char* path, Op op) {
     if (!ZrFile::toHostPath(path, host)) return ENOENT;
     return op(host) ? 0 : errno;
 }
+
+/// Makes one folder: 0 when made, else the system's error code.
+int fileMakeFolder(const char* path) {
+    return onHost(path, [](const std::string& h) { return ::mkdir(h.c_str(), 0755) == 0; });
+}
 } // namespace
 
 bool ZrFile::remove(const char* path) {
     const int error = onHost(path, [](const std::string& h) { return ::unlink(h.c_str()) == 0; });
     if (!error) return true;
-    ZrLog::print("ZrFile::remove() ::DeleteFile err=%08x \"%s\"\n", error, path ? path : "");
+    ZrLog::print("ZrFile: can't remove \"%s\": %s\n", getShownPath(path).c_str(), getErrorText(error).c_str());
     return false;
 }
 
 bool ZrFile::createDirectory(const char* path) {
     if (exists(path)) return false;
-    const int error = onHost(path, [](const std::string& h) { return ::mkdir(h.c_str(), 0755) == 0; });
+    const int error = fileMakeFolder(path);
     if (!error) return true;
-    ZrLog::print("ZrFile::createDirectory() CreateDirectory err=%08x \"%s\"\n", error, path ? path : "");
+    ZrLog::print("ZrFile: can't create the folder \"%s\": %s\n", getShownPath(path).c_str(), getErrorText(error).c_str());
     return false;
 }
 
 bool ZrFile::removeDirectory(const char* path) {
     const int error = onHost(path, [](const std::string& h) { return ::rmdir(h.c_str()) == 0; });
     if (!error) return true;
-    ZrLog::print("ZrFile::removeDirectory() RemoveDirectory err=%08x \"%s\"\n", error, path ? path : "");
+    ZrLog::print("ZrFile: can't remove the folder \"%s\": %s\n", getShownPath(path).c_str(),
+                 getErrorText(error).c_str());
     return false;
 }
 
@@ -859,17 +904,31 @@ bool ZrFile::createDirectories(const char* filePath) {
     if (folder.empty()) return false;
     // Walk from the deepest level upwards; create the first missing level, and after each
     // creation start again from the full folder, so the levels appear from the top down.
+    // A level whose parent is missing fails on the way; only the failure that stops the
+    // whole walk is reported: the highest level tried last, with its reason.
     std::string level = folder;
+    std::string failedLevel;
+    int failure = 0;
     for (;;) {
-        if (!exists(level.c_str()) && createDirectory(level.c_str())) {
-            level = folder;
-            continue;
+        if (!exists(level.c_str())) {
+            const int error = fileMakeFolder(level.c_str());
+            if (!error) {
+                level = folder;
+                continue;
+            }
+            failedLevel = level;
+            failure = error;
         }
         const long slash = findLastBackslash(level.c_str());
         if (slash <= 0) break;
         level.resize(size_t(slash));
     }
-    return exists(folder.c_str());
+    if (exists(folder.c_str())) return true;
+    if (failure) {
+        ZrLog::print("ZrFile: can't create the folder \"%s\": %s\n", getShownPath(failedLevel.c_str()).c_str(),
+                     getErrorText(failure).c_str());
+    }
+    return false;
 }
 
 bool ZrFile::removeTree(const char* folder) {

@@ -103,8 +103,12 @@ class ZrFile : public ZrObject {
     ZrFile(const ZrFile&) = delete;
     ZrFile& operator=(const ZrFile&) = delete;
 
-    /// Closes what the object holds, then opens. False (and closed) on failure.
+    /// Closes what the object holds, then opens. False (and closed) on failure, which is
+    /// reported in one line with the host's path and the system's reason.
     [[nodiscard]] virtual bool open(const char* path, int32_t mode);
+    /// As `open`, but a failure is left to the caller to report: `*error` receives the
+    /// system's error code (0 when the failure was already reported or needs no report).
+    [[nodiscard]] bool tryOpen(const char* path, int32_t mode, int* error);
     /// Finishes a pending background read first, so its destination is no longer written.
     virtual void close();
     /// Bytes read (0 on failure or at the end).
@@ -174,6 +178,11 @@ class ZrFile : public ZrObject {
     [[nodiscard]] static bool toHostPath(const char* path, std::string& host);
     /// The engine's form of a host path.
     static std::string fromHostPath(const char* host);
+    /// The path as messages show it: the host's form, or with '/' for '\\' where the path
+    /// has none (too long, doubled separators).
+    static std::string getShownPath(const char* path);
+    /// The system's text for an error code ("Permission denied").
+    static std::string getErrorText(int error);
 
     /// Replaces the query of a volume's sector size (tests). Null restores the system's.
     using SectorSizeQuery = bool (*)(const char* hostFolder, uint32_t* bytesPerSector, int* error);

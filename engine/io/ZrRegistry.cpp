@@ -5,8 +5,10 @@
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -145,15 +147,14 @@ bool writable(const char* section, const char* key, const char* value) {
     return k.p[0] != '[' && k.p[0] != ';';
 }
 
-enum class Load { MISSING, OK, UNREADABLE };
-
 /// The whole settings file. A missing file is not an error; an unreadable or oversized
-/// one leaves `text` empty.
-Load loadText(const char* path, std::string& text) {
+/// one leaves `text` empty, with the system's error code in `*error` for an unreadable one.
+ZrRegistry::Load registryLoadText(const char* path, std::string& text, int* error) {
     text.clear();
-    if (!path[0] || !ZrFile::exists(path)) return Load::MISSING;
-    ZrFile file(path, ZrFile::MODE_READ);
-    if (!file.isReadable()) return Load::UNREADABLE;
+    *error = 0;
+    if (!path[0] || !ZrFile::exists(path)) return ZrRegistry::Load::MISSING;
+    ZrFile file;
+    if (!file.tryOpen(path, ZrFile::MODE_READ, error)) return ZrRegistry::Load::UNREADABLE;
     // Read until the end rather than trusting the size: the file may change meanwhile.
     char piece[16384];
     for (;;) {
@@ -161,43 +162,43 @@ Load loadText(const char* path, std::string& text) {
         if (n == 0) break;
         if (text.size() + n > ZrRegistry::MAX_FILE_SIZE) {
             text.clear();
-            return Load::UNREADABLE;
+            return ZrRegistry::Load::TOO_LARGE;
         }
         text.append(piece, n);
     }
-    return Load::OK;
+    return ZrRegistry::Load::OK;
 }
 
-/// Replaces the file by `text` as a whole: written beside it, flushed, then renamed over it.
-bool storeText(const char* path, const std::string& text) {
+/// Replaces the file by `text` as a whole: written beside it, flushed, then renamed over
+/// it. The new file takes `mode` (the old file's permission bits) when it is not 0.
+/// 0 when done, else the system's error code.
+int registryStoreText(const char* path, const std::string& text, mode_t mode) {
     // The file beside has the same length of name, so it fits wherever the path does:
     // the last character becomes '~' ("config.in~").
     std::string temporary = path;
-    if (temporary.empty() || temporary.back() == '\\' || temporary.back() == '/') return false;
+    if (temporary.empty() || temporary.back() == '\\' || temporary.back() == '/') return EISDIR;
     temporary.back() = temporary.back() == '~' ? '_' : '~';
 
     std::string hostPath, hostTemporary;
-    bool done = ZrFile::toHostPath(path, hostPath) && ZrFile::toHostPath(temporary.c_str(), hostTemporary);
-    bool created = false;
-    if (done) {
-        ZrFile out(temporary.c_str(), ZrFile::MODE_WRITE);
-        created = out.isWritable();
-        done = created && out.write(text.data(), uint32_t(text.size())) == text.size();
+    if (!ZrFile::toHostPath(path, hostPath) || !ZrFile::toHostPath(temporary.c_str(), hostTemporary)) return ENOENT;
+    int error = 0;
+    {
+        ZrFile out;
+        if (!out.tryOpen(temporary.c_str(), ZrFile::MODE_WRITE, &error)) return error ? error : EIO;
+        // A short write has been reported by the file layer.
+        if (out.write(text.data(), uint32_t(text.size())) != text.size()) error = EIO;
     }
-    if (done) {
+    if (!error) {
         // The file class has no flush to the disk; the host's is called on the file beside.
         const int fd = ::open(hostTemporary.c_str(), O_RDONLY | O_CLOEXEC);
-        done = fd >= 0 && ::fsync(fd) == 0;
+        if (fd < 0 || (mode != 0 && ::fchmod(fd, mode) != 0) || ::fsync(fd) != 0) error = errno;
         if (fd >= 0) ::close(fd);
-        // Renaming replaces the old file in one step; the file class's move refuses an
-        // existing destination.
-        done = done && std::rename(hostTemporary.c_str(), hostPath.c_str()) == 0;
     }
-    if (!done) {
-        ZrLog::print("ZrRegistry: can't write \"%s\"\n", path);
-        if (created) ZrFile::remove(temporary.c_str());
-    }
-    return done;
+    // Renaming replaces the old file in one step; the file class's move refuses an
+    // existing destination.
+    if (!error && std::rename(hostTemporary.c_str(), hostPath.c_str()) != 0) error = errno;
+    if (error) ::unlink(hostTemporary.c_str());
+    return error;
 }
 
 } // namespace
@@ -225,6 +226,9 @@ bool ZrRegistry::formatPath(const char* format, ...) {
 
 void ZrRegistry::setLocation(int32_t location, const char* folder, int32_t base) {
     mLocation = location;
+    // A new file has its own troubles to report.
+    mReportedRead = 0;
+    mReportedWrite = 0;
     if (location < 0) return;
     if (location == LOCATION_XML || location == LOCATION_INI) {
         char baseFolder[MAX_PATH_LENGTH];
@@ -289,10 +293,36 @@ int32_t ZrRegistry::toInt(const char* text) {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
 }
 
+ZrRegistry::Load ZrRegistry::loadText(std::string& text) const {
+    int error = 0;
+    const Load load = registryLoadText(mPath, text, &error);
+    if (load == Load::UNREADABLE) {
+        reportOnce(mReportedRead, error, "ZrRegistry: can't read \"%s\": %s; the defaults stand and it is not written\n",
+                   ZrFile::getShownPath(mPath).c_str(), ZrFile::getErrorText(error).c_str());
+    } else if (load == Load::TOO_LARGE) {
+        reportOnce(mReportedRead, REPORT_TOO_LARGE,
+                   "ZrRegistry: \"%s\" is larger than 1 MiB; it is neither read nor written\n",
+                   ZrFile::getShownPath(mPath).c_str());
+    } else {
+        mReportedRead = 0;
+    }
+    return load;
+}
+
+void ZrRegistry::reportOnce(std::atomic<int32_t>& slot, int32_t trouble, const char* format, ...) const {
+    if (slot.exchange(trouble) == trouble) return;
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    ZrLog::print("%s", line);
+}
+
 bool ZrRegistry::readValue(const char* section, const char* key, char (&value)[VALUE_SIZE]) const {
     value[0] = 0;
     std::string text;
-    if (loadText(mPath, text) != Load::OK) return false;
+    if (loadText(text) != Load::OK) return false;
     return findValue(text.data(), text.size(), section, key, value);
 }
 
@@ -316,22 +346,41 @@ bool ZrRegistry::getBool(const char* section, const char* key, bool defaultValue
 
 void ZrRegistry::setString(const char* section, const char* key, const char* value) {
     if (!mPath[0]) return;
+    // Another thread's write between this read and this write would be lost, and two
+    // writers would share the file beside.
+    std::lock_guard<std::mutex> guard(mWriteLock);
     std::string text;
-    switch (loadText(mPath, text)) {
-    case Load::UNREADABLE:
-        // Rewriting would lose what could not be read.
-        ZrLog::print("ZrRegistry: can't read \"%s\"; not written\n", mPath);
-        return;
-    case Load::MISSING:
-    case Load::OK:
-        break;
+    const Load load = loadText(text);
+    // Rewriting would lose what could not be read; the load has said so.
+    if (load != Load::OK && load != Load::MISSING) return;
+
+    // A file the user made read-only stays as it is. Decided by its permission bits as
+    // well as by the access check: the superuser passes the check for any file.
+    mode_t mode = 0;
+    std::string host;
+    struct stat st;
+    if (load == Load::OK && ZrFile::toHostPath(mPath, host) && ::stat(host.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+        if ((mode & 0222) == 0 || ::access(host.c_str(), W_OK) != 0) {
+            reportOnce(mReportedWrite, REPORT_READ_ONLY,
+                       "ZrRegistry: \"%s\" is read-only; it is kept as it is and settings are not saved\n",
+                       host.c_str());
+            return;
+        }
     }
     if (!editText(text, section, key, value)) return;
     if (text.size() > MAX_FILE_SIZE) {
-        ZrLog::print("ZrRegistry: \"%s\" would grow beyond %u bytes; not written\n", mPath, MAX_FILE_SIZE);
+        reportOnce(mReportedWrite, REPORT_TOO_LARGE, "ZrRegistry: \"%s\" would grow beyond 1 MiB; not written\n",
+                   ZrFile::getShownPath(mPath).c_str());
         return;
     }
-    storeText(mPath, text);
+    const int error = registryStoreText(mPath, text, mode);
+    if (error) {
+        reportOnce(mReportedWrite, error, "ZrRegistry: can't write \"%s\": %s\n", ZrFile::getShownPath(mPath).c_str(),
+                   ZrFile::getErrorText(error).c_str());
+    } else {
+        mReportedWrite = 0;
+    }
 }
 
 void ZrRegistry::setInt(const char* section, const char* key, int32_t value) {

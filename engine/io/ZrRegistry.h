@@ -28,8 +28,14 @@
 //   unreadable and is never rewritten.
 //
 // Failures give the caller's default on reading and leave the file as it was
-// on writing. Threads: the registry holds no lock; a process writes its
-// settings from one thread at a time.
+// on writing. A file without write permission (read-only to its owner even
+// where the process could write it, as the superuser can) is left as it is;
+// a file that is replaced keeps its permission bits. Each trouble (unreadable,
+// too large, read-only, not writable) is printed once, with the host's path
+// and the system's reason, not once for every key. Threads: any thread may
+// read; writes are taken one at a time (the application's primary thread
+// stores the window's place while the game thread may save the settings), so
+// none is lost and none meets another's file beside.
 //
 //   gZrRegistry.setInt("Window", "MainX", 32);
 //   const bool full = gZrRegistry.getBool("DISPLAY", "FullScreen", false);
@@ -37,8 +43,10 @@
 #include "engine/core/ZrObject.h"
 #include "engine/core/ZrString.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class ZrRegistry : public ZrObject {
@@ -109,7 +117,20 @@ class ZrRegistry : public ZrObject {
     /// The leading decimal number of `text` as `getInt` converts it.
     [[nodiscard]] static int32_t toInt(const char* text);
 
+    /// What reading the whole file found.
+    enum class Load { MISSING, OK, UNREADABLE, TOO_LARGE };
+
 private:
+    /// Troubles of the file that are not error codes of the system.
+    static constexpr int32_t REPORT_TOO_LARGE = -1;
+    static constexpr int32_t REPORT_READ_ONLY = -2;
+
+    /// Reads the whole file into `text`, and reports an unreadable or oversized file.
+    Load loadText(std::string& text) const;
+    /// Prints the line unless `trouble` is the one `slot` reported last: a settings file
+    /// read or written key by key would otherwise repeat one trouble for every key.
+    void reportOnce(std::atomic<int32_t>& slot, int32_t trouble, const char* format, ...) const
+        __attribute__((format(printf, 4, 5)));
     /// Reads the value into `value`; false when missing.
     bool readValue(const char* section, const char* key, char (&value)[VALUE_SIZE]) const;
     /// Formats the path; a result longer than `MAX_PATH_LENGTH` is refused with a message
@@ -118,6 +139,12 @@ private:
 
     char mPath[MAX_PATH_LENGTH + 1] = {};
     int32_t mLocation = LOCATION_INI;
+    /// The trouble last reported on reading and on writing (a system error code or a
+    /// REPORT_ value); 0 once the file reads or writes again. Reads may come from any thread.
+    mutable std::atomic<int32_t> mReportedRead{0};
+    mutable std::atomic<int32_t> mReportedWrite{0};
+    /// Held from reading the file to replacing it by a write.
+    std::mutex mWriteLock;
 };
 
 /// The engine's registry, made during static initialisation; it points at "config.ini"

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <string>
 
 namespace {
 // Event types of the messages that the application posts itself.
@@ -71,6 +73,17 @@ bool ZrPlatformWindow::initVideo() {
     // its window, not as the end of the program.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Without a display SDL falls back to a driver whose windows nobody sees, and the
+    // program would run unseen for ever. Such a driver counts only when it was asked for
+    // (SDL_VIDEODRIVER), as the tests and headless runs do.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if ((!asked || !*asked) && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        const std::string fallback = driver;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("no display found, only the %s driver would start", fallback.c_str());
+        return false;
+    }
     if (sFirstUserEvent.load() == 0) {
         const uint32_t first = SDL_RegisterEvents(EVENT_NUM);
         if (first == static_cast<uint32_t>(-1)) {
@@ -160,6 +173,23 @@ bool ZrPlatformWindow::getVirtualScreenSize(int32_t* width, int32_t* height) {
     *height = all.h;
     return true;
 }
+
+int32_t ZrPlatformWindow::getDisplayNum() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
+    return std::max(SDL_GetNumVideoDisplays(), 0);
+}
+
+bool ZrPlatformWindow::getDisplayRect(int32_t index, int32_t rect[4]) {
+    SDL_Rect r;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetDisplayBounds(index, &r) != 0) return false;
+    rect[0] = r.x;
+    rect[1] = r.y;
+    rect[2] = r.w;
+    rect[3] = r.h;
+    return true;
+}
+
+const char* ZrPlatformWindow::getLastError() { return SDL_GetError(); }
 
 void ZrPlatformWindow::enableScreenSaver(bool on) {
     if (on) {

@@ -79,6 +79,13 @@ public:
 
     /// Width and height of the rectangle that holds every display; false when unknown.
     static bool getVirtualScreenSize(int32_t* width, int32_t* height);
+    /// Number of displays (0 when the video layer knows none); display 0 is the primary one.
+    [[nodiscard]] static int32_t getDisplayNum();
+    /// Left, top, width and height of display `index` on the virtual screen; false for an
+    /// index the video layer does not know.
+    static bool getDisplayRect(int32_t index, int32_t rect[4]);
+    /// Why the last call of the video layer failed, in its own words.
+    [[nodiscard]] static const char* getLastError();
     /// Turns the screen saver on or off.
     static void enableScreenSaver(bool on);
     /// Shows or hides the mouse cursor.

@@ -46,12 +46,50 @@ TEST_F(sAppResponseFileTest, FirstLineOfTheFileStandsBeforeTheRest) {
     EXPECT_EQ(sApp::expandResponseFile(("@" + file + " -noconsole").c_str()), "-multidisplay -noconsole");
     // Quoted name, leading blanks.
     EXPECT_EQ(sApp::expandResponseFile(("  @\"" + file + "\" x").c_str()), "-multidisplay x");
-    // A missing or empty file leaves the rest of the line.
-    EXPECT_EQ(sApp::expandResponseFile(("@" + file + ".none -a").c_str()), " -a");
-    std::ofstream((mDir / "empty.txt").string(), std::ios::binary) << "";
-    EXPECT_EQ(sApp::expandResponseFile(("@" + (mDir / "empty.txt").string()).c_str()), "");
-    EXPECT_EQ(sApp::expandResponseFile("@"), "");
+    // A missing or empty file leaves the rest of the line; one that cannot be read says so
+    // in one line that names it.
+    {
+        ZrLogCapture log;
+        EXPECT_EQ(sApp::expandResponseFile(("@" + file + ".none -a").c_str()), " -a");
+        EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
+                  std::vector<std::string>{"sApp: can't read the response file \"" + file +
+                                           ".none\": No such file or directory\n"});
+        log.clear();
+        EXPECT_EQ(sApp::expandResponseFile("@"), "");
+        EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR), std::vector<std::string>{"sApp: \"@\" names no response file\n"});
+        log.clear();
+        std::ofstream((mDir / "empty.txt").string(), std::ios::binary) << "";
+        EXPECT_EQ(sApp::expandResponseFile(("@" + (mDir / "empty.txt").string()).c_str()), "");
+        EXPECT_TRUE(log.all().empty());
+    }
     EXPECT_EQ(sApp::expandResponseFile("game -x"), "game -x");
+
+    // A real command line starts with the program's path: the argument after it names
+    // the file, and the path stays in front. Only that argument does.
+    EXPECT_EQ(sApp::expandResponseFile(("/usr/games/brannoc @" + file + " -x").c_str()),
+              "/usr/games/brannoc -multidisplay -x");
+    EXPECT_EQ(sApp::expandResponseFile(("\"/opt/my games/brannoc\"  @" + file).c_str()),
+              "\"/opt/my games/brannoc\" -multidisplay");
+    EXPECT_EQ(sApp::expandResponseFile(("brannoc -x @" + file).c_str()), "brannoc -x @" + file);
+
+    // A name with blanks, quoted behind the "@" as the joined arguments give it.
+    const std::string spaced = (mDir / "my args.txt").string();
+    std::ofstream(spaced, std::ios::binary) << "-a \"b c\"";
+    const std::string at = "@" + spaced;
+    const char* argv[] = {"brannoc", at.c_str(), "-x"};
+    EXPECT_EQ(split(sApp::expandResponseFile(sApp::joinArguments(3, argv).c_str()).c_str()),
+              (Args{"brannoc", "-a", "b c", "-x"}));
+
+    // The first line only, however long the rest; a first line beyond 1 MiB is refused.
+    const std::string huge = (mDir / "huge.txt").string();
+    std::ofstream(huge, std::ios::binary) << "-a\n" << std::string(3u << 20, 'z');
+    EXPECT_EQ(sApp::expandResponseFile(("@" + huge).c_str()), "-a");
+    std::ofstream(huge, std::ios::binary) << std::string((1u << 20) + 1, 'z');
+    {
+        ZrLogCapture log;
+        EXPECT_EQ(sApp::expandResponseFile(("@" + huge + " -x").c_str()), " -x");
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "longer than 1 MiB")) << log.text(ZrLog::CHANNEL_ERROR);
+    }
 
     // Through the application: the arguments and the switches they hold.
     gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, (mDir / "config.ini").string().c_str(), 0);
@@ -66,8 +104,64 @@ TEST_F(sAppResponseFileTest, FirstLineOfTheFileStandsBeforeTheRest) {
         EXPECT_FALSE(app.hasConsole());
     }
     EXPECT_EQ(sApp::getArgc(), 0);
+
+    // With the program's path in front, as a real command line has it.
+    sApp::setCommandLine(("/usr/games/brannoc @" + file + " -NoConsole").c_str());
+    {
+        sApp app;
+        ASSERT_EQ(sApp::getArgc(), 3);
+        EXPECT_STREQ(sApp::getArgv()[0], "/usr/games/brannoc");
+        EXPECT_STREQ(sApp::getArgv()[1], "-multidisplay");
+        EXPECT_TRUE(app.isMultiDisplay());
+    }
     sApp::setCommandLine(nullptr);
     gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, "config.ini", 0);
+}
+
+TEST(sAppCommandLineTest, JoinedArgumentsSplitBackIntoThemselves) {
+    const Args cases[] = {
+        {"/usr/games/brannoc", "-x"},
+        {"/opt/my games/brannoc", "a b", "", "c\td"},
+        {"brannoc", "@opts.txt", "-x"},
+        {},
+    };
+    for (const Args& args : cases) {
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        EXPECT_EQ(split(sApp::joinArguments(int32_t(argv.size()), argv.data()).c_str()), args)
+            << sApp::joinArguments(int32_t(argv.size()), argv.data());
+    }
+}
+
+TEST(sAppCommandLineTest, AWindowOffEveryDisplayGoesToThePrimaryOne) {
+    // Display 0 (the primary one) right of a second display that lies left of the origin.
+    const int32_t displays[2][4] = {{100, 50, 1920, 1080}, {-1280, 0, 1280, 1024}};
+    struct Case {
+        int32_t x, y;
+        bool moved;
+        const char* what;
+    };
+    const Case cases[] = {
+        {200, 100, false, "on the primary display"},
+        {-1000, 500, false, "on the second display"},
+        {-600, -200, false, "one corner on a display"},
+        {5000, 4000, true, "right of and below everything"},
+        {2020, 50, true, "touching the right edge only"},
+        {-1280 - 640, 0, true, "touching the left edge only"},
+        {40, 2147483647, true, "at the 32-bit limit: the far edge must not wrap"},
+        {2147483647 - 100, 60, true, "near the 32-bit limit"},
+        {-2147483647 - 1, 60, true, "at the negative limit"},
+    };
+    for (const Case& c : cases) {
+        int32_t x = c.x, y = c.y;
+        EXPECT_EQ(sApp::placeOnDisplay(&x, &y, 640, 480, displays, 2), c.moved) << c.what;
+        EXPECT_EQ(x, c.moved ? 132 : c.x) << c.what;
+        EXPECT_EQ(y, c.moved ? 82 : c.y) << c.what;
+    }
+    // No display known: the place stays.
+    int32_t x = 5000, y = 4000;
+    EXPECT_FALSE(sApp::placeOnDisplay(&x, &y, 640, 480, displays, 0));
+    EXPECT_EQ(x, 5000);
 }
 
 TEST(sAppCommandLineTest, SwitchesMatchInsideArgumentsWithoutCase) {

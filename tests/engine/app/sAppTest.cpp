@@ -125,12 +125,18 @@ TEST_F(sAppTest, AWindowThatDoesNotFitTheDesktopFallsBackTo640x480) {
     gZrRegistry.setString("DISPLAY", "Resolution", "10000x10000");
     gQuitAfter = 1;
     {
+        ZrLogCapture log;
         sApp app;
         ASSERT_TRUE(app.init("Test", "TestWindow", &cAppTestMain::DTI, nullptr, 1, 0, 0));
         int32_t w = 0, h = 0;
         app.getMainWindow()->getRect(nullptr, nullptr, &w, &h);
         EXPECT_EQ(w, 640);
         EXPECT_EQ(h, 480);
+        // The user's choice is replaced for good: one line names it and says why.
+        EXPECT_EQ(log.lines(ZrLog::CHANNEL_INFO),
+                  std::vector<std::string>{"sApp: \"Resolution\" 10000x10000 of section \"DISPLAY\" is not used: "
+                                           "it does not fit the desktop's 1024x768; the window opens at 640x480, "
+                                           "which is stored instead\n"});
         app.setBackgroundMove(true);
         EXPECT_EQ(app.messageLoop(), 0);
     }
@@ -146,6 +152,60 @@ TEST_F(sAppTest, AWindowThatDoesNotFitTheDesktopFallsBackTo640x480) {
         EXPECT_EQ(app.messageLoop(), 0);
     }
     EXPECT_EQ(gZrRegistry.getString("DISPLAY", "Resolution", "").getText(), std::string("10000x10000"));
+}
+
+TEST_F(sAppTest, AWindowPlacedOffEveryDisplayOpensOnThePrimaryOne) {
+    // The headless driver has one display, 1024 x 768 at the origin; the window is
+    // 640 x 480 (the default size does not fit it).
+    struct Case {
+        int32_t x, y;
+        int32_t openX, openY;
+    };
+    const Case cases[] = {
+        {5000, 4000, 32, 32},
+        {40, 2147483647, 32, 32}, // would wrap to -1 on a 16-bit window system
+        {-2147483647 - 1, 40, 32, 32},
+        {-600, -400, -600, -400}, // a corner on the display: the user's choice stays
+        {1000, 700, 1000, 700},
+    };
+    gQuitAfter = 1;
+    for (const Case& c : cases) {
+        gZrRegistry.setInt("Window", "MainX", c.x);
+        gZrRegistry.setInt("Window", "MainY", c.y);
+        ZrLogCapture log;
+        sApp app;
+        ASSERT_TRUE(app.init("Test", "TestWindow", &cAppTestMain::DTI, nullptr, 1, 0, 0));
+        int32_t x = 0, y = 0;
+        app.getMainWindow()->getRect(&x, &y, nullptr, nullptr);
+        EXPECT_EQ(x, c.openX) << c.x << ", " << c.y;
+        EXPECT_EQ(y, c.openY) << c.x << ", " << c.y;
+        const bool moved = c.openX != c.x || c.openY != c.y;
+        EXPECT_EQ(log.contains(ZrLog::CHANNEL_INFO, "sApp: the window's place MainX=" + std::to_string(c.x) +
+                                                        ", MainY=" + std::to_string(c.y) +
+                                                        " lies on no display; it opens at 32, 32 on the primary "
+                                                        "display\n"),
+                  moved)
+            << log.text(ZrLog::CHANNEL_INFO);
+        app.setBackgroundMove(true);
+        EXPECT_EQ(app.messageLoop(), 0);
+        // The place it opened at is the one stored at the end.
+        EXPECT_EQ(gZrRegistry.getInt("Window", "MainX", 0), c.openX);
+        EXPECT_EQ(gZrRegistry.getInt("Window", "MainY", 0), c.openY);
+    }
+
+    // The second window is brought back the same way.
+    sApp::setCommandLine("game.exe -noconsole -multidisplay");
+    gZrRegistry.setInt("Window", "SubX", 5000);
+    gZrRegistry.setInt("Window", "SubY", -5000);
+    sApp app;
+    ASSERT_TRUE(app.init("Test", "TestWindow", &cAppTestMain::DTI, nullptr, 1, 0, 0));
+    ASSERT_NE(app.getSubWindow(), nullptr);
+    int32_t x = 0, y = 0;
+    app.getSubWindow()->getRect(&x, &y, nullptr, nullptr);
+    EXPECT_EQ(x, 32);
+    EXPECT_EQ(y, 32);
+    app.setBackgroundMove(true);
+    EXPECT_EQ(app.messageLoop(), 0);
 }
 
 TEST_F(sAppTest, CloseBoxAsksTheMainSystemAndTheSecondWindowEndsTheLoop) {
@@ -277,6 +337,7 @@ TEST_F(sAppTest, FailedStartsLeaveTheGameThreadUnstarted) {
         sApp app;
         EXPECT_FALSE(app.init("Test", "TestWindow", &cAppTestMain::DTI, nullptr, 1, 0, 0));
         EXPECT_EQ(log.lines(ZrLog::CHANNEL_INFO), std::vector<std::string>{"SteamAPI_Init return false.\nClose App."});
+        EXPECT_EQ(app.getInitFailure(), sApp::INIT_FAILURE_ONLINE);
         EXPECT_TRUE(app.isGameThreadEnded());
     }
     ZrPlatformOnline::setFailInit(false);
@@ -291,6 +352,7 @@ TEST_F(sAppTest, ASecondStartRaisesTheFirstAndGivesUp) {
     {
         sApp app;
         EXPECT_FALSE(app.init("Test", "TestWindow", &cAppTestMain::DTI, nullptr, 1, 0, 0));
+        EXPECT_EQ(app.getInitFailure(), sApp::INIT_FAILURE_OTHER_INSTANCE);
         EXPECT_EQ(app.getMainWindow(), nullptr);
     }
     char windowClass[64] = {};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -216,9 +217,18 @@ TEST_F(ZrFileTest, FailedOpensAreReported) {
     const std::string missing = path("missing.bin");
     EXPECT_FALSE(file.open(missing.c_str(), ZrFile::MODE_READ));
     EXPECT_EQ(file.getMode(), ZrFile::MODE_NONE);
+    // One line: the path as the host sees it, the purpose and the system's reason.
+    const std::string hostMissing = (mDir / "missing.bin").string();
     EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
-              (std::vector<std::string>{"Invalid file open with parameter[17]. err:2 path:" + missing + "\n",
-                                        "Failed open file. " + missing + " 2\n"}));
+              std::vector<std::string>{"ZrFile: can't open \"" + hostMissing +
+                                       "\" for reading: No such file or directory\n"});
+
+    // The caller that reports for itself gets the reason and no line.
+    log.clear();
+    int error = 0;
+    EXPECT_FALSE(file.tryOpen(missing.c_str(), ZrFile::MODE_READ, &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_TRUE(log.all().empty());
 
     // Paths of the Japanese variant fail silently.
     log.clear();
@@ -228,11 +238,14 @@ TEST_F(ZrFileTest, FailedOpensAreReported) {
     log.clear();
     writeHost("x.bin", "x");
     EXPECT_FALSE(file.open(path("x.bin").c_str(), 30));
-    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR).front(), "Invalid file open with parameter[30]. path:" + path("x.bin") + "\n");
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
+              std::vector<std::string>{"ZrFile: can't open \"" + (mDir / "x.bin").string() +
+                                       "\" in mode 30: Invalid argument\n"});
 
     // A doubled separator fails the open.
     log.clear();
     EXPECT_FALSE(file.open((path() + "\\\\x.bin").c_str(), ZrFile::MODE_READ));
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR).size(), 1u);
     EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "duplicated backslash"));
 
     // Reopening closes what the object held.
@@ -338,8 +351,8 @@ TEST_F(ZrFileTest, LargeSectorsFallBackToPlainReading) {
     ASSERT_TRUE(file.open(path("v.bin").c_str(), ZrFile::MODE_READ_ASYNC));
     EXPECT_EQ(file.getMode(), ZrFile::MODE_READ_ASYNC);
     EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
-              std::vector<std::string>{"ZrFile::open() Disk do not have enough frea space err=00000015 \"" +
-                                       path("v.bin") + "\"\n"});
+              std::vector<std::string>{"ZrFile: can't find the sector size for \"" + mDir.string() +
+                                       "\": " + ZrFile::getErrorText(0x15) + "\n"});
 }
 
 // --- host mapping -------------------------------------------------------------------------
@@ -387,16 +400,24 @@ TEST_F(ZrFileTest, FolderOperations) {
     EXPECT_TRUE(log.all().empty());
 
     EXPECT_FALSE(ZrFile::createDirectory(path("x\\y").c_str())); // the parent is missing
-    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "ZrFile::createDirectory() CreateDirectory err=00000002"));
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
+              std::vector<std::string>{"ZrFile: can't create the folder \"" + (mDir / "x/y").string() +
+                                       "\": No such file or directory\n"});
 
     log.clear();
     EXPECT_TRUE(ZrFile::createDirectories(path("p\\q\\r\\file.bin").c_str()));
     EXPECT_TRUE(fs::is_directory(mDir / "p/q/r"));
     EXPECT_TRUE(ZrFile::createDirectories(path("p\\q\\r\\file.bin").c_str()));
 
-    // A file in the way: the folder cannot exist, and the result says so.
+    // A file in the way: the folder cannot exist, and the result says so, in one line
+    // for the level that stopped the walk rather than one for every level below it.
     writeHost("blocker", "");
-    EXPECT_FALSE(ZrFile::createDirectories(path("blocker\\sub\\f.bin").c_str()));
+    EXPECT_TRUE(log.all().empty());
+    EXPECT_FALSE(ZrFile::createDirectories(path("blocker\\sub\\deeper\\f.bin").c_str()));
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
+              std::vector<std::string>{"ZrFile: can't create the folder \"" + (mDir / "blocker/sub").string() +
+                                       "\": Not a directory\n"});
+    log.clear();
 
     writeHost("p/q/r/f1.bin", "1");
     writeHost("p/q/f2.txt", "2");
@@ -405,9 +426,11 @@ TEST_F(ZrFileTest, FolderOperations) {
     EXPECT_TRUE(ZrFile::removeTree(path("p").c_str())); // nothing there
 
     EXPECT_FALSE(ZrFile::removeDirectory(path("none").c_str()));
-    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "ZrFile::removeDirectory() RemoveDirectory err=00000002"));
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "ZrFile: can't remove the folder \"" + (mDir / "none").string() +
+                                                       "\": No such file or directory\n"));
     EXPECT_FALSE(ZrFile::remove(path("none").c_str()));
-    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "ZrFile::remove() ::DeleteFile err=00000002"));
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "ZrFile: can't remove \"" + (mDir / "none").string() +
+                                                       "\": No such file or directory\n"));
 }
 
 // Entries whose names begin with '.' are skipped, so such a folder stays, and says so.
@@ -417,7 +440,8 @@ TEST_F(ZrFileTest, RemoveTreeLeavesDotEntriesAndReportsIt) {
     ZrLogCapture log;
     EXPECT_FALSE(ZrFile::removeTree(path("t").c_str()));
     EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
-              std::vector<std::string>{"ZrFile::removeDirectory() RemoveDirectory err=00000027 \"" + path("t") + "\"\n"});
+              std::vector<std::string>{"ZrFile: can't remove the folder \"" + (mDir / "t").string() +
+                                       "\": Directory not empty\n"});
     EXPECT_TRUE(fs::exists(mDir / "t/.keep"));
     EXPECT_FALSE(fs::exists(mDir / "t/plain.bin"));
 }
@@ -433,8 +457,8 @@ TEST_F(ZrFileTest, CopyOverwritesMoveRefusesAnExistingDestination) {
     ZrLogCapture log;
     EXPECT_FALSE(ZrFile::move(path("src.bin").c_str(), path("dst.bin").c_str()));
     EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
-              (std::vector<std::string>{"ZrFile::move() err=00000011\n", "srcpath \"" + path("src.bin") + "\"\n",
-                                        "dstpath \"" + path("dst.bin") + "\"\n"}));
+              std::vector<std::string>{"ZrFile: can't move \"" + (mDir / "src.bin").string() + "\" to \"" +
+                                       (mDir / "dst.bin").string() + "\": File exists\n"});
     EXPECT_TRUE(ZrFile::move(path("src.bin").c_str(), path("moved.bin").c_str()));
     EXPECT_FALSE(ZrFile::exists(path("src.bin").c_str()));
     EXPECT_EQ(readHost("moved.bin"), "source");

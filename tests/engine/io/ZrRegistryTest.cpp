@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -231,13 +232,83 @@ TEST_F(ZrRegistryTest, OversizedFileIsNeitherReadNorRewritten) {
     ZrLogCapture log;
     EXPECT_STREQ(mRegistry.getString("S", "k", "dflt").getText(), "dflt");
     mRegistry.setString("S", "k", "new");
+    mRegistry.setInt("S", "n", 1);
     EXPECT_EQ(contents(), big);
-    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "not written"));
+    // Said once, with the reason, for every read and write that meets it.
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
+              std::vector<std::string>{"ZrRegistry: \"" + mFile.string() +
+                                       "\" is larger than 1 MiB; it is neither read nor written\n"});
 
     // At the limit exactly, the file is still the settings file.
     big.resize(ZrRegistry::MAX_FILE_SIZE);
     writeHostFile(mFile, big);
     EXPECT_STREQ(mRegistry.getString("S", "k", "dflt").getText(), "v");
+}
+
+TEST_F(ZrRegistryTest, AReadOnlyFileIsKeptAndSaidOnce) {
+    writeHostFile(mFile, "[S]\r\nk=v\r\n");
+    // The mode bits decide, not the access check alone: the superuser may write any file,
+    // and the tests may run as the superuser.
+    fs::permissions(mFile, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ZrLogCapture log;
+    mRegistry.setString("S", "k", "changed");
+    mRegistry.setInt("Window", "MainX", 5);
+    EXPECT_EQ(contents(), "[S]\r\nk=v\r\n");
+    EXPECT_EQ(fs::status(mFile).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
+              std::vector<std::string>{"ZrRegistry: \"" + mFile.string() +
+                                       "\" is read-only; it is kept as it is and settings are not saved\n"});
+    // Still read as usual.
+    EXPECT_STREQ(mRegistry.getString("S", "k", "").getText(), "v");
+
+    // Made writable again, it is written, and a replaced file keeps the owner's choice of
+    // permissions rather than the default ones.
+    fs::permissions(mFile, fs::perms::owner_read | fs::perms::owner_write);
+    mRegistry.setString("S", "k", "changed");
+    EXPECT_EQ(contents(), "[S]\r\nk=changed\r\n");
+    EXPECT_EQ(fs::status(mFile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR).size(), 1u);
+}
+
+TEST_F(ZrRegistryTest, AnUnreadableFileIsSaidOnceWithTheHostPathAndTheReason) {
+    // A link to itself cannot be opened, whoever runs the test.
+    fs::create_symlink(mFile.filename(), mFile);
+    ZrLogCapture log;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(mRegistry.getInt("Window", "MainX", 32), 32);
+    mRegistry.setInt("Window", "MainX", 40);
+    EXPECT_TRUE(fs::is_symlink(mFile));
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
+              std::vector<std::string>{"ZrRegistry: can't read \"" + mFile.string() +
+                                       "\": Too many levels of symbolic links; the defaults stand and it is not "
+                                       "written\n"});
+
+    // Once readable the file works again, and a new trouble is said again.
+    fs::remove(mFile);
+    mRegistry.setInt("Window", "MainX", 40);
+    EXPECT_EQ(mRegistry.getInt("Window", "MainX", 32), 40);
+    fs::remove(mFile);
+    fs::create_symlink(mFile.filename(), mFile);
+    EXPECT_EQ(mRegistry.getInt("Window", "MainX", 32), 32);
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR).size(), 2u);
+}
+
+TEST_F(ZrRegistryTest, WritesOfTwoThreadsAreAllKept) {
+    // The application stores the window's place on one thread while another saves the
+    // settings: each write reads, edits and replaces the whole file.
+    constexpr int kKeys = 40;
+    ZrLogCapture log;
+    auto writer = [this](const char* section) {
+        for (int i = 0; i < kKeys; ++i) mRegistry.setInt(section, ("k" + std::to_string(i)).c_str(), i);
+    };
+    std::thread a(writer, "A");
+    std::thread b(writer, "B");
+    a.join();
+    b.join();
+    for (const char* section : {"A", "B"}) {
+        for (int i = 0; i < kKeys; ++i) EXPECT_EQ(mRegistry.getInt(section, ("k" + std::to_string(i)).c_str(), -1), i);
+    }
+    EXPECT_TRUE(log.all().empty());
 }
 
 TEST_F(ZrRegistryTest, WriteGoesBesideThenReplacesTheFile) {
@@ -250,7 +321,10 @@ TEST_F(ZrRegistryTest, WriteGoesBesideThenReplacesTheFile) {
     {
         ZrLogCapture log;
         mRegistry.setString("S", "k", "v2");
-        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "ZrRegistry: can't write"));
+        mRegistry.setString("S", "k", "v3");
+        // One line for both writes, without a second one from the file layer.
+        EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
+                  std::vector<std::string>{"ZrRegistry: can't write \"" + mFile.string() + "\": Is a directory\n"});
     }
     EXPECT_EQ(contents(), before);
     fs::remove(mDir / "config.in~");
