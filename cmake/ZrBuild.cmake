@@ -12,9 +12,13 @@
 #
 # zr_test(<name> DIR <folder> [DEPS <targets>...])
 #   One GoogleTest program from every .cpp below <folder>, linked whole against
-#   its module libraries and the test-support library, registered with CTest.
+#   its module libraries and the test-support library, registered with CTest
+#   as one entry per test suite.
 
 include_guard(GLOBAL)
+
+# The script that lists a test program's suites for CTest (used by zr_test).
+set(ZR_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ZrTestSuites.cmake)
 
 function(zr_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -60,7 +64,23 @@ function(zr_test name)
   # Highest first: a library listed before one it depends on is emitted once.
   zr_link_whole(${name} zr_test_support ${ARG_DEPS})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ZLIB::ZLIB)
-  # Tests that write files (logs, temporary folders) do so below the build tree.
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       DISCOVERY_TIMEOUT 60)
+  # One CTest entry per test suite, listed from the program after each link (see
+  # ZrTestSuites.cmake). Tests that write files (logs, temporary folders) do so
+  # below the build tree.
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}>
+            -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D TEST_LIST_TIMEOUT=60
+            -D CTEST_FILE=${suites_file} -P ${ZR_TEST_SUITES_SCRIPT}
+    BYPRODUCTS ${suites_file}
+    VERBATIM)
+  # Until the program is built, CTest shows one failing entry that says so.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+       "if(EXISTS [==[${suites_file}]==])\n"
+       "  include([==[${suites_file}]==])\n"
+       "else()\n"
+       "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
