@@ -327,3 +327,22 @@ TEST(ZrCollisionEpa, ShapesAboutOneOriginGetTheirPenetration) {
     EXPECT_NEAR(ca.dist, -2, 1e-3f);
     EXPECT_NEAR(std::fabs(ca.normal.x), 1, 1e-3f);
 }
+
+TEST(ZrCollisionEpa, OutOfFaceRoomAnswersWithTheFaceSelectedLast) {
+    // A small sphere near the centre of a large one: around a round
+    // difference the polytope spends its 128 face records before its nearest
+    // face settles. Face creation then fails and the query answers from the
+    // face it selected last: a unit normal, and a depth no less than the true
+    // one (1.5 less the centres' distance), the reach along a normal a little off.
+    const ZrVector3 centre(0.05f, 0.02f, 0);
+    const ZrGeomSphere big = makeGeomSphere({0, 0, 0}, 1), small = makeGeomSphere(centre, 0.5f);
+    ZrCollisionGjk::Pair pair(&big, &small);
+    ZrCollisionEpa epa;
+    Contact ca, cb;
+    ASSERT_TRUE(epa.getPenetration(pair, finalSimplex(big, small), &ca, &cb));
+    EXPECT_EQ(epa.mFaceSlotsUsed, ZrCollisionEpa::MAX_FACES);
+    EXPECT_TRUE(ca.hit && cb.hit);
+    EXPECT_NEAR(ca.normal.length(), 1, 1e-5f);
+    EXPECT_GE(-ca.dist, 1.5f - centre.length() - 1e-4f);
+    EXPECT_EQ(ca.dist, cb.dist);
+}
