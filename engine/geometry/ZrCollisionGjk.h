@@ -116,10 +116,14 @@ class ZrCollisionGjk : public ZrObject {
             mSupportA = ZrCollision::xyz(ZrCollision::getSupportPoint(*mpA, g));
             mSupportB = ZrCollision::xyz(ZrCollision::getSupportPoint(*mpB, -g));
         }
-        /// The point of the difference A - B grown by the margin (exact for a unit d).
-        ZrVector3* getMinkowskiSupport(ZrVector3* out, const ZrVector3& d) {
+        /// The point of the difference A - B grown by the margin (exact for a
+        /// unit d; d is not normalised here), keeping both support points.
+        ZrVector3 support(const ZrVector3& d) {
             getSupport(d);
-            *out = ZrCollision::xyz(mSupportA - mSupportB + ZrCollision::xyz(d) * ZrCollision::GJK_MARGIN);
+            return ZrCollision::xyz(mSupportA - mSupportB + ZrCollision::xyz(d) * ZrCollision::GJK_MARGIN);
+        }
+        ZrVector3* getMinkowskiSupport(ZrVector3* out, const ZrVector3& d) {
+            *out = support(d);
             return out;
         }
     };
@@ -166,9 +170,6 @@ class ZrCollisionGjk : public ZrObject {
         int32_t mHorizonCount = 0;
         /// Set when a silhouette did not fit the horizon or the walk's stack.
         bool mbOverflow = false;
-        /// Whether a final GJK simplex of one vertex is grown into a polytope
-        /// (the cylinder pair and the box-triangle penetration give up on it).
-        bool mbGrowFromVertex = true;
         float mTolerance = 0.001f;
 
         Polytope() = default;
@@ -196,35 +197,40 @@ class ZrCollisionGjk : public ZrObject {
 
         ZrVector3* addSupportCylinderCylinder(SupportPair<ZrCylinder, ZrCylinder>& pair, const ZrVector3& d);
         bool buildCylinderCylinder(SupportPair<ZrCylinder, ZrCylinder>& pair, const Simplex& simplex);
-        /// True with both records written: A's normal toward B, `dist` minus
-        /// the reach of the difference along it (positive for shapes apart
-        /// but within the margin). A stop out of room (vertices, faces,
-        /// horizon, steps) reports the nearest face of the last whole
-        /// polytope. False with neither written when no polytope holds the
-        /// origin or the final face is degenerate.
+        /// True with both records written: A's normal toward B (the outward
+        /// normal of the final face), `dist` minus the reach of the ungrown
+        /// difference along it (positive for shapes apart but within the
+        /// margin). A stop out of face room, horizon room or steps reports
+        /// the face selected last. False with neither written when no
+        /// polytope holds the origin, the vertices run out or the final face
+        /// is degenerate.
         bool expandCylinderCylinder(SupportPair<ZrCylinder, ZrCylinder>& pair, const Simplex& simplex,
                                     ZrCollision::Contact* contactA, ZrCollision::Contact* contactB);
         ZrVector3* addSupportAABBTriangle(SupportPair<ZrAABB, ZrTriangle>& pair, const ZrVector3& d);
         bool buildAABBTriangle(SupportPair<ZrAABB, ZrTriangle>& pair, const Simplex& simplex);
         bool expandAABBTriangle(SupportPair<ZrAABB, ZrTriangle>& pair, const Simplex& simplex,
                                 ZrCollision::Contact* contactA, ZrCollision::Contact* contactB);
-        bool expandConvex(SupportPair<ZrGeomConvex, ZrGeomConvex>& pair, const Simplex& simplex,
-                          ZrCollision::Contact* contactA, ZrCollision::Contact* contactB);
 
         // The same routines for any support pair (a type with `getSupport(d)`
         // and the members `mSupportA`, `mSupportB`); defined in
         // ZrCollisionGjkPolytope.h.
-        template <typename Pair>
-        ZrVector3* addSupport(Pair& pair, const ZrVector3& d);
-        template <typename Pair>
-        bool build(Pair& pair, const Simplex& simplex);
+        template <typename PairType>
+        ZrVector3* addSupport(PairType& pair, const ZrVector3& d);
+        /// The initial polytope from the final GJK simplex: the tetrahedron
+        /// over the simplex (three supports around a segment, the support
+        /// toward the origin over a triangle, the four vertices), or, when
+        /// that does not hold the origin strictly, `encloseOrigin`.
+        template <typename PairType>
+        bool build(PairType& pair, const Simplex& simplex);
         /// The first vertices from the GJK loop run on from `simplex` until
         /// they hold the origin: 4 for a tetrahedron, 5 for a double pyramid
         /// over the triangle 0-1-2 (apexes 3 and 4), 0 when none is found.
-        template <typename Pair>
-        int encloseOrigin(Pair& pair, const Simplex& simplex);
-        template <typename Pair>
-        bool expand(Pair& pair, const Simplex& simplex, ZrCollision::Contact* contactA,
+        /// A simplex of one vertex (shapes about one origin start GJK from
+        /// the zero vector) is grown from it.
+        template <typename PairType>
+        int encloseOrigin(PairType& pair, const Simplex& simplex);
+        template <typename PairType>
+        bool expand(PairType& pair, const Simplex& simplex, ZrCollision::Contact* contactA,
                     ZrCollision::Contact* contactB);
 
     private:
@@ -267,14 +273,17 @@ class ZrCollisionGjk : public ZrObject {
     using CapsuleSpherePair = SupportPair<ZrCapsule, ZrSphere>;
     using CapsuleOBBPair = SupportPair<ZrCapsule, ZrOBB>;
     using ConvexPair = SupportPair<ZrGeomConvex, ZrGeomConvex>;
+    /// The pair of two convex geometry objects that `hitConvex` and the
+    /// expanding polytope `ZrCollisionEpa` query (`support` grows by the margin).
+    using Pair = ConvexPair;
 
     /// Overlap of two convex geometry objects (GJK on the difference grown by
     /// the margin, from A's origin less B's). Overlapping with a record asked
-    /// for, the expanding polytope gives the penetration (`dist` minus the
-    /// depth); a pair that only touches within the margin, where no polytope
-    /// can be built, still answers true, with the closest points of the shapes
-    /// and their (small, positive) distance. Apart, the records get the
-    /// closest points, `hit` clear. Either record may be null.
+    /// for, the answer is that of `ZrCollisionEpa::getPenetration` (`dist`
+    /// minus the depth); when it fails (a pair that only touches within the
+    /// margin has no polytope) the records are as created: `hit` clear, `dist`
+    /// NO_CROSSING. Apart, the records get the closest points, `hit` clear.
+    /// Either record may be null.
     bool hitConvex(const ZrGeomConvex& a, const ZrGeomConvex& b, ZrCollision::Contact* contactA = nullptr,
                    ZrCollision::Contact* contactB = nullptr);
     /// A moved by `move` against B at rest: true at the first contact within
@@ -361,8 +370,8 @@ class ZrCollisionGjk : public ZrObject {
     /// get the closest points of the shapes themselves and their distance.
     /// Defined in ZrCollisionGjkPolytope.h; the cylinder pair and the box and
     /// triangle are its forms here.
-    template <typename Pair>
-    bool getPenetration(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA = nullptr,
+    template <typename PairType>
+    bool getPenetration(PairType& pair, const ZrVector3& start, ZrCollision::Contact* contactA = nullptr,
                         ZrCollision::Contact* contactB = nullptr);
 
 private:
@@ -370,8 +379,8 @@ private:
     /// within the margin, `expand(polytope, simplex, recordA, recordB)`
     /// (defined in ZrCollisionGjkPolytope.h). `eps` replaces the solver's
     /// squared-distance tolerance when not negative.
-    template <typename Pair, typename Expand>
-    bool getPenetration(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
+    template <typename PairType, typename Expand>
+    bool getPenetration(PairType& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
                         ZrCollision::Contact* contactB, Expand expand, float eps = -1);
     /// Squared distance below which the cores of two round shapes count as
     /// meeting, their contact then left to the polytope.
@@ -379,8 +388,8 @@ private:
     /// `getPenetration` of a pair with a sphere or a capsule, through the
     /// cores: true with `hit` the answer when the cores lie apart, false
     /// (nothing written) when they meet.
-    template <typename Pair>
-    bool getPenetrationOfCores(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
+    template <typename PairType>
+    bool getPenetrationOfCores(PairType& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
                                ZrCollision::Contact* contactB, bool& hit);
     /// What answers a convex sweep whose shapes touch at the start: the cast's
     /// own records, the overlap query's records with true, or the overlap query.
@@ -389,14 +398,11 @@ private:
     bool sweepConvexPair(const ZrGeomConvex& a, const ZrGeomConvex& b, const ZrVector3& moveA,
                          const ZrVector3& moveB, ZrCollision::Contact* contactA, ZrCollision::Contact* contactB,
                          StartContact atStart);
-    /// `getPenetration` of a convex pair, with the touching case of `hitConvex`.
-    bool getPenetrationConvex(ConvexPair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
-                              ZrCollision::Contact* contactB);
-    template <typename Pair>
-    bool castPair(Pair& pair, const ZrVector3& r, Simplex& simplex, ZrCollision::Contact* contactA,
+    template <typename PairType>
+    bool castPair(PairType& pair, const ZrVector3& r, Simplex& simplex, ZrCollision::Contact* contactA,
                   ZrCollision::Contact* contactB) const;
     /// The cast on a simplex of its own with the solver's simplex tolerance.
-    template <typename Pair>
-    bool castPair(Pair& pair, const ZrVector3& r, ZrCollision::Contact* contactA,
+    template <typename PairType>
+    bool castPair(PairType& pair, const ZrVector3& r, ZrCollision::Contact* contactA,
                   ZrCollision::Contact* contactB) const;
 };

@@ -7,8 +7,8 @@ using ZrCollision::Contact;
 using ZrCollision::EPSILON;
 using ZrCollision::xyz;
 
-template <typename Pair>
-bool ZrCollisionGjk::castPair(Pair& pair, const ZrVector3& rIn, Simplex& simplex, Contact* contactA,
+template <typename PairType>
+bool ZrCollisionGjk::castPair(PairType& pair, const ZrVector3& rIn, Simplex& simplex, Contact* contactA,
                               Contact* contactB) const {
     simplex.reset();
     // The cast keeps its own direction whatever its length; only a zero
@@ -59,8 +59,8 @@ bool ZrCollisionGjk::castPair(Pair& pair, const ZrVector3& rIn, Simplex& simplex
     return true;
 }
 
-template <typename Pair>
-bool ZrCollisionGjk::castPair(Pair& pair, const ZrVector3& r, Contact* contactA, Contact* contactB) const {
+template <typename PairType>
+bool ZrCollisionGjk::castPair(PairType& pair, const ZrVector3& r, Contact* contactA, Contact* contactB) const {
     Simplex simplex;
     simplex.mTolerance = mSimplexTolerance;
     return castPair(pair, r, simplex, contactA, contactB);

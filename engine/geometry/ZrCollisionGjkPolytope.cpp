@@ -1,6 +1,7 @@
 // The expanding polytope and the cylinder pair test built on it.
 
 #include "engine/core/ZrAllocator.h"
+#include "engine/geometry/ZrCollisionEpa.h"
 #include "engine/geometry/ZrCollisionGjkPolytope.h"
 #include "engine/geometry/ZrCollisionSweep.h"
 
@@ -82,16 +83,20 @@ ZrCollisionGjk::Polytope::Face* ZrCollisionGjk::Polytope::createFace(int a, int 
 
 bool ZrCollisionGjk::Polytope::containsOrigin(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3& p2,
                                               const ZrVector3& p3) {
-    const ZrVector3* p[4] = {&p0, &p1, &p2, &p3};
-    static constexpr int FACES[4][4] = {{0, 1, 2, 3}, {0, 1, 3, 2}, {0, 2, 3, 1}, {1, 2, 3, 0}};
-    for (const auto& f : FACES) {
-        const ZrVector3& a = *p[f[0]];
-        const ZrVector3 n = (*p[f[1]] - a).cross(*p[f[2]] - a).normalized();
-        const float origin = -n.dot(a);
-        const float corner = n.dot(*p[f[3]] - a);
-        if (!(origin * corner > 0)) return false;
-    }
-    return true;
+    return ZrCollisionEpa::isSameSide(p0, p1, p2, p3) && ZrCollisionEpa::isSameSide(p0, p2, p3, p1) &&
+           ZrCollisionEpa::isSameSide(p0, p3, p1, p2) && ZrCollisionEpa::isSameSide(p1, p2, p3, p0);
+}
+
+bool ZrCollisionEpa::isSameSide(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3& p2, const ZrVector3& q) {
+    // The normal's length does not change the sign; normalised, the product
+    // keeps its scale for planes of any size. The comparison is false for NaN.
+    const ZrVector3 n = (p1 - p0).cross(p2 - p0).normalized();
+    return n.dot(q - p0) * -n.dot(p0) > 0;
+}
+
+ZrCollisionEpa::Face* ZrCollisionEpa::findClosestFace() {
+    const int k = findNearestFace();
+    return mHeapCount > 0 ? mHeap[k] : nullptr;
 }
 
 int ZrCollisionGjk::Polytope::findNearestFace(int) {
@@ -190,13 +195,11 @@ ZrVector3* ZrCollisionGjk::Polytope::addSupportCylinderCylinder(SupportPair<ZrCy
 
 bool ZrCollisionGjk::Polytope::buildCylinderCylinder(SupportPair<ZrCylinder, ZrCylinder>& pair,
                                                      const Simplex& simplex) {
-    mbGrowFromVertex = false;
     return build(pair, simplex);
 }
 
 bool ZrCollisionGjk::Polytope::expandCylinderCylinder(SupportPair<ZrCylinder, ZrCylinder>& pair,
                                                       const Simplex& simplex, Contact* contactA, Contact* contactB) {
-    mbGrowFromVertex = false;
     return expand(pair, simplex, contactA, contactB);
 }
 
@@ -215,13 +218,11 @@ ZrVector3* ZrCollisionGjk::Polytope::addSupportAABBTriangle(AABBTrianglePair& pa
 }
 
 bool ZrCollisionGjk::Polytope::buildAABBTriangle(AABBTrianglePair& pair, const Simplex& simplex) {
-    mbGrowFromVertex = false;
     return build(pair, simplex);
 }
 
 bool ZrCollisionGjk::Polytope::expandAABBTriangle(AABBTrianglePair& pair, const Simplex& simplex,
                                                   Contact* contactA, Contact* contactB) {
-    mbGrowFromVertex = false;
     return expand(pair, simplex, contactA, contactB);
 }
 

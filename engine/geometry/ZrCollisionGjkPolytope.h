@@ -3,6 +3,7 @@
 // template definitions behind the solver's pair forms, for callers that bring
 // a pair of their own.
 
+#include "engine/geometry/ZrCollisionEpa.h"
 #include "engine/geometry/ZrCollisionGjk.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@ namespace ZrCollision {
 
 /// The margin by which a support pair grows the difference: the pair's own
 /// `mMargin` where it has one, else GJK_MARGIN.
-template <typename Pair> float getPairMargin(const Pair& pair) {
+template <typename PairType> float getPairMargin(const PairType& pair) {
     if constexpr (requires { pair.mMargin; })
         return pair.mMargin;
     else
@@ -58,7 +59,7 @@ template <typename ShapeA, typename ShapeB> struct CorePair {
 };
 
 /// Which pairs `getPenetration` measures through their cores.
-template <typename Pair> struct RoundPair {
+template <typename PairType> struct RoundPair {
     static constexpr bool VALUE = false;
     /// A pair of the engine's shapes without a radius.
     static constexpr bool FLAT = false;
@@ -70,13 +71,13 @@ template <typename ShapeA, typename ShapeB> struct RoundPair<ZrCollisionGjk::Sup
 
 }  // namespace ZrCollision
 
-template <typename Pair> ZrVector3* ZrCollisionGjk::Polytope::addSupport(Pair& pair, const ZrVector3& d) {
+template <typename PairType> ZrVector3* ZrCollisionGjk::Polytope::addSupport(PairType& pair, const ZrVector3& d) {
     pair.getSupport(d);
     addVertex(pair.mSupportA - pair.mSupportB + d * ZrCollision::getPairMargin(pair), pair.mSupportA, pair.mSupportB);
     return &mpW[mVertexCount - 1];
 }
 
-template <typename Pair> int ZrCollisionGjk::Polytope::encloseOrigin(Pair& pair, const Simplex& start) {
+template <typename PairType> int ZrCollisionGjk::Polytope::encloseOrigin(PairType& pair, const Simplex& start) {
     // The GJK loop stopped within its tolerance of the origin, which can leave
     // a simplex that only grazes it (a shallow overlap). The loop carries on
     // here without that stop until a tetrahedron holds the origin: toward it
@@ -186,91 +187,66 @@ template <typename Pair> int ZrCollisionGjk::Polytope::encloseOrigin(Pair& pair,
     return 0;
 }
 
-template <typename Pair> bool ZrCollisionGjk::Polytope::build(Pair& pair, const Simplex& simplex) {
+template <typename PairType> bool ZrCollisionGjk::Polytope::build(PairType& pair, const Simplex& simplex) {
     mVertexCount = 0;
     mFaceSlotsUsed = 0;
     mHeapCount = 0;
     mRemovedCount = 0;
     mHorizonCount = 0;
     mbOverflow = false;
-    // Corner candidates: the simplex's vertices and support points around them.
-    ZrVector3 cw[7], cp[7], cq[7];
-    int count = 0;
-    auto take = [&](const ZrVector3& w, const ZrVector3& a, const ZrVector3& b) {
-        cw[count] = ZrCollision::xyz(w);
-        cp[count] = a;
-        cq[count] = b;
-        ++count;
-    };
-    auto takeSimplex = [&](int k) { take(simplex.mW[k], simplex.mP[k], simplex.mQ[k]); };
-    auto takeSupport = [&](const ZrVector3& d) {
-        pair.getSupport(d);
-        take(pair.mSupportA - pair.mSupportB + d * ZrCollision::getPairMargin(pair), pair.mSupportA, pair.mSupportB);
-    };
-    switch (simplex.mCount) {
-    case 2: {
-        // Three directions across the segment, 120 degrees apart, then its ends.
-        const ZrVector3 a = (simplex.mW[1] - simplex.mW[0]).normalized();
-        const float ax = std::fabs(a.x), ay = std::fabs(a.y), az = std::fabs(a.z);
-        ZrVector3 e;
-        if (ay > ax)
-            e = az > ax ? ZrCollision::AXIS_X : ZrCollision::AXIS_Z;
-        else
-            e = az > ay ? ZrCollision::AXIS_Y : ZrCollision::AXIS_Z;
-        // Unit length: a round shape or the margin queried along a shorter
-        // direction gives a point inside the shape, not on it.
-        const ZrVector3 d1 = a.cross(e).normalized();
-        const double angle = 1.0471975803375244;
-        const ZrQuaternion r(float(a.x * std::sin(angle)), float(a.y * std::sin(angle)), float(a.z * std::sin(angle)),
-                             float(std::cos(angle)));
-        const ZrVector3 d2 = r.rotate(d1), d3 = r.rotate(d2);
-        takeSupport(d1);
-        takeSupport(d2);
-        takeSupport(d3);
-        takeSimplex(0);
-        takeSimplex(1);
-        // The extremes along the segment's line close the hull around it
-        // when the origin lies beyond the ends' reach.
-        takeSupport(-a);
-        takeSupport(a);
-        break;
-    }
-    case 3: {
-        // The triangle, then the support points on the origin's side of its
-        // plane and on the other.
-        for (int k = 0; k < 3; ++k) takeSimplex(k);
-        ZrVector3 n = (cw[1] - cw[0]).cross(cw[2] - cw[0]).normalized();
-        if (!(-n.dot(cw[0]) > 0)) n = -n;
-        takeSupport(n);
-        takeSupport(-n);
-        break;
-    }
-    case 4:
-        for (int k = 0; k < 4; ++k) takeSimplex(k);
-        break;
-    case 1:
-        // Nothing to try: the loop below grows it, where the pair allows.
-        if (!mbGrowFromVertex) return false;
-        break;
-    default: return false;
-    }
-    // The first tetrahedron of the candidates that holds the origin strictly.
-    // The first two stand on the simplex's triangle (or the one across its
-    // segment). When the origin lies on or beside that triangle, the others
-    // pair two candidates on opposite sides with each edge of the triangle.
-    static constexpr int TRIES[][4] = {{0, 1, 2, 3}, {0, 1, 2, 4}, {3, 4, 0, 1}, {3, 4, 1, 2}, {3, 4, 2, 0},
-                                       {0, 1, 2, 5}, {0, 1, 2, 6}, {5, 6, 0, 1}, {5, 6, 1, 2}, {5, 6, 2, 0}};
-    const int* chosen = nullptr;
-    for (const auto& t : TRIES) {
-        if (t[0] >= count || t[1] >= count || t[2] >= count || t[3] >= count) continue;
-        if (containsOrigin(cw[t[0]], cw[t[1]], cw[t[2]], cw[t[3]])) {
-            chosen = t;
-            break;
+    auto takeSimplex = [&](int k) { addVertex(simplex.mW[k], simplex.mP[k], simplex.mQ[k]); };
+    // The tetrahedron over the final simplex, when it holds the origin strictly.
+    auto buildOverSimplex = [&]() -> bool {
+        switch (simplex.mCount) {
+        case 2: {
+            // Three supports across the segment, 120 degrees apart about it,
+            // then the end of the segment on the far side of their triangle.
+            const ZrVector3 a = (simplex.mW[1] - simplex.mW[0]).normalized();
+            const float ax = std::fabs(a.x), ay = std::fabs(a.y), az = std::fabs(a.z);
+            ZrVector3 e;
+            if (ay > ax)
+                e = az > ax ? ZrCollision::AXIS_X : ZrCollision::AXIS_Z;
+            else
+                e = az > ay ? ZrCollision::AXIS_Y : ZrCollision::AXIS_Z;
+            const ZrVector3 d1 = a.cross(e);
+            const double angle = 1.0471975803375244;
+            const ZrQuaternion r(float(a.x * std::sin(angle)), float(a.y * std::sin(angle)),
+                                 float(a.z * std::sin(angle)), float(std::cos(angle)));
+            const ZrVector3 d2 = r.rotate(d1), d3 = r.rotate(d2);
+            addSupport(pair, d1);
+            addSupport(pair, d2);
+            addSupport(pair, d3);
+            for (int k = 0; k < 2; ++k)
+                if (containsOrigin(mpW[0], mpW[1], mpW[2], simplex.mW[k])) {
+                    takeSimplex(k);
+                    return true;
+                }
+            return false;
         }
-    }
-    if (chosen) {
-        for (int k = 0; k < 4; ++k) addVertex(cw[chosen[k]], cp[chosen[k]], cq[chosen[k]]);
-    } else {
+        case 3: {
+            // The triangle and the support on the origin's side of its plane.
+            for (int k = 0; k < 3; ++k) takeSimplex(k);
+            ZrVector3 n = (mpW[1] - mpW[0]).cross(mpW[2] - mpW[0]).normalized();
+            if (!(-n.dot(mpW[0]) > 0)) n = -n;
+            pair.getSupport(n);
+            const ZrVector3 w = pair.mSupportA - pair.mSupportB + n * ZrCollision::getPairMargin(pair);
+            if (!containsOrigin(mpW[0], mpW[1], mpW[2], w)) return false;
+            addVertex(w, pair.mSupportA, pair.mSupportB);
+            return true;
+        }
+        case 4:
+            for (int k = 0; k < 4; ++k) takeSimplex(k);
+            return containsOrigin(mpW[0], mpW[1], mpW[2], mpW[3]);
+        default: return false;
+        }
+    };
+    if (!buildOverSimplex()) {
+        // The tetrahedron over the simplex misses the origin when the simplex
+        // ends through it (GJK stops within its tolerance of the origin: on a
+        // segment or triangle through it, or at one vertex after a start from
+        // the zero vector). The shapes overlap all the same; the GJK loop run
+        // on without that stop finds the corners around it.
+        mVertexCount = 0;
         const int corners = encloseOrigin(pair, simplex);
         if (corners == 0) return false;
         if (corners == 5) return linkDoublePyramid();
@@ -289,17 +265,16 @@ template <typename Pair> bool ZrCollisionGjk::Polytope::build(Pair& pair, const 
     return true;
 }
 
-template <typename Pair>
-bool ZrCollisionGjk::Polytope::expand(Pair& pair, const Simplex& simplex, ZrCollision::Contact* contactA,
+template <typename PairType>
+bool ZrCollisionGjk::Polytope::expand(PairType& pair, const Simplex& simplex, ZrCollision::Contact* contactA,
                                       ZrCollision::Contact* contactB) {
     if (!mpW && !allocate()) return false;
     if (!build(pair, simplex)) return false;
     ZrVector3 prev(ZrCollision::NO_CROSSING, ZrCollision::NO_CROSSING, ZrCollision::NO_CROSSING);
-    // The nearest face of the last whole polytope. A stop that leaves no room
-    // to grow (vertices, faces, horizon, steps) reports it: its plane is the
-    // best estimate reached, short of the depth by at most that step's gap.
-    // Read from the heap after such a stop, the slot could hold a face of a
-    // half-rebuilt polytope or one already dropped.
+    // The face selected last, kept by value: after a stop that follows its
+    // removal (no room for faces or horizon, 1024 steps) its heap slot holds
+    // another face (the heap's last entry, or one of the half-rebuilt
+    // polytope), and face creation may have reused its record.
     Face nearest;
     bool haveNearest = false;
     for (int step = 0; step < MAX_STEPS && mHeapCount > 0; ++step) {
@@ -320,7 +295,7 @@ bool ZrCollisionGjk::Polytope::expand(Pair& pair, const Simplex& simplex, ZrColl
         mHeap[k] = mHeap[--mHeapCount];
         f->removed = true;
         if (mRemovedCount < MAX_FACES) mRemoved[mRemovedCount++] = f;
-        if (mVertexCount >= MAX_VERTICES) break;
+        if (mVertexCount >= MAX_VERTICES) return false;
         const int n = mVertexCount;
         addVertex(w, pair.mSupportA, pair.mSupportB);
         mHorizonCount = 0;
@@ -355,15 +330,14 @@ bool ZrCollisionGjk::Polytope::expand(Pair& pair, const Simplex& simplex, ZrColl
     const float l1 = n2.dot(q) / den1, l2 = n1.dot(q) / den2;
     const ZrVector3 pa = mpP[a] + (mpP[b] - mpP[a]) * l1 + (mpP[c] - mpP[a]) * l2;
     const ZrVector3 pb = mpQ[a] + (mpQ[b] - mpQ[a]) * l1 + (mpQ[c] - mpQ[a]) * l2;
-    // The face's outward normal is the direction from A toward B; the depth
-    // is the reach of the points along it. (Taken from pB - pA instead, the
-    // normal turns to noise as the depth goes to 0, and for shapes that lie
-    // apart but within the margin it would point from B back toward A.)
+    // The normal is the face's, turned away from the origin: the direction
+    // from A toward B. Taken from pB - pA instead, it turns to noise as the
+    // depth goes to 0, and for shapes that lie apart but within the margin
+    // (the grown difference holds the origin, the shapes do not touch) it
+    // points from B back toward A, with a negative distance for the gap.
     const ZrVector3 m = ZrCollision::xyz(f->d > 0 ? -f->normal : f->normal);
-    // The depth is the reach of the difference along that normal: moving B
-    // by it along m leaves the shapes just touching, and a normal a little
-    // off (the expansion out of room on a round shape) costs the depth only
-    // in the second order.
+    // The depth is the reach of the ungrown difference along that normal,
+    // signed: moving B by it along m leaves the shapes just touching.
     pair.getSupport(m);
     const float depth = (pair.mSupportA - pair.mSupportB).dot(m);
     ZrCollision::writeContact(contactA, pa, m, -depth, 0, true);
@@ -371,14 +345,14 @@ bool ZrCollisionGjk::Polytope::expand(Pair& pair, const Simplex& simplex, ZrColl
     return true;
 }
 
-template <typename Pair>
-bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
+template <typename PairType>
+bool ZrCollisionGjk::getPenetration(PairType& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
                                     ZrCollision::Contact* contactB) {
-    if constexpr (ZrCollision::RoundPair<Pair>::VALUE) {
+    if constexpr (ZrCollision::RoundPair<PairType>::VALUE) {
         bool hit = false;
         if (getPenetrationOfCores(pair, start, contactA, contactB, hit)) return hit;
     }
-    if constexpr (ZrCollision::RoundPair<Pair>::FLAT) {
+    if constexpr (ZrCollision::RoundPair<PairType>::FLAT) {
         return getPenetration(pair, start, contactA, contactB,
                               [&](Polytope& polytope, const Simplex& simplex, ZrCollision::Contact* ca,
                                   ZrCollision::Contact* cb) {
@@ -400,8 +374,8 @@ bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollis
                               ZrCollision::Contact* cb) { return polytope.expand(pair, simplex, ca, cb); });
 }
 
-template <typename Pair>
-bool ZrCollisionGjk::getPenetrationOfCores(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
+template <typename PairType>
+bool ZrCollisionGjk::getPenetrationOfCores(PairType& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
                                            ZrCollision::Contact* contactB, bool& hit) {
     // The radii of round shapes act as a margin: while their cores (a centre,
     // an axis) lie apart, the closest points of the cores, set out by the
@@ -434,8 +408,8 @@ bool ZrCollisionGjk::getPenetrationOfCores(Pair& pair, const ZrVector3& start, Z
     return true;
 }
 
-template <typename Pair, typename Expand>
-bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
+template <typename PairType, typename Expand>
+bool ZrCollisionGjk::getPenetration(PairType& pair, const ZrVector3& start, ZrCollision::Contact* contactA,
                                     ZrCollision::Contact* contactB, Expand expand, float eps) {
     if (eps < 0) eps = mEps;
     Simplex& simplex = mSimplex;
@@ -468,7 +442,7 @@ bool ZrCollisionGjk::getPenetration(Pair& pair, const ZrVector3& start, ZrCollis
     }
     if (eps > v.lengthSq()) {
         if (!wantsRecord) return true;
-        Polytope polytope;
+        ZrCollisionEpa polytope;
         polytope.mTolerance = mPolytopeTolerance;
         ZrCollision::Contact la, lb;
         const bool hit = expand(polytope, simplex, &la, &lb);

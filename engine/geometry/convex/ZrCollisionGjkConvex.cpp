@@ -1,11 +1,12 @@
 // The GJK queries of convex geometry objects: overlap with penetration
-// contacts (the distance loop and the polytope instantiated here, beside the
+// contacts (the distance loop and `ZrCollisionEpa` instantiated here, beside the
 // support map they call, so that the call to the object's own support
 // function is the only one left), and the sweeps of one or two moving shapes reduced to a ray cast
 // of the origin into the Minkowski difference grown by the margin. The box
 // sweep against a triangle (`getImpactAABBTriangle`) runs the same sweep on
 // its own support pair.
 
+#include "engine/geometry/ZrCollisionEpa.h"
 #include "engine/geometry/ZrCollisionGjk.h"
 #include "engine/geometry/ZrCollisionGjkPolytope.h"
 #include "engine/geometry/ZrGeomMath.h"
@@ -73,35 +74,30 @@ ZrVector3 ZrCollision::getSupportPoint(const ZrGeomConvex& shape, const ZrVector
     return *shape.getSupport(&p, g);
 }
 
-bool ZrCollisionGjk::Polytope::expandConvex(ConvexPair& pair, const Simplex& simplex, Contact* contactA,
-                                            Contact* contactB) {
+bool ZrCollisionEpa::getPenetration(Pair& pair, const Simplex& simplex, Contact* contactA, Contact* contactB) {
     return expand(pair, simplex, contactA, contactB);
 }
 
-bool ZrCollisionGjk::getPenetrationConvex(ConvexPair& pair, const ZrVector3& start, Contact* contactA,
-                                          Contact* contactB) {
-    return getPenetration(pair, start, contactA, contactB,
-                          [&](Polytope& poly, const Simplex& simplex, Contact* ca, Contact* cb) {
-                              if (poly.expandConvex(pair, simplex, ca, cb)) return true;
-                              // Within the margin without a polytope (one vertex, a flat start, the
-                              // vertex limit): the pair touches all the same, as the test without
-                              // records says; the simplex's closest points stand in.
-                              ZrVector3 pa, pb, ab, ba;
-                              simplex.getClosestPoints(pa, pb, ab, ba, ZrVector3(), ZrVector3());
-                              const float dist = ab.length();
-                              ZrCollision::writeContact(ca, pa, ab.normalized(), dist, 0, true);
-                              ZrCollision::writeContact(cb, pb, ba.normalized(), dist, 0, true);
-                              return true;
-                          });
+bool ZrCollisionEpa::buildInitialPolytope(Pair& pair, const Simplex& simplex) {
+    return build(pair, simplex);
+}
+
+ZrVector3* ZrCollisionEpa::addSupportVertex(Pair& pair, const ZrVector3& direction) {
+    return addSupport(pair, direction);
 }
 
 bool ZrCollisionGjk::hitConvex(const ZrGeomConvex& a, const ZrGeomConvex& b, Contact* contactA,
                                Contact* contactB) {
-    ConvexPair pair(&a, &b);
+    Pair pair(&a, &b);
     ZrVector3 originA, originB;
     a.getOrigin(&originA);
     b.getOrigin(&originB);
-    return getPenetrationConvex(pair, originA - originB, contactA, contactB);
+    return getPenetration(pair, originA - originB, contactA, contactB,
+                          [&](ZrCollisionEpa& epa, const Simplex& simplex, Contact* ca, Contact* cb) {
+                              const bool hit = epa.getPenetration(pair, simplex, ca, cb);
+                              epa.release();
+                              return hit;
+                          });
 }
 
 bool ZrCollisionGjk::sweepConvexPair(const ZrGeomConvex& a, const ZrGeomConvex& b,

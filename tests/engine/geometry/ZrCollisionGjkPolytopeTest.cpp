@@ -74,13 +74,16 @@ TEST(ZrCollisionGjkPolytope, CylinderPairs) {
     EXPECT_EQ(ca.dist, cb.dist);
     EXPECT_GT(ca.normal.x, 0.9f);  // from A toward B
     EXPECT_VEC_NEAR(cb.normal, -ca.normal, 1e-6f);
-    // Coaxial with one centre: the start direction is zero; the answer stands,
-    // but there is no polytope to expand.
+    // Coaxial with one centre: the start direction is zero, whose supports
+    // give one vertex at the origin, where GJK stops. The cylinders overlap
+    // through and through: the polytope is grown from that vertex, and the
+    // depth is the smaller way out, across the axis (twice the radius).
     EXPECT_TRUE(gjk.hitCylinderCylinder(a, a));
-    ca = sentinelContact();
-    EXPECT_FALSE(gjk.hitCylinderCylinder(a, a, &ca, &cb));
-    EXPECT_EQ(ca.dist, NO_CROSSING);
-    EXPECT_FALSE(ca.hit);
+    ASSERT_TRUE(gjk.hitCylinderCylinder(a, a, &ca, &cb));
+    EXPECT_EQ(gjk.mSimplex.mCount, 1);
+    EXPECT_TRUE(ca.hit && cb.hit);
+    EXPECT_NEAR(ca.dist, -1, 0.01f);
+    EXPECT_NEAR(ca.normal.y, 0, 0.05f);
 }
 
 TEST(ZrCollisionGjkPolytope, RandomCylinderPairsEnd) {

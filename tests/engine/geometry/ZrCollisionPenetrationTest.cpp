@@ -44,15 +44,20 @@ TEST(ZrCollisionPenetration, BoxAndTriangle) {
     EXPECT_VEC_NEAR(face.normal, -box.normal, 0);
     // Within the margin but apart: the grown shapes overlap.
     EXPECT_TRUE(gjk.getPenetrationAABBTriangle({{-0.5f, 0.05f, -0.5f}, {0.5f, 1, 0.5f}}, tri));
-    // The box centre on the circumcentre: no start direction, no polytope.
+    // The box centre on the circumcentre (the middle of the long edge): the
+    // start direction is zero and GJK stops at once with one vertex. The box
+    // holds that edge's middle, so the shapes overlap; the polytope is grown
+    // from the vertex, and the box leaves the flat triangle by its half height.
     const ZrTriangle flatAtCentre{{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}};
     ZrVector3 cc;
     getCircumcenterTriangle(flatAtCentre, cc);
     const ZrAABB centred{cc - ZrVector3(0.5f, 0.5f, 0.5f), cc + ZrVector3(0.5f, 0.5f, 0.5f)};
     box = sentinelContact();
-    EXPECT_FALSE(gjk.getPenetrationAABBTriangle(centred, flatAtCentre, &box));
-    EXPECT_EQ(box.dist, NO_CROSSING);
-    EXPECT_FALSE(box.hit);
+    ASSERT_TRUE(gjk.getPenetrationAABBTriangle(centred, flatAtCentre, &box));
+    EXPECT_EQ(gjk.mSimplex.mCount, 1);
+    EXPECT_TRUE(box.hit);
+    EXPECT_NEAR(box.dist, -0.5f, 2e-3f);
+    EXPECT_VEC_NEAR(box.normal, ZrVector3(0, std::copysign(1.0f, box.normal.y), 0), 2e-2f);
 }
 
 TEST(ZrCollisionPenetration, RandomPairsEnd) {
