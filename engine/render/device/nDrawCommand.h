@@ -107,9 +107,9 @@ struct StreamRecord {
     VertexBuffer* mpVertex[4] = {};
     uint8_t mStride[4] = {};
     uint32_t mOffset[4] = {};
-    uint32_t mSpare = 0;
+    uint32_t mStreamFlags = 0; ///< one flag byte per stream (the recorder's; not read here)
     IndexBuffer* mpIndex = nullptr;
-    uint32_t mSpare2 = 0;
+    uint32_t mChanged = 0;     ///< the recorder's changed flag (not read here)
 };
 
 /// Kinds 0-3. The words after the pointers: draw: count, start vertex; indexed: count,
