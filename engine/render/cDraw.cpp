@@ -427,12 +427,7 @@ void cDraw::endTag() { record(Call::END_TAG); }
 
 uint8_t* cDraw::allocCommandPage(uint32_t size) {
     const uint64_t bytes = (uint64_t(size) + COMMAND_PAGE_SIZE - 1) / COMMAND_PAGE_SIZE * COMMAND_PAGE_SIZE;
-    if (sRender* render = sRender::getInstance(); render && bytes && bytes <= 0xFFFFFFFFu) {
-        // Pages of the frame's command memory: valid until the buffer is recorded again.
-        mpCmd = static_cast<uint8_t*>(render->allocCommandMemory(static_cast<uint32_t>(bytes)));
-        mpCmdEnd = mpCmd ? mpCmd + bytes : nullptr;
-        return mpCmdEnd;
-    }
+
     if (bytes == 0 || bytes > mCommandMemoryLeft) {
         mpCmd = mpCmdEnd = nullptr;
         return nullptr;
