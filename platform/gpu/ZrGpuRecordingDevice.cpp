@@ -366,65 +366,48 @@ uint32_t ZrGpuRecordingDevice::createBuffer(const ZrGpuBufferDesc& desc, const v
     return OK;
 }
 
-uint32_t ZrGpuRecordingDevice::createRenderTargetView(ZrGpuTexture* texture, const ZrGpuTargetViewDesc& desc,
-                                                      ZrGpuRenderTargetView** out) {
-    enter("createRenderTargetView");
+template <class View, class Out>
+uint32_t ZrGpuRecordingDevice::createTargetView(const char* callName, Kind kind, uint32_t bind, ZrGpuTexture* texture,
+                                                const ZrGpuTargetViewDesc& desc, Out** out) {
+    enter(callName);
     if (out) *out = nullptr;
     std::lock_guard<std::mutex> lock(mLock);
     std::string text = gpuRecFormat("%s %s level %u", name(texture).c_str(), ZrGpuFormatInfo::name(desc.mFormat),
                                     desc.mLevel);
     Texture* t = findTexture(texture);
-    const char* error = !out                                             ? "no out-pointer"
-                        : !t                                             ? "not a live texture of this device"
-                        : !(t->mDesc.mBindFlags & BIND_RENDER_TARGET)    ? "texture not made for target views"
-                        : desc.mLevel >= t->mDesc.mLevelNum              ? "level beyond the texture"
+    const char* error = !out                                  ? "no out-pointer"
+                        : !t                                  ? "not a live texture of this device"
+                        : !(t->mDesc.mBindFlags & bind)       ? "texture not made for this view"
+                        : desc.mLevel >= t->mDesc.mLevelNum   ? "level beyond the texture"
                         : uint64_t(desc.mFirstSlice) + desc.mSliceNum > t->mDesc.mArrayNum ? "slices beyond the texture"
                                                                                           : nullptr;
     if (error) {
-        record("createRenderTargetView", text, E_INVALIDARG, error);
+        record(callName, text, E_INVALIDARG, error);
         return E_INVALIDARG;
     }
-    if (const uint32_t code = creationResult("createRenderTargetView"); code != OK) {
-        record("createRenderTargetView", text, code, nullptr);
+    if (const uint32_t code = creationResult(callName); code != OK) {
+        record(callName, text, code, nullptr);
         return code;
     }
-    TargetView* v = new TargetView();
+    View* v = new View();
     v->mpTexture = t;
     ++t->mViewNum;
-    adopt(v, Kind::TARGET_VIEW);
+    adopt(v, kind);
     *out = v;
-    record("createRenderTargetView", text + " -> " + name(v), OK, nullptr);
+    record(callName, text + " -> " + name(v), OK, nullptr);
     return OK;
+}
+
+uint32_t ZrGpuRecordingDevice::createRenderTargetView(ZrGpuTexture* texture, const ZrGpuTargetViewDesc& desc,
+                                                      ZrGpuRenderTargetView** out) {
+    return createTargetView<TargetView>("createRenderTargetView", Kind::TARGET_VIEW, BIND_RENDER_TARGET, texture, desc,
+                                        out);
 }
 
 uint32_t ZrGpuRecordingDevice::createDepthStencilView(ZrGpuTexture* texture, const ZrGpuTargetViewDesc& desc,
                                                       ZrGpuDepthStencilView** out) {
-    enter("createDepthStencilView");
-    if (out) *out = nullptr;
-    std::lock_guard<std::mutex> lock(mLock);
-    std::string text = gpuRecFormat("%s %s level %u", name(texture).c_str(), ZrGpuFormatInfo::name(desc.mFormat),
-                                    desc.mLevel);
-    Texture* t = findTexture(texture);
-    const char* error = !out                                          ? "no out-pointer"
-                        : !t                                          ? "not a live texture of this device"
-                        : !(t->mDesc.mBindFlags & BIND_DEPTH_STENCIL) ? "texture not made for depth views"
-                        : desc.mLevel >= t->mDesc.mLevelNum           ? "level beyond the texture"
-                                                                      : nullptr;
-    if (error) {
-        record("createDepthStencilView", text, E_INVALIDARG, error);
-        return E_INVALIDARG;
-    }
-    if (const uint32_t code = creationResult("createDepthStencilView"); code != OK) {
-        record("createDepthStencilView", text, code, nullptr);
-        return code;
-    }
-    DepthView* v = new DepthView();
-    v->mpTexture = t;
-    ++t->mViewNum;
-    adopt(v, Kind::DEPTH_VIEW);
-    *out = v;
-    record("createDepthStencilView", text + " -> " + name(v), OK, nullptr);
-    return OK;
+    return createTargetView<DepthView>("createDepthStencilView", Kind::DEPTH_VIEW, BIND_DEPTH_STENCIL, texture, desc,
+                                       out);
 }
 
 namespace {
@@ -949,42 +932,40 @@ void ZrGpuRecordingDevice::setShader(ZrGpuStage stage, ZrGpuShader* shader) {
     record("setShader", std::string(gpuRecStageName(stage)) + " " + name(shader), error ? E_INVALIDARG : OK, error);
 }
 
-void ZrGpuRecordingDevice::setShaderResources(ZrGpuStage stage, uint32_t first, uint32_t count,
-                                              ZrGpuShaderView* const* views) {
-    ZR_GPU_REC_CALL("setShaderResources");
+template <class T, class Check>
+void ZrGpuRecordingDevice::setStageObjects(const char* callName, ZrGpuStage stage, uint32_t first, uint32_t count,
+                                           T* const* objects, Check check) {
+    ZR_GPU_REC_CALL(callName);
     std::string text = std::string(gpuRecStageName(stage)) + " " + std::to_string(first);
     const char* error = checkSlots(first, count, STAGE_SLOT_NUM);
     for (uint32_t i = 0; i < count; ++i) {
-        text += " " + name(views[i]);
-        if (views[i] && !findView(views[i])) error = "not a live shader view";
+        text += " " + name(objects[i]);
+        if (const char* wrong = objects[i] ? check(objects[i]) : nullptr) error = wrong;
     }
-    record("setShaderResources", text, error ? E_INVALIDARG : OK, error);
+    record(callName, text, error ? E_INVALIDARG : OK, error);
+}
+
+void ZrGpuRecordingDevice::setShaderResources(ZrGpuStage stage, uint32_t first, uint32_t count,
+                                              ZrGpuShaderView* const* views) {
+    setStageObjects("setShaderResources", stage, first, count, views, [this](const ZrGpuShaderView* v) {
+        return findView(v) ? nullptr : "not a live shader view";
+    });
 }
 
 void ZrGpuRecordingDevice::setSamplers(ZrGpuStage stage, uint32_t first, uint32_t count,
                                        ZrGpuSamplerState* const* samplers) {
-    ZR_GPU_REC_CALL("setSamplers");
-    std::string text = std::string(gpuRecStageName(stage)) + " " + std::to_string(first);
-    const char* error = checkSlots(first, count, STAGE_SLOT_NUM);
-    for (uint32_t i = 0; i < count; ++i) {
-        text += " " + name(samplers[i]);
-        if (samplers[i] && !find(samplers[i], Kind::SAMPLER)) error = "not a live sampler";
-    }
-    record("setSamplers", text, error ? E_INVALIDARG : OK, error);
+    setStageObjects("setSamplers", stage, first, count, samplers, [this](const ZrGpuSamplerState* v) {
+        return find(v, Kind::SAMPLER) ? nullptr : "not a live sampler";
+    });
 }
 
 void ZrGpuRecordingDevice::setConstantBuffers(ZrGpuStage stage, uint32_t first, uint32_t count,
                                               ZrGpuBuffer* const* buffers) {
-    ZR_GPU_REC_CALL("setConstantBuffers");
-    std::string text = std::string(gpuRecStageName(stage)) + " " + std::to_string(first);
-    const char* error = checkSlots(first, count, STAGE_SLOT_NUM);
-    for (uint32_t i = 0; i < count; ++i) {
-        text += " " + name(buffers[i]);
-        const Buffer* b = findBuffer(buffers[i]);
-        if (buffers[i] && !b) error = "not a live buffer";
-        else if (b && !(b->mDesc.mBindFlags & BIND_CONSTANT_BUFFER)) error = "buffer not made for constants";
-    }
-    record("setConstantBuffers", text, error ? E_INVALIDARG : OK, error);
+    setStageObjects("setConstantBuffers", stage, first, count, buffers, [this](const ZrGpuBuffer* v) -> const char* {
+        const Buffer* b = findBuffer(v);
+        if (!b) return "not a live buffer";
+        return (b->mDesc.mBindFlags & BIND_CONSTANT_BUFFER) ? nullptr : "buffer not made for constants";
+    });
 }
 
 void ZrGpuRecordingDevice::setRenderTargets(uint32_t count, ZrGpuRenderTargetView* const* targets,

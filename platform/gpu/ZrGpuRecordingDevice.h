@@ -216,6 +216,14 @@ private:
     /// The bytes of a subresource (buffers: their one subresource), or null when out of range.
     std::vector<uint8_t>* subresourceBytes(ZrGpuResource* resource, uint32_t subresource, uint32_t* rowBytes,
                                            uint32_t* rows, uint32_t* depth);
+    /// Creation of a render-target or depth-stencil view of `kind` over a texture made with `bind`.
+    template <class View, class Out>
+    uint32_t createTargetView(const char* callName, Kind kind, uint32_t bind, ZrGpuTexture* texture,
+                              const ZrGpuTargetViewDesc& desc, Out** out);
+    /// A stage's binding call: the slots, then `check` (null when sound) of each object set.
+    template <class T, class Check>
+    void setStageObjects(const char* callName, ZrGpuStage stage, uint32_t first, uint32_t count, T* const* objects,
+                         Check check);
     /// A slot range check of a binding call; null when it fits.
     static const char* checkSlots(uint32_t first, uint32_t count, uint32_t limit);
     /// A draw's state check; null when a draw may go.
