@@ -5,17 +5,33 @@
 // that choose which units a draw pass draws, the region key, the camera
 // block, and the command page that constant blocks are reserved in.
 //
-// Commands are not executed yet: every state change and command the context
-// is asked for is appended to `mCalls` in order, which is what the frame's
-// recording will turn into device work (and what tests read).
+// The render state of the context lives in one fixed block (`State`: targets,
+// viewports, output-merger and rasterizer state, vertex input, technique and
+// pass, sort position, camera position, draw mode), beside the parameter table
+// (one {value, key} pair per shader parameter, started each frame from the
+// shader system's defaults). Both are saved on a stack of five levels: a plain
+// push keeps the block and the values of the six slots the context writes
+// itself (camera, target size, frustum, world, clear scale, draw state); an
+// extended push keeps the whole parameter table. A push onto a full stack or a
+// pop of an empty one is refused, counted and printed once.
+//
+// The frustum and occluder tests read the camera blocks that `setCamera`
+// writes into the frame's command memory.
+//
+// Not every state change is turned into commands yet: calls are also appended
+// to `mCalls` in order (what tests of the callers read).
 
 #include "engine/core/ZrObject.h"
 #include "engine/core/ZrVector.h"
+#include "engine/render/device/nDrawCommand.h"
+#include "engine/render/sShader2.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+struct ShaderEntry;
 
 namespace nDraw {
 class Scene;
@@ -32,6 +48,75 @@ class cDraw : public ZrObject {
     static constexpr uint32_t COMMAND_PAGE_SIZE = 4096;
     /// Words of the previous-camera constant layout: view x projection, view, projection.
     static constexpr uint32_t PREV_CAMERA_WORDS = 48;
+    /// Levels of the state stack.
+    static constexpr uint32_t STACK_NUM = 5;
+    /// Entries of the undo log of multi-pass recordings.
+    static constexpr uint32_t UNDO_NUM = 1024;
+    /// Branches one frame may record.
+    static constexpr uint32_t BRANCH_NUM = 256;
+    // Parameter slots of the blocks the context writes itself, and two that travel with them.
+    static constexpr uint32_t SLOT_CAMERA = 362;
+    static constexpr uint32_t SLOT_TARGET_SIZE = 363;
+    static constexpr uint32_t SLOT_FRUSTUM = 365;
+    static constexpr uint32_t SLOT_WORLD = 366;
+    static constexpr uint32_t SLOT_CLEAR_SCALE = 370;
+    static constexpr uint32_t SLOT_DRAW_STATE = 371;
+    /// The slots a plain push keeps the values of.
+    static constexpr uint32_t PUSH_SLOTS[6] = {SLOT_CAMERA, SLOT_FRUSTUM, SLOT_TARGET_SIZE,
+                                               SLOT_WORLD,  SLOT_CLEAR_SCALE, SLOT_DRAW_STATE};
+    /// The engine's shared white: R, G, B 255, A 0.
+    static constexpr uint32_t WHITE = 0x00FFFFFF;
+
+    using Param = sShader2::Param;
+
+    /// The render-state block: what the next draw is recorded with. The target record is
+    /// the fields up to the target size, the output-merger record the blend factor to the
+    /// rasterizer state, the vertex-input record `mInput`.
+    struct State {
+        nDraw::RenderTargetView* mpTarget[4] = {};
+        nDraw::DepthStencilView* mpDepthTarget = nullptr;
+        uint32_t mTargetFlags = 0;  ///< bits 0-2 colour targets, bit 3 changed, bits 4-15 pass flags
+        sRender::Rect mViewport[4];
+        uint32_t mViewportNum = 0;
+        sRender::Rect mHalfViewport;
+        sRender::Rect mScissor;
+        sRender::Rect mHalfScissor;
+        uint16_t mTargetWidth = 0;
+        uint16_t mTargetHeight = 0;
+        uint32_t mBlendFactor = 0;  ///< R, G, B, A bytes
+        uint32_t mStencilRef = 0;   ///< bits 0-7 reference, bit 8 mirrored projection, bit 12 changed
+        nDraw::BlendState* mpBlendState = nullptr;
+        nDraw::DepthStencilState* mpDepthStencilState = nullptr;
+        nDraw::RasterizerState* mpRasterizerState = nullptr;
+        nDraw::StreamRecord mInput;
+        uint32_t mShaderFlags = 0;  ///< bit 0 rebuild the shader record, bit 1 select again, 21-28 topology
+        uint32_t mTechniqueWord = 0;
+        const ShaderEntry* mpShader = nullptr;
+        uint32_t mPass = 0;         ///< bits 0-4 the pass, 5-31 the sort depth
+        uint8_t mSceneMode = 0;
+        uint8_t mTechniquePass = 0;
+        uint16_t mBranchKind = 0;
+        uint32_t mTargetFormats = 0;
+        uint32_t mLayer = 0;        ///< bits 0-4 the draw layer, 5-31 added to the sort depth
+        float mDrawScale = 0;
+        uint8_t mKeyRangeOn = 0;
+        uint32_t mKeyRangeMin = 0;
+        uint32_t mKeyRangeMax = 0;
+        float mCameraPos[3] = {};
+        uint32_t mDrawMode = 0;     ///< bits 0-6 occluder cell, 7 occluder culling, 8 auxiliary passes
+        const nDraw::OutputMergerRecord* mpStateRec = nullptr;
+        const nDraw::ShaderRecord* mpShaderRec = nullptr;
+        const nDraw::StreamRecord* mpInputRec = nullptr;
+        const nDraw::TargetRecord* mpTargetRec = nullptr;
+        const void* mpAuxRec[3] = {};      ///< shader, target, output merger of the auxiliary pass
+        const void* mpFlushAuxRec[3] = {};
+        uint32_t mInputKey[4] = {};
+        uint32_t mTechnique = 0;
+        uint32_t mTechniqueArg = 0;
+        nDraw::Scene* mpTargetSet = nullptr;
+        nDraw::Texture* mpDepthTexture = nullptr;
+        nDraw::DepthStencilView* mpDepthView = nullptr;
+    };
 
     /// One recorded call, with the state it was given.
     struct Call {
@@ -52,6 +137,52 @@ class cDraw : public ZrObject {
     /// An empty recorder.
     cDraw() = default;
     ~cDraw() override = default;
+
+    /// Takes the parameter tables of the shader system (none without one) and the frame's
+    /// pools, and forgets the last frame's cursors, tags, flags, stack and branches.
+    void bindFrame();
+    /// `bindFrame`, then records into `tags` (`count` pairs): the lower half holds the tags,
+    /// the upper half is the sort's work area; then `resetState`.
+    void begin(nDraw::Tag* tags, uint32_t count);
+    /// The block after a reset: pass 12, branch kind 1, layer 25, draw scale 1.0, white
+    /// blend factor, stencil reference 0 marked changed, occluder culling and auxiliary
+    /// passes allowed; the parameter table back to the defaults.
+    void resetState();
+    /// Saves the block (and with `extended` the whole parameter table, else the values of
+    /// the six `PUSH_SLOTS`). False when the stack is full.
+    bool pushState(bool extended);
+    /// Restores what the matching push saved. False when the stack is empty.
+    bool popState(bool extended);
+    /// Binds `value` and `key` into parameter slot `slot`; a change during a multi-pass
+    /// recording is noted in the undo log first. False for a slot outside the table.
+    bool setParam(uint32_t slot, uintptr_t value, uint32_t key);
+    [[nodiscard]] const Param* getParam(uint32_t slot) const { return slot < mParamNum ? &mParam[slot] : nullptr; }
+    /// Pushes or pops refused, and undo entries lost, since construction.
+    [[nodiscard]] uint32_t getStackFaultNum() const { return mStackFaultNum; }
+    [[nodiscard]] uint32_t getUndoLostNum() const { return mUndoLostNum; }
+
+    // --- camera (the camera and frustum blocks) ---------------------------------------
+
+    /// Frustum tests of a sphere, a box (min, max) and an oriented box (rows 0-2 the axes,
+    /// row 3 the centre, with half extents): -1 when the shape lies wholly outside one
+    /// plane, else the mask of the planes (bit 0 right, 1 left, 2 top, 3 bottom, 4 far,
+    /// 5 near) that contain it wholly. The mask forms skip the planes of `known` and
+    /// include it in the result. 0 without a frustum block.
+    [[nodiscard]] int32_t checkFrustumSphere(const ZrVector3& centre, float radius, uint32_t known = 0) const;
+    [[nodiscard]] int32_t checkFrustumAABB(const ZrVector3& min, const ZrVector3& max, uint32_t known = 0) const;
+    [[nodiscard]] int32_t checkFrustumOBB(const ZrMatrix44& box, const ZrVector3& halfExtent, uint32_t known = 0) const;
+    /// The frustum block: six planes (a, b, c, d), inside where a x + b y + c z + d > 0.
+    [[nodiscard]] const float* getFrustumBlock() const;
+    /// The camera block (see `setCamera`); null before the first camera of the frame.
+    [[nodiscard]] const float* getCameraBlock() const;
+    /// Occluder tests: true when the shape lies inside one occluder volume of the current
+    /// cell; false when occluder culling is off or the cell is empty.
+    [[nodiscard]] bool isOccludedSphere(const ZrVector3& centre, float radius) const;
+    [[nodiscard]] bool isOccludedAABB(const ZrVector3& min, const ZrVector3& max) const;
+    [[nodiscard]] bool isOccludedOBB(const ZrMatrix44& box, const ZrVector3& halfExtent) const;
+    /// Projects a point into viewport pixels: x, y from the viewport's top-left corner, z
+    /// the projected depth, w the clip w (raised to 1.1920929e-7 when smaller).
+    void worldToScreen(ZrVector4* result, float x, float y, float z) const;
 
     [[nodiscard]] uint32_t getPass() const { return mPassPriority & PASS_MASK; }
     [[nodiscard]] uint32_t getPriority() const { return mPassPriority >> PRIORITY_SHIFT; }
@@ -119,7 +250,42 @@ class cDraw : public ZrObject {
 
     std::vector<Call> mCalls;    ///< every call above, in order
 
+    State mState;
+    uint32_t mParamNum = 0;
+    std::vector<Param> mParam;             ///< `mParamNum` slots
+    const Param* mpParamDefault = nullptr; ///< the shader system's defaults
+    const sShader2::ParamDesc* mpParamDesc = nullptr;
+    uint32_t mDrawFlags = 0;               ///< bit 7: multi-pass recording with the undo log on
+    nDraw::Tag* mpTag = nullptr;
+    uint32_t mTagNum = 0;
+    uint32_t mMaxTag = 0;
+    uint32_t mTagHalf = 0;
+    nDraw::Tag* mpTagWork = nullptr;
+    uint32_t mStackNum = 0;
+    uint32_t mBranchNum = 0;
+    uint32_t mSortedTagNum = 0;
+    uint32_t mUndoNum = 0;
+    struct Undo {
+        uint32_t mSlot;
+        Param mOld;
+    };
+    Undo mUndo[UNDO_NUM] = {};
+
 private:
+    struct StackEntry {
+        State mState;
+        std::vector<Param> mParam; ///< the whole table (extended pushes)
+        uintptr_t mSlotValue[6] = {};
+    };
+    /// Writes a camera-side block of `words` (at least) for `slot` into command memory,
+    /// starting from the slot's defaults, and binds it; null when memory is exhausted.
+    float* allocParamBlock(uint32_t slot, uint32_t words);
+    void reportStackFault(const char* what);
+
+    StackEntry mStack[STACK_NUM];
+    uint32_t mStackFaultNum = 0;
+    uint32_t mUndoLostNum = 0;
+
     Call& record(Call::Kind kind);
 
     std::vector<std::shared_ptr<uint8_t[]>> mPages; ///< shared, so that copies of the context stay valid

@@ -1,24 +1,68 @@
 #pragma once
-// The renderer system, as far as the application shell reaches it: the sizes
-// of the screen, the back buffer and the picture inside the window, the
-// full-screen switch with the windowed size kept for Alt+Enter, the repaint of
-// a damaged window, and the rectangle operations of the draw contexts.
+// The renderer system: the graphics device, up to two displays with their swap
+// chains, the double-buffered command memory, the rotating temporary vertex
+// and index buffers, the rendering thread and the frame hand-over, the
+// executor of the recorded command lists, the result check of device calls and
+// the deferred release of draw resources that a recorded frame still uses.
 //
-// A display change is only recorded by `requestDisplayMode` (game thread) and
-// carried out by `applyDisplayChanges`, which the game thread calls once per
-// pass before the main system's frame.
+// Frame hand-over. The game thread records frame N while the rendering thread
+// executes frame N - 1 (parallel mode); without the rendering thread the frame
+// is executed inside its own `waitFrame` (inline mode). One game frame:
+//
+//   render->kickFrame();   // stamp the frame, flip the command memory, wake the thread
+//   ...game systems...
+//   render->move();        // record the frame (skipped while a display change is pending)
+//   render->waitFrame();   // wait for (or execute) the kicked frame, present, release
+//
+// The game thread writes only the buffer `mBufferIndex`; the rendering thread
+// reads only the other one, between the kick and its done event. Command memory
+// and the temporary buffers are taken with one atomic add each, so job threads
+// may record in parallel. With `mFrameSkip` the game thread never waits longer
+// than one frame budget: a late frame is left pending, not presented, and the
+// next kick does nothing (a dropped frame).
+//
+// A display change only sets a bit of `mDeviceChange`; while any bit is set
+// nothing is recorded or executed, until the game thread applies the change
+// between two frames (`applyDisplayChanges`).
 //
 // One instance exists at most; `getInstance` is null before the game's main
-// system creates it.
+// system creates it. Construction and destruction run on the game thread while
+// no frame is in flight.
 
 #include "engine/app/cSystem.h"
+#include "engine/core/ZrPerformanceTimer.h"
+#include "platform/gpu/ZrGpuDevice.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+class ZrPlatformWindow;
 
 namespace nDraw {
 class Resource;
-}
+class Buffer;
+class VertexBuffer;
+class IndexBuffer;
+class RenderTargetView;
+class DepthStencilView;
+class BlendState;
+class DepthStencilState;
+class RasterizerState;
+class SamplerState;
+class Texture;
+struct Tag;
+struct TargetRecord;
+struct OutputMergerRecord;
+struct ShaderRecord;
+struct StreamRecord;
+struct DrawCommand;
+struct ClearCommand;
+struct CopyCommand;
+} // namespace nDraw
 
 class sRender : public cSystem {
     ZR_DTI_DECLARE(sRender)
@@ -44,60 +88,306 @@ class sRender : public cSystem {
         int32_t mHeight = 0;
     };
 
-    /// Publishes the instance. The screen, back buffer and present rectangle start at the
-    /// windowed size `width` x `height`.
+    // Creation flags (the first creation parameter).
+    static constexpr uint32_t FLAG_VSYNC = 0x08;      ///< vertical sync by default
+    static constexpr uint32_t FLAG_NO_THREAD = 0x80;  ///< never use the rendering thread
+    static constexpr uint32_t FLAG_NO_SRGB = 0x200;
+
+    static constexpr uint32_t DISPLAY_NUM = 2;
+    static constexpr uint32_t TAG_AREA_NUM = 262144;      ///< tags of one frame buffer
+    static constexpr uint32_t TEMP_BUFFER_NUM = 3;        ///< rotating temporary vertex and index buffers
+    static constexpr uint32_t MOVE_RESERVE = 131072;      ///< kept back from the scene for the later passes
+    static constexpr uint32_t DEFERRED_RELEASE_NUM = 8192;
+    static constexpr uint32_t REGISTERED_BUFFER_NUM = 4096;
+    static constexpr uint32_t WALK_DEPTH = 256;           ///< tag levels of the executor, the top one included
+    static constexpr uint32_t CONSTANT_BUFFER_ID_NUM = 4096;
+    static constexpr uint32_t STAGE_SLOT_NUM = 16;
+
+    // Bits of `mDeviceChange`.
+    static constexpr uint32_t CHANGE_MODE = 0x01;    ///< window size or full screen
+    static constexpr uint32_t CHANGE_TARGETS = 0x04; ///< the back-buffer targets must be built
+    static constexpr uint32_t CHANGE_FIRST = 0x10;   ///< the first pass after creation
+
+    /// One display: its window, whether the adapter has its output, swap chain and back-buffer
+    /// target, and the window rectangle kept for the return from full screen.
+    struct Display {
+        ZrPlatformWindow* mpWindow = nullptr;
+        bool mbOutput = false;
+        ZrGpuSwapChain* mpSwapChain = nullptr;
+        nDraw::RenderTargetView* mpBackBuffer = nullptr;
+        Rect mSavedRect;
+    };
+
+    /// What the adapter offers (filled once after device creation).
+    struct Caps {
+        char mDescription[256] = {};
+        uint32_t mVendorId = 0;
+        /// Per format (R8G8B8A8, R10G10B10A2, R16G16B16A16_FLOAT, R11G11B10_FLOAT): bit i set
+        /// when sample count (1, 2, 4, 8, 16)[i] has a quality level.
+        uint32_t mMultisampleMask[4] = {};
+        /// Per format: bit i set when (4, 8, 4, 8, 8)[i] samples offer more than
+        /// (8, 8, 16, 16, 32)[i] quality levels (coverage sampling, vendor 0x10DE only).
+        uint32_t mCoverageMask[4] = {};
+        uint32_t mCapsWord = 15; ///< bit 2: the R10G10B10A2 masks serve the DEFAULT HDR mode
+        bool mbGammaRamp = true;
+    };
+
+    /// One anti-aliasing mode the adapter offers.
+    struct AntiAliasMode {
+        const char* mpName = nullptr;
+        uint32_t mMode = 0;
+    };
+
+    /// The creation parameters of the type record's factory, with a window of
+    /// `width` x `height` when the application has none.
     explicit sRender(int32_t width = 1280, int32_t height = 720);
+    /// `flags` (FLAG_...), command memory for both buffers together, a second size (not
+    /// used), temporary vertex bytes, temporary index bytes (half as many 16-bit indices),
+    /// HDR mode, anti-aliasing mode and scene attribute word. The game passes 0x205,
+    /// 28311552, 28311552, 10485760, 1048576, 1, 0, 0x23E.
+    sRender(uint32_t flags, uint32_t commandSize, uint32_t secondSize, uint32_t tempVertexSize,
+            uint32_t tempIndexSize, uint32_t hdrMode, uint32_t antiAliasMode, uint32_t sceneAttribute);
+    /// Stops the rendering thread, then releases everything it could use.
     ~sRender() override;
 
     [[nodiscard]] static sRender* getInstance() { return spInstance; }
+    /// The device of the renderer, or the current device when no renderer exists.
+    [[nodiscard]] static ZrGpuDevice* getDevice();
 
+    /// Checks the result of a device call named by `text`: returns for 0 and for unknown
+    /// codes (which print "Abort 0x%x"); the known failure codes end the process through
+    /// the fatal channel.
+    static void checkResult(uint32_t code, const char* text);
+
+    // --- frame hand-over (game thread unless said otherwise) ------------------------------
+
+    /// Starts a game frame: stamps it, flips the command memory, hands the previous
+    /// frame to the rendering thread and maps the next temporary buffers. Nothing while a
+    /// kicked frame has not been waited for.
+    void kickFrame();
+    /// Records the frame (see `drawViews`); nothing while a display change is pending.
+    void move() override;
+    /// Finishes the kicked frame (waits for the thread or executes it inline), presents
+    /// every display and releases what the finished frames no longer use.
+    void waitFrame();
+    /// Finishes a pending frame without presenting.
+    void flushFrame();
+    /// Finishes the pending frame, forgets both buffers' lists and releases every deferred
+    /// resource at once (before display changes and at shutdown).
+    void purge();
+
+    /// `size` bytes of the current buffer's command memory, or null when it is exhausted
+    /// (an allocation reaching the capacity exactly fails too). Any thread.
+    [[nodiscard]] void* allocCommandMemory(uint32_t size);
+    /// `bytes` of the mapped temporary vertex buffer, or null. Any thread.
+    [[nodiscard]] void* allocTempVertex(uint32_t bytes);
+    /// `count` 16-bit indices of the mapped temporary index buffer, or null. Any thread.
+    [[nodiscard]] uint16_t* allocTempIndex(uint32_t count);
+    /// True when `p` lies inside either command buffer.
+    [[nodiscard]] bool isCommandMemory(const void* p) const;
+    /// The offset of a command of the current buffer, as its tag holds it.
+    [[nodiscard]] uint32_t getCommandOffset(const void* command) const;
+    /// Appends a top-level tag of the frame being recorded; false (counted, printed once)
+    /// when the tag area is full. Any thread.
+    bool addTag(uint32_t key, const void* command);
+    /// The start of the vertex bytes and index numbers handed out this frame: the mapped
+    /// current temporary buffers (null when unmapped).
+    [[nodiscard]] nDraw::VertexBuffer* getTempVertexBuffer() const;
+    [[nodiscard]] nDraw::IndexBuffer* getTempIndexBuffer() const;
+
+    /// Keeps a released draw resource until its frame has passed. Any thread. False (and the
+    /// object counted as lost, printed once) when all `DEFERRED_RELEASE_NUM` places are taken.
+    bool deferRelease(nDraw::Resource* resource);
+    /// Deletes the kept resources whose frame has passed, keeping the order of the others.
+    void releaseDeferred();
+    [[nodiscard]] uint32_t getDeferredReleaseNum();
+    /// Resources that found the deferred list full and were never deleted.
+    [[nodiscard]] uint32_t getLostReleaseNum() const { return mLostReleaseNum; }
+    /// Registers a buffer whose device objects are dropped and re-made around display
+    /// changes; false (counted, printed once) when all `REGISTERED_BUFFER_NUM` are taken.
+    bool registerBuffer(nDraw::Buffer* buffer);
+    /// Removes the first registration of `buffer`; later ones move down.
+    void unregisterBuffer(nDraw::Buffer* buffer);
+    [[nodiscard]] uint32_t getRegisteredBufferNum();
+
+    /// The frame stamp: draw resources whose `mRefFrame` is below it are no longer read by
+    /// the rendering thread.
+    [[nodiscard]] int32_t getFrameStamp() const { return mFrameStamp; }
+    /// Frames in flight: 2 with the rendering thread, 1 inline.
+    [[nodiscard]] int32_t getFrameLatency() const { return mFrameLatency; }
+
+    // --- execution (the rendering thread, or the game thread inline) ----------------------
+
+    /// Executes the top-level tag list of the frame handed over: in parallel mode the buffer
+    /// not being recorded, inline the current one.
+    void execute();
+    /// The constant buffers the executor uploads to and binds, by id (null: none).
+    void setConstantBuffer(uint32_t id, ZrGpuBuffer* buffer);
+
+    // --- device and displays --------------------------------------------------------------
+
+    /// True when a test present of every display's swap chain succeeds.
+    [[nodiscard]] bool isPresentable();
+    /// Shows the last picture again (the window was damaged); at most once in 60 frames.
+    void presentIdle();
     /// Records a change to full screen or to a window of `width` x `height`. Without
-    /// `force`, false and nothing recorded when nothing would change. Game thread.
+    /// `force`, false and nothing recorded when nothing would change.
     bool requestDisplayMode(bool fullScreen, int32_t width, int32_t height, bool force);
-    /// Carries out a recorded display change; nothing when none is pending. Game thread.
+    /// Carries out the pending display changes between two frames (releases and re-makes
+    /// the back-buffer targets); nothing when none is pending. Game thread.
     void applyDisplayChanges();
     /// The window was damaged: shows the last picture again. Primary thread.
     void onPaint();
     /// Times the repaint requests served, for the application's tests and counters.
     [[nodiscard]] uint32_t getPaintCount() const { return mPaintCount; }
 
-    /// Checks the result of a device call named by `text`: returns for 0 and for unknown
-    /// codes (which print "Abort 0x%x"); the known failure codes end the process.
-    static void checkResult(uint32_t code, const char* text);
-
-    /// The frame stamp: draw resources whose `mRefFrame` is below it are no longer read by
-    /// the rendering thread.
-    [[nodiscard]] int32_t getFrameStamp() const { return mFrameStamp; }
-    /// Keeps a released draw resource until its frame has passed. Any thread. False (and the
-    /// object counted as lost) when all `DEFERRED_RELEASE_NUM` places are taken.
-    bool deferRelease(nDraw::Resource* resource);
-    /// Deletes the kept resources whose frame has passed, keeping the order of the others.
-    /// Game thread, at the end of a frame.
-    void releaseDeferred();
-    [[nodiscard]] uint32_t getDeferredReleaseNum();
-    /// Resources that found the deferred list full and were never deleted.
-    [[nodiscard]] uint32_t getLostReleaseNum() const { return mLostReleaseNum; }
-
-    static constexpr uint32_t DEFERRED_RELEASE_NUM = 8192;
-
     [[nodiscard]] bool isFullScreen() const { return mbFullScreen; }
-    [[nodiscard]] bool isDisplayChangePending() const { return mbDisplayChangePending; }
+    [[nodiscard]] bool isDisplayChangePending() const { return mDeviceChange.load() != 0; }
+    [[nodiscard]] uint32_t getDisplayNum() const { return mDisplayNum; }
+    [[nodiscard]] const Display& getDisplay(uint32_t i) const { return mDisplay[i]; }
+    [[nodiscard]] const Caps& getCaps() const { return mCaps; }
+    /// The anti-aliasing modes for the current HDR mode, ending with a null name.
+    [[nodiscard]] const AntiAliasMode* getAntiAliasTable() const { return mAntiAliasTable; }
+    /// Rebuilds the anti-aliasing table from the capabilities and `mHDRMode`.
+    void buildAntiAliasTable();
 
     Rect mPresentRect;          ///< where the picture lies inside the window's client area
+    Size mDisplaySize{1280, 720};
     Size mScreenSize;           ///< the size game coordinates are given in
     Size mBackBufferSize;
     Size mWindowSize;           ///< the windowed size kept for the return from full screen
     bool mbFullScreen = false;  ///< true while the display is in full-screen mode
     bool mSRGBEnable = false;   ///< the picture is written as sRGB colour
     int32_t mFrameStamp = 0;    ///< counted up at the start of every game frame
+    int32_t mFrameLatency = 1;
+
+    uint32_t mPresentInterval = 0; ///< 0-3: sync interval of every present
+    float mRefreshRate = 60.0f;
+    float mGamma = 1.0f;
+    bool mbGammaPending = true;
+    uint32_t mHDRMode = 0;          ///< NONE 0, DEFAULT 1, FLOAT 2
+    uint32_t mAntiAliasMode = 0;
+    uint32_t mSceneAttribute = 0;
+    uint32_t mFeatureLevel = 2;     ///< 3 once the device exists
+    bool mbFullScreenConfig = false; ///< "DISPLAY" / "FullScreen" asked for at start
+    bool mbSLI = false, mbGodRay = false, mbStereo = false;
+    bool mConnectDrawCall = true;   ///< merge indexed strips that follow one another
+    bool mParallelRendering = false;
+    bool mFrameSkip = false;        ///< poll instead of blocking in `waitFrame`
+    uint32_t mFrameCount = 0;
+    uint32_t mBufferIndex = 0;      ///< the command buffer being recorded
+    uint64_t mRenderStartTime = 0;
+    uint64_t mRenderTime = 0;       ///< nanoseconds of the last execution
+    float mIdlePresentTimer = 0;    ///< frames until `presentIdle` presents again
+
+protected:
+    /// Records the frame's scene into the current buffer: the scene parameters, the units
+    /// of the branch "Common" and the views of display 0. The pools' last
+    /// `MOVE_RESERVE` are held back meanwhile. The draw contexts that record these are not
+    /// built yet: the base records nothing.
+    virtual void drawScene() {}
+    /// Records the passes after the scene, which may use the reserve: the overlay, the
+    /// system menu, the presentation into each display's back buffer. Nothing in the base.
+    virtual void drawOverlay() {}
 
 private:
-    bool mbDisplayChangePending = false;
+    /// Auto-reset event over a mutex and a condition variable.
+    class Event {
+    public:
+        void set();
+        void reset();
+        /// Waits until set (and resets it).
+        void wait();
+        /// True (and reset) when set; never blocks.
+        bool tryWait();
+
+    private:
+        std::mutex mMutex;
+        std::condition_variable mCondition;
+        bool mbSignalled = false;
+    };
+
+    struct ExecuteContext;
+
+    void initDevice(uint32_t flags);
+    void queryCaps();
+    void createTargets();
+    void releaseTargets();
+    void renderThread();
+    /// Runs `execute` on this thread and times it.
+    void executeTimed();
+    void presentAll(uint32_t interval);
+    void collectGarbage();
+    void unmapTemp();
+
+    void beginExecute(ExecuteContext& c);
+    void freeExecuteContext();
+    void applyTargetRecord(ExecuteContext& c, const nDraw::TargetRecord* r);
+    void applyOutputMergerRecord(ExecuteContext& c, const nDraw::OutputMergerRecord* r);
+    void applyStreamRecord(ExecuteContext& c, const nDraw::StreamRecord* r);
+    void applyShaderRecord(ExecuteContext& c, const nDraw::ShaderRecord* r);
+    void applyDrawRecords(ExecuteContext& c, const nDraw::DrawCommand* d);
+    void bindStage(ExecuteContext& c, uint32_t stage, const nDraw::ShaderRecord* r, const uint32_t* words,
+                   uint32_t count);
+    void executeClear(ExecuteContext& c, const nDraw::ClearCommand* cmd);
+    void executeCopy(ExecuteContext& c, const nDraw::CopyCommand* cmd);
+    void issueDraw(ExecuteContext& c, const nDraw::DrawCommand* d);
+
+    ZrGpuDevice* mpDevice = nullptr;
+    Display mDisplay[DISPLAY_NUM];
+    uint32_t mDisplayNum = 0;
+    Caps mCaps;
+    AntiAliasMode mAntiAliasTable[10] = {};
+
+    // Command memory: two buffers of `mDrawBufferSize` bytes.
+    uint8_t* mpDrawBuffer[2] = {};
+    uint32_t mDrawBufferFullSize = 0;
+    std::atomic<uint32_t> mDrawBufferSize{0};
+    std::atomic<uint32_t> mDrawBufferPt{0};
+    // Tags: one area per buffer; the top-level list each buffer's frame published.
+    std::vector<nDraw::Tag> mTagArea[2];
+    std::atomic<uint32_t> mTagNum{0};
+    bool mbTagOverflowShown = false;
+    const nDraw::Tag* mpTopTags[2] = {};
+    uint32_t mTopTagNum[2] = {};
+
+    // Temporary geometry: three of each, the current pair mapped during a frame.
+    nDraw::VertexBuffer* mpTempVertex[TEMP_BUFFER_NUM] = {};
+    nDraw::IndexBuffer* mpTempIndex[TEMP_BUFFER_NUM] = {};
+    uint8_t* mpTempVertexMap = nullptr;
+    uint16_t* mpTempIndexMap = nullptr;
+    uint32_t mTempMapped = 0; ///< the pair mapped by the last kick
+    uint32_t mTempVertexFullSize = 0;
+    uint32_t mTempIndexFullSize = 0;
+    std::atomic<uint32_t> mTempVertexBufSize{0};
+    std::atomic<uint32_t> mTempIndexBufSize{0};
+    std::atomic<uint32_t> mTempVertexBufPt{0};
+    std::atomic<uint32_t> mTempIndexBufPt{0};
+    uint32_t mReserved[3] = {}; ///< what `move` took off each capacity for the later passes
+
+    // Frame state.
+    std::atomic<uint32_t> mDeviceChange{0};
+    bool mFramePending = false;
+    bool mFrameParallel = false;
+    std::atomic<bool> mQuit{false};
+    Event mKickEvent;
+    Event mDoneEvent;
+    std::thread mThread;
+    ZrPerformanceTimer mFrameTimer;
+
+    // Display changes.
     bool mbPendingFullScreen = false;
     Size mPendingSize;
     uint32_t mPaintCount = 0;
+
+    // Lists under the system lock.
     std::vector<nDraw::Resource*> mDeferredRelease; ///< reserved to its capacity; never grows
     uint32_t mLostReleaseNum = 0;
+    std::vector<nDraw::Buffer*> mRegisteredBuffers;
+    uint32_t mLostRegistrationNum = 0;
+
+    std::vector<ZrGpuBuffer*> mConstantBuffers; ///< by id, CONSTANT_BUFFER_ID_NUM
+    ExecuteContext* mpExecuteContext = nullptr; ///< reused by every execution (no allocation per frame)
 
     static sRender* spInstance;
 };

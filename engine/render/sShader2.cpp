@@ -28,3 +28,9 @@ void sShader2::finishShader() {
     }
     unlock();
 }
+
+void sShader2::setParamTables(uint32_t n) {
+    if (n > PARAM_SLOT_NUM) n = PARAM_SLOT_NUM;
+    mParamDefault.assign(n, Param());
+    mParamDesc.assign(n, ParamDesc());
+}

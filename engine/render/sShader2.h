@@ -8,9 +8,28 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class sShader2 : public cSystem {
     ZR_DTI_DECLARE(sShader2)
+
+    /// Slots of the default parameter table.
+    static constexpr uint32_t PARAM_SLOT_NUM = 8192;
+
+    /// One parameter: its value (a pointer to a view, a state object or a 16-byte aligned
+    /// constant block, or a plain word) and its key (low 12 bits the slot the value came
+    /// from, high 20 bits a tag).
+    struct Param {
+        uintptr_t mValue = 0;
+        uint32_t mKey = 0;
+        bool operator==(const Param& o) const { return mValue == o.mValue && mKey == o.mKey; }
+    };
+    /// What a parameter slot's constant block is: its size in 32-bit words and its default
+    /// contents (null: zeros).
+    struct ParamDesc {
+        uint16_t mSize = 0;
+        const uint32_t* mpDefault = nullptr;
+    };
 
     /// Publishes the instance and copies the renderer's sRGB switch (false without one).
     sShader2();
@@ -28,6 +47,16 @@ class sShader2 : public cSystem {
     [[nodiscard]] uint32_t getQueuedNum() const { return mQueuedNum.load(); }
     /// The renderer's sRGB switch as it was when this system started.
     [[nodiscard]] bool isSRGBEnable() const { return mbSRGBEnable; }
+
+    /// The parameter tables draw contexts start every frame from: `getParamNum` slots of
+    /// descriptors and defaults. The database loader fills them; `setParamTables` makes
+    /// them `n` slots (at most `PARAM_SLOT_NUM`) of zero defaults and empty descriptors.
+    void setParamTables(uint32_t n);
+    [[nodiscard]] uint32_t getParamNum() const { return static_cast<uint32_t>(mParamDefault.size()); }
+    [[nodiscard]] const Param* getParamDefault() const { return mParamDefault.data(); }
+    [[nodiscard]] const ParamDesc* getParamDesc() const { return mParamDesc.data(); }
+    std::vector<Param> mParamDefault;
+    std::vector<ParamDesc> mParamDesc;
 
 private:
     std::atomic<uint32_t> mProcessedNum{0};

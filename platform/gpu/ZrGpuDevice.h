@@ -1,12 +1,14 @@
 #pragma once
 // The graphics device the renderer talks to: our own small interface in the
 // shape of the Direct3D 10 calls the renderer makes, with only the kinds and
-// formats it uses so far (textures of one, two and three dimensions, arrays
-// and cube maps, created with their initial data, and their shader views).
+// formats it uses: textures, buffers and their views, the four state kinds,
+// input layouts, shaders, queries, the pipeline's binding, draw, clear, copy
+// and resolve calls, and the adapter's outputs and swap chains.
 //
 // Calls answer a result code (`ZrGpuDevice::OK` or one of the failure codes
 // below); objects come back through an out-pointer and are given back with
-// `release`. A device is used from one thread at a time.
+// `release`. Objects may be created on any thread; the pipeline calls are made
+// by one thread at a time (the one that executes the frame).
 //
 //   ZrGpuDevice* device = ZrGpuDevice::getCurrent();   // the recording device unless one was set
 //   ZrGpuTexture* tex = nullptr;
@@ -85,6 +87,9 @@ enum class ZrGpuUsage : uint32_t {
 
 /// Bind flags: where a resource may be bound.
 enum ZrGpuBind : uint32_t {
+    BIND_VERTEX_BUFFER = 0x01,
+    BIND_INDEX_BUFFER = 0x02,
+    BIND_CONSTANT_BUFFER = 0x04,
     BIND_SHADER_RESOURCE = 0x08,
     BIND_RENDER_TARGET = 0x20,
     BIND_DEPTH_STENCIL = 0x40,
@@ -94,6 +99,34 @@ enum ZrGpuBind : uint32_t {
 enum ZrGpuCpuAccess : uint32_t {
     CPU_ACCESS_WRITE = 0x10000,
     CPU_ACCESS_READ = 0x20000,
+};
+
+/// How a map hands out a resource's memory (the values of the Direct3D 10 map kinds).
+enum class ZrGpuMap : uint32_t {
+    NONE = 0, ///< the resource cannot be mapped this way
+    READ = 1,
+    WRITE = 2,
+    READ_WRITE = 3,
+    WRITE_DISCARD = 4,      ///< the previous contents are dropped
+    WRITE_NO_OVERWRITE = 5, ///< the caller promises not to touch what the device may read
+};
+
+/// What a resource is (the values of the Direct3D 10 resource dimensions).
+enum class ZrGpuResourceType : uint32_t {
+    UNKNOWN = 0,
+    BUFFER = 1,
+    TEXTURE1D = 2,
+    TEXTURE2D = 3,
+    TEXTURE3D = 4,
+};
+
+/// A buffer to create.
+struct ZrGpuBufferDesc {
+    uint32_t mByteWidth = 0;
+    ZrGpuUsage mUsage = ZrGpuUsage::DEFAULT;
+    uint32_t mBindFlags = 0;
+    uint32_t mCpuAccess = 0;
+    uint32_t mMiscFlags = 0;
 };
 
 /// A texture to create.
@@ -143,22 +176,163 @@ struct ZrGpuShaderViewDesc {
 };
 
 /// Device objects; each backend derives its own, and only the device that made one may
-/// take it.
-class ZrGpuTexture {
+/// take it. `mGpuId` is the backend's number of the object (the recording device names
+/// objects by it in its log, so that logs compare alike from run to run).
+class ZrGpuObject {
 public:
-    virtual ~ZrGpuTexture() = default;
+    virtual ~ZrGpuObject() = default;
+    uint32_t mGpuId = 0;
 };
-class ZrGpuShaderView {
-public:
-    virtual ~ZrGpuShaderView() = default;
+/// Buffers and textures: what maps, copies and updates take.
+class ZrGpuResource : public ZrGpuObject {};
+class ZrGpuTexture : public ZrGpuResource {};
+class ZrGpuBuffer : public ZrGpuResource {};
+class ZrGpuShaderView : public ZrGpuObject {};
+class ZrGpuRenderTargetView : public ZrGpuObject {};
+class ZrGpuDepthStencilView : public ZrGpuObject {};
+class ZrGpuBlendState : public ZrGpuObject {};
+class ZrGpuDepthStencilState : public ZrGpuObject {};
+class ZrGpuRasterizerState : public ZrGpuObject {};
+class ZrGpuSamplerState : public ZrGpuObject {};
+class ZrGpuInputLayout : public ZrGpuObject {};
+class ZrGpuShader : public ZrGpuObject {};
+class ZrGpuQuery : public ZrGpuObject {};
+class ZrGpuSwapChain : public ZrGpuObject {};
+
+/// Shader stages.
+enum class ZrGpuStage : uint32_t { VERTEX = 0, PIXEL = 1, GEOMETRY = 2 };
+
+/// Primitive topologies (the Direct3D 10 values).
+enum class ZrGpuTopology : uint32_t {
+    UNDEFINED = 0,
+    POINT_LIST = 1,
+    LINE_LIST = 2,
+    LINE_STRIP = 3,
+    TRIANGLE_LIST = 4,
+    TRIANGLE_STRIP = 5,
+};
+
+/// A viewport in pixels with its depth range.
+struct ZrGpuViewport {
+    int32_t mTopLeftX = 0;
+    int32_t mTopLeftY = 0;
+    uint32_t mWidth = 0;
+    uint32_t mHeight = 0;
+    float mMinDepth = 0;
+    float mMaxDepth = 1;
+};
+
+/// A rectangle: left, top, right, bottom.
+struct ZrGpuRect {
+    int32_t mLeft = 0;
+    int32_t mTop = 0;
+    int32_t mRight = 0;
+    int32_t mBottom = 0;
+};
+
+/// A box of a subresource: left, top, front to right, bottom, back (exclusive).
+struct ZrGpuBox {
+    uint32_t mLeft = 0;
+    uint32_t mTop = 0;
+    uint32_t mFront = 0;
+    uint32_t mRight = 0;
+    uint32_t mBottom = 0;
+    uint32_t mBack = 1;
+};
+
+/// A render-target or depth-stencil view: which level (and slice) of a texture.
+struct ZrGpuTargetViewDesc {
+    ZrGpuFormat mFormat = ZrGpuFormat::UNKNOWN;
+    uint32_t mLevel = 0;
+    uint32_t mFirstSlice = 0;
+    uint32_t mSliceNum = 1;
+};
+
+/// The four state kinds, as far as the renderer fills them so far.
+struct ZrGpuBlendDesc {
+    bool mbAlphaToCoverage = false;
+    bool mbBlendEnable[8] = {};
+    uint32_t mSrcBlend = 2, mDestBlend = 1, mBlendOp = 1; ///< one, zero, add
+    uint32_t mSrcBlendAlpha = 2, mDestBlendAlpha = 1, mBlendOpAlpha = 1;
+    uint8_t mWriteMask[8] = {15, 15, 15, 15, 15, 15, 15, 15};
+};
+struct ZrGpuDepthStencilDesc {
+    bool mbDepthEnable = true;
+    bool mbDepthWrite = true;
+    uint32_t mDepthFunc = 2; ///< less
+    bool mbStencilEnable = false;
+    uint8_t mStencilReadMask = 0xFF;
+    uint8_t mStencilWriteMask = 0xFF;
+    uint32_t mStencilFunc = 8, mStencilPass = 1, mStencilFail = 1, mStencilDepthFail = 1; ///< always, keep
+};
+struct ZrGpuRasterizerDesc {
+    uint32_t mFillMode = 3; ///< solid
+    uint32_t mCullMode = 3; ///< back
+    bool mbFrontCounterClockwise = false;
+    int32_t mDepthBias = 0;
+    float mSlopeScaledDepthBias = 0;
+    bool mbScissorEnable = false;
+    bool mbMultisampleEnable = false;
+};
+struct ZrGpuSamplerDesc {
+    uint32_t mFilter = 0x15; ///< linear in all three
+    uint32_t mAddress[3] = {1, 1, 1}; ///< wrap
+    float mMipLODBias = 0;
+    uint32_t mMaxAnisotropy = 1;
+};
+
+/// One element of an input layout.
+struct ZrGpuInputElement {
+    const char* mpSemantic = "";
+    uint32_t mSemanticIndex = 0;
+    ZrGpuFormat mFormat = ZrGpuFormat::UNKNOWN;
+    uint32_t mSlot = 0;
+    uint32_t mOffset = 0;
+};
+
+/// A swap chain over a window.
+struct ZrGpuSwapChainDesc {
+    uint32_t mWidth = 0;
+    uint32_t mHeight = 0;
+    uint32_t mRefreshNumerator = 60;
+    uint32_t mRefreshDenominator = 1;
+    ZrGpuFormat mFormat = ZrGpuFormat::R8G8B8A8_UNORM;
+    uint32_t mSampleCount = 1;
+    uint32_t mSampleQuality = 0;
+    uint32_t mBufferNum = 1;
+    void* mpWindow = nullptr; ///< the platform window the chain presents into
+    bool mbWindowed = true;
+};
+
+/// What the adapter says of itself.
+struct ZrGpuAdapterDesc {
+    char mDescription[128] = {};
+    uint32_t mVendorId = 0;
 };
 
 class ZrGpuDevice {
 public:
+    // Result codes: those of Direct3D 10 and DXGI, so that the renderer's result check
+    // reads them alike on every backend.
     static constexpr uint32_t OK = 0;
+    static constexpr uint32_t S_FALSE = 1;
     static constexpr uint32_t E_FAIL = 0x80004005;
     static constexpr uint32_t E_INVALIDARG = 0x80070057;
     static constexpr uint32_t E_OUTOFMEMORY = 0x8007000E;
+    static constexpr uint32_t DXGI_ERROR_INVALID_CALL = 0x887A0001;
+    static constexpr uint32_t DXGI_ERROR_NOT_FOUND = 0x887A0002;
+    static constexpr uint32_t DXGI_ERROR_DEVICE_REMOVED = 0x887A0005;
+    static constexpr uint32_t DXGI_STATUS_OCCLUDED = 0x087A0001;
+
+    /// Present flag: only test whether the chain could present.
+    static constexpr uint32_t PRESENT_TEST = 1;
+    /// Clear flags of `clearDepthStencilView`.
+    static constexpr uint32_t CLEAR_DEPTH = 1;
+    static constexpr uint32_t CLEAR_STENCIL = 2;
+    /// Slots of each shader stage and of the input assembler.
+    static constexpr uint32_t STAGE_SLOT_NUM = 16;
+    static constexpr uint32_t VERTEX_SLOT_NUM = 16;
+    static constexpr uint32_t TARGET_NUM = 8;
 
     /// Largest sides the device accepts.
     static constexpr uint32_t MAX_TEXTURE_1D = 8192;
@@ -168,6 +342,8 @@ public:
 
     virtual ~ZrGpuDevice() = default;
 
+    // --- creation (any thread) ---------------------------------------------------------
+
     /// Creates a texture; `data` is null or holds one record per subresource, whose bytes
     /// the device copies before it returns. `*out` is null on failure.
     virtual uint32_t createTexture(const ZrGpuTextureDesc& desc, const ZrGpuSubresourceData* data,
@@ -175,9 +351,94 @@ public:
     /// Creates a shader view of a texture made with `BIND_SHADER_RESOURCE`.
     virtual uint32_t createShaderView(ZrGpuTexture* texture, const ZrGpuShaderViewDesc& desc,
                                       ZrGpuShaderView** out) = 0;
+    /// Creates a buffer; `data` (null: undefined contents) holds `mByteWidth` bytes.
+    virtual uint32_t createBuffer(const ZrGpuBufferDesc& desc, const void* data, ZrGpuBuffer** out) = 0;
+    virtual uint32_t createRenderTargetView(ZrGpuTexture* texture, const ZrGpuTargetViewDesc& desc,
+                                            ZrGpuRenderTargetView** out) = 0;
+    virtual uint32_t createDepthStencilView(ZrGpuTexture* texture, const ZrGpuTargetViewDesc& desc,
+                                            ZrGpuDepthStencilView** out) = 0;
+    virtual uint32_t createBlendState(const ZrGpuBlendDesc& desc, ZrGpuBlendState** out) = 0;
+    virtual uint32_t createDepthStencilState(const ZrGpuDepthStencilDesc& desc, ZrGpuDepthStencilState** out) = 0;
+    virtual uint32_t createRasterizerState(const ZrGpuRasterizerDesc& desc, ZrGpuRasterizerState** out) = 0;
+    virtual uint32_t createSamplerState(const ZrGpuSamplerDesc& desc, ZrGpuSamplerState** out) = 0;
+    virtual uint32_t createInputLayout(const ZrGpuInputElement* elements, uint32_t count, ZrGpuInputLayout** out) = 0;
+    /// Creates a shader of `stage` from its compiled code (`size` bytes, copied).
+    virtual uint32_t createShader(ZrGpuStage stage, const void* code, uint32_t size, ZrGpuShader** out) = 0;
+    /// Creates an occlusion query.
+    virtual uint32_t createQuery(ZrGpuQuery** out) = 0;
     /// Gives an object back; a null pointer is ignored.
-    virtual void release(ZrGpuTexture* texture) = 0;
-    virtual void release(ZrGpuShaderView* view) = 0;
+    virtual void release(ZrGpuObject* object) = 0;
+
+    // --- resources ------------------------------------------------------------------------
+
+    /// What `resource` is; `UNKNOWN` for anything the device did not make.
+    virtual ZrGpuResourceType getType(ZrGpuResource* resource) = 0;
+    /// The descriptions a live buffer or texture was made with; false for another kind.
+    virtual bool getBufferDesc(ZrGpuBuffer* buffer, ZrGpuBufferDesc* out) = 0;
+    virtual bool getTextureDesc(ZrGpuTexture* texture, ZrGpuTextureDesc* out) = 0;
+    /// Maps a subresource; `*out` is null on failure. A mapped subresource must be unmapped
+    /// before it is mapped again.
+    virtual uint32_t map(ZrGpuResource* resource, uint32_t subresource, ZrGpuMap type, void** out) = 0;
+    virtual void unmap(ZrGpuResource* resource, uint32_t subresource) = 0;
+    /// Writes `data` into a subresource (the whole of it when `box` is null).
+    virtual void updateSubresource(ZrGpuResource* resource, uint32_t subresource, const ZrGpuBox* box,
+                                   const void* data, uint32_t rowPitch, uint32_t depthPitch) = 0;
+    virtual void copyResource(ZrGpuResource* dest, ZrGpuResource* source) = 0;
+    virtual void copySubresourceRegion(ZrGpuResource* dest, uint32_t destSub, uint32_t x, uint32_t y, uint32_t z,
+                                       ZrGpuResource* source, uint32_t sourceSub, const ZrGpuBox* box) = 0;
+    virtual void resolveSubresource(ZrGpuResource* dest, uint32_t destSub, ZrGpuResource* source,
+                                    uint32_t sourceSub, ZrGpuFormat format) = 0;
+    /// The texture a render-target or depth-stencil view looks at.
+    virtual ZrGpuTexture* getTargetTexture(ZrGpuObject* view) = 0;
+
+    // --- pipeline (one thread at a time: the one that draws) ------------------------------
+
+    /// Unbinds everything and returns every state to its default.
+    virtual void clearState() = 0;
+    virtual void flush() = 0;
+    virtual void setInputLayout(ZrGpuInputLayout* layout) = 0;
+    virtual void setVertexBuffers(uint32_t first, uint32_t count, ZrGpuBuffer* const* buffers,
+                                  const uint32_t* strides, const uint32_t* offsets) = 0;
+    virtual void setIndexBuffer(ZrGpuBuffer* buffer, ZrGpuFormat format, uint32_t offset) = 0;
+    virtual void setTopology(ZrGpuTopology topology) = 0;
+    virtual void setShader(ZrGpuStage stage, ZrGpuShader* shader) = 0;
+    virtual void setShaderResources(ZrGpuStage stage, uint32_t first, uint32_t count,
+                                    ZrGpuShaderView* const* views) = 0;
+    virtual void setSamplers(ZrGpuStage stage, uint32_t first, uint32_t count, ZrGpuSamplerState* const* samplers) = 0;
+    virtual void setConstantBuffers(ZrGpuStage stage, uint32_t first, uint32_t count,
+                                    ZrGpuBuffer* const* buffers) = 0;
+    virtual void setRenderTargets(uint32_t count, ZrGpuRenderTargetView* const* targets,
+                                  ZrGpuDepthStencilView* depth) = 0;
+    virtual void setBlendState(ZrGpuBlendState* state, const float factor[4], uint32_t sampleMask) = 0;
+    virtual void setDepthStencilState(ZrGpuDepthStencilState* state, uint32_t stencilRef) = 0;
+    virtual void setRasterizerState(ZrGpuRasterizerState* state) = 0;
+    virtual void setViewports(uint32_t count, const ZrGpuViewport* viewports) = 0;
+    virtual void setScissorRects(uint32_t count, const ZrGpuRect* rects) = 0;
+    virtual void draw(uint32_t vertexCount, uint32_t startVertex) = 0;
+    virtual void drawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) = 0;
+    virtual void drawInstanced(uint32_t vertexPerInstance, uint32_t instanceCount, uint32_t startVertex,
+                               uint32_t startInstance) = 0;
+    virtual void drawIndexedInstanced(uint32_t indexPerInstance, uint32_t instanceCount, uint32_t startIndex,
+                                      int32_t baseVertex, uint32_t startInstance) = 0;
+    virtual void clearRenderTargetView(ZrGpuRenderTargetView* target, const float color[4]) = 0;
+    virtual void clearDepthStencilView(ZrGpuDepthStencilView* target, uint32_t flags, float depth,
+                                       uint8_t stencil) = 0;
+    virtual void beginQuery(ZrGpuQuery* query) = 0;
+    virtual void endQuery(ZrGpuQuery* query) = 0;
+
+    // --- adapter, outputs and swap chains ---------------------------------------------------
+
+    virtual uint32_t getAdapterDesc(ZrGpuAdapterDesc* out) = 0;
+    /// Output `index` of the adapter exists: OK, else `DXGI_ERROR_NOT_FOUND`.
+    virtual uint32_t enumOutput(uint32_t index) = 0;
+    /// The quality levels the device offers for `sampleCount` samples of `format` (0: none).
+    virtual uint32_t checkMultisampleQualityLevels(ZrGpuFormat format, uint32_t sampleCount, uint32_t* levels) = 0;
+    virtual uint32_t createSwapChain(const ZrGpuSwapChainDesc& desc, ZrGpuSwapChain** out) = 0;
+    /// The chain's back buffer (one reference for the caller).
+    virtual uint32_t getBuffer(ZrGpuSwapChain* chain, ZrGpuTexture** out) = 0;
+    virtual uint32_t present(ZrGpuSwapChain* chain, uint32_t syncInterval, uint32_t flags) = 0;
+    virtual uint32_t setFullscreenState(ZrGpuSwapChain* chain, bool fullScreen) = 0;
+    [[nodiscard]] virtual bool getFullscreenState(ZrGpuSwapChain* chain) = 0;
 
     /// The device the renderer uses: the one set last, else the process's recording device.
     [[nodiscard]] static ZrGpuDevice* getCurrent();

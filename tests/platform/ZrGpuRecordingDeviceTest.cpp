@@ -212,3 +212,135 @@ TEST(ZrGpuRecordingDeviceTest, FormatSizesAndFullChains) {
 }
 
 } // namespace
+
+namespace {
+
+/// A device with a vertex shader, an input layout and a 16-index (32-byte) index buffer.
+struct ZrGpuPipelineFixture {
+    ZrGpuPipelineFixture() {
+        const uint8_t code[1] = {0};
+        device.createShader(ZrGpuStage::VERTEX, code, 1, &vs);
+        const ZrGpuInputElement e{"POSITION", 0, ZrGpuFormat::R32G32_FLOAT, 0, 0};
+        device.createInputLayout(&e, 1, &layout);
+        ZrGpuBufferDesc d;
+        d.mByteWidth = 32;
+        d.mBindFlags = BIND_INDEX_BUFFER;
+        device.createBuffer(d, nullptr, &indices);
+    }
+    ~ZrGpuPipelineFixture() {
+        device.release(vs);
+        device.release(layout);
+        device.release(indices);
+    }
+    ZrGpuRecordingDevice device;
+    ZrGpuShader* vs = nullptr;
+    ZrGpuInputLayout* layout = nullptr;
+    ZrGpuBuffer* indices = nullptr;
+};
+
+TEST(ZrGpuRecordingDeviceTest, DrawsNeedTheirShaderLayoutAndIndicesInsideTheBuffer) {
+    ZrGpuPipelineFixture f;
+    ZrGpuRecordingDevice& d = f.device;
+    d.clearCalls();
+    d.draw(3, 0);
+    d.setShader(ZrGpuStage::VERTEX, f.vs);
+    d.draw(3, 0);
+    d.setInputLayout(f.layout);
+    d.draw(3, 0);
+    d.drawIndexed(3, 0, 0);
+    d.setIndexBuffer(f.indices, ZrGpuFormat::R16_UINT, 0);
+    d.drawIndexed(16, 0, 0);  // exactly the buffer
+    d.drawIndexed(16, 1, 0);  // one index past it
+    d.setIndexBuffer(f.indices, ZrGpuFormat::R16_UINT, 2);
+    d.drawIndexed(15, 0, 0);
+    d.drawIndexed(16, 0, 0);  // the offset counts
+    d.clearState();
+    d.draw(3, 0);             // everything unbound again
+    EXPECT_EQ(d.getLog("draw drawIndexed"),
+              (std::vector<std::string>{
+                  "draw 3 0 = 0x80070057 ! draw without a vertex shader",
+                  "draw 3 0 = 0x80070057 ! draw without an input layout",
+                  "draw 3 0",
+                  "drawIndexed 3 0 0 = 0x80070057 ! indexed draw without an index buffer",
+                  "drawIndexed 16 0 0",
+                  "drawIndexed 16 1 0 = 0x80070057 ! index range past the buffer",
+                  "drawIndexed 15 0 0",
+                  "drawIndexed 16 0 0 = 0x80070057 ! index range past the buffer",
+                  "draw 3 0 = 0x80070057 ! draw without a vertex shader",
+              }));
+}
+
+TEST(ZrGpuRecordingDeviceTest, RefusesDeadObjectsSlotsOutOfRangeAndDoubleMaps) {
+    ZrGpuPipelineFixture f;
+    ZrGpuRecordingDevice& d = f.device;
+    ZrGpuBufferDesc desc;
+    desc.mByteWidth = 16;
+    desc.mUsage = ZrGpuUsage::DYNAMIC;
+    desc.mCpuAccess = CPU_ACCESS_WRITE;
+    desc.mBindFlags = BIND_VERTEX_BUFFER;
+    ZrGpuBuffer* vb = nullptr;
+    ASSERT_EQ(d.createBuffer(desc, nullptr, &vb), ZrGpuDevice::OK);
+    ZrGpuShader* dead = nullptr;
+    const uint8_t code[1] = {0};
+    ASSERT_EQ(d.createShader(ZrGpuStage::PIXEL, code, 1, &dead), ZrGpuDevice::OK);
+    d.release(dead);
+    d.clearCalls();
+
+    void* p = nullptr;
+    EXPECT_EQ(d.map(vb, 0, ZrGpuMap::WRITE_DISCARD, &p), ZrGpuDevice::OK);
+    EXPECT_EQ(d.map(vb, 0, ZrGpuMap::WRITE_DISCARD, &p), ZrGpuDevice::E_INVALIDARG);
+    EXPECT_EQ(p, nullptr);
+    d.unmap(vb, 0);
+    EXPECT_EQ(d.map(vb, 0, ZrGpuMap::READ, &p), ZrGpuDevice::E_INVALIDARG); // dynamic: writes only
+    EXPECT_EQ(d.map(f.indices, 0, ZrGpuMap::WRITE_DISCARD, &p), ZrGpuDevice::E_INVALIDARG); // default usage
+    d.setShader(ZrGpuStage::PIXEL, dead);
+    d.setShader(ZrGpuStage::PIXEL, f.vs); // a vertex shader in the pixel stage
+    ZrGpuShaderView* views[2] = {};
+    d.setShaderResources(ZrGpuStage::PIXEL, 15, 2, views);
+    const uint32_t strides[1] = {8}, offsets[1] = {0};
+    d.setVertexBuffers(16, 1, &vb, strides, offsets);
+    d.setVertexBuffers(0, 1, &f.indices, strides, offsets); // not made for vertices
+    d.release(dead);
+    EXPECT_EQ(d.getErrors(), (std::vector<std::string>{
+                                 "map: subresource already mapped",
+                                 "map: a dynamic resource maps for discard or no-overwrite writes only",
+                                 "map: a default or immutable resource cannot be mapped",
+                                 "setShader: not a live shader",
+                                 "setShader: shader of another stage",
+                                 "setShaderResources: slot out of range",
+                                 "setVertexBuffers: slot out of range",
+                                 "setVertexBuffers: buffer not made for vertices",
+                                 "release: not a live object of this device",
+                             }));
+    d.release(vb);
+}
+
+TEST(ZrGpuRecordingDeviceTest, ScriptedAnswersAndTheHook) {
+    ZrGpuRecordingDevice d;
+    d.setOutputNum(2);
+    EXPECT_EQ(d.enumOutput(1), ZrGpuDevice::OK);
+    EXPECT_EQ(d.enumOutput(2), ZrGpuDevice::DXGI_ERROR_NOT_FOUND);
+    ZrGpuSwapChainDesc sd;
+    sd.mWidth = 16;
+    sd.mHeight = 8;
+    ZrGpuSwapChain* chain = nullptr;
+    ASSERT_EQ(d.createSwapChain(sd, &chain), ZrGpuDevice::OK);
+    d.scriptResult("present", ZrGpuDevice::DXGI_ERROR_DEVICE_REMOVED);
+    d.setPresentResult(ZrGpuDevice::S_FALSE);
+    EXPECT_EQ(d.present(chain, 0, 0), ZrGpuDevice::DXGI_ERROR_DEVICE_REMOVED); // the scripted one first
+    EXPECT_EQ(d.present(chain, 0, 0), ZrGpuDevice::S_FALSE);
+    std::vector<std::string> seen;
+    d.setHook([&](const char* name) { seen.push_back(name); });
+    ZrGpuTexture* back = nullptr;
+    ASSERT_EQ(d.getBuffer(chain, &back), ZrGpuDevice::OK);
+    EXPECT_EQ(d.getDesc(back)->mWidth, 16u);
+    d.release(back); // the chain keeps its buffer
+    d.setHook(nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"getBuffer", "release"}));
+    EXPECT_EQ(d.getLiveObjectNum(), 2u);
+    d.release(chain);
+    EXPECT_EQ(d.getLiveObjectNum(), 0u);
+    EXPECT_EQ(d.getErrorNum(), 0u);
+}
+
+} // namespace

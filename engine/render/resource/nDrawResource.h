@@ -9,9 +9,14 @@
 //   t->tryAddRef();             // a second holder; fails once the object is being released
 //   t->release();               // each holder gives its reference back
 //
-// `nDraw::Buffer` adds the device usage kind of buffers and textures.
+// `nDraw::Buffer` adds the device usage kind of buffers and textures, the
+// CPU-side copy that a whole-contents lock of a default buffer hands out, and
+// the hooks through which the renderer drops and re-creates the device objects
+// of render and depth targets around a swap-chain reset (usage kinds 2 and 5
+// are registered with the renderer from construction to destruction).
 
 #include "engine/core/ZrObject.h"
+#include "platform/gpu/ZrGpuDevice.h"
 
 #include <atomic>
 #include <cstdint>
@@ -44,6 +49,10 @@ class Resource : public ZrObject {
     [[nodiscard]] bool tryMarkReleasing(int32_t expected);
 
     [[nodiscard]] int32_t getRefCount() const { return mRefCount.load(std::memory_order_acquire); }
+    /// Sets `mCRC` from a description block: a length that is a multiple of 4 is read as
+    /// little-endian words whose bytes go in from the most significant one; any other
+    /// length byte by byte. Starts from all bits set, no final inversion.
+    void updateCRC(const void* data, uint32_t length);
 
     /// The last frame stamp during which the rendering thread may read the object; -1 when new.
     std::atomic<int32_t> mRefFrame{-1};
@@ -64,15 +73,34 @@ class Buffer : public Resource {
         USAGE_DEPTH_STENCIL = 5,
     };
 
-    explicit Buffer(uint32_t usage = USAGE_DEFAULT) : mUsageType(usage) {}
+    /// Usage kinds 2 and 5 are registered with the renderer (when one exists) for device
+    /// resets and marked restorable.
+    explicit Buffer(uint32_t usage = USAGE_DEFAULT);
+    /// Unregisters usage kinds 2 and 5.
+    ~Buffer() override;
 
     /// The base's entries, then "UsageType".
     void createProperty(ZrPropertyList* list) override;
 
     [[nodiscard]] uint32_t getUsageType() const { return mUsageType; }
+    /// The direct map of a lock in `mode` under this usage: dynamic buffers map mode 3 with
+    /// discard and mode 4 without overwrite, staging and copy usages (3, 4) any mode for
+    /// reading and writing; `NONE` when the object cannot be mapped directly.
+    [[nodiscard]] ZrGpuMap getMapType(uint32_t mode) const;
+    /// A new staging copy (CPU read and write, no bind flags) of a buffer or texture of
+    /// `device` with the same contents, owned by the caller; null when the device refused
+    /// (the result is checked and logged first).
+    [[nodiscard]] static ZrGpuResource* createStagingCopy(ZrGpuDevice* device, ZrGpuResource* resource);
+    /// Drops the device objects before a swap-chain reset; nothing in the base.
+    virtual void releaseDeviceObjects() {}
+    /// Re-creates them after the reset; the base marks usage kinds 2 and 5 restorable again.
+    virtual void restoreDeviceObjects();
 
     uint32_t mUsageType = USAGE_DEFAULT;
-    uint32_t mSize = 0; ///< byte size of the device object, as the derived class records it
+    uint32_t mSize = 0;           ///< byte size of the device object, as the derived class records it
+    void* mpCpuCopy = nullptr;    ///< the block a mode-3 lock of a default object hands out, until the unlock
+    bool mbRestorable = false;    ///< registered with the renderer for device resets
+    bool mbLost = false;          ///< set by the renderer while its device objects are dropped
 };
 
 } // namespace nDraw

@@ -212,14 +212,16 @@ TEST(nDrawResourceTest, ReleaseDeletesAtOnceOrAfterTheFrameThatUsedIt) {
     ZrGpuDevice::setCurrent(&device);
     {
         sRender render;
+        // The renderer's own device objects (swap chain, temporary buffers) stay throughout.
+        const uint32_t base = device.getLiveObjectNum();
         render.mFrameStamp = 5;
         // Never drawn: gone at the last release.
         auto* fresh = (new nDraw::Texture())->initTexture2D(4, 4, 1, 1, 7, 0, 0, nullptr);
         EXPECT_TRUE(fresh->tryAddRef());
         fresh->release();
-        EXPECT_EQ(device.getLiveObjectNum(), 2u);
+        EXPECT_EQ(device.getLiveObjectNum(), base + 2u);
         fresh->release();
-        EXPECT_EQ(device.getLiveObjectNum(), 0u);
+        EXPECT_EQ(device.getLiveObjectNum(), base);
 
         // Drawn for frame 6: kept until the stamp has passed it.
         auto* used = (new nDraw::Texture())->initTexture2D(4, 4, 1, 1, 7, 0, 0, nullptr);
@@ -231,7 +233,7 @@ TEST(nDrawResourceTest, ReleaseDeletesAtOnceOrAfterTheFrameThatUsedIt) {
         render.mFrameStamp = 7;
         render.releaseDeferred();
         EXPECT_EQ(render.getDeferredReleaseNum(), 0u);
-        EXPECT_EQ(device.getLiveObjectNum(), 0u);
+        EXPECT_EQ(device.getLiveObjectNum(), base);
 
         // Closed for sharing: no reference can be taken, and no release deletes it twice.
         auto* closing = (new nDraw::Texture())->initTexture2D(4, 4, 1, 1, 7, 0, 0, nullptr);
@@ -240,7 +242,7 @@ TEST(nDrawResourceTest, ReleaseDeletesAtOnceOrAfterTheFrameThatUsedIt) {
         EXPECT_FALSE(closing->tryAddRef());
         EXPECT_EQ(closing->getRefCount(), nDraw::Resource::RELEASING);
         closing->release();
-        EXPECT_EQ(device.getLiveObjectNum(), 2u);
+        EXPECT_EQ(device.getLiveObjectNum(), base + 2u);
         delete closing;
 
         // Whatever still waits when the renderer goes is deleted with it.

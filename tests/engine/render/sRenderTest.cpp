@@ -32,6 +32,9 @@ TEST(sRenderTest, DisplayChangesAreRecordedThenApplied) {
         sRender render(1280, 720);
         EXPECT_EQ(sRender::getInstance(), &render);
         EXPECT_EQ(render.mPresentRect, (Rect{0, 0, 1280, 720}));
+        // The first pass builds the targets.
+        EXPECT_TRUE(render.isDisplayChangePending());
+        render.applyDisplayChanges();
         // Nothing would change: refused unless forced.
         EXPECT_FALSE(render.requestDisplayMode(false, 1280, 720, false));
         EXPECT_FALSE(render.isDisplayChangePending());
