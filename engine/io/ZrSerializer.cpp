@@ -675,10 +675,15 @@ private:
         if (fill) mObjects[index] = fill;
         else object = mObjects[index];
         if (!object) {
-            object = info.mpDti->newInstance();
+            const ZrDTI* dti = info.mpDti;
+            object = dti->isCreatableFromFiles() ? dti->newInstance() : nullptr;
             mObjects[index] = object;
             if (!object) {
-                ZrLog::print("Instance create failed %s\n", info.mpDti->getName());
+                ZrLog::print("Instance create failed %s\n", dti->getName());
+                // A class the file has no business creating (a system, a thread) fails the whole
+                // load; an abstract one, or a refusing allocator, leaves only this value unset.
+                if (!dti->isAbstract()) mbFailed = mbFailed || !dti->isCreatableFromFiles();
+                if (mbFailed) return {nullptr, REF_NONE};
                 if (body) skipBody();
                 return {nullptr, REF_NONE};
             }

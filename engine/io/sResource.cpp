@@ -17,7 +17,8 @@
 #include <cstring>
 #include <strings.h>
 
-ZR_DTI_DEFINE(sResource, ZrObject, 0)
+// Its construction takes the process-wide instance and starts the loader thread and decode workers.
+ZR_DTI_DEFINE(sResource, ZrObject, ZrDTI::FLAG_NOT_FROM_FILES)
 ZR_DTI_DEFINE(sResource::TypeInfo, ZrObject, 0)
 ZR_DTI_DEFINE(sResource::RemoteInfo, ZrObject, 0)
 
