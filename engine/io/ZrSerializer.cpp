@@ -886,7 +886,12 @@ bool ZrSerializer::hasEncoding(uint16_t type) { return encodingOf(type).mKind !=
 
 bool ZrSerializer::OwnerLedger::take(const ZrProperty& property, const ZrObject* object) {
     if (!object || !property.mpClass || (property.mAttr & ZrProperty::ATTR_REFERENCE)) return true;
-    if (mOwned.insert(object).second) return true;
+    const auto* owner = static_cast<const ZrObject*>(property.mpOwner);
+    // The new owner must not be the object or be owned by it, however far up.
+    bool ring = owner == object;
+    for (auto up = mOwner.find(owner); !ring && up != mOwner.end() && up->second; up = mOwner.find(up->second))
+        ring = up->second == object;
+    if (!ring && mOwner.emplace(object, owner).second) return true;
     ZrLog::print("ZrSerializer: %s already has an owner\n", property.mName);
     return false;
 }

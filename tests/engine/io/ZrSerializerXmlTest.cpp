@@ -1,5 +1,6 @@
 #include "engine/io/ZrSerializer.h"
 
+#include "engine/core/ZrArray.h"
 #include "engine/core/ZrTree.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "tests/engine/io/ZrSerializerTestClasses.h"
@@ -400,4 +401,46 @@ TEST(ZrSerializerXml, LoadModesFilterProperties) {
     EXPECT_EQ(h1.mShort, 0);
     EXPECT_EQ(h3.mSelected, 5u);
     EXPECT_EQ(h3.mShort, 6);
+}
+
+// An array that deletes its elements owns them: a document must not make it hold one object
+// twice, itself, or an array that holds it, or its destructor would free an object twice.
+TEST(ZrSerializerXml, OwningArrayNeverHoldsAnObjectTwiceOrARing) {
+    {
+        ZrLogCapture log;
+        ZrArray a;
+        ASSERT_EQ(loadXmlText("<class name=\"x\" type=\"ZrArray\" id=\"0\"><bool name=\"mAutoDelete\" value=\"true\"/>"
+                              "<array name=\"mpArray\" type=\"classref\" count=\"3\">"
+                              "<classref type=\"ZrTree::Node\" id=\"3\"/><classref type=\"ZrTree::Node\" id=\"3\"/>"
+                              "<classref type=\"ZrArray\" id=\"0\"/></array></class>",
+                              &a),
+                  &a);
+        ASSERT_EQ(a.mLength, 3u);
+        EXPECT_NE(a.getAt(0), nullptr);
+        EXPECT_EQ(a.getAt(1), nullptr);
+        EXPECT_EQ(a.getAt(2), nullptr);
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "already has an owner"));
+    } // the array deletes its one element once
+    {
+        // A ring whose first array came through a link that owns nothing.
+        ZrLogCapture log;
+        cSerHolder h;
+        ASSERT_EQ(loadXmlText(holderDoc("<classref name=\"mpA\" type=\"ZrArray\" id=\"1\">"
+                                        "<bool name=\"mAutoDelete\" value=\"true\"/>"
+                                        "<array name=\"mpArray\" type=\"classref\" count=\"1\">"
+                                        "<classref type=\"ZrArray\" id=\"2\"><bool name=\"mAutoDelete\" value=\"true\"/>"
+                                        "<array name=\"mpArray\" type=\"classref\" count=\"1\">"
+                                        "<classref type=\"ZrArray\" id=\"1\"/></array></classref></array></classref>"),
+                              &h),
+                  &h);
+        // The member holds a ZrArray whatever its declared type: take it back as what it is.
+        auto* outer = reinterpret_cast<ZrArray*>(h.mpA);
+        h.mpA = nullptr;
+        ASSERT_NE(outer, nullptr);
+        ASSERT_EQ(outer->mLength, 1u);
+        auto* inner = static_cast<ZrArray*>(outer->getAt(0));
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->getAt(0), nullptr);
+        delete outer; // deletes the inner array once, and nothing twice
+    }
 }
