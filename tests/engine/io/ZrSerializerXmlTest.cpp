@@ -224,7 +224,22 @@ TEST(ZrSerializerXml, OwningTreeLinksTakeEachNodeOnce) {
     ASSERT_EQ(loadXmlText(doc, &node), &node);
     EXPECT_EQ(node.mpChild, nullptr);
     EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "ZrSerializer: mpChild already has an owner"));
-}
+
+    // A node's object is owned as well: neither an ancestor nor the node itself may go there.
+    log.clear();
+    ZrTree tree;
+    ASSERT_EQ(loadXmlText("<class name=\"x\" type=\"ZrTree\"><classref name=\"mpRoot\" type=\"ZrTree::Node\" id=\"1\">"
+                          "<classref name=\"mpChild\" type=\"ZrTree::Node\" id=\"2\">"
+                          "<classref name=\"mpObject\" type=\"ZrTree::Node\" id=\"1\"/></classref>"
+                          "<classref name=\"mpObject\" type=\"ZrTree::Node\" id=\"1\"/></classref></class>",
+                          &tree),
+              &tree);
+    ASSERT_NE(tree.mpRoot, nullptr);
+    ASSERT_NE(tree.mpRoot->mpChild, nullptr);
+    EXPECT_EQ(tree.mpRoot->mpObject, nullptr);
+    EXPECT_EQ(tree.mpRoot->mpChild->mpObject, nullptr);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "ZrSerializer: mpObject already has an owner"));
+} // the tree frees each node once, without going round
 
 TEST(ZrSerializerXml, UnknownElementsAreSkippedWithTheirChildren) {
     cSerHolder h;
