@@ -18,10 +18,12 @@
 #include "engine/core/ZrVariable.h"
 #include "engine/core/ZrVector.h"
 #include "engine/core/ZrWaveOscillator.h"
+#include "fuzz/ZrFuzzSupport.h"
 
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -220,6 +222,22 @@ inline const ZrDTI* const kFuzzEngineTargets[] = {
     &ZrTree::DTI,          &ZrArray::DTI, &ZrCollisionUtil::ZrArrayEx::DTI, &ZrDtiSelecter::DTI,
     &ZrPropertyList::DTI,  &ZrCollisionUtil::ZrDtiObject::DTI,
 };
+
+/// An input whose first byte is below 8 (no document starts so) is loaded, from its second
+/// byte on, onto a new object of the real engine class that byte picks; one that loads is
+/// saved. The object goes, then whatever the load left that nothing owns. False, doing
+/// nothing, for other inputs.
+template <class Load, class Save>
+bool zrFuzzLoadOntoEngineClass(const uint8_t* data, size_t size, Load load, Save save, cFuzzObjectTracker& tracker) {
+    if (size == 0 || data[0] >= 8) return false;
+    const size_t count = sizeof(kFuzzEngineTargets) / sizeof(kFuzzEngineTargets[0]);
+    ZrObject* target = kFuzzEngineTargets[data[0] % count]->newInstance();
+    ZR_FUZZ_CHECK(target != nullptr);
+    if (load(std::string(reinterpret_cast<const char*>(data + 1), size - 1), target)) (void)save(target);
+    delete target;
+    tracker.sweep();
+    return true;
+}
 
 // Each target defines the three records:
 //   ZR_DTI_DEFINE(cFuzzBase, ZrObject, 0)

@@ -64,16 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0x10000) return 0;
-    // A first byte below 8 (no document starts so) picks a real engine class to load onto.
-    if (size > 0 && data[0] < 8) {
-        const size_t count = sizeof(kFuzzEngineTargets) / sizeof(kFuzzEngineTargets[0]);
-        ZrObject* target = kFuzzEngineTargets[data[0] % count]->newInstance();
-        ZR_FUZZ_CHECK(target != nullptr);
-        if (load(std::string(reinterpret_cast<const char*>(data + 1), size - 1), target)) (void)save(target);
-        delete target;
-        gFuzzTracker.sweep();
-        return 0;
-    }
+    if (zrFuzzLoadOntoEngineClass(data, size, &load, &save, gFuzzTracker)) return 0;
     const std::string input(reinterpret_cast<const char*>(data), size);
     {
         cFuzzNode first;
