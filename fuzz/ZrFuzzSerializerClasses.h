@@ -179,12 +179,15 @@ public:
     }
 
 private:
-    /// Marks every object `o`'s "class" and "classref" properties hold.
+    /// Marks every object `o`'s "class" and "classref" properties hold, but for references
+    /// (a node's parent link): they own nothing, and a child would otherwise look held by
+    /// its parent and its parent by it.
     static void linkTargets(ZrObject* o, std::unordered_map<const ZrObject*, bool>& linked) {
         ZrPropertyList list;
         o->createProperty(&list);
         for (ZrProperty* e = list.getHead(); e; e = e->mpOlder) {
             if (e->mType != ZrProperty::TYPE_CLASS && e->mType != ZrProperty::TYPE_CLASSREF) continue;
+            if (e->mAttr & ZrProperty::ATTR_REFERENCE) continue;
             const uint32_t count = e->isArray() ? e->getCount() : 1;
             for (uint32_t i = 0; i < count && i < 65536; ++i) {
                 e->mIndex = i;
