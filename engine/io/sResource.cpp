@@ -763,6 +763,19 @@ cResource* sResource::getBinaryForm(cResource* resource, uint32_t flags) {
     return getResource(parent, resource->mPath, flags);
 }
 
+namespace {
+/// True when the name's last character is an unpaired Shift-JIS lead byte.
+bool resourceNameEndsInLeadByte(const char* name) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
+        const bool lead = (*p >= 0x81 && *p <= 0x9F) || (*p >= 0xE0 && *p <= 0xFC);
+        if (!lead) continue;
+        if (!p[1]) return true;
+        ++p;
+    }
+    return false;
+}
+} // namespace
+
 void sResource::buildArchives() {
     mBuildComplete = false;
     static constexpr uint32_t STACK_MAX = 512;
@@ -787,9 +800,10 @@ void sResource::buildArchives() {
         uint32_t found = 0;
         for (bool more = info.find(pattern); more; more = info.find(nullptr)) {
             const char* name = info.mName.getText();
-            // A name holding the separator cannot be written below this folder: it would name
-            // another folder (or this one again) and the walk would go round.
-            if (name[0] == '.' || std::strchr(name, '\\')) continue;
+            // A name holding the separator, or ending in a double-byte lead byte (which would
+            // take the separator after it as its second byte), cannot be written below this
+            // folder: it would name another folder (or this one again) and the walk would go round.
+            if (name[0] == '.' || std::strchr(name, '\\') || resourceNameEndsInLeadByte(name)) continue;
             char sub[600];
             const int length = folder.getText()[0]
                                    ? std::snprintf(sub, sizeof(sub), "%s\\%s", folder.getText(), name)
