@@ -118,7 +118,8 @@ TEST(ZrSerializerCreation, XmlNamingASystemFailsAndCreatesNothing) {
         EXPECT_EQ(serCreationLoadXml(std::string("<class name=\"x\" type=\"") + type + "\"/>", nullptr), nullptr)
             << type;
     }
-    EXPECT_EQ(serCreationThreadCount(), threadsBefore);
+    // Threads of earlier tests may end meanwhile; none may start.
+    EXPECT_LE(serCreationThreadCount(), threadsBefore);
     EXPECT_EQ(sResource::getInstance(), instanceBefore);
     EXPECT_EQ(gSerCreationLive, 0);
 }
@@ -136,7 +137,8 @@ TEST(ZrSerializerCreation, BinaryNamingASystemFailsAndCreatesNothing) {
                   std::vector<std::string>{std::string("Instance create failed ") + type + "\n"});
         EXPECT_EQ(serCreationLoadBinary(bytes, nullptr), nullptr) << type;
     }
-    EXPECT_EQ(serCreationThreadCount(), threadsBefore);
+    // Threads of earlier tests may end meanwhile; none may start.
+    EXPECT_LE(serCreationThreadCount(), threadsBefore);
     EXPECT_EQ(sResource::getInstance(), instanceBefore);
     EXPECT_EQ(gSerCreationLive, 0);
 }

@@ -203,6 +203,7 @@ TEST_F(sResourceTest, ArchiveWalkEndsOnNamesAndLinksThatLeadBack) {
     writeFile("resource/\\/x.blb", blob(16, 1));
     std::filesystem::create_directory_symlink(".", resource / "loop1");
     std::filesystem::create_directory_symlink(".", resource / "loop2");
+    ZrLogCapture log; // the paths that grow too long are reported, once each
     mpSystem->mBuildComplete = false;
     mpSystem->buildArchives();
     EXPECT_TRUE(mpSystem->mBuildComplete);
