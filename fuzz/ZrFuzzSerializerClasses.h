@@ -1,18 +1,30 @@
 #pragma once
 // Classes the serializer fuzz targets load into: members of most property kinds
-// in both forms, pointers that own nothing, and a registry of live objects so
-// each run can free what the load created (whatever the graph looks like).
+// in both forms and pointers that own nothing; the real engine classes the targets
+// load onto as well; and a tracker of the objects a load creates, so that each run
+// frees what nothing owns once the target is gone (whatever the graph looks like)
+// and leak detection sees only what the code under test loses.
 
+#include "engine/core/ZrAllocator.h"
+#include "engine/core/ZrArray.h"
+#include "engine/core/ZrCollisionUtil.h"
+#include "engine/core/ZrDTI.h"
+#include "engine/core/ZrDtiSelecter.h"
 #include "engine/core/ZrObject.h"
 #include "engine/core/ZrProperty.h"
 #include "engine/core/ZrPropertyList.h"
+#include "engine/core/ZrTree.h"
 #include "engine/core/ZrString.h"
 #include "engine/core/ZrVariable.h"
 #include "engine/core/ZrVector.h"
 #include "engine/core/ZrWaveOscillator.h"
+#include "fuzz/ZrFuzzSupport.h"
 
 #include <cstdint>
+#include <cstring>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class cFuzzBase : public ZrObject {
@@ -26,15 +38,6 @@ class cFuzzBase : public ZrObject {
     static std::set<cFuzzBase*>& live() {
         static std::set<cFuzzBase*> objects;
         return objects;
-    }
-    /// Deletes every live object made on the heap, except `keep`.
-    static void freeAll(const cFuzzBase* keep) {
-        const std::set<cFuzzBase*> snapshot = live();
-        for (cFuzzBase* o : snapshot) {
-            // Members of objects deleted in this loop have left the registry already.
-            if (o == keep || !live().count(o) || o->mbEmbedded) continue;
-            delete o;
-        }
     }
 
     bool mbEmbedded = false;
@@ -127,6 +130,117 @@ class cFuzzNode : public cFuzzBase {
     ZrProperty mLink;
     std::vector<float> mFloats;
 };
+
+/// The class objects made while it is installed in allocator slot 0 (where every record's
+/// allocator index points in a fuzz target). An allocation of exactly a record's size tagged
+/// with its id may still be a buffer of that class (an array's storage), so an object is told
+/// by its first word: the virtual table of an object of that class made for comparison.
+/// Everything is served by the default allocator.
+class cFuzzObjectTracker : public ZrAllocator {
+public:
+    void install() { gZrAllocatorTable[0] = this; }
+    void* allocateEx(uint32_t size, uint32_t alignment, uint32_t tag, uint32_t userData) override {
+        void* p = ZrAllocator::getDefault()->allocateEx(size, alignment, tag, userData);
+        const ZrDTI* dti = tag && !mbProbing ? ZrDTI::from(tag) : nullptr;
+        if (p && dti && dti->getSize() == size) mLive[p] = dti;
+        return p;
+    }
+    void free(void* p) override {
+        mLive.erase(p);
+        ZrAllocator::getDefault()->free(p);
+    }
+    uint32_t getSize(void* p) override { return ZrAllocator::getDefault()->getSize(p); }
+
+    /// Deletes every tracked object still alive. Call once the targets are gone. Owners go
+    /// before what they may own: each round deletes the objects no other survivor links to
+    /// (their destructors free what they own, which leaves the set), and only a ring of links
+    /// is broken at an arbitrary object. Buffers are left to their owners.
+    void sweep() {
+        while (!mLive.empty()) {
+            std::vector<ZrObject*> objects;
+            for (const auto& [p, dti] : std::unordered_map<void*, const ZrDTI*>(mLive)) {
+                if (isObject(p, dti)) objects.push_back(static_cast<ZrObject*>(p));
+                else mLive.erase(p);
+            }
+            if (objects.empty()) break;
+            std::unordered_map<const ZrObject*, bool> linked;
+            for (ZrObject* o : objects) linkTargets(o, linked);
+            std::vector<ZrObject*> free;
+            for (ZrObject* o : objects)
+                if (!linked.count(o)) free.push_back(o);
+            if (free.empty()) free.push_back(objects.front());
+            for (ZrObject* o : free) {
+                // An earlier deletion of this round may have freed it already.
+                if (!mLive.count(o)) continue;
+                mLive.erase(o);
+                delete o;
+            }
+        }
+    }
+
+private:
+    /// Marks every object `o`'s "class" and "classref" properties hold, but for references
+    /// (a node's parent link): they own nothing, and a child would otherwise look held by
+    /// its parent and its parent by it.
+    static void linkTargets(ZrObject* o, std::unordered_map<const ZrObject*, bool>& linked) {
+        ZrPropertyList list;
+        o->createProperty(&list);
+        for (ZrProperty* e = list.getHead(); e; e = e->mpOlder) {
+            if (e->mType != ZrProperty::TYPE_CLASS && e->mType != ZrProperty::TYPE_CLASSREF) continue;
+            if (e->mAttr & ZrProperty::ATTR_REFERENCE) continue;
+            const uint32_t count = e->isArray() ? e->getCount() : 1;
+            for (uint32_t i = 0; i < count && i < 65536; ++i) {
+                e->mIndex = i;
+                if (const ZrObject* target = e->getObject(); target && target != o) linked[target] = true;
+            }
+        }
+    }
+
+    bool isObject(const void* p, const ZrDTI* dti) {
+        auto it = mVtables.find(dti);
+        if (it == mVtables.end()) {
+            uintptr_t table = 0;
+            if (dti->isCreatableFromFiles()) {
+                mbProbing = true;
+                if (ZrObject* probe = dti->newInstance()) {
+                    std::memcpy(&table, static_cast<const void*>(probe), sizeof(table));
+                    delete probe;
+                }
+                mbProbing = false;
+            }
+            it = mVtables.emplace(dti, table).first;
+        }
+        uintptr_t first = 0;
+        std::memcpy(&first, p, sizeof(first));
+        return it->second != 0 && first == it->second;
+    }
+
+    std::unordered_map<void*, const ZrDTI*> mLive;
+    std::unordered_map<const ZrDTI*, uintptr_t> mVtables;
+    bool mbProbing = false;
+};
+
+/// Real engine classes a load may target, chosen by a selector byte.
+inline const ZrDTI* const kFuzzEngineTargets[] = {
+    &ZrTree::DTI,          &ZrArray::DTI, &ZrCollisionUtil::ZrArrayEx::DTI, &ZrDtiSelecter::DTI,
+    &ZrPropertyList::DTI,  &ZrCollisionUtil::ZrDtiObject::DTI,
+};
+
+/// An input whose first byte is below 8 (no document starts so) is loaded, from its second
+/// byte on, onto a new object of the real engine class that byte picks; one that loads is
+/// saved. The object goes, then whatever the load left that nothing owns. False, doing
+/// nothing, for other inputs.
+template <class Load, class Save>
+bool zrFuzzLoadOntoEngineClass(const uint8_t* data, size_t size, Load load, Save save, cFuzzObjectTracker& tracker) {
+    if (size == 0 || data[0] >= 8) return false;
+    const size_t count = sizeof(kFuzzEngineTargets) / sizeof(kFuzzEngineTargets[0]);
+    ZrObject* target = kFuzzEngineTargets[data[0] % count]->newInstance();
+    ZR_FUZZ_CHECK(target != nullptr);
+    if (load(std::string(reinterpret_cast<const char*>(data + 1), size - 1), target)) (void)save(target);
+    delete target;
+    tracker.sweep();
+    return true;
+}
 
 // Each target defines the three records:
 //   ZR_DTI_DEFINE(cFuzzBase, ZrObject, 0)

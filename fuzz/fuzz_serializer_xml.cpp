@@ -15,9 +15,10 @@ ZR_DTI_DEFINE(cFuzzBase, ZrObject, 0)
 ZR_DTI_DEFINE(cFuzzLeaf, cFuzzBase, 0)
 ZR_DTI_DEFINE(cFuzzNode, cFuzzBase, 0)
 
-// Objects of engine classes the input names are left behind rather than deleted:
-// their destructors own what they point to, and a crafted graph may point in circles.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+// What a load creates and nothing owns is deleted by the tracker after each run; leak
+// detection stays on for the rest.
+// Never destroyed: slot 0 must stay valid for static destructors at exit.
+cFuzzObjectTracker& gFuzzTracker = *new cFuzzObjectTracker;
 
 namespace {
 std::string save(ZrObject* root) {
@@ -57,11 +58,13 @@ bool load(const std::string& text, ZrObject* target) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zrFuzzSilenceLog();
+    gFuzzTracker.install();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0x10000) return 0;
+    if (zrFuzzLoadOntoEngineClass(data, size, &load, &save, gFuzzTracker)) return 0;
     const std::string input(reinterpret_cast<const char*>(data), size);
     {
         cFuzzNode first;
@@ -75,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ZR_FUZZ_CHECK(withoutDerived(twice) == withoutDerived(once));
         }
     }
-    cFuzzBase::freeAll(nullptr);
+    gFuzzTracker.sweep();
     return 0;
 }

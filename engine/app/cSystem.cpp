@@ -2,7 +2,8 @@
 
 #include "engine/core/ZrAllocator.h"
 
-ZR_DTI_DEFINE_ABSTRACT(cSystem, ZrObject, 0)
+// Systems are made by the program's own set-up, never by a loader: the mark holds for every system.
+ZR_DTI_DEFINE_ABSTRACT(cSystem, ZrObject, ZrDTI::FLAG_NOT_FROM_FILES)
 
 constinit std::atomic<bool> cSystem::sJobMode{false};
 

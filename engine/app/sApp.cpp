@@ -829,7 +829,7 @@ void sApp::gameThreadMain() {
     saveSettings();
 
     while (!mbStopRequest.load()) {
-        if (!mBackgroundMove && !isActive()) {
+        if (!mBackgroundMove.load() && !isActive()) {
             ZrPerformance::sleep(1);
             continue;
         }

@@ -173,7 +173,8 @@ class sApp : public cSystem {
     /// ignored).
     [[nodiscard]] bool init(const char* title, const char* windowClass, const ZrDTI* mainSystem, void* instance,
                             uint8_t systemMenu, int32_t minimizeMode, int32_t closeMode);
-    void setBackgroundMove(bool on) { mBackgroundMove = on; }
+    /// Any thread: the game thread reads it every frame.
+    void setBackgroundMove(bool on) { mBackgroundMove.store(on); }
     /// Takes and handles messages until the quit message, then saves the settings, stops
     /// the game thread and waits for it, deletes the items and stops the online service.
     /// Returns the quit message's code.
@@ -205,7 +206,7 @@ class sApp : public cSystem {
     [[nodiscard]] bool isMultiDisplay() const { return mbMultiDisplay; }
     [[nodiscard]] bool hasConsole() const { return mbConsole; }
     [[nodiscard]] bool isCaptionDrag() const { return mbCaptionDrag; }
-    [[nodiscard]] bool isBackgroundMove() const { return mBackgroundMove; }
+    [[nodiscard]] bool isBackgroundMove() const { return mBackgroundMove.load(); }
     [[nodiscard]] const char* getStartupFolder() const { return mStartupFolder; }
     [[nodiscard]] ZrPlatformWindow* getMainWindow() const { return mpMainWindow; }
     [[nodiscard]] ZrPlatformWindow* getSubWindow() const { return mpSubWindow; }
@@ -287,7 +288,9 @@ class sApp : public cSystem {
     /// The "Settings" pages.
     void createMenu(ZrPropertyList* menu) override;
 
-    bool mBackgroundMove = false; ///< frames run even while the application is inactive
+    /// Frames run even while the application is inactive. Set by the primary thread (and the
+    /// settings), read by the game thread each frame.
+    std::atomic<bool> mBackgroundMove{false};
     int32_t mLanguage = 24;       ///< the game's language number
 
 private:

@@ -333,7 +333,10 @@ void sApp::createProperty(ZrPropertyList* list) {
     }
     addMark(list, "Windows", P::TYPE_GROUP, this);
     list->addField("mLanguage", P::TYPE_S32, P::ATTR_NOSTORE, this, &mLanguage);
-    list->addField("mBackgroundMove", P::TYPE_BOOL, 0, this, &mBackgroundMove);
+    // An accessor, so that the settings reach the flag the game thread reads as atomic stores.
+    list->addAccessor("mBackgroundMove", P::TYPE_BOOL, 0, this,
+                      +[](void* o) -> uint8_t { return static_cast<sApp*>(o)->isBackgroundMove() ? 1 : 0; },
+                      +[](void* o, uint8_t on) { static_cast<sApp*>(o)->setBackgroundMove(on != 0); });
     addMark(list, "", P::TYPE_GROUPEND, this);
     addMark(list, "", P::TYPE_PAGEEND, this);
 }

@@ -31,7 +31,7 @@
 
 ZR_DTI_DEFINE(sMain, cSystem, 0)
 
-constinit sMain* sMain::spInstance = nullptr;
+constinit std::atomic<sMain*> sMain::spInstance{nullptr};
 constinit uint32_t sMain::sLogicalProcessorOverride = 0;
 
 namespace {
@@ -197,7 +197,7 @@ const char* sMain::getBuildVersion() { return sBuildVersion; }
 
 sMain::sMain() {
     mbOwnLock = true;
-    spInstance = this;
+    spInstance.store(this, std::memory_order_release);
     mbThreadsStopped = false;
 
     ZrDTI::sortAll();
@@ -230,7 +230,8 @@ sMain::sMain() {
 
 sMain::~sMain() {
     sMain::stopThreads();
-    if (spInstance == this) spInstance = nullptr;
+    sMain* self = this;
+    spInstance.compare_exchange_strong(self, nullptr);
 }
 
 // --- frame -----------------------------------------------------------------------

@@ -136,7 +136,8 @@ class sMain : public cSystem {
     ~sMain() override;
 
     /// The one instance, or null.
-    static sMain* getInstance() { return spInstance; }
+    /// Any thread: published by the constructor on the game thread, read by the primary one too.
+    static sMain* getInstance() { return spInstance.load(std::memory_order_acquire); }
 
     void createProperty(ZrPropertyList* list) override;
     void createMenu(ZrPropertyList* menu) override;
@@ -368,7 +369,7 @@ private:
     bool mbMultiThreading = false;
     char mCPUName[256] = {};
 
-    static sMain* spInstance;
+    static std::atomic<sMain*> spInstance;
     static uint32_t sLogicalProcessorOverride;
 };
 

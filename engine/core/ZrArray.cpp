@@ -121,6 +121,10 @@ ZrProperty ZrArray::arrayEntry(ZrArray* owner, void (*resize)(void*, uint32_t)) 
     a.mName = "mpArray";
     a.mType = ZrProperty::TYPE_CLASSREF;
     a.mAttr = ZrProperty::ATTR_ARRAY | ZrProperty::ATTR_ACCESSOR;
+    // An array that deletes its elements owns them: naming a class (any) puts loaded elements
+    // under the loaders' ownership check, so a file cannot put one object in twice, nor the
+    // array (or an array holding it) into itself.
+    a.mpClass = &ZrObject::DTI;
     a.mpGetter = ZrProperty::fn(&propertyGet);
     a.mpSetter = ZrProperty::fn(&propertySet);
     a.mpCountFunction = ZrProperty::fn(&propertyCount);

@@ -37,9 +37,12 @@ class ZrBlockAllocator final : public ZrAllocator {
     /// A free block when `size` fits one; the alignment is that of the block size from the region start.
     void* allocate(uint32_t size, uint32_t) override {
         // The common case inline, without a call: no lock to take, no clearing, a block to give.
-        // The attributes that leave it are one mask test.
+        // The lock decision comes first: under a lock the stack height belongs to whoever holds
+        // it, and is not read here at all.
+        if (mAttr & slowAttributes()) [[unlikely]]
+            return allocateLocked(size);
         const uint32_t e = mEmptyPt;
-        if ((mAttr & slowAttributes()) | (size > mBlockSize) | (e == 0)) [[unlikely]]
+        if ((size > mBlockSize) | (e == 0)) [[unlikely]]
             return allocateLocked(size);
         mEmptyPt = e - 1;
         char* p = mpRegion + peek32(mpStack + 4 * (e - 1));
@@ -50,9 +53,11 @@ class ZrBlockAllocator final : public ZrAllocator {
     void free(void* p) override {
         // A pointer below the region (null too) wraps round to an offset past its blocks.
         const uintptr_t offset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(mpRegion);
+        // As in allocation: the stack height is read only once no lock is needed.
+        if (mAttr & slowAttributes() & ~uint32_t(ATTR_ZEROCLEAR)) [[unlikely]]
+            return freeLocked(p);
         const uint32_t e = mEmptyPt;
-        if ((mAttr & slowAttributes() & ~uint32_t(ATTR_ZEROCLEAR)) | (offset >= mUsable) | (offset & mOffsetMask) |
-            (e >= mBlockNum)) [[unlikely]]
+        if ((offset >= mUsable) | (offset & mOffsetMask) | (e >= mBlockNum)) [[unlikely]]
             return freeLocked(p);
         push(p, offset, e);
     }

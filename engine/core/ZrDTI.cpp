@@ -75,6 +75,13 @@ bool ZrDTI::isKindOf(const ZrDTI* base) const {
     return false;
 }
 
+bool ZrDTI::isCreatableFromFiles() const {
+    if (isAbstract()) return false;
+    for (const ZrDTI* r = this; r; r = r->mpParent)
+        if (r->getFlags() & FLAG_NOT_FROM_FILES) return false;
+    return true;
+}
+
 void ZrDTI::setAllocatorRecursive() {
     const uint32_t index = getAllocatorIndex();
     for (ZrDTI* c = mpChild; c; c = c->mpNext) {

@@ -8,6 +8,11 @@
 // buckets, or by name in the tree. Files store class ids, so any object can be
 // re-created from a number read from disk through the record's `newInstance`.
 //
+// Not every class may be created that way by a loader of outside bytes: a
+// record flagged FLAG_NOT_FROM_FILES (the systems' base, the areas' base, the
+// resource system, threads) refuses it for itself and all its descendants;
+// loaders ask `isCreatableFromFiles` before `newInstance`.
+//
 // Records are constant-initialised: every field holds its value before the
 // first static initialiser runs, so linking a record into the tree (done by a
 // registrar object during static initialisation, in link order) can never be
@@ -39,6 +44,9 @@ public:
     /// Flag values (the 3-bit field in bits 29-31).
     static constexpr uint32_t FLAG_ABSTRACT = 1; ///< never created by name, id or per-class walks
     static constexpr uint32_t FLAG_HIDDEN = 2;   ///< hidden from development lists
+    /// Never created by a loader from what a file names: the class (and every class derived
+    /// from it) starts threads, takes process-wide state or belongs to the program's own set-up.
+    static constexpr uint32_t FLAG_NOT_FROM_FILES = 4;
 
     static constexpr uint32_t SIZE_MASK = 0x7FFFFF;
     static constexpr uint32_t ALLOC_SHIFT = 23;
@@ -97,6 +105,9 @@ public:
     bool isHidden() const { return (getFlags() & FLAG_HIDDEN) != 0; }
     /// True when this record is `base` or descends from it (by record identity).
     bool isKindOf(const ZrDTI* base) const;
+    /// True when a loader may create an object of this class because a file names it: the
+    /// record is not abstract and neither it nor any ancestor carries FLAG_NOT_FROM_FILES.
+    [[nodiscard]] bool isCreatableFromFiles() const;
 
     /// The nameless root of the class tree; never in the id hash.
     static ZrDTI sRoot;

@@ -566,10 +566,8 @@ char* ZrScalableAllocator::findNode(Manager& m, uint32_t u) {
 
     const uint32_t minimum = u + 3;
     const uint32_t wanted = (minimum + mGranularity - 1) & ~(mGranularity - 1);
-    char* c = takeFromGlobal(minimum, wanted < minimum ? minimum : wanted);
+    char* c = takeFromGlobal(m.number, minimum, wanted < minimum ? minimum : wanted);
     if (!c) return nullptr;
-    setInfo(c, KIND_CHUNK, m.number, mRegistryIndex);
-    setAllocated(c, true);
     set(c, NODE_CHUNK, 0);
     set(c, NODE_LIVE, 0);
 
@@ -589,7 +587,7 @@ char* ZrScalableAllocator::findNode(Manager& m, uint32_t u) {
     return b;
 }
 
-char* ZrScalableAllocator::takeFromGlobal(uint32_t minimum, uint32_t wanted) {
+char* ZrScalableAllocator::takeFromGlobal(uint32_t number, uint32_t minimum, uint32_t wanted) {
     std::lock_guard<Lock> guard(mGlobalLock);
     char* found = nullptr;
     for (uint32_t r = mGlobal.front; r; r = get(node(r), NODE_BACK))
@@ -611,7 +609,11 @@ char* ZrScalableAllocator::takeFromGlobal(uint32_t minimum, uint32_t wanted) {
         unlink(mGlobal, found);
     }
     poke16(found + NODE_MAGIC_AT, NODE_MAGIC);
-    setInfo(found, KIND_CHUNK, 0, mRegistryIndex);
+    // A chunk header sits in the address chain beside other managers' chunks, whose returns
+    // read its kind, owner and allocated bit under the global lock: they are written here,
+    // under that lock, and not again until the chunk comes back.
+    setInfo(found, KIND_CHUNK, number, mRegistryIndex);
+    setAllocated(found, true);
     return found;
 }
 

@@ -260,7 +260,8 @@ private:
     void* allocateFrom(uint32_t size, uint32_t first, uint32_t alignment, uint32_t tag, uint32_t userData);
     void* allocateInManager(Manager& m, uint32_t size, uint32_t alignment, uint32_t tag, uint32_t userData);
     char* findNode(Manager& m, uint32_t units);
-    char* takeFromGlobal(uint32_t minimum, uint32_t wanted);
+    /// A chunk for manager `number`, its header marked as that manager's under the global lock.
+    char* takeFromGlobal(uint32_t number, uint32_t minimum, uint32_t wanted);
     void releaseIntoManager(Manager& m, char* node, bool fresh);
     // The local free list with its index.
     static void resetFit(FitIndex& fit);

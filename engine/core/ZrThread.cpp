@@ -10,7 +10,8 @@
 #include <system_error>
 #include <unistd.h>
 
-ZR_DTI_DEFINE(ZrThread, ZrObject, 0)
+// Its construction starts a thread.
+ZR_DTI_DEFINE(ZrThread, ZrObject, ZrDTI::FLAG_NOT_FROM_FILES)
 
 ZrThread::ZrThread(uint32_t stackSize, int32_t userValue, const char* name)
     : mUserValue(userValue), mStackSize(stackSize) {

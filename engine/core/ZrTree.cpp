@@ -41,7 +41,10 @@ void ZrTree::Node::createProperty(ZrPropertyList* list) {
     const auto link = [&](const char* name, uint16_t attr, void* location) {
         if (ZrProperty* p = list->addField(name, P::TYPE_CLASSREF, attr, this, location)) p->mpClass = &DTI;
     };
-    list->addField("mpObject", P::TYPE_CLASSREF, 0x0004, this, &mpObject);
+    // The node may own its object: naming a class (any) puts it under the loaders' ownership
+    // check, so a file cannot hang a node's own ancestor (or the node) there.
+    if (ZrProperty* p = list->addField("mpObject", P::TYPE_CLASSREF, 0x0004, this, &mpObject))
+        p->mpClass = &ZrObject::DTI;
     list->addField("Tree Link", P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE, this, nullptr);
     list->addField("Parent_Child", P::TYPE_GROUP, P::ATTR_NOSTORE | 0x0004, this, nullptr);
     link("mpParent", P::ATTR_REFERENCE, &mpParent);

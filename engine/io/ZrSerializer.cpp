@@ -675,10 +675,15 @@ private:
         if (fill) mObjects[index] = fill;
         else object = mObjects[index];
         if (!object) {
-            object = info.mpDti->newInstance();
+            const ZrDTI* dti = info.mpDti;
+            object = dti->isCreatableFromFiles() ? dti->newInstance() : nullptr;
             mObjects[index] = object;
             if (!object) {
-                ZrLog::print("Instance create failed %s\n", info.mpDti->getName());
+                ZrLog::print("Instance create failed %s\n", dti->getName());
+                // A class the file has no business creating (a system, a thread) fails the whole
+                // load; an abstract one, or a refusing allocator, leaves only this value unset.
+                if (!dti->isAbstract()) mbFailed = mbFailed || !dti->isCreatableFromFiles();
+                if (mbFailed) return {nullptr, REF_NONE};
                 if (body) skipBody();
                 return {nullptr, REF_NONE};
             }
@@ -881,7 +886,12 @@ bool ZrSerializer::hasEncoding(uint16_t type) { return encodingOf(type).mKind !=
 
 bool ZrSerializer::OwnerLedger::take(const ZrProperty& property, const ZrObject* object) {
     if (!object || !property.mpClass || (property.mAttr & ZrProperty::ATTR_REFERENCE)) return true;
-    if (mOwned.insert(object).second) return true;
+    const auto* owner = static_cast<const ZrObject*>(property.mpOwner);
+    // The new owner must not be the object or be owned by it, however far up.
+    bool ring = owner == object;
+    for (auto up = mOwner.find(owner); !ring && up != mOwner.end() && up->second; up = mOwner.find(up->second))
+        ring = up->second == object;
+    if (!ring && mOwner.emplace(object, owner).second) return true;
     ZrLog::print("ZrSerializer: %s already has an owner\n", property.mName);
     return false;
 }

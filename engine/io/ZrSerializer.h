@@ -34,7 +34,7 @@
 #include "engine/core/ZrObject.h"
 
 #include <cstdint>
-#include <unordered_set>
+#include <unordered_map>
 
 class ZrStream;
 class ZrProperty;
@@ -99,18 +99,21 @@ public:
     [[nodiscard]] static bool hasEncoding(uint16_t type);
 
     /// Loading: the objects held by links that name their class and own what they hold (no
-    /// reference attribute). Each such object gets one owner, and the loaded root none, so a
-    /// file cannot make an object hold itself or a cycle its destructor would free twice.
+    /// reference attribute). Each such object gets one owner, the loaded root none, and no
+    /// object may own one of its own owners, so a file cannot make an object hold itself or a
+    /// ring its destructors would free twice (whatever link first made the objects).
     class OwnerLedger {
     public:
         void addRoot(const ZrObject* object) {
-            if (object) mOwned.insert(object);
+            if (object) mOwner.emplace(object, nullptr);
         }
-        /// Whether `property` may store `object`; records the object as owned when it does.
+        /// Whether `property` may store `object`; records its owner when it does.
         [[nodiscard]] bool take(const ZrProperty& property, const ZrObject* object);
 
     private:
-        std::unordered_set<const ZrObject*> mOwned;
+        /// Owned object to its owner (null for the root). The links form trees: each new one
+        /// is checked not to close a ring, so every walk up ends.
+        std::unordered_map<const ZrObject*, const ZrObject*> mOwner;
     };
 
 private:

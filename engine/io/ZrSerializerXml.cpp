@@ -606,13 +606,16 @@ private:
         if (slot >= 0 && mObjects.count(slot)) {
             // An id that names an object of another class is not taken for this one.
             if (dti && mObjects[slot]->isKindOf(dti)) return mObjects[slot];
-        } else if (dti && !dti->isAbstract()) {
+        } else if (dti && dti->isCreatableFromFiles()) {
             if (ZrObject* object = dti->newInstance()) {
                 if (slot >= 0) mObjects[slot] = object;
                 return object;
             }
         }
         ZrLog::print("Instance create failed %s\n", type);
+        // A class the document has no business creating (a system, a thread) fails the whole load;
+        // an abstract one leaves only its element out.
+        if (dti && !dti->isAbstract() && !dti->isCreatableFromFiles()) mbError = true;
         return nullptr;
     }
 

@@ -17,7 +17,8 @@
 #include <cstring>
 #include <strings.h>
 
-ZR_DTI_DEFINE(sResource, ZrObject, 0)
+// Its construction takes the process-wide instance and starts the loader thread and decode workers.
+ZR_DTI_DEFINE(sResource, ZrObject, ZrDTI::FLAG_NOT_FROM_FILES)
 ZR_DTI_DEFINE(sResource::TypeInfo, ZrObject, 0)
 ZR_DTI_DEFINE(sResource::RemoteInfo, ZrObject, 0)
 
@@ -762,31 +763,53 @@ cResource* sResource::getBinaryForm(cResource* resource, uint32_t flags) {
     return getResource(parent, resource->mPath, flags);
 }
 
+namespace {
+/// True when the name's last character is an unpaired Shift-JIS lead byte.
+bool resourceNameEndsInLeadByte(const char* name) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
+        const bool lead = (*p >= 0x81 && *p <= 0x9F) || (*p >= 0xE0 && *p <= 0xFC);
+        if (!lead) continue;
+        if (!p[1]) return true;
+        ++p;
+    }
+    return false;
+}
+} // namespace
+
 void sResource::buildArchives() {
     mBuildComplete = false;
     static constexpr uint32_t STACK_MAX = 512;
     static constexpr uint32_t PER_FOLDER_MAX = 1024;
+    // Folders that lead back to themselves (links) would be walked for ever: the walk ends
+    // after this many, far more than any resource tree holds.
+    static constexpr uint32_t FOLDER_MAX = 16384;
     ZrString* stack = new ZrString[STACK_MAX];
     uint32_t depth = 0;
+    uint32_t visited = 0;
     stack[depth++] = "";
     const ZrDTI* archive = ZrDTI::findByName("rArchive", &cResource::DTI);
-    while (depth > 0) {
+    while (depth > 0 && visited++ < FOLDER_MAX) {
         const ZrString folder = stack[--depth];
-        char pattern[600];
-        if (folder.getText()[0])
-            std::snprintf(pattern, sizeof(pattern), "%s\\%s\\*", mResourcePath.getText(), folder.getText());
-        else
-            std::snprintf(pattern, sizeof(pattern), "%s\\*", mResourcePath.getText());
+        char pattern[1300];
+        const int patternLength =
+            folder.getText()[0]
+                ? std::snprintf(pattern, sizeof(pattern), "%s\\%s\\*", mResourcePath.getText(), folder.getText())
+                : std::snprintf(pattern, sizeof(pattern), "%s\\*", mResourcePath.getText());
+        if (patternLength < 0 || static_cast<size_t>(patternLength) >= sizeof(pattern)) continue;
         ZrFile::FileInfo info;
         uint32_t found = 0;
         for (bool more = info.find(pattern); more; more = info.find(nullptr)) {
             const char* name = info.mName.getText();
-            if (name[0] == '.') continue;
+            // A name holding the separator, or ending in a double-byte lead byte (which would
+            // take the separator after it as its second byte), cannot be written below this
+            // folder: it would name another folder (or this one again) and the walk would go round.
+            if (name[0] == '.' || std::strchr(name, '\\') || resourceNameEndsInLeadByte(name)) continue;
             char sub[600];
-            if (folder.getText()[0])
-                std::snprintf(sub, sizeof(sub), "%s\\%s", folder.getText(), name);
-            else
-                std::snprintf(sub, sizeof(sub), "%s", name);
+            const int length = folder.getText()[0]
+                                   ? std::snprintf(sub, sizeof(sub), "%s\\%s", folder.getText(), name)
+                                   : std::snprintf(sub, sizeof(sub), "%s", name);
+            // A path that does not fit is left out rather than cut into another one.
+            if (length < 0 || static_cast<size_t>(length) >= sizeof(sub)) continue;
             if (info.mAttr & ZrFile::FileInfo::ATTR_FOLDER) {
                 if (depth < STACK_MAX) stack[depth++] = sub;
                 continue;

@@ -1,3 +1,4 @@
 #include "engine/render/cArea.h"
 
-ZR_DTI_DEFINE_ABSTRACT(cArea, ZrObject, 0)
+// Areas are made by the area system alone, never by a loader from what a file names.
+ZR_DTI_DEFINE_ABSTRACT(cArea, ZrObject, ZrDTI::FLAG_NOT_FROM_FILES)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -48,6 +49,39 @@ uint32_t firstFreeEntry() {
     return count;
 }
 
+// Where the test's allocations escape to, so that none of them is optimised away.
+void* volatile gAllocTableSink = nullptr;
+
+// A recording allocator that counts only this test thread's own traffic: allocations made on
+// the thread that created it and frees of the pointers it handed out. Other threads of the
+// process (a sanitizer's, a worker left from an earlier test) may allocate through the global
+// slot meanwhile; they are served but not counted. No container: keeping one would allocate.
+class cAllocTableOwnRecorder : public ZrRecordingAllocator {
+public:
+    void* allocateEx(uint32_t size, uint32_t alignment, uint32_t tag, uint32_t userData) override {
+        if (std::this_thread::get_id() != mOwner)
+            return ZrAllocator::getDefault()->allocateEx(size, alignment, tag, userData);
+        void* p = ZrRecordingAllocator::allocateEx(size, alignment, tag, userData);
+        if (p && mOwnCount < OWN_MAX) mOwn[mOwnCount++] = p;
+        return p;
+    }
+    void free(void* p) override {
+        for (uint32_t i = 0; i < mOwnCount; ++i) {
+            if (mOwn[i] != p) continue;
+            mOwn[i] = mOwn[--mOwnCount];
+            ZrRecordingAllocator::free(p);
+            return;
+        }
+        ZrAllocator::getDefault()->free(p);
+    }
+
+private:
+    static constexpr uint32_t OWN_MAX = 16;
+    const std::thread::id mOwner = std::this_thread::get_id();
+    void* mOwn[OWN_MAX] = {};
+    uint32_t mOwnCount = 0;
+};
+
 } // namespace
 
 TEST(ZrAllocatorTable, EverySlotHoldsTheDefaultAllocatorFromTheStart) {
@@ -61,21 +95,26 @@ TEST(ZrAllocatorTable, EverySlotHoldsTheDefaultAllocatorFromTheStart) {
 }
 
 TEST(ZrAllocatorTable, GlobalNewAndDeleteUseSlotOne) {
-    ZrRecordingAllocator recorder;
+    cAllocTableOwnRecorder recorder;
     int allocations = 0, frees = 0;
     uint32_t lastSize = 0, lastAlignment = 0;
     bool aligned = false;
     {
         ZrScopedAllocatorSlot slot(ZrAllocator::CATEGORY_GLOBAL, &recorder);
+        // Each pointer escapes through a volatile store: a new and delete pair whose pointer
+        // goes nowhere else may be left out by the compiler (some builds do, some do not).
         int* one = new int(5);
+        gAllocTableSink = one;
         delete one;
         char* many = new char[300];
+        gAllocTableSink = many;
         lastSize = recorder.mLastSize;
         delete[] many;
         struct alignas(64) Wide {
             char bytes[64];
         };
         Wide* wide = new Wide;
+        gAllocTableSink = wide;
         lastAlignment = recorder.mLastAlignment;
         aligned = reinterpret_cast<uintptr_t>(wide) % 64 == 0;
         delete wide;

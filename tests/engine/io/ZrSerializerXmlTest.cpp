@@ -1,6 +1,7 @@
 #include "engine/io/ZrSerializer.h"
 
 #include "engine/core/ZrScalableAllocator.h"
+#include "engine/core/ZrArray.h"
 #include "engine/core/ZrTree.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/io/ZrXmlReader.h"
@@ -225,7 +226,22 @@ TEST(ZrSerializerXml, OwningTreeLinksTakeEachNodeOnce) {
     ASSERT_EQ(loadXmlText(doc, &node), &node);
     EXPECT_EQ(node.mpChild, nullptr);
     EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "ZrSerializer: mpChild already has an owner"));
-}
+
+    // A node's object is owned as well: neither an ancestor nor the node itself may go there.
+    log.clear();
+    ZrTree tree;
+    ASSERT_EQ(loadXmlText("<class name=\"x\" type=\"ZrTree\"><classref name=\"mpRoot\" type=\"ZrTree::Node\" id=\"1\">"
+                          "<classref name=\"mpChild\" type=\"ZrTree::Node\" id=\"2\">"
+                          "<classref name=\"mpObject\" type=\"ZrTree::Node\" id=\"1\"/></classref>"
+                          "<classref name=\"mpObject\" type=\"ZrTree::Node\" id=\"1\"/></classref></class>",
+                          &tree),
+              &tree);
+    ASSERT_NE(tree.mpRoot, nullptr);
+    ASSERT_NE(tree.mpRoot->mpChild, nullptr);
+    EXPECT_EQ(tree.mpRoot->mpObject, nullptr);
+    EXPECT_EQ(tree.mpRoot->mpChild->mpObject, nullptr);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "ZrSerializer: mpObject already has an owner"));
+} // the tree frees each node once, without going round
 
 TEST(ZrSerializerXml, UnknownElementsAreSkippedWithTheirChildren) {
     cSerHolder h;
@@ -468,4 +484,44 @@ TEST(ZrSerializerXml, WritesAnAllocatorsFigures) {
 
     for (size_t i : {1u, 2u, 4u, 5u}) a->free(blocks[i]);
     delete a;
+// An array that deletes its elements owns them: a document must not make it hold one object
+// twice, itself, or an array that holds it, or its destructor would free an object twice.
+TEST(ZrSerializerXml, OwningArrayNeverHoldsAnObjectTwiceOrARing) {
+    {
+        ZrLogCapture log;
+        ZrArray a;
+        ASSERT_EQ(loadXmlText("<class name=\"x\" type=\"ZrArray\" id=\"0\"><bool name=\"mAutoDelete\" value=\"true\"/>"
+                              "<array name=\"mpArray\" type=\"classref\" count=\"3\">"
+                              "<classref type=\"ZrTree::Node\" id=\"3\"/><classref type=\"ZrTree::Node\" id=\"3\"/>"
+                              "<classref type=\"ZrArray\" id=\"0\"/></array></class>",
+                              &a),
+                  &a);
+        ASSERT_EQ(a.mLength, 3u);
+        EXPECT_NE(a.getAt(0), nullptr);
+        EXPECT_EQ(a.getAt(1), nullptr);
+        EXPECT_EQ(a.getAt(2), nullptr);
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "already has an owner"));
+    } // the array deletes its one element once
+    {
+        // A ring whose first array came through a link that owns nothing.
+        ZrLogCapture log;
+        cSerHolder h;
+        ASSERT_EQ(loadXmlText(holderDoc("<classref name=\"mpA\" type=\"ZrArray\" id=\"1\">"
+                                        "<bool name=\"mAutoDelete\" value=\"true\"/>"
+                                        "<array name=\"mpArray\" type=\"classref\" count=\"1\">"
+                                        "<classref type=\"ZrArray\" id=\"2\"><bool name=\"mAutoDelete\" value=\"true\"/>"
+                                        "<array name=\"mpArray\" type=\"classref\" count=\"1\">"
+                                        "<classref type=\"ZrArray\" id=\"1\"/></array></classref></array></classref>"),
+                              &h),
+                  &h);
+        // The member holds a ZrArray whatever its declared type: take it back as what it is.
+        auto* outer = reinterpret_cast<ZrArray*>(h.mpA);
+        h.mpA = nullptr;
+        ASSERT_NE(outer, nullptr);
+        ASSERT_EQ(outer->mLength, 1u);
+        auto* inner = static_cast<ZrArray*>(outer->getAt(0));
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->getAt(0), nullptr);
+        delete outer; // deletes the inner array once, and nothing twice
+    }
 }

@@ -191,3 +191,20 @@ TEST_F(sResourceTest, ResourcePropertiesAreWrittenAsClassAndPath) {
     EXPECT_EQ(held, nullptr);
     EXPECT_EQ(mpSystem->getResource(&rTestBlob::DTI, "p\\two", 0), nullptr);
 }
+
+// Folder listings are outside input: a name holding the separator or ending in a lead byte
+// (which takes the separator after it), or links back to the folder that holds them, must
+// not keep the archive walk going round for ever.
+TEST_F(sResourceTest, ArchiveWalkEndsOnNamesAndLinksThatLeadBack) {
+    const std::filesystem::path resource = mDir / "resource";
+    std::filesystem::create_directories(resource / "\\");
+    std::filesystem::create_directories(resource / "a\\");
+    std::filesystem::create_directories(resource / "b\x82" / "c");
+    writeFile("resource/\\/x.blb", blob(16, 1));
+    std::filesystem::create_directory_symlink(".", resource / "loop1");
+    std::filesystem::create_directory_symlink(".", resource / "loop2");
+    ZrLogCapture log; // the paths that grow too long are reported, once each
+    mpSystem->mBuildComplete = false;
+    mpSystem->buildArchives();
+    EXPECT_TRUE(mpSystem->mBuildComplete);
+}
