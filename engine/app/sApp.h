@@ -358,6 +358,10 @@ private:
     std::atomic<bool> mbCursorRequest{false};
     bool mbCaptionDrag = false;
 
+    // The settings table: systems add their items on the game thread while the primary
+    // thread may read or save the table (a start that ends early saves at once).
+    mutable std::recursive_mutex mItemLock;
+
     // The main window's destroy request of another thread, answered through the condition.
     std::mutex mDestroyLock;
     std::condition_variable mDestroyDone;

@@ -205,6 +205,7 @@ void sApp::Item::createMenu(ZrPropertyList* menu) {
 // --- the table ----------------------------------------------------------------------
 
 int32_t sApp::findItem(const char* name, uint16_t mask) const {
+    std::lock_guard<std::recursive_mutex> hold(mItemLock);
     if (!name) return -1;
     for (uint32_t i = 0; i < mItemNum; ++i) {
         if ((mpItems[i]->mCategory & mask) != 0 && strcasecmp(mpItems[i]->getName(), name) == 0) {
@@ -230,6 +231,7 @@ sApp::Item* sApp::newItem(uint16_t category, uint8_t kind, const ZrProperty& pro
 }
 
 bool sApp::addItem(Item* item) {
+    std::lock_guard<std::recursive_mutex> hold(mItemLock);
     if (!item) return false;
     if (mItemNum >= ITEM_MAX) {
         delete item;
@@ -274,6 +276,7 @@ bool sApp::addSwitchItem(uint16_t category, const ZrProperty& property, Permissi
 }
 
 void sApp::deleteItems() {
+    std::lock_guard<std::recursive_mutex> hold(mItemLock);
     for (uint32_t i = 0; i < mItemNum; ++i) {
         delete mpItems[i];
         mpItems[i] = nullptr;
@@ -292,6 +295,7 @@ void sApp::setCategoryText(uint16_t mask, const char* text) {
 // --- the settings file --------------------------------------------------------------
 
 void sApp::saveSettings() {
+    std::lock_guard<std::recursive_mutex> hold(mItemLock);
     char text[Item::TEXT_SIZE];
     for (const CategoryInfo& category : CATEGORY_TABLE) {
         for (uint32_t i = 0; i < mItemNum; ++i) {
@@ -304,6 +308,7 @@ void sApp::saveSettings() {
 }
 
 void sApp::loadSettings(uint16_t mask) {
+    std::lock_guard<std::recursive_mutex> hold(mItemLock);
     char text[Item::TEXT_SIZE];
     for (const CategoryInfo& category : CATEGORY_TABLE) {
         if ((category.mBit & mask) == 0) continue;
