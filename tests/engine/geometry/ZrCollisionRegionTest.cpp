@@ -6,41 +6,41 @@
 using namespace ZrCollision;
 
 namespace {
-const ZrAABB kBox{{0, 0, 0}, {1, 2, 3}};
+const ZrAABB kRegionBox{{0, 0, 0}, {1, 2, 3}};
 }  // namespace
 
 TEST(ZrCollisionRegion, BoxRegionsEdgesAndCorners) {
-    EXPECT_EQ(getRegionAABBPoint(kBox, {0.5f, 1, 1}), 0);
-    EXPECT_EQ(getRegionAABBPoint(kBox, {1, 2, 3}), 0);  // the surface is inside
-    EXPECT_EQ(getRegionAABBPoint(kBox, {-1, 1, 1}), 1);
-    EXPECT_EQ(getRegionAABBPoint(kBox, {2, 3, 1}), 2 | 8);
-    EXPECT_EQ(getRegionAABBPoint(kBox, {-1, -1, 4}), 1 | 4 | 32);
+    EXPECT_EQ(getRegionAABBPoint(kRegionBox, {0.5f, 1, 1}), 0);
+    EXPECT_EQ(getRegionAABBPoint(kRegionBox, {1, 2, 3}), 0);  // the surface is inside
+    EXPECT_EQ(getRegionAABBPoint(kRegionBox, {-1, 1, 1}), 1);
+    EXPECT_EQ(getRegionAABBPoint(kRegionBox, {2, 3, 1}), 2 | 8);
+    EXPECT_EQ(getRegionAABBPoint(kRegionBox, {-1, -1, 4}), 1 | 4 | 32);
 
     ZrLineSegment edges[16];
     // Face x minimum: four edges, all at x = 0, each along y or z.
-    ASSERT_EQ(getEdgesAABB(edges, kBox, 1), 4);
+    ASSERT_EQ(getEdgesAABB(edges, kRegionBox, 1), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(edges[i].p0.x, 0);
         EXPECT_EQ(edges[i].p1.x, 0);
         EXPECT_EQ((edges[i].p1 - edges[i].p0).x, 0);
     }
     // Edge x maximum, z minimum: along y.
-    ASSERT_EQ(getEdgesAABB(edges, kBox, 2 | 16), 1);
+    ASSERT_EQ(getEdgesAABB(edges, kRegionBox, 2 | 16), 1);
     EXPECT_EQ(edges[0].p0, ZrVector3(1, 0, 0));
     EXPECT_EQ(edges[0].p1, ZrVector3(1, 2, 0));
     ZrLineSegment edge;
-    getEdgeAABB(edge, kBox, 2 | 16);
+    getEdgeAABB(edge, kRegionBox, 2 | 16);
     EXPECT_EQ(edge.p1, ZrVector3(1, 2, 0));
     // Corner (max, min, max): three edges ending there.
-    ASSERT_EQ(getEdgesAABB(edges, kBox, 2 | 4 | 32), 3);
+    ASSERT_EQ(getEdgesAABB(edges, kRegionBox, 2 | 4 | 32), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(edges[i].p0 == ZrVector3(1, 0, 3) || edges[i].p1 == ZrVector3(1, 0, 3));
     ZrVector3 corner;
-    getCornerAABB(corner, kBox, 2 | 4 | 32);
+    getCornerAABB(corner, kRegionBox, 2 | 4 | 32);
     EXPECT_EQ(corner, ZrVector3(1, 0, 3));
     // Inside, and codes naming both sides of an axis, have no edges.
-    EXPECT_EQ(getEdgesAABB(edges, kBox, 0), 0);
-    EXPECT_EQ(getEdgesAABB(edges, kBox, 3), 0);
+    EXPECT_EQ(getEdgesAABB(edges, kRegionBox, 0), 0);
+    EXPECT_EQ(getEdgesAABB(edges, kRegionBox, 3), 0);
 }
 
 TEST(ZrCollisionRegion, EdgeDistancesMatchEveryEdge) {
