@@ -14,11 +14,42 @@
 #   One GoogleTest program from every .cpp below <folder>, linked whole against
 #   its module libraries and the test-support library, registered with CTest
 #   as one entry per test suite.
+#
+# zr_build_speed(<target> [TEST])
+#   With ZR_UNITY, compiles the target's sources in batches of ZR_UNITY_BATCH_SIZE
+#   (one unit each, so headers are parsed once per batch); with ZR_PCH, precompiles
+#   the standard headers (and for TEST programs GoogleTest) that nearly every
+#   source includes. zr_module and zr_test call it; other targets of ours may too.
 
 include_guard(GLOBAL)
 
 # The script that lists a test program's suites for CTest (used by zr_test).
 set(ZR_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ZrTestSuites.cmake)
+
+# The standard headers most engine sources include; precompiled once per target.
+set(ZR_PCH_STD <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+    <mutex> <new> <string> <vector>)
+# Test programs add GoogleTest and what most tests include beside it.
+set(ZR_PCH_TEST <gtest/gtest.h> <filesystem> <fstream> <memory> <thread>)
+
+function(zr_build_speed target)
+  cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+  if(ZR_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${ZR_UNITY_BATCH_SIZE})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC takes a source included into the batch's unit for a header, and warns that a test
+      # fixture of its anonymous namespace is a base of a test class; file by file it stays on.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+  if(ZR_PCH)
+    target_precompile_headers(${target} PRIVATE ${ZR_PCH_STD})
+    if(ARG_TEST)
+      target_precompile_headers(${target} PRIVATE ${ZR_PCH_TEST})
+    endif()
+  endif()
+endfunction()
 
 function(zr_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -36,6 +67,7 @@ function(zr_module name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY ZR_WHOLE_LIBRARIES ${name})
+  zr_build_speed(${name})
 endfunction()
 
 # Marks a static library of ours (not made by zr_module) as one that programs link whole.
@@ -64,6 +96,7 @@ function(zr_test name)
   # Highest first: a library listed before one it depends on is emitted once.
   zr_link_whole(${name} zr_test_support ${ARG_DEPS})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ZLIB::ZLIB)
+  zr_build_speed(${name} TEST)
   # One CTest entry per test suite, listed from the program after each link (see
   # ZrTestSuites.cmake). Tests that write files (logs, temporary folders) do so
   # below the build tree.

@@ -27,44 +27,44 @@ uint32_t currentThread() {
     return n > 0 && uint32_t(n) < cUnit::PROFILE_THREAD_NUM ? uint32_t(n) : 0;
 }
 
-cUnit* self(void* owner) { return static_cast<cUnit*>(owner); }
+cUnit* unitSelf(void* owner) { return static_cast<cUnit*>(owner); }
 
 // --- property accessors ---------------------------------------------------------------
 
-uint8_t getMove(void* o) { return self(o)->isMoving() ? 1 : 0; }
-void setMove(void* o, uint8_t v) { self(o)->setFlag(cUnit::BE_MOVE, v != 0); }
-uint8_t getDraw(void* o) { return self(o)->hasFlag(cUnit::BE_DRAW) ? 1 : 0; }
-void setDraw(void* o, uint8_t v) { self(o)->setFlag(cUnit::BE_DRAW, v != 0); }
-uint8_t getFix(void* o) { return self(o)->hasFlag(cUnit::BE_FIX) ? 1 : 0; }
-void setFix(void* o, uint8_t v) { self(o)->setFlag(cUnit::BE_FIX, v != 0); }
-uint32_t getDrawMode(void* o) { return self(o)->mDrawMode; }
-void setDrawMode(void* o, uint32_t v) { self(o)->mDrawMode = v; }
-uint32_t getDrawView(void* o) { return self(o)->getDrawView(); }
-void setDrawView(void* o, uint32_t v) { self(o)->setDrawView(v); }
-const char* getName(void* o) { return self(o)->getTypeName(); }
+uint8_t getMove(void* o) { return unitSelf(o)->isMoving() ? 1 : 0; }
+void setMove(void* o, uint8_t v) { unitSelf(o)->setFlag(cUnit::BE_MOVE, v != 0); }
+uint8_t getDraw(void* o) { return unitSelf(o)->hasFlag(cUnit::BE_DRAW) ? 1 : 0; }
+void setDraw(void* o, uint8_t v) { unitSelf(o)->setFlag(cUnit::BE_DRAW, v != 0); }
+uint8_t getFix(void* o) { return unitSelf(o)->hasFlag(cUnit::BE_FIX) ? 1 : 0; }
+void setFix(void* o, uint8_t v) { unitSelf(o)->setFlag(cUnit::BE_FIX, v != 0); }
+uint32_t getDrawMode(void* o) { return unitSelf(o)->mDrawMode; }
+void setDrawMode(void* o, uint32_t v) { unitSelf(o)->mDrawMode = v; }
+uint32_t getDrawView(void* o) { return unitSelf(o)->getDrawView(); }
+void setDrawView(void* o, uint32_t v) { unitSelf(o)->setDrawView(v); }
+const char* getName(void* o) { return unitSelf(o)->getTypeName(); }
 void setName(void*, const ZrString*) {}
-uint32_t getMoveLine(void* o) { return self(o)->getMoveLine(); }
-void setMoveLine(void* o, uint32_t v) { self(o)->setMoveLine(v); }
-uint32_t getBeFlag(void* o) { return self(o)->getState(); }
-void setBeFlag(void* o, uint32_t v) { self(o)->setState(v); }
+uint32_t getMoveLine(void* o) { return unitSelf(o)->getMoveLine(); }
+void setMoveLine(void* o, uint32_t v) { unitSelf(o)->setMoveLine(v); }
+uint32_t getBeFlag(void* o) { return unitSelf(o)->getState(); }
+void setBeFlag(void* o, uint32_t v) { unitSelf(o)->setState(v); }
 
 float msOrZero(const cUnit* u, uint32_t ticks) { return u->getProfileRecord() ? cUnit::ticksToMs(ticks) : 0.0f; }
 float getMoveTime(void* o) {
-    const cUnit* u = self(o);
+    const cUnit* u = unitSelf(o);
     return u->getProfileRecord() ? cUnit::ticksToMs(u->getProfileRecord()->mMoveTicks) : 0.0f;
 }
 float getSyncTime(void* o) {
-    const cUnit* u = self(o);
+    const cUnit* u = unitSelf(o);
     return u->getProfileRecord() ? cUnit::ticksToMs(u->getProfileRecord()->mSyncTicks) : 0.0f;
 }
 float getMoveAfterTime(void* o) {
-    const cUnit* u = self(o);
+    const cUnit* u = unitSelf(o);
     return u->getProfileRecord() ? cUnit::ticksToMs(u->getProfileRecord()->mMoveAfterTicks) : 0.0f;
 }
-float getDrawMax(void* o) { return msOrZero(self(o), self(o)->getDrawTicksMax()); }
-float getDrawTotal(void* o) { return msOrZero(self(o), self(o)->getDrawTicksTotal()); }
+float getDrawMax(void* o) { return msOrZero(unitSelf(o), unitSelf(o)->getDrawTicksMax()); }
+float getDrawTotal(void* o) { return msOrZero(unitSelf(o), unitSelf(o)->getDrawTicksTotal()); }
 float getDrawAverage(void* o) {
-    const cUnit* u = self(o);
+    const cUnit* u = unitSelf(o);
     const cUnit::ProfileRecord* r = u->getProfileRecord();
     if (!r) return 0.0f;
     const uint32_t total = u->getDrawTicksTotal();

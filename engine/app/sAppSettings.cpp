@@ -28,7 +28,7 @@ const sApp::CategoryInfo sApp::CATEGORY_TABLE[CATEGORY_NUM] = {
 
 namespace {
 using P = ZrProperty;
-constexpr uint16_t kHeader = P::ATTR_NOSTORE | P::ATTR_HEADER;
+constexpr uint16_t kSettingsHeader = P::ATTR_NOSTORE | P::ATTR_HEADER;
 constexpr const char* kUnknown = "Unknown";
 
 // Accessors of an item's own entries; the owner is the item.
@@ -43,7 +43,7 @@ const char* getValueNameAccessor(void* owner) { return item(owner)->getValueName
 void setValueEvent(void* owner, uint32_t value) { item(owner)->setValue(static_cast<int32_t>(value)); }
 
 void addMark(ZrPropertyList* list, const char* name, uint16_t type, void* owner) {
-    list->addField(name, type, type == P::TYPE_GROUP ? kHeader : uint16_t{P::ATTR_NOSTORE}, owner, nullptr);
+    list->addField(name, type, type == P::TYPE_GROUP ? kSettingsHeader : uint16_t{P::ATTR_NOSTORE}, owner, nullptr);
 }
 } // namespace
 

@@ -18,20 +18,20 @@ sArea* sArea::spInstance = nullptr;
 namespace {
 using P = ZrProperty;
 
-sArea* self(void* owner) { return static_cast<sArea*>(owner); }
-ZrObject* getArea(void* o, uint32_t i) { return i < sArea::LEVEL_MAX ? self(o)->mpArea[i] : nullptr; }
+sArea* areaSelf(void* owner) { return static_cast<sArea*>(owner); }
+ZrObject* getArea(void* o, uint32_t i) { return i < sArea::LEVEL_MAX ? areaSelf(o)->mpArea[i] : nullptr; }
 void setArea(void* o, ZrObject* area, uint32_t i) {
     if (i >= sArea::LEVEL_MAX) return;
-    self(o)->mpArea[i] = area && area->isKindOf(&cArea::DTI) ? static_cast<cArea*>(area) : nullptr;
+    areaSelf(o)->mpArea[i] = area && area->isKindOf(&cArea::DTI) ? static_cast<cArea*>(area) : nullptr;
 }
 uint32_t getLevelCount(void*) { return sArea::LEVEL_MAX; }
 const char* getPatrolName(void* o, uint32_t i) {
-    const sArea* s = self(o);
+    const sArea* s = areaSelf(o);
     if (!s->mpPatrolList || i >= s->mPatrolCount || !s->mpPatrolList[i]) return "Invalid";
     return s->mpPatrolList[i]->getName();
 }
 void setPatrolName(void*, const char*, uint32_t) {}
-uint32_t getPatrolCount(void* o) { return self(o)->mPatrolCount; }
+uint32_t getPatrolCount(void* o) { return areaSelf(o)->mPatrolCount; }
 
 /// An event entry: `handler` called with the owner (and, for "event32", `argument`).
 void addEvent(ZrPropertyList* list, const char* name, uint16_t type, void* owner, ZrProperty::Function handler,
@@ -236,9 +236,9 @@ void sArea::patrolStep() {
 
 // --- properties and menu -------------------------------------------------------------------------
 
-void sArea::reloadEvent(void* owner) { self(owner)->reload(); }
+void sArea::reloadEvent(void* owner) { areaSelf(owner)->reload(); }
 
-void sArea::requestEvent(void* owner, uint32_t id) { self(owner)->requestArea(ZrDTI::from(id)); }
+void sArea::requestEvent(void* owner, uint32_t id) { areaSelf(owner)->requestArea(ZrDTI::from(id)); }
 
 void sArea::createProperty(ZrPropertyList* list) {
     cSystem::createProperty(list);

@@ -417,7 +417,7 @@ void sMain::exitEvent(void* owner) { static_cast<sMain*>(owner)->requestQuit(); 
 
 namespace {
 using P = ZrProperty;
-constexpr uint16_t kHeader = P::ATTR_NOSTORE | P::ATTR_HEADER;
+constexpr uint16_t kMainHeader = P::ATTR_NOSTORE | P::ATTR_HEADER;
 constexpr uint16_t kInfo = P::ATTR_READONLY | P::ATTR_NOSTORE;
 } // namespace
 
@@ -425,13 +425,13 @@ void sMain::createProperty(ZrPropertyList* list) {
     cSystem::createProperty(list);
     list->addField("Main", P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE, this, nullptr);
 
-    list->addField("FrameRate", P::TYPE_GROUP, kHeader, this, nullptr);
+    list->addField("FrameRate", P::TYPE_GROUP, kMainHeader, this, nullptr);
     list->addField("mFps", P::TYPE_F32, P::ATTR_SELECT, this, &mFps);
     list->addField("mActualFps", P::TYPE_F32, P::ATTR_READONLY, this, &mActualFps);
     list->addField("mMaxFps", P::TYPE_F32, P::ATTR_SELECT, this, &mMaxFps);
     list->addAccessor("mFrameWait", P::TYPE_BOOL, P::ATTR_SELECT, this, &getFrameWaitProperty, &setFrameWaitProperty);
 
-    list->addField("Time", P::TYPE_GROUP, kHeader, this, nullptr);
+    list->addField("Time", P::TYPE_GROUP, kMainHeader, this, nullptr);
     list->addField("mTimer", P::TYPE_U64, kInfo, this, &mTimer);
     list->addField("mFrameTimer", P::TYPE_U32, kInfo, this, &mFrameTimer);
     list->addField("mDeltaTime", P::TYPE_F32, kInfo, this, &mDeltaTime);
@@ -443,7 +443,7 @@ void sMain::createProperty(ZrPropertyList* list) {
     list->addEvent("ResetFrame", this, &resetFrameEvent);
     list->addEvent("ResetTimer", this, &resetTimerEvent);
 
-    list->addField("System", P::TYPE_GROUP, kHeader, this, nullptr);
+    list->addField("System", P::TYPE_GROUP, kMainHeader, this, nullptr);
     list->addAccessor("mJobThreadNum", P::TYPE_U32, P::ATTR_NOSTORE, this, &getJobThreadNumProperty,
                 &setJobThreadNumProperty);
     list->addField("mDelayJobThreadNum", P::TYPE_U32, kInfo, this, &mDelayJobThreadNum);

@@ -91,7 +91,7 @@ constexpr sApp::Entry kItemValues[] = {
     {"Z", 0x08},  {"RX", 0x0c}, {"RY", 0x10}, {"RZ", 0x14}, {"-POV", 0xa0}, {"-X", 0x80}, {"-Y", 0x84},
     {"-Z", 0x88}, {"-RX", 0x8c}, {"-RY", 0x90}, {"-RZ", 0x94}, {nullptr, 0}};
 
-float mainBaseRate() {
+float padBaseRate() {
     const sMain* m = sMain::getInstance();
     return m && m->mFps > 0 ? m->mFps : 60.0f;
 }
@@ -321,7 +321,7 @@ void sPad::Pad::updateRepeat(uint32_t delta) {
 void sPad::Pad::startVibration(VibChannel* set, uint16_t start, uint16_t end, uint16_t time) {
     if (time == 0) return;
     // At least one millisecond, so that no base rate divides by zero.
-    const int32_t duration = std::max(1, static_cast<int32_t>(time * 1000.0 / mainBaseRate()));
+    const int32_t duration = std::max(1, static_cast<int32_t>(time * 1000.0 / padBaseRate()));
     const int32_t slope = ((static_cast<int32_t>(end) << 8) - (static_cast<int32_t>(start) << 8)) / duration;
     VibChannel* channel = nullptr;
     for (uint32_t i = 0; i < VIB_CHANNEL_NUM && !channel; ++i) {

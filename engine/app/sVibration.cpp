@@ -19,7 +19,7 @@ namespace {
 
 using P = ZrProperty;
 
-float mainBaseRate() {
+float vibrationBaseRate() {
     const sMain* m = sMain::getInstance();
     return m && m->mFps > 0 ? m->mFps : 60.0f;
 }
@@ -282,7 +282,7 @@ bool sVibration::updateRequest(Request& r) {
         return true;
     }
     const cVibrationList* list = &r.mpResource->getList();
-    const uint32_t d = static_cast<uint32_t>(list->mBaseFps / mainBaseRate() * static_cast<float>(mDeltaTime));
+    const uint32_t d = static_cast<uint32_t>(list->mBaseFps / vibrationBaseRate() * static_cast<float>(mDeltaTime));
 
     float factor = 1.0f;
     if ((r.mState & 0xf000) == FINISH_FADING) {

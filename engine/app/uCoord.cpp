@@ -9,16 +9,16 @@ ZR_DTI_DEFINE_ABSTRACT(uCoord, cUnit, 0)
 namespace {
 using P = ZrProperty;
 
-uCoord* self(void* owner) { return static_cast<uCoord*>(owner); }
+uCoord* coordSelf(void* owner) { return static_cast<uCoord*>(owner); }
 const void* getAngleProperty(void* o, void* scratch) {
-    *static_cast<ZrVector3*>(scratch) = self(o)->getAngle();
+    *static_cast<ZrVector3*>(scratch) = coordSelf(o)->getAngle();
     return scratch;
 }
-void setAngleProperty(void* o, const void* value) { self(o)->setAngle(*static_cast<const ZrVector3*>(value)); }
-uint32_t getParentFlags(void* o) { return self(o)->mParentFlags; }
-void setParentFlags(void* o, uint32_t v) { self(o)->mParentFlags = static_cast<uint16_t>(v); }
-uint32_t getOrder(void* o) { return self(o)->mOrder; }
-void setOrder(void* o, uint32_t v) { self(o)->mOrder = static_cast<uint16_t>(v); }
+void setAngleProperty(void* o, const void* value) { coordSelf(o)->setAngle(*static_cast<const ZrVector3*>(value)); }
+uint32_t getParentFlags(void* o) { return coordSelf(o)->mParentFlags; }
+void setParentFlags(void* o, uint32_t v) { coordSelf(o)->mParentFlags = static_cast<uint16_t>(v); }
+uint32_t getOrder(void* o) { return coordSelf(o)->mOrder; }
+void setOrder(void* o, uint32_t v) { coordSelf(o)->mOrder = static_cast<uint16_t>(v); }
 
 // The elementary rotations, through the core's X-Y-Z builder with two angles zero.
 ZrMatrix44 rotX(float a) { return ZrMatrix44::makeRotationXYZ(ZrVector3(a, 0, 0), ZrVector3()); }

@@ -19,28 +19,28 @@ namespace {
 using P = ZrProperty;
 using Def = rScheduler::Track;
 
-uScheduler* self(void* owner) { return static_cast<uScheduler*>(owner); }
+uScheduler* schedulerSelf(void* owner) { return static_cast<uScheduler*>(owner); }
 
-ZrObject* getSchedule(void* owner) { return self(owner)->getResource(); }
+ZrObject* getSchedule(void* owner) { return schedulerSelf(owner)->getResource(); }
 void setSchedule(void* owner, ZrObject* object) {
     // Only a schedule (or nothing) can be played.
     if (object && !object->isKindOf(&rScheduler::DTI)) return;
-    self(owner)->setResource(static_cast<rScheduler*>(object));
+    schedulerSelf(owner)->setResource(static_cast<rScheduler*>(object));
 }
-uint32_t getFrameValue(void* owner) { return self(owner)->getFrame(); }
-void setFrameValue(void* owner, uint32_t v) { self(owner)->setFrame(v); }
-float getFrameFValue(void* owner) { return self(owner)->getFrameF(); }
-void setFrameFValue(void* owner, float v) { self(owner)->setFrameF(v); }
-uint32_t getMarkerNoValue(void* owner) { return self(owner)->getMarkerNo(); }
-void setMarkerNoValue(void* owner, uint32_t v) { self(owner)->setMarkerNo(v); }
-float getMarkerFrameValue(void* owner) { return self(owner)->getMarkerFrame(); }
-void setMarkerFrameValue(void* owner, float v) { self(owner)->setMarkerFrame(v); }
-ZrObject* getUnitListValue(void* owner, uint32_t index) { return self(owner)->getTrackUnit(index); }
+uint32_t getFrameValue(void* owner) { return schedulerSelf(owner)->getFrame(); }
+void setFrameValue(void* owner, uint32_t v) { schedulerSelf(owner)->setFrame(v); }
+float getFrameFValue(void* owner) { return schedulerSelf(owner)->getFrameF(); }
+void setFrameFValue(void* owner, float v) { schedulerSelf(owner)->setFrameF(v); }
+uint32_t getMarkerNoValue(void* owner) { return schedulerSelf(owner)->getMarkerNo(); }
+void setMarkerNoValue(void* owner, uint32_t v) { schedulerSelf(owner)->setMarkerNo(v); }
+float getMarkerFrameValue(void* owner) { return schedulerSelf(owner)->getMarkerFrame(); }
+void setMarkerFrameValue(void* owner, float v) { schedulerSelf(owner)->setMarkerFrame(v); }
+ZrObject* getUnitListValue(void* owner, uint32_t index) { return schedulerSelf(owner)->getTrackUnit(index); }
 void setUnitListValue(void* owner, ZrObject* object, uint32_t index) {
     if (object && !object->isKindOf(&cUnit::DTI)) return;
-    self(owner)->setTrackUnit(static_cast<cUnit*>(object), index);
+    schedulerSelf(owner)->setTrackUnit(static_cast<cUnit*>(object), index);
 }
-uint32_t getUnitListCount(void* owner) { return self(owner)->getUnitTrackCount(); }
+uint32_t getUnitListCount(void* owner) { return schedulerSelf(owner)->getUnitTrackCount(); }
 void resizeUnitList(void*, uint32_t) {}
 
 // Values of a key, read from wherever they lie in the image.

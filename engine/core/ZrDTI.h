@@ -160,6 +160,8 @@ public:                                                                         
     static void operator delete(void* p, std::align_val_t) noexcept { ZrDTI::freeClass(DTI, p); }  \
     static void operator delete(void*, void*) noexcept {}
 
+// Registrar names are numbered by __COUNTER__, not __LINE__: the unity build compiles several
+// sources as one unit, where two definitions on the same line of their files would clash.
 #define ZR_DTI_CONCAT2(a, b) a##b
 #define ZR_DTI_CONCAT(a, b) ZR_DTI_CONCAT2(a, b)
 
@@ -167,10 +169,10 @@ public:                                                                         
 #define ZR_DTI_DEFINE(Class, Parent, flags)                                                        \
     constinit ZrDTI Class::DTI{#Class, &Parent::DTI, sizeof(Class), 0, (flags), 0,                 \
                                &zrNewInstanceOf<Class>};                                           \
-    static ZrDTIRegistrar ZR_DTI_CONCAT(sZrDtiRegistrar_, __LINE__){Class::DTI};
+    static ZrDTIRegistrar ZR_DTI_CONCAT(sZrDtiRegistrar_, __COUNTER__){Class::DTI};
 
 /// Defines and registers the record of a class that is never created through its record.
 #define ZR_DTI_DEFINE_ABSTRACT(Class, Parent, flags)                                               \
     constinit ZrDTI Class::DTI{#Class, &Parent::DTI, sizeof(Class), 0, (flags) | ZrDTI::FLAG_ABSTRACT, \
                                0, nullptr};                                                        \
-    static ZrDTIRegistrar ZR_DTI_CONCAT(sZrDtiRegistrar_, __LINE__){Class::DTI};
+    static ZrDTIRegistrar ZR_DTI_CONCAT(sZrDtiRegistrar_, __COUNTER__){Class::DTI};

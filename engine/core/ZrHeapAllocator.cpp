@@ -16,7 +16,7 @@ namespace {
 // Header references are offsets plus 32: the region must stay below 4 GB minus that.
 constexpr uint32_t kMaxRegion = 0xFFFFFFC0u;
 
-double share(double part, double whole) { return whole > 0 ? part * 100.0 / whole : 0.0; }
+double heapShare(double part, double whole) { return whole > 0 ? part * 100.0 / whole : 0.0; }
 } // namespace
 
 uint32_t ZrHeapAllocator::sizeClass(uint32_t units) {
@@ -468,6 +468,6 @@ void ZrHeapAllocator::printReport() {
     const size_t avail = mTotalSize - mUsedSize;
     const size_t maxAvail = getMaxAvail();
     ZrLog::printInfo("%20s:%10zu/%10zu/%10zu(%2d%%)/%10zu(%2d%%)\n", mName, size_t(mUsedSize), avail, maxAvail,
-                     int(share(double(maxAvail), double(avail))), size_t(mTotalSize),
-                     int(share(mUsedSize, mTotalSize)));
+                     int(heapShare(double(maxAvail), double(avail))), size_t(mTotalSize),
+                     int(heapShare(mUsedSize, mTotalSize)));
 }

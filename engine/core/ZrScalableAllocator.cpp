@@ -26,7 +26,7 @@ const PoolTypeInfo kPoolTypes[ZrScalableAllocator::ALLOC_POOL_NUM] = {
 // The largest pool whose node offsets (plus the 16 that keeps 0 free for "none") fit 32 bits.
 constexpr uint32_t kMaxPool = 0xFFFFFFF0u;
 
-char* alignUp(char* p, uint32_t alignment) {
+char* scalableAlignUp(char* p, uint32_t alignment) {
     const uintptr_t a = alignment;
     return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + a - 1) & ~(a - 1));
 }
@@ -65,7 +65,7 @@ uint32_t fitClass(uint32_t units) {
     return 64 + (e - 6) * 4 + ((units >> (e - 2)) & 3);
 }
 
-double share(double part, double whole) { return whole > 0 ? part * 100.0 / whole : 0.0; }
+double scalableShare(double part, double whole) { return whole > 0 ? part * 100.0 / whole : 0.0; }
 
 } // namespace
 
@@ -200,7 +200,7 @@ bool ZrScalableAllocator::initOver(const char* name, void* memory, uint32_t size
     mbOwnsMemory = 0;
     if (size == 0 || !memory) return size == 0;
     // Only the bytes handed in are used: the start is aligned up to 16 and the size rounded down.
-    char* start = alignUp(static_cast<char*>(memory), 16);
+    char* start = scalableAlignUp(static_cast<char*>(memory), 16);
     const uint32_t lost = static_cast<uint32_t>(start - static_cast<char*>(memory));
     if (size <= lost) return false;
     setupPool(start, ((size - lost) > kMaxPool ? kMaxPool : size - lost) & ~15u);
@@ -497,7 +497,7 @@ void* ZrScalableAllocator::allocateInManager(Manager& m, uint32_t size, uint32_t
     const uint32_t registry = mRegistryIndex;
     const uint32_t number = m.number;
     const uint32_t blockUnits = units(n);
-    char* data = alignUp(n + NODE_SIZE, alignment);
+    char* data = scalableAlignUp(n + NODE_SIZE, alignment);
     const uint32_t offset = static_cast<uint32_t>(data - n);
     char* end = n + size_t(blockUnits) * 16;
     uint16_t flags = static_cast<uint16_t>((std::atomic_ref<uint32_t>(mMarker).load(std::memory_order_relaxed) & 0xFF) |
@@ -820,5 +820,5 @@ void ZrScalableAllocator::printReport() {
     const uint32_t avail = mTotalSize - mUsedSize;
     const uint32_t maxAvail = getMaxAvail();
     ZrLog::printInfo("%20s:%10d/%10d/%10d(%2d%%)/%10d(%2d%%)\n", mName, int(mUsedSize), int(avail), int(maxAvail),
-                     int(share(maxAvail, avail)), int(mTotalSize), int(share(mUsedSize, mTotalSize)));
+                     int(scalableShare(maxAvail, avail)), int(mTotalSize), int(scalableShare(mUsedSize, mTotalSize)));
 }

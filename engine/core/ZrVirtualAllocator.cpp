@@ -12,7 +12,7 @@ namespace {
 // Header references are offsets plus 32: the range stays below 4 GB by one page.
 constexpr uint32_t kMaxReserve = 0xFFFF0000u;
 
-char* alignUp(char* p, uint64_t alignment) {
+char* virtualAlignUp(char* p, uint64_t alignment) {
     return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + alignment - 1) & ~uintptr_t(alignment - 1));
 }
 } // namespace
@@ -154,7 +154,7 @@ void* ZrVirtualAllocator::allocate(uint32_t size, uint32_t alignment) {
     if (mpRegion && units < mReserveSize / 16) {
         for (char* e = mFree.next(mFree.sentinel(sizeClass(static_cast<uint32_t>(units)))); e; e = mFree.next(e)) {
             if (mFree.isSentinelRef(refOf(e))) continue;
-            char* d = alignUp(e + HEADER_SIZE, align);
+            char* d = virtualAlignUp(e + HEADER_SIZE, align);
             if (get(e, HEADER_SPARE) >= units + uint64_t(d - (e + HEADER_SIZE)) / 16) {
                 f = e;
                 data = d;

@@ -23,7 +23,7 @@ constexpr FaceCorners FACES[6] = {
     {{{0, 1, 1}, {1, 1, 1}, {1, 0, 1}, {0, 0, 1}}},  // z maximum
 };
 
-int getFaceIndex(int axis, bool positive) { return 2 * axis + (positive ? 1 : 0); }
+int getBoxPairFaceIndex(int axis, bool positive) { return 2 * axis + (positive ? 1 : 0); }
 
 ZrVector3 getFaceCorner(const ZrAABB& box, int face, int i) {
     ZrVector3 c;
@@ -88,7 +88,7 @@ void writeFaceSeparation(const ZrAABB& a, const ZrAABB& b, int axis, Contact* co
     const ZrVector3 n = getUnitAxis(axis, positive ? 1.0f : -1.0f);
     ZrVector3 pA, pB;
     if (points) {
-        const int faceA = getFaceIndex(axis, positive), faceB = getFaceIndex(axis, !positive);
+        const int faceA = getBoxPairFaceIndex(axis, positive), faceB = getBoxPairFaceIndex(axis, !positive);
         bool found = false;
         // Here all of A's corners come first, then B's, each within the other box across the axis.
         for (int i = 0; i < 4 && !found; ++i) {
@@ -181,7 +181,7 @@ bool hitAABBAABB(const ZrAABB& a, const ZrAABB& b, Contact* contactA, Contact* c
         const ZrVector3 n = getUnitAxis(axis, positive ? 1.0f : -1.0f);
         ZrVector3 pA, pB;
         if (points) {
-            const int faceA = getFaceIndex(axis, positive), faceB = getFaceIndex(axis, !positive);
+            const int faceA = getBoxPairFaceIndex(axis, positive), faceB = getBoxPairFaceIndex(axis, !positive);
             // Bars crossing without a corner of either face in the other box:
             // the middle of the overlap on A's face.
             if (!findFacingCorner(a, b, faceA, faceB, n * d, pA, pB)) {

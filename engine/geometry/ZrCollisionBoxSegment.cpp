@@ -10,7 +10,7 @@ namespace ZrCollision {
 namespace {
 
 /// How far to move a segment out of the box, as a multiple of its depth.
-constexpr float PUSH_OUT = 1.1f;
+constexpr float BOX_SEGMENT_PUSH_OUT = 1.1f;
 
 /// An oriented box seen from its own frame (taken as rigid).
 struct RigidFrame {
@@ -77,7 +77,7 @@ bool hitAABBSegment(const ZrAABB& box, const ZrLineSegment& segment, Contact* co
 
     // Move the segment out of the box (n points toward the box, depth <= 0)
     // and take the box point nearest to it.
-    const ZrLineSegment pushed{segment.p0 + n * (PUSH_OUT * depth), segment.p1 + n * (PUSH_OUT * depth)};
+    const ZrLineSegment pushed{segment.p0 + n * (BOX_SEGMENT_PUSH_OUT * depth), segment.p1 + n * (BOX_SEGMENT_PUSH_OUT * depth)};
     float tt = 0;
     (void)getDistanceSqAABBSegment(box, pushed, &tt);
     writeOut(t, tt);

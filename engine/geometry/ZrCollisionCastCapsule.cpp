@@ -28,7 +28,7 @@ struct CapsuleAxis {
     float proj(const ZrCapsule& c, const ZrVector3& x) const { return (x - c.p0).dot(a); }
 };
 
-bool isParallel(float cos) { return 1 - std::fabs(cos) <= TOLERANCE; }
+bool isCastCapsuleParallel(float cos) { return 1 - std::fabs(cos) <= TOLERANCE; }
 
 /// The two crossings of the infinite cylinder; false when it is missed.
 bool getCylinderRoots(const ZrCapsule& c, const ZrVector3& o, const ZrVector3& w, float& nearT, float& farT) {
@@ -61,7 +61,7 @@ bool castRayLikeCapsule(const ZrCapsule& c, const ZrVector3& f, const ZrVector3&
     const CapsuleAxis axis(c);
     const bool inside = isHitCapsulePoint(c, f);
     const float cos = axis.a.dot(u);
-    if (isParallel(cos)) {
+    if (isCastCapsuleParallel(cos)) {
         if (parallelDistSq > c.r * c.r) return false;
         // The end the ray meets first from outside, or leaves through from inside.
         const bool towardP1 = cos >= 0;
@@ -145,7 +145,7 @@ bool castLineCapsule(const ZrLine& line, const ZrCapsule& capsule, float* t, Con
     const ZrLine probe{line.from - line.dir * k, line.dir};
     float tau = 0, farT = 0;
     const float cos = axis.a.dot(line.dir);
-    const bool parallel = isParallel(cos);
+    const bool parallel = isCastCapsuleParallel(cos);
     if (parallel) {
         if (getDistanceSqLineLine({capsule.p0, axis.a}, probe, nullptr, nullptr, TOLERANCE) > capsule.r * capsule.r)
             return false;
@@ -194,7 +194,7 @@ bool castSegmentCapsule(const ZrLineSegment& segment, const ZrCapsule& capsule, 
     const float cos = axis.a.dot(v);
     ZrVector3 end;
     float z = 0;
-    if (isParallel(cos)) {
+    if (isCastCapsuleParallel(cos)) {
         if (getDistanceSqSegmentSegment(segment, axis.segment, nullptr, nullptr, TOLERANCE) > capsule.r * capsule.r)
             return false;
         end = cos > 0 ? capsule.p0 : capsule.p1;

@@ -11,12 +11,12 @@ namespace {
 
 /// An oriented box seen from its own frame: the inverse frame, the local box,
 /// and the factor that takes a world radius into the frame.
-struct BoxFrame {
+struct ObbHitFrame {
     ZrMatrix44 inverse;
     ZrAABB local;
     float radiusScale = 1;
 
-    explicit BoxFrame(const ZrOBB& box) : inverse(getInverseFrame(box.coord)), local(getLocalBox(box)) {
+    explicit ObbHitFrame(const ZrOBB& box) : inverse(getInverseFrame(box.coord)), local(getLocalBox(box)) {
         float m = 0;
         for (int r = 0; r < 3; ++r) {
             const ZrVector4 row = inverse.row(r);
@@ -51,28 +51,28 @@ bool isHitCapsuleAABB(const ZrCapsule& capsule, const ZrAABB& box) {
 }
 
 bool isHitOBBPoint(const ZrOBB& box, const ZrVector3& point) {
-    const BoxFrame f(box);
+    const ObbHitFrame f(box);
     return isHitAABBPointInside(f.local, f.point(point));
 }
 
 bool isHitOBBLine(const ZrOBB& box, const ZrLine& line) {
-    const BoxFrame f(box);
+    const ObbHitFrame f(box);
     // A zero direction stays zero rather than dividing by its length.
     return intersectAABBLine(f.local, {f.point(line.from), f.direction(line.dir).normalized()});
 }
 
 bool isHitOBBRay(const ZrOBB& box, const ZrRay& ray) {
-    const BoxFrame f(box);
+    const ObbHitFrame f(box);
     return intersectAABBRay(f.local, {f.point(ray.from), f.direction(ray.dir).normalized()});
 }
 
 bool isHitOBBSegment(const ZrOBB& box, const ZrLineSegment& segment) {
-    const BoxFrame f(box);
+    const ObbHitFrame f(box);
     return intersectAABBSegment(f.local, {f.point(segment.p0), f.point(segment.p1)});
 }
 
 bool isHitSphereOBB(const ZrSphere& sphere, const ZrOBB& box) {
-    const BoxFrame f(box);
+    const ObbHitFrame f(box);
     const float r = f.radius(sphere.r);
     return getDistanceSqAABBPoint(f.local, f.point(sphere.pos())) <= r * r;
 }
@@ -81,13 +81,13 @@ bool isHitOBBSphere(const ZrOBB& box, const ZrSphere& sphere) { return isHitSphe
 
 bool isHitCapsuleOBB(const ZrCapsule& capsule, const ZrOBB& box) {
     if (isDegenerateCapsule(capsule)) return isHitSphereOBB(ZrSphere(capsule.p0, capsule.r), box);
-    const BoxFrame f(box);
+    const ObbHitFrame f(box);
     return isHitCapsuleAABB({f.point(capsule.p0), f.point(capsule.p1), f.radius(capsule.r)}, f.local);
 }
 
 bool isHitOBBCapsule(const ZrOBB& box, const ZrCapsule& capsule) {
     // Unlike `isHitCapsuleOBB` the length is judged in the box's frame.
-    const BoxFrame f(box);
+    const ObbHitFrame f(box);
     return isHitCapsuleAABB({f.point(capsule.p0), f.point(capsule.p1), f.radius(capsule.r)}, f.local);
 }
 

@@ -17,15 +17,15 @@ constexpr float PARALLEL_EDGES_SQ = 1.0000001e-6f;
 /// An edge pair must beat the best face value by this factor to win.
 constexpr float EDGE_PREFERENCE = 1.05f;
 
-enum class Feature { FaceA, FaceB, Edges };
+enum class ObbPairFeature { FaceA, FaceB, Edges };
 
-struct BoxFrame {
+struct ObbPairFrame {
     ZrMatrix44 inverse;
     ZrVector3 axis[3];
     ZrVector3 centre;
     ZrVector3 extent;
 
-    explicit BoxFrame(const ZrOBB& box) : inverse(getInverseFrame(box.coord)), extent(xyz(box.extent)) {
+    explicit ObbPairFrame(const ZrOBB& box) : inverse(getInverseFrame(box.coord)), extent(xyz(box.extent)) {
         for (int k = 0; k < 3; ++k) axis[k] = box.coord.axis(k);
         centre = box.coord.translation();
     }
@@ -43,7 +43,7 @@ void setPair(Contact& a, Contact& b, const ZrVector3& pa, const ZrVector3& pb, c
 }
 
 /// The contact of the edge pair (i, j) along `normal` (from A toward B).
-void getEdgeContact(const ZrOBB& boxA, const ZrOBB& boxB, const BoxFrame& A, const BoxFrame& B, int i, int j,
+void getEdgeContact(const ZrOBB& boxA, const ZrOBB& boxB, const ObbPairFrame& A, const ObbPairFrame& B, int i, int j,
                     const ZrVector3& normal, float best, bool apart, Contact& ca, Contact& cb) {
     ZrVector3 pa = A.centre, pb = B.centre;
     float sa[3], sb[3];
@@ -75,7 +75,7 @@ void getEdgeContact(const ZrOBB& boxA, const ZrOBB& boxB, const BoxFrame& A, con
 
 /// The contact of a face of the reference box against the incident box's face
 /// most turned toward it. `nf` leaves the reference face toward the incident box.
-void getFaceContact(const ZrOBB& refBox, const BoxFrame& ref, const BoxFrame& inc, int face, const ZrVector3& nf,
+void getFaceContact(const ZrOBB& refBox, const ObbPairFrame& ref, const ObbPairFrame& inc, int face, const ZrVector3& nf,
                     bool refIsA, bool apart, Contact& ca, Contact& cb) {
     const ZrVector3 m = inc.inverse.transformDir(nf);
     const int lk = pickLargestAxis(std::fabs(m.x), std::fabs(m.y), std::fabs(m.z));
@@ -149,7 +149,7 @@ ZrOBB toOBB(const ZrAABB& box) {
 bool testOBBOBB(const ZrOBB& a, const ZrOBB& b, Contact& ca, Contact& cb, bool stopAtSeparation, bool wantContact) {
     ca.hit = false;
     cb.hit = false;
-    const BoxFrame A(a), B(b);
+    const ObbPairFrame A(a), B(b);
     // R[i][j]: A's axis i in B's frame, normalised.
     float R[3][3], absR[3][3];
     for (int i = 0; i < 3; ++i) {
@@ -206,12 +206,12 @@ bool testOBBOBB(const ZrOBB& a, const ZrOBB& b, Contact& ca, Contact& cb, bool s
     float best = sA[faceA];
     ZrVector3 normal = A.axis[faceA];
     float sigma = t[faceA];
-    Feature feature = Feature::FaceA;
+    ObbPairFeature feature = ObbPairFeature::FaceA;
     if (sB[faceB] > best) {
         best = sB[faceB];
         normal = B.axis[faceB];
         sigma = u[faceB];
-        feature = Feature::FaceB;
+        feature = ObbPairFeature::FaceB;
     }
     float bestEdge = -NO_CROSSING, bestInvLen = 0;
     int edgeI = -1, edgeJ = -1;
@@ -238,14 +238,14 @@ bool testOBBOBB(const ZrOBB& a, const ZrOBB& b, Contact& ca, Contact& cb, bool s
         const ZrVector3& l = L[edgeI][edgeJ];
         normal = (A.axis[0] * l.x + A.axis[1] * l.y + A.axis[2] * l.z) * bestInvLen;
         sigma = p[edgeI][edgeJ];
-        feature = Feature::Edges;
+        feature = ObbPairFeature::Edges;
     }
     normal = xyz(normal);
     if (sigma < 0) normal = -normal;
 
-    if (feature == Feature::Edges)
+    if (feature == ObbPairFeature::Edges)
         getEdgeContact(a, b, A, B, edgeI, edgeJ, normal, best, apart, ca, cb);
-    else if (feature == Feature::FaceA)
+    else if (feature == ObbPairFeature::FaceA)
         getFaceContact(a, A, B, faceA, normal, true, apart, ca, cb);
     else
         getFaceContact(b, B, A, faceB, -normal, false, apart, ca, cb);

@@ -9,7 +9,7 @@ namespace ZrCollision {
 
 namespace {
 
-bool isParallel(float k) { return -PARALLEL_TOLERANCE < k && k < PARALLEL_TOLERANCE; }
+bool isPlaneHitParallel(float k) { return -PARALLEL_TOLERANCE < k && k < PARALLEL_TOLERANCE; }
 
 }  // namespace
 
@@ -21,7 +21,7 @@ bool isHitLinePlane(const ZrLine& line, const ZrPlane& plane) {
 bool intersectLinePlane(const ZrLine& line, const ZrPlane& plane, float& t) {
     const float k = plane.normal().dot(line.dir);
     const float s0 = getSignedDistance(plane, line.from);
-    if (isParallel(k)) {
+    if (isPlaneHitParallel(k)) {
         t = NO_CROSSING;
         return std::fabs(s0) <= EPSILON;
     }
@@ -31,14 +31,14 @@ bool intersectLinePlane(const ZrLine& line, const ZrPlane& plane, float& t) {
 
 bool isHitRayPlane(const ZrRay& ray, const ZrPlane& plane) {
     const float k = plane.normal().dot(ray.dir);
-    if (isParallel(k)) return false;
+    if (isPlaneHitParallel(k)) return false;
     const float t = getSignedDistance(plane, ray.from) * (-1.0f / k);
     return t >= 0;
 }
 
 bool intersectRayPlane(const ZrRay& ray, const ZrPlane& plane, float& t) {
     const float k = plane.normal().dot(ray.dir);
-    if (isParallel(k)) {
+    if (isPlaneHitParallel(k)) {
         t = NO_CROSSING;
         return false;
     }
@@ -73,7 +73,7 @@ bool intersectSegmentPlane(const ZrLineSegment& segment, const ZrPlane& plane, f
     const float lengthSq = a.lengthSq();
     // A segment of zero length has no direction and falls into the parallel branch.
     const float k = plane.normal().dot(getSegmentFrame(segment).u);
-    if (isParallel(k)) {
+    if (isPlaneHitParallel(k)) {
         t = NO_CROSSING;
         return false;
     }

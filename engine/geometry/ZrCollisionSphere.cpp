@@ -23,7 +23,7 @@ bool writeSphereThin(const ZrSphere& sphere, const ZrVector3& c, float d2, const
     return e <= sphere.r;
 }
 
-ZrSphere getEndSphere(const ZrCapsule& capsule) { return ZrSphere(capsule.p0, capsule.r); }
+ZrSphere getSphereEndSphere(const ZrCapsule& capsule) { return ZrSphere(capsule.p0, capsule.r); }
 
 /// `normalized` with one division: v over its length, or v itself when the
 /// length is below the epsilon. The product with the reciprocal lies within
@@ -112,7 +112,7 @@ bool hitSphereLineSegment(const ZrSphere& sphere, const ZrLineSegment& segment, 
 }
 
 bool hitCapsulePoint(const ZrCapsule& capsule, const ZrVector3& point, Contact* contact) {
-    if (isDegenerateCapsule(capsule)) return hitSpherePoint(getEndSphere(capsule), point, contact);
+    if (isDegenerateCapsule(capsule)) return hitSpherePoint(getSphereEndSphere(capsule), point, contact);
     const SegmentFrame f = getSegmentFrame(capsule.p0, capsule.p1);
     float s = 0;
     const float d2 = getDistanceSqSegmentPoint(capsule.axis(), f, point, &s);
@@ -126,7 +126,7 @@ bool hitCapsulePoint(const ZrCapsule& capsule, const ZrVector3& point, Contact* 
 }
 
 bool hitCapsuleLine(const ZrCapsule& capsule, const ZrLine& line, Contact* contact, float* t) {
-    if (isDegenerateCapsule(capsule)) return hitSphereLine(getEndSphere(capsule), line, contact, t);
+    if (isDegenerateCapsule(capsule)) return hitSphereLine(getSphereEndSphere(capsule), line, contact, t);
     float s = 0, tt = 0;
     const float d2 = getDistanceSqSegmentLine(capsule.axis(), line, &s, &tt, TOLERANCE);
     writeOut(t, tt);
@@ -134,7 +134,7 @@ bool hitCapsuleLine(const ZrCapsule& capsule, const ZrLine& line, Contact* conta
 }
 
 bool hitCapsuleRay(const ZrCapsule& capsule, const ZrRay& ray, Contact* contact, float* t) {
-    if (isDegenerateCapsule(capsule)) return hitSphereRay(getEndSphere(capsule), ray, contact, t);
+    if (isDegenerateCapsule(capsule)) return hitSphereRay(getSphereEndSphere(capsule), ray, contact, t);
     float s = 0, tt = 0;
     const float d2 = getDistanceSqRaySegment(ray, capsule.axis(), &tt, &s, TOLERANCE);
     writeOut(t, tt);
@@ -142,7 +142,7 @@ bool hitCapsuleRay(const ZrCapsule& capsule, const ZrRay& ray, Contact* contact,
 }
 
 bool hitCapsuleLineSegment(const ZrCapsule& capsule, const ZrLineSegment& segment, Contact* contact, float* s) {
-    if (isDegenerateCapsule(capsule)) return hitSphereLineSegment(getEndSphere(capsule), segment, contact, s);
+    if (isDegenerateCapsule(capsule)) return hitSphereLineSegment(getSphereEndSphere(capsule), segment, contact, s);
     const SegmentFrame fa = getSegmentFrame(capsule.p0, capsule.p1);
     const SegmentFrame fb = getSegmentFrame(segment);
     float sa = 0, sb = 0;
@@ -160,7 +160,7 @@ bool hitCapsuleLineSegment(const ZrCapsule& capsule, const ZrLineSegment& segmen
 bool hitCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere, Contact* contactCapsule,
                       Contact* contactSphere) {
     if (isDegenerateCapsule(capsule)) [[unlikely]]
-        return hitSphereSphere(getEndSphere(capsule), sphere, contactCapsule, contactSphere);
+        return hitSphereSphere(getSphereEndSphere(capsule), sphere, contactCapsule, contactSphere);
     const SegmentFrame f = getSegmentFrame(capsule.p0, capsule.p1);
     const ZrVector3 centre = sphere.pos();
     float s = 0;
@@ -188,10 +188,10 @@ bool hitCapsuleCapsule(const ZrCapsule& a, const ZrCapsule& b, Contact* contactA
     const bool degenerateA = isDegenerateCapsule(a);
     const bool degenerateB = isDegenerateCapsule(b);
     if (degenerateA || degenerateB) [[unlikely]] {
-        if (degenerateA && degenerateB) return hitSphereSphere(getEndSphere(a), getEndSphere(b), contactA, contactB);
+        if (degenerateA && degenerateB) return hitSphereSphere(getSphereEndSphere(a), getSphereEndSphere(b), contactA, contactB);
         // Each record still describes its own shape: b's record goes in as the capsule's.
-        if (degenerateA) return hitCapsuleSphere(b, getEndSphere(a), contactB, contactA);
-        return hitCapsuleSphere(a, getEndSphere(b), contactA, contactB);
+        if (degenerateA) return hitCapsuleSphere(b, getSphereEndSphere(a), contactB, contactA);
+        return hitCapsuleSphere(a, getSphereEndSphere(b), contactA, contactB);
     }
 
     const SegmentFrame fa = getSegmentFrame(a.p0, a.p1);

@@ -12,13 +12,13 @@ namespace ZrCollision {
 namespace {
 
 /// Squared move lengths below this are no move.
-constexpr float MIN_MOVE_SQ = TOLERANCE;
+constexpr float SWEEP_BOX_MIN_MOVE_SQ = TOLERANCE;
 
 }  // namespace
 
 bool sweepSphereAABB(const ZrSphere& sphere, const ZrAABB& box, const ZrVector3& move, float* t,
                      Contact* contactSphere, Contact* contactBox) {
-    if (move.lengthSq() < MIN_MOVE_SQ) {
+    if (move.lengthSq() < SWEEP_BOX_MIN_MOVE_SQ) {
         const bool hit = hitSphereAABB(sphere, box, contactSphere, contactBox);
         writeOut(t, 0.0f);
         return hit;
@@ -87,7 +87,7 @@ bool sweepSphereAABB(const ZrSphere& sphere, const ZrAABB& box, const ZrVector3&
 
 bool sweepSphereOBB(const ZrSphere& sphere, const ZrOBB& box, const ZrVector3& move, float* t,
                     Contact* contactSphere, Contact* contactBox) {
-    if (move.lengthSq() < MIN_MOVE_SQ) {
+    if (move.lengthSq() < SWEEP_BOX_MIN_MOVE_SQ) {
         const bool hit = hitOBBSphere(box, sphere, contactBox, contactSphere);
         writeOut(t, 0.0f);
         return hit;
@@ -101,7 +101,7 @@ bool sweepSphereOBB(const ZrSphere& sphere, const ZrOBB& box, const ZrVector3& m
     // Only records the box sweep wrote go back to the world: those of a hit,
     // and those of a move too short in the frame, which the contact test fills
     // either way. A plain miss leaves the caller's records as they were.
-    if (hit || localMove.lengthSq() < MIN_MOVE_SQ) {
+    if (hit || localMove.lengthSq() < SWEEP_BOX_MIN_MOVE_SQ) {
         carryContactToWorld(box, contactSphere);
         carryContactToWorld(box, contactBox);
     }

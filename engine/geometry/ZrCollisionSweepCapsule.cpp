@@ -14,7 +14,7 @@ namespace ZrCollision {
 namespace {
 
 /// Squared move lengths below this are no move for the GJK forms.
-constexpr float MIN_MOVE_SQ = TOLERANCE;
+constexpr float SWEEP_CAPSULE_MIN_MOVE_SQ = TOLERANCE;
 
 /// The solver of the capsule sweeps, cells included: the cast only has to
 /// give a moment before the first contact, which `refineContactTime` then
@@ -155,7 +155,7 @@ bool sweepCapsuleStaged(const ZrCapsule& capsule, const Obstacle& obstacle, cons
         writeOut(t, 0.0f);
         return true;
     }
-    if (move.lengthSq() < MIN_MOVE_SQ) return false;
+    if (move.lengthSq() < SWEEP_CAPSULE_MIN_MOVE_SQ) return false;
     const ZrCollisionGjk gjk = makeSweepSolver();
     ZrCollisionGjk::SupportPair<ZrCapsule, Obstacle> pair(&capsule, &obstacle);
     Contact local;
@@ -173,7 +173,7 @@ bool sweepCapsuleStaged(const ZrCapsule& capsule, const Obstacle& obstacle, cons
     return sphereSweep(ZrSphere(p, capsule.r), obstacle, move, t, contactCapsule, contactObstacle);
 }
 
-ZrSphere getEndSphere(const ZrCapsule& capsule) { return ZrSphere(capsule.p0, capsule.r); }
+ZrSphere getSweepEndSphere(const ZrCapsule& capsule) { return ZrSphere(capsule.p0, capsule.r); }
 
 }  // namespace
 
@@ -266,7 +266,7 @@ bool sweepCapsuleOBBGjk(const ZrCapsule& capsule, const ZrOBB& box, const ZrVect
 
 bool sweepCapsuleSphere(const ZrCapsule& capsule, const ZrSphere& sphere, const ZrVector3& move, float* t,
                         Contact* cc, Contact* cs) {
-    if (isDegenerateCapsule(capsule)) return sweepSphereSphere(getEndSphere(capsule), sphere, move, t, cc, cs);
+    if (isDegenerateCapsule(capsule)) return sweepSphereSphere(getSweepEndSphere(capsule), sphere, move, t, cc, cs);
     return sweepCapsuleSphereGjk(capsule, sphere, move, t, cc, cs);
 }
 
@@ -274,27 +274,27 @@ bool sweepCapsuleCapsule(const ZrCapsule& capsule, const ZrCapsule& obstacle, co
                          Contact* cc, Contact* co) {
     const bool moverShort = isDegenerateCapsule(capsule), obstacleShort = isDegenerateCapsule(obstacle);
     if (moverShort && obstacleShort)
-        return sweepSphereSphere(getEndSphere(capsule), getEndSphere(obstacle), move, t, cc, co);
-    if (moverShort) return sweepSphereCapsule(getEndSphere(capsule), obstacle, move, t, cc, co);
-    if (obstacleShort) return sweepCapsuleSphereGjk(capsule, getEndSphere(obstacle), move, t, cc, co);
+        return sweepSphereSphere(getSweepEndSphere(capsule), getSweepEndSphere(obstacle), move, t, cc, co);
+    if (moverShort) return sweepSphereCapsule(getSweepEndSphere(capsule), obstacle, move, t, cc, co);
+    if (obstacleShort) return sweepCapsuleSphereGjk(capsule, getSweepEndSphere(obstacle), move, t, cc, co);
     return sweepCapsuleCapsuleGjk(capsule, obstacle, move, t, cc, co);
 }
 
 bool sweepCapsuleAABB(const ZrCapsule& capsule, const ZrAABB& box, const ZrVector3& move, float* t, Contact* cc,
                       Contact* cb) {
-    if (isDegenerateCapsule(capsule)) return sweepSphereAABB(getEndSphere(capsule), box, move, t, cc, cb);
+    if (isDegenerateCapsule(capsule)) return sweepSphereAABB(getSweepEndSphere(capsule), box, move, t, cc, cb);
     return sweepCapsuleAABBGjk(capsule, box, move, t, cc, cb);
 }
 
 bool sweepCapsuleOBB(const ZrCapsule& capsule, const ZrOBB& box, const ZrVector3& move, float* t, Contact* cc,
                      Contact* cb) {
-    if (isDegenerateCapsule(capsule)) return sweepSphereOBB(getEndSphere(capsule), box, move, t, cc, cb);
+    if (isDegenerateCapsule(capsule)) return sweepSphereOBB(getSweepEndSphere(capsule), box, move, t, cc, cb);
     return sweepCapsuleOBBGjk(capsule, box, move, t, cc, cb);
 }
 
 bool sweepCapsuleTriangle(const ZrCapsule& capsule, const ZrTriangle& triangle, const ZrVector3& move, float* t,
                           Contact* cc, Contact* ct) {
-    if (isDegenerateCapsule(capsule)) return sweepSphereTriangle(getEndSphere(capsule), triangle, move, t, cc, ct);
+    if (isDegenerateCapsule(capsule)) return sweepSphereTriangle(getSweepEndSphere(capsule), triangle, move, t, cc, ct);
     return sweepCapsuleTriangleGjk(capsule, triangle, move, t, cc, ct);
 }
 

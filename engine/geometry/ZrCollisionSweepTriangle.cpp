@@ -9,7 +9,7 @@ namespace {
 
 /// The edge a triangle region code names: 1 and 3 p0-p1, 4 and 5 p1-p2, 2 and 6 p2-p0.
 /// `index` receives 0, 1 or 2 in that order.
-ZrLineSegment getRegionEdge(const ZrTriangle& tri, int code, int& index) {
+ZrLineSegment getSweepRegionEdge(const ZrTriangle& tri, int code, int& index) {
     switch (code) {
         case 1:
         case 3: index = 0; return {tri.p0, tri.p1};
@@ -81,7 +81,7 @@ bool sweepSphereTriangle(const ZrSphere& sphere, const ZrTriangle& triangle, con
         return true;
     }
     int index = 0;
-    const ZrLineSegment edge = getRegionEdge(triangle, code, index);
+    const ZrLineSegment edge = getSweepRegionEdge(triangle, code, index);
     const ZrLineSegment path = getMoveSegment(sphere, move);
     bool hit = castSegmentCapsule(path, {edge.p0, edge.p1, sphere.r}, t, &rec);
     // The region names one edge, but past a corner the sphere can meet the
@@ -120,7 +120,7 @@ bool sweepSphereMeshTriangle(const ZrSphere& sphere, const ZrTriangle& triangle,
     }
     if (move.lengthSq() < EPSILON) return hitTriangleSphere(triangle, sphere, nullptr, &contact);
     int index = 0;
-    const ZrLineSegment edge = getRegionEdge(triangle, code, index);
+    const ZrLineSegment edge = getSweepRegionEdge(triangle, code, index);
     const bool outline[3] = {outline01, outline12, outline20};
     if (!outline[index]) {
         // A shared edge belongs to the neighbour, except right at the edge.

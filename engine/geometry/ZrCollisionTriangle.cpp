@@ -11,13 +11,13 @@ namespace ZrCollision {
 namespace {
 
 /// A feature of a triangle's region code: an edge (1 p0-p1, 2 p2-p0, 4 p1-p2) or a corner (3 p0, 5 p1, 6 p2).
-struct Feature {
+struct TriangleFeature {
     bool isEdge;
     ZrLineSegment edge;
     ZrVector3 corner;
 };
 
-Feature getFeature(const ZrTriangle& t, int code) {
+TriangleFeature getFeature(const ZrTriangle& t, int code) {
     switch (code) {
         case 1: return {true, {t.p0, t.p1}, {}};
         case 2: return {true, {t.p2, t.p0}, {}};
@@ -36,7 +36,7 @@ struct FeaturePair {
     ZrVector3 onSegment, onFeature;
 };
 
-FeaturePair getFeaturePair(const ZrLineSegment& segment, const Feature& feature) {
+FeaturePair getFeaturePair(const ZrLineSegment& segment, const TriangleFeature& feature) {
     FeaturePair r;
     const SegmentFrame f = getSegmentFrame(segment);
     if (feature.isEdge) {

@@ -10,7 +10,7 @@ namespace ZrCollision {
 namespace {
 
 /// How far to move the triangle out of the box, as a multiple of its depth.
-constexpr float PUSH_OUT = 1.1f;
+constexpr float TRIANGLE_BOX_PUSH_OUT = 1.1f;
 
 /// The triangle's record from the box's record against one of its edges,
 /// at the edge parameter t.
@@ -216,7 +216,7 @@ bool hitTriangleAABB(const ZrTriangle& triangle, const ZrAABB& box, Contact* con
     }
     // Move the triangle out (u points toward the box, depth <= 0), find the
     // closest features, and carry the triangle's point back to its deepest place.
-    const ZrVector3 shift = u * (PUSH_OUT * depth);
+    const ZrVector3 shift = u * (TRIANGLE_BOX_PUSH_OUT * depth);
     Contact rt, rb;
     (void)getOutsideContactTriangleAABB({triangle.p0 + shift, triangle.p1 + shift, triangle.p2 + shift}, box, &rt,
                                         &rb);

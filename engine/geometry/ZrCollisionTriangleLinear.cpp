@@ -9,7 +9,7 @@ namespace ZrCollision {
 namespace {
 
 /// The edge of a one-bit region code (1 p0-p1, 2 p2-p0, 4 p1-p2), from its first named corner.
-ZrLineSegment getRegionEdge(const ZrTriangle& t, int code) {
+ZrLineSegment getLinearRegionEdge(const ZrTriangle& t, int code) {
     switch (code) {
         case 1: return {t.p0, t.p1};
         case 2: return {t.p2, t.p0};
@@ -48,7 +48,7 @@ bool writeTriangleLinear(const ZrTriangle& tri, const Linear& shape, float t, bo
     ZrVector3 target;
     float u = 0;
     if (code == 1 || code == 2 || code == 4) {
-        const ZrLineSegment edge = getRegionEdge(tri, code);
+        const ZrLineSegment edge = getLinearRegionEdge(tri, code);
         float s = 0;
         edgeDistance(edge, &s, &u);
         target = edge.p0 + getSegmentFrame(edge).u * s;
@@ -90,7 +90,7 @@ bool getTriangleSegmentContact(const ZrTriangle& tri, const ZrLineSegment& segme
     ZrVector3 onSegment, onEdge;
     for (int edgeCode : EDGE_PAIRS[code]) {
         if (edgeCode == 0) break;
-        const ZrLineSegment edge = getRegionEdge(tri, edgeCode);
+        const ZrLineSegment edge = getLinearRegionEdge(tri, edgeCode);
         float sa = 0, sb = 0;
         const float d2 = getDistanceSqSegmentSegment(segment, edge, &sa, &sb, TOLERANCE);
         if (edgeCode == EDGE_PAIRS[code][0] || !(best < d2)) {

@@ -10,19 +10,19 @@
 
 namespace {
 
-const char kHyphens[] =
+const char kExHeapHyphens[] =
     "------------------------------------------------------------------------------------------------------------------"
     "\n";
 const char kSection[] = "=========================\n";
 const char kColumns[] =
     " state:     memAdr,    memSize, offset,     callNo, createTime,   userData,    userTag,  systemTag, className\n";
 // "Use ...(断片化率:..%)/Total ...(使用率:..%)" in Shift-JIS.
-const char kUsageLine[] = "\nUse %10lld/Free %10lld/Max Free %10lld(\222f\225\320\211\273\227\246:%2d%%)/Total %10lld(\216g"
+const char kExHeapUsageLine[] = "\nUse %10lld/Free %10lld/Max Free %10lld(\222f\225\320\211\273\227\246:%2d%%)/Total %10lld(\216g"
                           "\227p\227\246:%2d%%)\n";
 
-struct Install {
-    Install() { ZrExHeapAllocator::installDumps(); }
-} gInstall;
+struct ExHeapReportInstall {
+    ExHeapReportInstall() { ZrExHeapAllocator::installDumps(); }
+} gExHeapReportInstall;
 
 } // namespace
 
@@ -54,7 +54,7 @@ void ZrExHeapAllocator::writeDumpLog(ZrReportWriter& out) {
     const long long used = mUsedSize;
     const long long maxUsed = mMaxUsedSize;
     const long long maxAvail = getMaxAvail();
-    out.print("%s", kHyphens);
+    out.print("%s", kExHeapHyphens);
     out.print("%s %s %s\n\n", getDTI()->getName(), mName, "dumpLog");
     out.print("totalSize : %lld(%lldkb), usedSize : %lld(%lldkb), maxUsedSize : %lld(%lldkb), maxAvailSize : "
               "%lld(%lldkb)\n",
@@ -82,8 +82,8 @@ void ZrExHeapAllocator::writeDumpLog(ZrReportWriter& out) {
     const long long free = total - used;
     const int fragmentation = free > 0 ? static_cast<int>(100.0 * (1.0 - double(maxAvail) / double(free))) : 0;
     const int usage = total > 0 ? static_cast<int>(used * 100.0 / double(total)) : 0;
-    out.print(kUsageLine, used, free, maxAvail, fragmentation, total, usage);
-    out.print("%s", kHyphens);
+    out.print(kExHeapUsageLine, used, free, maxAvail, fragmentation, total, usage);
+    out.print("%s", kExHeapHyphens);
     unlockIf(locked);
     out.flush();
 }

@@ -31,14 +31,14 @@ namespace {
 // --- path text -------------------------------------------------------------------
 
 /// A byte of 0x80 or above leads a double-byte character: the next byte belongs to it.
-bool isLeadByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+bool isFileLeadByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 /// Index of the last backslash, scanning double-byte characters as pairs; -1 when none.
 long findLastBackslash(const char* s) {
     long last = -1;
     for (long i = 0; s[i]; ++i) {
-        if (isLeadByte(s[i])) {
+        if (isFileLeadByte(s[i])) {
             if (s[i + 1]) ++i;
             continue;
         }
@@ -50,7 +50,7 @@ long findLastBackslash(const char* s) {
 /// Index of the first `c` (an ASCII character), scanning double-byte characters as pairs; -1 when none.
 long findFirst(const char* s, char c) {
     for (long i = 0; s[i]; ++i) {
-        if (isLeadByte(s[i])) {
+        if (isFileLeadByte(s[i])) {
             if (s[i + 1]) ++i;
             continue;
         }
@@ -205,7 +205,7 @@ char* ZrFile::checkPath(char* buffer, const char* path) {
     // A leading pair of backslashes names a network path.
     size_t i = (buffer[0] == '\\' && buffer[1] == '\\') ? 2 : 0;
     for (; buffer[i]; ++i) {
-        if (isLeadByte(buffer[i])) {
+        if (isFileLeadByte(buffer[i])) {
             if (buffer[i + 1]) ++i;
             continue;
         }
@@ -224,7 +224,7 @@ bool ZrFile::toHostPath(const char* path, std::string& host) {
     std::string s;
     s.reserve(std::strlen(checked));
     for (size_t i = 0; checked[i]; ++i) {
-        if (isLeadByte(checked[i])) {
+        if (isFileLeadByte(checked[i])) {
             s += checked[i];
             if (checked[i + 1]) s += checked[++i];
             continue;
@@ -328,7 +328,7 @@ ZrPath* normalizePath(ZrPath* record, const char* path) {
     bool afterSeparator = floor > 0;
     while (i < n) {
         const char c = joined[i];
-        if (isLeadByte(c)) {
+        if (isFileLeadByte(c)) {
             out += c;
             if (i + 1 < n) out += joined[i + 1];
             i += 2;
@@ -966,7 +966,7 @@ bool matchWild(const char* p, const char* s) {
             star = p++;
             resume = s;
         } else if (*p == '?' || (*p && fold(*p) == fold(*s))) {
-            if (*p == '?' && isLeadByte(*s) && s[1]) ++s;
+            if (*p == '?' && isFileLeadByte(*s) && s[1]) ++s;
             ++p;
             ++s;
         } else if (star) {

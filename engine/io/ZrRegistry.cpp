@@ -25,24 +25,24 @@ struct Span {
     size_t n = 0;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isRegistryBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 Span trim(Span s) {
-    while (s.n && isBlank(s.p[0])) ++s.p, --s.n;
-    while (s.n && isBlank(s.p[s.n - 1])) --s.n;
+    while (s.n && isRegistryBlank(s.p[0])) ++s.p, --s.n;
+    while (s.n && isRegistryBlank(s.p[s.n - 1])) --s.n;
     return s;
 }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-bool isLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool isRegistryLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 /// Compares two names, ignoring the case of ASCII letters. A double-byte character is
 /// compared as it is: its second byte may look like a letter.
 bool sameName(Span a, Span b) {
     if (a.n != b.n) return false;
     for (size_t i = 0; i < a.n; ++i) {
-        if (isLeadByte(uint8_t(a.p[i])) && i + 1 < a.n) {
+        if (isRegistryLeadByte(uint8_t(a.p[i])) && i + 1 < a.n) {
             if (a.p[i] != b.p[i] || a.p[i + 1] != b.p[i + 1]) return false;
             ++i;
             continue;

@@ -16,14 +16,14 @@ namespace {
 
 unsigned long long address(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)); }
 
-const char kHyphens[] =
+const char kScalableHyphens[] =
     "------------------------------------------------------------------------------------------------------------------"
     "\n";
-static_assert(sizeof(kHyphens) == 114 + 2);
+static_assert(sizeof(kScalableHyphens) == 114 + 2);
 
 // Report texts in Shift-JIS, as the reports are written.
 // "Use .../Free .../Max Free ...(断片化率:..%)/Total ...(使用率:..%)"
-const char kUsageLine[] = "Use %10d/Free %10d/Max Free %10d(\222f\225\320\211\273\227\246:%2d%%)/Total %10d(\216g\227p\227"
+const char kScalableUsageLine[] = "Use %10d/Free %10d/Max Free %10d(\222f\225\320\211\273\227\246:%2d%%)/Total %10d(\216g\227p\227"
                           "\246:%2d%%)\n";
 // "アロケータのCSVダンプを開始します。ダンプの出力には操作はできません。完了までしばらくお待ちください"
 const char kCsvStart[] = "\203A\203\215\203P\201[\203^\202\314CSV\203_\203\223\203v\202\360\212J\216n\202\265\202\334\202"
@@ -49,9 +49,9 @@ const char* const kCsvSkipped[] = {"Dbg", "ZrIntermediateUI", "ZrPerformanceProf
 
 int percent(double part, double whole) { return whole > 0 ? static_cast<int>(part * 100.0 / whole) : 0; }
 
-struct Install {
-    Install() { ZrScalableAllocator::installDumps(); }
-} gInstall;
+struct ScalableReportInstall {
+    ScalableReportInstall() { ZrScalableAllocator::installDumps(); }
+} gScalableReportInstall;
 
 } // namespace
 
@@ -77,7 +77,7 @@ void ZrScalableAllocator::installDumps() {
 
 void ZrScalableAllocator::writeDumpLog(ZrReportWriter& out) {
     lockManagers();
-    out.print("%s", kHyphens);
+    out.print("%s", kScalableHyphens);
     out.print("%s %s dumpLog (offset = align_offset)\n", getDTI()->getName(), mName);
     out.print(" state:  block_adr, block_size,    mem_adr,   mem_size, offset,    call_no,  user_data,   user_tag, "
               "class_name(user_tag_name)\n");
@@ -100,11 +100,11 @@ void ZrScalableAllocator::writeDumpLog(ZrReportWriter& out) {
         if (!walkNext(n, &n)) break;
     }
     unlockManagers();
-    out.print("%s", kHyphens);
+    out.print("%s", kScalableHyphens);
     const uint32_t free = mTotalSize - mUsedSize;
     const uint32_t maxFree = getMaxAvail();
     const int fragmentation = free ? static_cast<int>(100.0 * (1.0 - double(maxFree) / double(free))) : 0;
-    out.print(kUsageLine, int(mUsedSize), int(free), int(maxFree), fragmentation, int(mTotalSize),
+    out.print(kScalableUsageLine, int(mUsedSize), int(free), int(maxFree), fragmentation, int(mTotalSize),
               percent(mUsedSize, mTotalSize));
     out.flush();
 }

@@ -75,7 +75,7 @@ enum State : uint8_t {
     ERROR,
 };
 
-inline bool isBlank(uint8_t b) { return b <= 0x20; }
+inline bool isXmlBlank(uint8_t b) { return b <= 0x20; }
 
 void* allocTemp(uint32_t size) { return gZrAllocatorTable[ZrAllocator::CATEGORY_TEMPORARY]->allocate(size, 16); }
 void freeTemp(void* p) { gZrAllocatorTable[ZrAllocator::CATEGORY_TEMPORARY]->free(p); }
@@ -337,7 +337,7 @@ bool cXmlParser::scanText() {
             ++mPos;
             return true;
         }
-        if (isBlank(c)) {
+        if (isXmlBlank(c)) {
             if (!mbPendingBlank && !push(' ')) return false;
             mbPendingBlank = true;
             ++mPos;
@@ -347,7 +347,7 @@ bool cXmlParser::scanText() {
         uint32_t stop = mPos + 1;
         const uint32_t room = TEXT_PIECE - mToken.size();
         const uint32_t limit = mEnd - mPos < room ? mEnd : mPos + room;
-        while (stop < limit && in[stop] != '<' && !isBlank(in[stop])) ++stop;
+        while (stop < limit && in[stop] != '<' && !isXmlBlank(in[stop])) ++stop;
         if (!append(in + mPos, stop - mPos)) return false;
         mPos = stop;
         mbPendingBlank = false;
@@ -379,10 +379,10 @@ bool cXmlParser::scanText() {
 // (the jumps below) as long as no handler was called: the handler's error flag is
 // looked at before the first byte after every call.
 bool cXmlParser::scan() {
-    const auto nameEnd = [](uint8_t b) { return isBlank(b) || b == '/' || b == '>'; };
-    const auto attrNameEnd = [](uint8_t b) { return isBlank(b) || b == '='; };
+    const auto nameEnd = [](uint8_t b) { return isXmlBlank(b) || b == '/' || b == '>'; };
+    const auto attrNameEnd = [](uint8_t b) { return isXmlBlank(b) || b == '='; };
     const auto valueEnd = [](uint8_t b) { return b == '"' || b == '&'; };
-    const auto endNameEnd = [](uint8_t b) { return isBlank(b) || b == '>'; };
+    const auto endNameEnd = [](uint8_t b) { return isXmlBlank(b) || b == '>'; };
     while (mPos < mEnd) {
         if (mpHandler->mbError) mState = ERROR;
         const uint8_t* in = mpInput[mCurrent];
@@ -414,7 +414,7 @@ bool cXmlParser::scan() {
             if (mState == TAG_OPEN && c == '?') mState = PI_START;
             else if (mState == TAG_OPEN && c == '!') mState = BANG;
             else if (mState == TAG_OPEN && c == '/') mState = END_TAG_START;
-            else if (isBlank(c)) mState = TAG_SPACE;
+            else if (isXmlBlank(c)) mState = TAG_SPACE;
             else {
                 dropConverted();
                 mAttrCount = mAttrStarted = 0;
@@ -457,7 +457,7 @@ bool cXmlParser::scan() {
             if (c == '>') {
                 startElement();
                 mState = TEXT;
-            } else if (!isBlank(c)) {
+            } else if (!isXmlBlank(c)) {
                 if (mAttrCount >= ZrXmlReader::MAX_ATTRIBUTES)
                     return fail("error too many attributes, more than 512.\n");
                 mAttrStarted = mAttrCount + 1;
@@ -510,7 +510,7 @@ bool cXmlParser::scan() {
         afterValue:
             c = in[mPos];
             if (c == '/' || c == '>') goto attrSpace; // the tag ends as it does after a blank
-            if (isBlank(c)) {
+            if (isXmlBlank(c)) {
                 mState = ATTR_SPACE;
                 if (++mPos < mEnd) goto attrSpace;
                 continue;
@@ -527,7 +527,7 @@ bool cXmlParser::scan() {
             mState = OUTSIDE;
             break;
         case END_TAG_START:
-            if (!isBlank(c)) {
+            if (!isXmlBlank(c)) {
                 mNameOffset = mToken.size();
                 if (!push(c)) return fail();
                 mState = END_TAG_NAME;
@@ -593,7 +593,7 @@ bool cXmlParser::scan() {
             }
             break;
         case PI_TARGET:
-            if (isBlank(c)) {
+            if (isXmlBlank(c)) {
                 if (!push(0)) return fail();
                 mDataOffset = mToken.size();
                 mState = PI_DATA;

@@ -60,7 +60,7 @@ const char* const rSoundRequest::RANDOM_TABLE_PATH[RANDOM_TABLE_NUM] = {
 
 namespace {
 /// Record slots that hold pointers in memory: written as zero.
-constexpr uint32_t MEMORY_SLOTS[] = {88, 128};
+constexpr uint32_t REQUEST_MEMORY_SLOTS[] = {88, 128};
 } // namespace
 
 rSoundRequest::rSoundRequest() : mTable(&rSoundRequest::DTI, RECORD_SIZE, 124) { mAttr = ATTR_NATIVE | ATTR_SAVABLE; }
@@ -161,7 +161,7 @@ bool rSoundRequest::save(ZrStream* stream) {
     out.writeU32(0);
     out.writeU32(mBankNameNum ? nameTable : cSoundRequestTable::NONE);
     for (uint32_t t = 0; t < cSoundRequestTable::TABLE_NUM; ++t) out.writeU32(offsets[t]);
-    mTable.writeRequests(out, MEMORY_SLOTS, 2);
+    mTable.writeRequests(out, REQUEST_MEMORY_SLOTS, 2);
     uint32_t nameAt = firstName;
     for (uint32_t i = 0; i < mBankNameNum; ++i) {
         out.writeU32(nameAt);

@@ -13,7 +13,7 @@ ZR_DTI_DEFINE(rSoundStreamRequest, cResource, 0)
 
 namespace {
 /// Record slots that hold pointers in memory: written as zero.
-constexpr uint32_t MEMORY_SLOTS[] = {132, 136};
+constexpr uint32_t STREAM_REQUEST_MEMORY_SLOTS[] = {132, 136};
 /// Folders of the demo voices, whose names follow the voice language.
 constexpr const char* DEMO_FOLDERS[] = {"sound\\demo\\source", "sound\\demo_lt\\source", "sound\\demo_v\\source"};
 } // namespace
@@ -199,7 +199,7 @@ bool rSoundStreamRequest::save(ZrStream* stream) {
         out.writeU32(s.mClassId);
         nameAt += static_cast<uint32_t>(std::strlen(s.mName)) + 1;
     }
-    mTable.writeRequests(out, MEMORY_SLOTS, 2);
+    mTable.writeRequests(out, STREAM_REQUEST_MEMORY_SLOTS, 2);
     out.pad(16);
     mTable.writeTables(out);
     for (uint32_t i = 0; i < mStreamNum; ++i) out.writeString(mpStream[i].mName);

@@ -106,7 +106,7 @@ struct State {
     }
 };
 
-State& state() {
+State& inputState() {
     static State s;
     return s;
 }
@@ -142,7 +142,7 @@ void applyClip(State& s) {
 } // namespace
 
 bool ZrPlatformInput::handleEvent(const SDL_Event& e) {
-    State& s = state();
+    State& s = inputState();
     std::lock_guard<std::mutex> guard(s.mLock);
     switch (e.type) {
     case SDL_KEYDOWN:
@@ -203,17 +203,17 @@ bool ZrPlatformInput::handleEvent(const SDL_Event& e) {
 }
 
 void ZrPlatformInput::setDevicesPresent(bool keyboard, bool mouse) {
-    State& s = state();
+    State& s = inputState();
     std::lock_guard<std::mutex> guard(s.mLock);
     s.mbKeyboard = keyboard;
     s.mbMouse = mouse;
 }
 
-bool ZrPlatformInput::hasKeyboard() { return state().mbKeyboard; }
-bool ZrPlatformInput::hasMouse() { return state().mbMouse; }
+bool ZrPlatformInput::hasKeyboard() { return inputState().mbKeyboard; }
+bool ZrPlatformInput::hasMouse() { return inputState().mbMouse; }
 
 bool ZrPlatformInput::readKeyboard(uint8_t out[256]) {
-    State& s = state();
+    State& s = inputState();
     std::lock_guard<std::mutex> guard(s.mLock);
     if (!s.mbKeyboard) return false;
     std::memcpy(out, s.mKeys, 256);
@@ -221,7 +221,7 @@ bool ZrPlatformInput::readKeyboard(uint8_t out[256]) {
 }
 
 bool ZrPlatformInput::readMouse(MouseState* out) {
-    State& s = state();
+    State& s = inputState();
     std::lock_guard<std::mutex> guard(s.mLock);
     if (!s.mbMouse) return false;
     out->mX = s.mMoveX;
@@ -233,37 +233,37 @@ bool ZrPlatformInput::readMouse(MouseState* out) {
 }
 
 uint16_t ZrPlatformInput::getAsyncKeyState(uint8_t vk) {
-    State& s = state();
+    State& s = inputState();
     std::lock_guard<std::mutex> guard(s.mLock);
     const uint16_t r = static_cast<uint16_t>((s.mVirtualDown[vk] ? 0x8000 : 0) | (s.mVirtualPressed[vk] ? 1 : 0));
     s.mVirtualPressed[vk] = false;
     return r;
 }
 
-bool ZrPlatformInput::isActive() { return state().mbActive; }
+bool ZrPlatformInput::isActive() { return inputState().mbActive; }
 
 void ZrPlatformInput::getCursorPos(int32_t* x, int32_t* y) {
-    State& s = state();
+    State& s = inputState();
     std::lock_guard<std::mutex> guard(s.mLock);
     *x = s.mCursorX;
     *y = s.mCursorY;
 }
 
 ZrPlatformInput::Rect ZrPlatformInput::getClientRect() {
-    State& s = state();
+    State& s = inputState();
     std::lock_guard<std::mutex> guard(s.mLock);
     return {0, 0, s.mWidth, s.mHeight};
 }
 
 void ZrPlatformInput::getClientOrigin(int32_t* x, int32_t* y) {
-    State& s = state();
+    State& s = inputState();
     std::lock_guard<std::mutex> guard(s.mLock);
     *x = s.mOriginX;
     *y = s.mOriginY;
 }
 
 void ZrPlatformInput::clipCursor(const Rect* rect) {
-    State& s = state();
+    State& s = inputState();
     std::lock_guard<std::mutex> guard(s.mLock);
     s.mbClip = rect != nullptr;
     if (rect) s.mClip = *rect;
@@ -271,14 +271,14 @@ void ZrPlatformInput::clipCursor(const Rect* rect) {
 }
 
 bool ZrPlatformInput::getClipRect(Rect* out) {
-    State& s = state();
+    State& s = inputState();
     std::lock_guard<std::mutex> guard(s.mLock);
     if (s.mbClip) *out = s.mClip;
     return s.mbClip;
 }
 
 bool ZrPlatformInput::registerHotKey(int32_t id, uint32_t, uint32_t) {
-    State& s = state();
+    State& s = inputState();
     std::lock_guard<std::mutex> guard(s.mLock);
     if (id < 0 || id > 0xffff || s.mHotKeys[id]) return false;
     s.mHotKeys[id] = true;
@@ -287,29 +287,29 @@ bool ZrPlatformInput::registerHotKey(int32_t id, uint32_t, uint32_t) {
 }
 
 bool ZrPlatformInput::unregisterHotKey(int32_t id) {
-    State& s = state();
+    State& s = inputState();
     std::lock_guard<std::mutex> guard(s.mLock);
     if (id < 0 || id > 0xffff || !s.mHotKeys[id]) return false;
     s.mHotKeys[id] = false;
     return true;
 }
 
-bool ZrPlatformInput::isHotKeyRegistered(int32_t id) { return id >= 0 && id <= 0xffff && state().mHotKeys[id]; }
-uint32_t ZrPlatformInput::getHotKeyRegistrations() { return state().mHotKeyRegistrations; }
+bool ZrPlatformInput::isHotKeyRegistered(int32_t id) { return id >= 0 && id <= 0xffff && inputState().mHotKeys[id]; }
+uint32_t ZrPlatformInput::getHotKeyRegistrations() { return inputState().mHotKeyRegistrations; }
 
 uint32_t ZrPlatformInput::getAccessKeyFlags(uint32_t feature) {
-    return feature < ACCESS_NUM ? state().mAccess[feature] : 0;
+    return feature < ACCESS_NUM ? inputState().mAccess[feature] : 0;
 }
 
 void ZrPlatformInput::setAccessKeyFlags(uint32_t feature, uint32_t flags) {
-    if (feature < ACCESS_NUM) state().mAccess[feature] = flags;
+    if (feature < ACCESS_NUM) inputState().mAccess[feature] = flags;
 }
 
-uint32_t ZrPlatformInput::getMouseTrails() { return state().mMouseTrails; }
-void ZrPlatformInput::setMouseTrails(uint32_t trails) { state().mMouseTrails = trails; }
+uint32_t ZrPlatformInput::getMouseTrails() { return inputState().mMouseTrails; }
+void ZrPlatformInput::setMouseTrails(uint32_t trails) { inputState().mMouseTrails = trails; }
 
 void ZrPlatformInput::reset() {
-    State& s = state();
+    State& s = inputState();
     std::lock_guard<std::mutex> guard(s.mLock);
     s.mbKeyboard = s.mbMouse = true;
     std::memset(s.mKeys, 0, sizeof(s.mKeys));

@@ -12,14 +12,14 @@ struct OnlineState {
     bool mbFailInit = false;
 };
 
-OnlineState& state() {
+OnlineState& onlineState() {
     static OnlineState s;
     return s;
 }
 } // namespace
 
 bool ZrPlatformOnline::init() {
-    OnlineState& s = state();
+    OnlineState& s = onlineState();
     std::lock_guard<std::mutex> guard(s.mLock);
     if (s.mbFailInit) return false;
     s.mbRunning = true;
@@ -27,7 +27,7 @@ bool ZrPlatformOnline::init() {
 }
 
 void ZrPlatformOnline::runCallbacks() {
-    OnlineState& s = state();
+    OnlineState& s = onlineState();
     std::vector<std::function<void()>> ready;
     {
         std::lock_guard<std::mutex> guard(s.mLock);
@@ -39,26 +39,26 @@ void ZrPlatformOnline::runCallbacks() {
 }
 
 void ZrPlatformOnline::shutdown() {
-    OnlineState& s = state();
+    OnlineState& s = onlineState();
     std::lock_guard<std::mutex> guard(s.mLock);
     s.mbRunning = false;
     s.mQueue.clear();
 }
 
 bool ZrPlatformOnline::isRunning() {
-    OnlineState& s = state();
+    OnlineState& s = onlineState();
     std::lock_guard<std::mutex> guard(s.mLock);
     return s.mbRunning;
 }
 
 void ZrPlatformOnline::queueCallback(std::function<void()> callback) {
-    OnlineState& s = state();
+    OnlineState& s = onlineState();
     std::lock_guard<std::mutex> guard(s.mLock);
     if (s.mbRunning && callback) s.mQueue.push_back(std::move(callback));
 }
 
 void ZrPlatformOnline::setFailInit(bool fail) {
-    OnlineState& s = state();
+    OnlineState& s = onlineState();
     std::lock_guard<std::mutex> guard(s.mLock);
     s.mbFailInit = fail;
 }

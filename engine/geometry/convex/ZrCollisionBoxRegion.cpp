@@ -43,7 +43,7 @@ ZrVector3 getBoxCorner(const ZrAABB& box, int c) {
 }
 
 /// The face index (0 to 5) of a one-bit region code, or -1.
-int getFaceIndex(int code) {
+int getBoxRegionFaceIndex(int code) {
     for (int f = 0; f < 6; ++f)
         if (code == 1 << f) return f;
     return -1;
@@ -68,7 +68,7 @@ bool getAABBEdge(const ZrAABB& box, ZrLineSegment& edge, const uint8_t flags[AAB
 }
 
 bool getAABBFace(ZrVector3& p0, ZrVector3& p1, ZrVector3& p2, ZrVector3& p3, const ZrAABB& box, int code) {
-    const int f = getFaceIndex(code);
+    const int f = getBoxRegionFaceIndex(code);
     if (f < 0) return false;
     p0 = getBoxCorner(box, kFaces[f].corner[0]);
     p1 = getBoxCorner(box, kFaces[f].corner[1]);

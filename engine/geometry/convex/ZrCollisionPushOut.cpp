@@ -14,7 +14,7 @@ namespace {
 
 ZrSphere sphereAtStart(const ZrCapsule& capsule) { return ZrSphere(capsule.p0, capsule.r); }
 
-ZrCapsule translated(const ZrCapsule& capsule, const ZrVector3& offset) {
+ZrCapsule pushOutTranslated(const ZrCapsule& capsule, const ZrVector3& offset) {
     ZrCapsule moved = capsule;
     moved.p0 = xyz(capsule.p0 + offset);
     moved.p1 = xyz(capsule.p1 + offset);
@@ -95,7 +95,7 @@ bool getContactCapsuleBox(const ZrCapsule& a, const Box& b, float boxRadius, Con
     const ZrVector3 h = getCapsulePairDirection(cb.normal, a, cb.pos);
     const float s = 2 * (boxRadius + a.r) + (a.p1 - a.p0).length();
     pushOut(h, s, contactB, contactA, [&](const ZrVector3& offset, const ZrVector3& motion, float* t, Contact* c) {
-        return sweepCapsuleBox(translated(a, offset), b, motion, t, c);
+        return sweepCapsuleBox(pushOutTranslated(a, offset), b, motion, t, c);
     });
     return true;
 }
@@ -174,7 +174,7 @@ bool getContactCapsuleCapsule(const ZrCapsule& a, const ZrCapsule& b, Contact* c
     const ZrVector3 h = getCapsulePairDirection(ca.normal, a, cb.pos);
     const float s = 2 * (a.r + b.r) + (b.p1 - b.p0).length();
     pushOut(h, s, contactA, contactB, [&](const ZrVector3& offset, const ZrVector3& motion, float* t, Contact* c) {
-        return sweepCapsuleCapsule(translated(b, offset), a, motion, t, c);
+        return sweepCapsuleCapsule(pushOutTranslated(b, offset), a, motion, t, c);
     });
     return true;
 }

@@ -15,7 +15,7 @@ namespace {
 /// Squared motions below this count as standing still for the sphere pair.
 constexpr float SPHERE_STILL_SQ = 0.001f;
 
-ZrCapsule translated(const ZrCapsule& capsule, const ZrVector3& offset) {
+ZrCapsule sweep2Translated(const ZrCapsule& capsule, const ZrVector3& offset) {
     ZrCapsule moved = capsule;
     moved.p0 = xyz(capsule.p0 + offset);
     moved.p1 = xyz(capsule.p1 + offset);
@@ -50,7 +50,7 @@ bool placeCapsuleSphere(bool swept, float distance, const ZrCapsule& capsule, co
         return false;
     }
     const float lambda = getFraction(distance, relative);
-    const ZrCapsule movedCapsule = translated(capsule, mCapsule * lambda);
+    const ZrCapsule movedCapsule = sweep2Translated(capsule, mCapsule * lambda);
     const ZrSphere movedSphere(sphere.pos() + mSphere * lambda, sphere.r);
     Contact cc, cs;
     const bool touching = hitCapsuleSphere(movedCapsule, movedSphere, &cc, &cs);
@@ -150,7 +150,7 @@ bool sweep2CapsuleCapsule(const ZrCapsule& a, const ZrCapsule& b, const ZrVector
     if (!gjk.castCapsuleCapsule(pair, mB - mA, &cast)) return false;
     const float lambda = cast.travel;
     Contact ca, cb;
-    (void)hitCapsuleCapsule(translated(a, mA * lambda), translated(b, mB * lambda), &ca, &cb);
+    (void)hitCapsuleCapsule(sweep2Translated(a, mA * lambda), sweep2Translated(b, mB * lambda), &ca, &cb);
     if (lambda < EPSILON) {
         writeOut(t, 0.0f);
         writeContact(contactA, ca.pos, ca.normal, ca.dist, 0, true);

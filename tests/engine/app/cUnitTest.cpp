@@ -29,7 +29,7 @@ class cTimedUnit : public cUnit {
 };
 
 std::atomic<uint64_t> gClock{0};
-uint64_t fakeCounter() { return gClock.load(); }
+uint64_t cUnitFakeCounter() { return gClock.load(); }
 void cTimedUnit::spend(uint64_t ticks) { gClock += ticks; }
 
 } // namespace
@@ -146,7 +146,7 @@ protected:
     void SetUp() override {
         gClock = 0;
         // One tick is one microsecond.
-        ZrPerformance::setCounterSource(&fakeCounter, 1000000);
+        ZrPerformance::setCounterSource(&cUnitFakeCounter, 1000000);
     }
     void TearDown() override { ZrPerformance::setCounterSource(nullptr, 0); }
 };
@@ -201,7 +201,7 @@ TEST_F(cUnitProfileTest, DrawNeverCreatesTheRecordAndFailedCreationStillRunsTheP
 }
 
 TEST(cUnitTest, TicksToMilliseconds) {
-    ZrPerformance::setCounterSource(&fakeCounter, 3000000);
+    ZrPerformance::setCounterSource(&cUnitFakeCounter, 3000000);
     EXPECT_FLOAT_EQ(cUnit::ticksToMs(3000), 1.0f);
     // Whole nanoseconds: 1 tick of a 3 MHz counter is 333 ns.
     EXPECT_FLOAT_EQ(cUnit::ticksToMs(1), 0.000333f);

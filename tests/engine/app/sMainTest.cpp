@@ -32,7 +32,7 @@ std::atomic<uint64_t> gNow{0};
 std::atomic<uint64_t> gStepPerRead{10};
 std::vector<uint32_t> gSleeps;
 
-uint64_t fakeCounter() { return gNow.fetch_add(gStepPerRead.load()); }
+uint64_t sMainFakeCounter() { return gNow.fetch_add(gStepPerRead.load()); }
 void fakeSleep(uint32_t ms) {
     gSleeps.push_back(ms);
     gNow.fetch_add(uint64_t(ms) * kFreq / 1000);
@@ -46,7 +46,7 @@ protected:
         gNow = 5 * kFreq;
         gStepPerRead = 10;
         gSleeps.clear();
-        ZrPerformance::setCounterSource(&fakeCounter, kFreq);
+        ZrPerformance::setCounterSource(&sMainFakeCounter, kFreq);
         ZrPerformance::setSleepFunction(&fakeSleep);
         sMain::setLogicalProcessorOverride(2);
     }

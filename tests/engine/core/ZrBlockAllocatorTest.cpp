@@ -9,10 +9,10 @@
 #include <vector>
 
 namespace {
-struct Deleter {
+struct BlockAllocatorDeleter {
     void operator()(ZrAllocator* a) const { delete a; }
 };
-using BlockPtr = std::unique_ptr<ZrBlockAllocator, Deleter>;
+using BlockPtr = std::unique_ptr<ZrBlockAllocator, BlockAllocatorDeleter>;
 } // namespace
 
 // 1 MB in blocks of 1024: the stack takes 4096 bytes, leaving 1020 blocks.

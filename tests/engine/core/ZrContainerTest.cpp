@@ -12,19 +12,19 @@
 namespace {
 
 // Records its own deletion by name.
-std::vector<std::string> sDeleted;
+std::vector<std::string> sContainerDeleted;
 
 class cNamed : public ZrObject {
 public:
     explicit cNamed(std::string name, int value = 0) : mName(std::move(name)), mValue(value) {}
-    ~cNamed() override { sDeleted.push_back(mName); }
+    ~cNamed() override { sContainerDeleted.push_back(mName); }
     std::string mName;
     int mValue;
 };
 
 class ZrContainerTest : public ::testing::Test {
 protected:
-    void SetUp() override { sDeleted.clear(); }
+    void SetUp() override { sContainerDeleted.clear(); }
     // `count` named elements "e0", "e1", ...
     void fill(ZrArray& a, int count) {
         for (int i = 0; i < count; ++i) ASSERT_TRUE(a.append(new cNamed("e" + std::to_string(i), i)));
@@ -50,21 +50,21 @@ TEST_F(ZrContainerTest, ArrayResize) {
     owned.mAutoDelete = true;
     fill(owned, 5);
     owned.resize(3);
-    EXPECT_EQ(sDeleted, (std::vector<std::string>{"e4", "e3"})) << "from the end, one at a time";
+    EXPECT_EQ(sContainerDeleted, (std::vector<std::string>{"e4", "e3"})) << "from the end, one at a time";
     EXPECT_EQ(owned.mLength, 3u);
     EXPECT_EQ(static_cast<cNamed*>(owned.mpArray[2])->mName, "e2");
     owned.resize(2);
-    EXPECT_EQ(sDeleted.back(), "e2");
+    EXPECT_EQ(sContainerDeleted.back(), "e2");
     EXPECT_EQ(owned.mLength, 2u);
 
-    sDeleted.clear();
+    sContainerDeleted.clear();
     ZrArray borrowed;
     std::vector<cNamed> items;
     items.reserve(5);
     for (int i = 0; i < 5; ++i) items.emplace_back("b" + std::to_string(i));
     for (cNamed& c : items) borrowed.append(&c);
     borrowed.resize(2);
-    EXPECT_TRUE(sDeleted.empty());
+    EXPECT_TRUE(sContainerDeleted.empty());
 
     borrowed.resize(5);
     EXPECT_EQ(borrowed.mLength, 5u);
@@ -80,19 +80,19 @@ TEST_F(ZrContainerTest, ArrayRemove) {
     fill(a, 2);
     a.append(twice);
     a.remove(twice);
-    EXPECT_EQ(sDeleted, std::vector<std::string>{"twice"});
+    EXPECT_EQ(sContainerDeleted, std::vector<std::string>{"twice"});
     EXPECT_EQ(a.mLength, 3u);
     EXPECT_EQ(a.mpArray[2], twice) << "only the first slot goes";
     a.mpArray[2] = nullptr; // it was deleted through the first slot
 
-    sDeleted.clear();
+    sContainerDeleted.clear();
     cNamed stranger("stranger");
     a.remove(&stranger);
     EXPECT_EQ(a.mLength, 3u);
-    EXPECT_TRUE(sDeleted.empty());
+    EXPECT_TRUE(sContainerDeleted.empty());
     a.remove(nullptr); // the null slot goes, nothing is deleted
     EXPECT_EQ(a.mLength, 2u);
-    EXPECT_TRUE(sDeleted.empty());
+    EXPECT_TRUE(sContainerDeleted.empty());
     ZrArray empty;
     empty.remove(&stranger);
 }
@@ -151,7 +151,7 @@ TEST_F(ZrContainerTest, ArrayPropertyEntries) {
     entry.setObject(&a); // ignored
     EXPECT_EQ(a.mLength, 3u);
     entry.setCount(2); // owned: cleared first, then grown with nulls
-    EXPECT_EQ(sDeleted.size(), 3u);
+    EXPECT_EQ(sContainerDeleted.size(), 3u);
     EXPECT_EQ(a.mLength, 2u);
     EXPECT_EQ(a.mpArray[0], nullptr);
 }
@@ -194,7 +194,7 @@ TEST_F(ZrContainerTest, MapKeysAndHashes) {
     EXPECT_EQ(map.findByName(ZrString("player")), nullptr);
     map.removeByName(ZrString("player")); // absent: nothing
     EXPECT_EQ(map.getNodeCount(), 1u);
-    EXPECT_TRUE(sDeleted.empty()) << "values are not owned";
+    EXPECT_TRUE(sContainerDeleted.empty()) << "values are not owned";
 }
 
 TEST_F(ZrContainerTest, MapBucketNeighbours) {
@@ -266,9 +266,9 @@ TEST_F(ZrContainerTest, TreeOwnsWhatHangsBelowAndAfter) {
         root->mpNext = sibling;
         tree.mpRoot = root;
     }
-    EXPECT_EQ(sDeleted, (std::vector<std::string>{"root", "child", "sibling"}));
+    EXPECT_EQ(sContainerDeleted, (std::vector<std::string>{"root", "child", "sibling"}));
 
-    sDeleted.clear();
+    sContainerDeleted.clear();
     cNamed kept("kept");
     auto* lone = new ZrTree::Node;
     lone->mpObject = &kept;
@@ -276,7 +276,7 @@ TEST_F(ZrContainerTest, TreeOwnsWhatHangsBelowAndAfter) {
     ZrTree::Node other;
     lone->mpNext = &other;
     delete lone;
-    EXPECT_TRUE(sDeleted.empty()) << "a node without ownership deletes nothing but itself";
+    EXPECT_TRUE(sContainerDeleted.empty()) << "a node without ownership deletes nothing but itself";
 }
 
 TEST_F(ZrContainerTest, LongSiblingChainsAreDeletedWithoutDeepRecursion) {

@@ -18,13 +18,13 @@ using P = ZrProperty;
 
 // An element class the array can create; each object knows its serial number and
 // records its deletion.
-std::vector<int> sDeleted;
+std::vector<int> sDtiSelecterDeleted;
 int sCreated = 0;
 
 class cSelecterTestElement : public ZrObject {
     ZR_DTI_DECLARE(cSelecterTestElement)
     cSelecterTestElement() : mSerial(sCreated++) {}
-    ~cSelecterTestElement() override { sDeleted.push_back(mSerial); }
+    ~cSelecterTestElement() override { sDtiSelecterDeleted.push_back(mSerial); }
     int mSerial;
 };
 
@@ -33,7 +33,7 @@ ZR_DTI_DEFINE(cSelecterTestElement, ZrObject, 0)
 class ZrArrayExTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sDeleted.clear();
+        sDtiSelecterDeleted.clear();
         sCreated = 0;
     }
     static int serialAt(const ZrCollisionUtil::ZrArrayEx& a, uint32_t i) {
@@ -140,7 +140,7 @@ TEST_F(ZrArrayExTest, GrowingCreatesElementsOfTheElementClass) {
     EXPECT_EQ(a.getCapacity(), 32u);
     EXPECT_EQ(serialAt(a, 19), 19);
     EXPECT_EQ(serialAt(a, 2), 2) << "existing elements stay";
-    EXPECT_TRUE(sDeleted.empty());
+    EXPECT_TRUE(sDtiSelecterDeleted.empty());
 }
 
 TEST_F(ZrArrayExTest, ShrinkingAnOwningArrayDeletesFromTheEnd) {
@@ -150,7 +150,7 @@ TEST_F(ZrArrayExTest, ShrinkingAnOwningArrayDeletesFromTheEnd) {
     a.mElementClass.setRecord(&cSelecterTestElement::DTI);
     a.setLength(5);
     a.setLength(2);
-    EXPECT_EQ(sDeleted, (std::vector<int>{4, 3, 2}));
+    EXPECT_EQ(sDtiSelecterDeleted, (std::vector<int>{4, 3, 2}));
     EXPECT_EQ(a.mLength, 2u);
     for (uint32_t i = 2; i < 5; ++i) EXPECT_EQ(a.mpArray[i], nullptr) << "slot " << i << " cleared";
     // Growing again makes new objects, never the deleted ones.
@@ -167,9 +167,9 @@ TEST_F(ZrArrayExTest, ShrinkingWithoutOwnershipLeavesTheElements) {
     for (uint32_t i = 0; i < 4; ++i) kept[i] = a.mpArray[i];
     a.setLength(1);
     EXPECT_EQ(a.mLength, 1u);
-    EXPECT_TRUE(sDeleted.empty()) << "the array does not own them";
+    EXPECT_TRUE(sDtiSelecterDeleted.empty()) << "the array does not own them";
     for (ZrObject* o : kept) delete o;
-    EXPECT_EQ(sDeleted.size(), 4u);
+    EXPECT_EQ(sDtiSelecterDeleted.size(), 4u);
 }
 
 TEST_F(ZrArrayExTest, GrowingWithoutClassOrPermissionGivesNullSlots) {
@@ -240,7 +240,7 @@ TEST_F(ZrArrayExTest, EditorEntriesDriveTheLengthAndShowTheElementClass) {
     EXPECT_EQ(serialAt(a, 0), 2) << "the class entry has no setter effect";
 
     length->setU32(2);
-    EXPECT_EQ(sDeleted, (std::vector<int>{1})) << "slot 3 was null; slot 2 held the element made second";
+    EXPECT_EQ(sDtiSelecterDeleted, (std::vector<int>{1})) << "slot 3 was null; slot 2 held the element made second";
     EXPECT_EQ(elements->getCount(), 2u);
 
     // The element entry's resize grows through the same path.

@@ -12,14 +12,14 @@
 namespace {
 
 using EX = ZrExHeapAllocator;
-constexpr uint32_t kMB = 1024 * 1024;
+constexpr uint32_t kExHeapAllocatorMB = 1024 * 1024;
 
-struct Deleter {
+struct ExHeapAllocatorDeleter {
     void operator()(ZrAllocator* a) const { delete a; }
 };
-using ExPtr = std::unique_ptr<EX, Deleter>;
+using ExPtr = std::unique_ptr<EX, ExHeapAllocatorDeleter>;
 
-ExPtr makeHeap(uint32_t size = kMB, uint32_t heapCount = 4, uint32_t attr = ZrAllocator::ATTR_THREADSAFE) {
+ExPtr exHeapAllocatorMakeHeap(uint32_t size = kExHeapAllocatorMB, uint32_t heapCount = 4, uint32_t attr = ZrAllocator::ATTR_THREADSAFE) {
     return ExPtr(new EX("Ex", ZrAllocator::TYPE_VIRTUAL, size, heapCount, attr));
 }
 
@@ -92,12 +92,12 @@ Shape checkHeap(const EX& a) {
 
 TEST(ZrExHeapAllocator, StartsWithTheTableAndOneFreeArea) {
     ZrLogCapture log;
-    auto a = makeHeap();
-    EXPECT_EQ(a->mTotalSize, kMB);
+    auto a = exHeapAllocatorMakeHeap();
+    EXPECT_EQ(a->mTotalSize, kExHeapAllocatorMB);
     EXPECT_EQ(a->mUsedSize, 96u + 56u);
     EXPECT_EQ(a->mMaxUsedSize, 152u);
-    EXPECT_EQ(a->getMaxAvail(), kMB - 152);
-    EXPECT_EQ(a->getDefaultHeap().initialFree, kMB - 152);
+    EXPECT_EQ(a->getMaxAvail(), kExHeapAllocatorMB - 152);
+    EXPECT_EQ(a->getDefaultHeap().initialFree, kExHeapAllocatorMB - 152);
     EXPECT_EQ(a->mHeapIndex, 0xFFFFu);
     EXPECT_EQ(a->mBlockIndex, 0xFFFFu);
     const Shape s = checkHeap(*a);
@@ -120,7 +120,7 @@ TEST(ZrExHeapAllocator, StartsWithTheTableAndOneFreeArea) {
 
 TEST(ZrExHeapAllocator, LowEndBlocks) {
     ZrLogCapture log;
-    auto a = makeHeap();
+    auto a = exHeapAllocatorMakeHeap();
     char* p = static_cast<char*>(a->allocateEx(10, 16, EX::DTI.getId(), 0x12345));
     char* q = static_cast<char*>(a->allocateEx(10, 16, 0, 1));
     ASSERT_NE(p, nullptr);
@@ -150,8 +150,8 @@ TEST(ZrExHeapAllocator, LowEndBlocks) {
 
 TEST(ZrExHeapAllocator, HighEndBlocks) {
     ZrLogCapture log;
-    auto a = makeHeap();
-    const uintptr_t end = reinterpret_cast<uintptr_t>(a->getRegion()) + kMB;
+    auto a = exHeapAllocatorMakeHeap();
+    const uintptr_t end = reinterpret_cast<uintptr_t>(a->getRegion()) + kExHeapAllocatorMB;
     for (uint32_t alignment : {4u, 16u, 64u, 4096u}) {
         char* p = static_cast<char*>(a->allocateHighEx(100, alignment, 0, 5));
         ASSERT_NE(p, nullptr);
@@ -161,7 +161,7 @@ TEST(ZrExHeapAllocator, HighEndBlocks) {
         a->free(p);
         const Shape s = checkHeap(*a);
         EXPECT_EQ(s.freeAreas, 1u) << "merged back";
-        EXPECT_EQ(s.largestFree, kMB - 152);
+        EXPECT_EQ(s.largestFree, kExHeapAllocatorMB - 152);
     }
     // The highest area that fits is used first, then lower ones.
     char* top = static_cast<char*>(a->allocateHigh(1000, 16));
@@ -176,7 +176,7 @@ TEST(ZrExHeapAllocator, HighEndBlocks) {
 TEST(ZrExHeapAllocator, AreasTooSmallToSplitAreTakenWhole) {
     ZrLogCapture log;
     // 24 table + 56 header + 400 data.
-    auto a = makeHeap(480, 1);
+    auto a = exHeapAllocatorMakeHeap(480, 1);
     char* p = static_cast<char*>(a->allocate(300, 4));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(a->getSize(p), 400u) << "a rest of 100 stays with the block";
@@ -196,7 +196,7 @@ TEST(ZrExHeapAllocator, AreasTooSmallToSplitAreTakenWhole) {
 
 TEST(ZrExHeapAllocator, EveryFreeOrderLeavesOneArea) {
     ZrLogCapture log;
-    auto a = makeHeap();
+    auto a = exHeapAllocatorMakeHeap();
     std::mt19937 rng(77);
     for (int round = 0; round < 20; ++round) {
         std::vector<void*> blocks;
@@ -218,14 +218,14 @@ TEST(ZrExHeapAllocator, EveryFreeOrderLeavesOneArea) {
         }
         const Shape s = checkHeap(*a);
         ASSERT_EQ(s.freeAreas, 1u) << round;
-        ASSERT_EQ(s.largestFree, kMB - 152);
+        ASSERT_EQ(s.largestFree, kExHeapAllocatorMB - 152);
     }
     EXPECT_TRUE(log.lines(ZrLog::CHANNEL_ERROR).empty());
 }
 
 TEST(ZrExHeapAllocator, MemoryFill) {
     ZrLogCapture log;
-    auto a = makeHeap(kMB, 0, ZrAllocator::ATTR_MEMORYFILL);
+    auto a = exHeapAllocatorMakeHeap(kExHeapAllocatorMB, 0, ZrAllocator::ATTR_MEMORYFILL);
     unsigned char* p = static_cast<unsigned char*>(a->allocate(64, 16));
     unsigned char* q = static_cast<unsigned char*>(a->allocate(64, 16));
     for (int i = 0; i < 64; ++i) EXPECT_EQ(p[i], 0xCD);
@@ -239,7 +239,7 @@ TEST(ZrExHeapAllocator, MemoryFill) {
 
 TEST(ZrExHeapAllocator, BadFreesAreRefused) {
     ZrLogCapture log;
-    auto a = makeHeap();
+    auto a = exHeapAllocatorMakeHeap();
     char* p = static_cast<char*>(a->allocate(64, 16));
     char* q = static_cast<char*>(a->allocate(64, 16));
     a->free(p);
@@ -255,7 +255,7 @@ TEST(ZrExHeapAllocator, BadFreesAreRefused) {
 
 TEST(ZrExHeapAllocator, HeapBlocks) {
     ZrLogCapture log;
-    auto a = makeHeap(kMB, 2);
+    auto a = exHeapAllocatorMakeHeap(kExHeapAllocatorMB, 2);
     EXPECT_FALSE(a->isHeapBlockEmpty(0)) << "no records";
     EXPECT_FALSE(a->isHeapBlockEmpty(2)) << "out of range";
     EXPECT_TRUE(a->releaseHeapBlock(0)) << "nothing to release";
@@ -298,7 +298,7 @@ TEST(ZrExHeapAllocator, HeapBlocks) {
 
 TEST(ZrExHeapAllocator, ThreadsShareTheHeap) {
     ZrLogCapture log;
-    auto a = makeHeap(4 * kMB, 0, ZrAllocator::ATTR_THREADSAFE);
+    auto a = exHeapAllocatorMakeHeap(4 * kExHeapAllocatorMB, 0, ZrAllocator::ATTR_THREADSAFE);
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
     for (int t = 0; t < 4; ++t) {
@@ -334,5 +334,5 @@ TEST(ZrExHeapAllocator, ThreadsShareTheHeap) {
 
 TEST(ZrExHeapAllocatorDeathTest, NoRootMemoryEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(EX("Shared", ZrAllocator::TYPE_SHARED, kMB, 0, 0), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(EX("Shared", ZrAllocator::TYPE_SHARED, kExHeapAllocatorMB, 0, 0), ::testing::ExitedWithCode(1), "");
 }

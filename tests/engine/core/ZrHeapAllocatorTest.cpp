@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr uint32_t kMB = 1024 * 1024;
+constexpr uint32_t kHeapAllocatorMB = 1024 * 1024;
 
-struct Deleter {
+struct HeapAllocatorDeleter {
     void operator()(ZrAllocator* a) const { delete a; }
 };
-using HeapPtr = std::unique_ptr<ZrHeapAllocator, Deleter>;
+using HeapPtr = std::unique_ptr<ZrHeapAllocator, HeapAllocatorDeleter>;
 
-HeapPtr makeHeap(uint32_t size, uint32_t attr = ZrAllocator::ATTR_THREADSAFE) {
+HeapPtr heapAllocatorMakeHeap(uint32_t size, uint32_t attr = ZrAllocator::ATTR_THREADSAFE) {
     HeapPtr a(new ZrHeapAllocator);
     EXPECT_TRUE(a->init("Heap", ZrAllocator::TYPE_VIRTUAL, size, attr));
     return a;
@@ -28,7 +28,7 @@ HeapPtr makeHeap(uint32_t size, uint32_t attr = ZrAllocator::ATTR_THREADSAFE) {
 uint32_t field(const void* p, uint32_t offset) { return ZrAllocator::peek32(static_cast<const char*>(p) + offset); }
 
 // One header (the region's first) whose free tail spans the whole region.
-void expectWhole(ZrHeapAllocator& a) {
+void heapAllocatorExpectWhole(ZrHeapAllocator& a) {
     EXPECT_EQ(a.mUsedSize, 0u);
     EXPECT_EQ(field(a.getRegion(), ZrHeapAllocator::HEADER_NEXT), 0u);
     EXPECT_EQ(field(a.getRegion(), ZrHeapAllocator::HEADER_FREE_UNITS), (a.mTotalSize - 32) / 16);
@@ -47,18 +47,18 @@ TEST(ZrHeapAllocator, SizeClasses) {
 // 100 bytes with alignment 16 take 10 units right after the region's first header.
 TEST(ZrHeapAllocator, FirstBlockOfAFreshHeap) {
     ZrLogCapture log;
-    auto a = makeHeap(kMB);
+    auto a = heapAllocatorMakeHeap(kHeapAllocatorMB);
     char* p = static_cast<char*>(a->allocate(100, 16));
     ASSERT_EQ(p, a->getRegion() + 64);
     EXPECT_EQ(field(p - 32, ZrHeapAllocator::HEADER_UNITS), 10u);
-    EXPECT_EQ(field(p - 32, ZrHeapAllocator::HEADER_FREE_UNITS), (kMB - 32) / 16 - 10);
+    EXPECT_EQ(field(p - 32, ZrHeapAllocator::HEADER_FREE_UNITS), (kHeapAllocatorMB - 32) / 16 - 10);
     EXPECT_EQ(ZrAllocator::peek16(p - 32 + ZrHeapAllocator::HEADER_GAP), 0u);
     EXPECT_EQ(a->getSize(p), 100u);
     EXPECT_EQ(a->mUsedSize, 160u);
     EXPECT_EQ(a->getSize(nullptr), 0u);
     std::memset(p, 1, 100);
     a->free(p);
-    expectWhole(*a);
+    heapAllocatorExpectWhole(*a);
     EXPECT_EQ(a->mMaxUsedSize, 160u);
 }
 
@@ -66,7 +66,7 @@ TEST(ZrHeapAllocator, EveryFreeOrderMergesTheRegion) {
     ZrLogCapture log;
     for (int order = 0; order < 3; ++order) {
         SCOPED_TRACE(order);
-        auto a = makeHeap(kMB);
+        auto a = heapAllocatorMakeHeap(kHeapAllocatorMB);
         std::mt19937 rng(5 + order);
         std::vector<std::pair<char*, uint32_t>> blocks;
         for (int i = 0; i < 300; ++i) {
@@ -92,8 +92,8 @@ TEST(ZrHeapAllocator, EveryFreeOrderMergesTheRegion) {
             ASSERT_EQ(a->getSize(p), size);
             a->free(p);
         }
-        expectWhole(*a);
-        void* big = a->allocate(kMB - 32 - 48, 16);
+        heapAllocatorExpectWhole(*a);
+        void* big = a->allocate(kHeapAllocatorMB - 32 - 48, 16);
         EXPECT_NE(big, nullptr);
         a->free(big);
     }
@@ -174,11 +174,11 @@ TEST(ZrHeapAllocator, IndexedFirstFitTakesWhatTheListWalkTakes) {
         int operations;
         bool mixed;     ///< mixed sizes and alignments, random frees
     };
-    const Run runs[] = {{"filled", 2 * kMB, ~size_t(0), 40000, true}, {"churn", 4 * kMB, 64, 20000, false}};
+    const Run runs[] = {{"filled", 2 * kHeapAllocatorMB, ~size_t(0), 40000, true}, {"churn", 4 * kHeapAllocatorMB, 64, 20000, false}};
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
         ZrLogCapture log;
-        auto a = makeHeap(run.heapSize);
+        auto a = heapAllocatorMakeHeap(run.heapSize);
         std::mt19937 rng(77);
         std::vector<char*> live;
         int checked = 0, failed = 0;
@@ -230,13 +230,13 @@ TEST(ZrHeapAllocator, IndexedFirstFitTakesWhatTheListWalkTakes) {
         EXPECT_GT(checked, run.operations / 4);
         EXPECT_EQ(failed > 0, run.mixed);
         for (char* p : live) a->free(p);
-        expectWhole(*a);
+        heapAllocatorExpectWhole(*a);
     }
 }
 
 TEST(ZrHeapAllocator, TooLargeRequestFails) {
     ZrLogCapture log;
-    auto a = makeHeap(64 * 1024);
+    auto a = heapAllocatorMakeHeap(64 * 1024);
     void* p = a->allocate(1000, 16);
     const uint32_t used = a->mUsedSize;
     const uint32_t maxAvail = a->getMaxAvail();
@@ -250,12 +250,12 @@ TEST(ZrHeapAllocator, TooLargeRequestFails) {
     // An alignment the 16-bit header fields cannot describe is refused the same way.
     EXPECT_EQ(a->allocate(16, 0x10000), nullptr);
     a->free(p);
-    expectWhole(*a);
+    heapAllocatorExpectWhole(*a);
 }
 
 TEST(ZrHeapAllocator, AlignedBlockHasASmallGap) {
     ZrLogCapture log;
-    auto a = makeHeap(kMB);
+    auto a = heapAllocatorMakeHeap(kHeapAllocatorMB);
     void* first = a->allocate(20, 16);
     for (uint32_t alignment : {64u, 256u, 4096u}) {
         char* p = static_cast<char*>(a->allocate(50, alignment));
@@ -266,12 +266,12 @@ TEST(ZrHeapAllocator, AlignedBlockHasASmallGap) {
         a->free(p);
     }
     a->free(first);
-    expectWhole(*a);
+    heapAllocatorExpectWhole(*a);
 }
 
 TEST(ZrHeapAllocator, ZeroClear) {
     ZrLogCapture log;
-    auto a = makeHeap(kMB, ZrAllocator::ATTR_ZEROCLEAR);
+    auto a = heapAllocatorMakeHeap(kHeapAllocatorMB, ZrAllocator::ATTR_ZEROCLEAR);
     char* p = static_cast<char*>(a->allocate(300, 16));
     std::memset(p, 0xFF, 300);
     a->free(p);
@@ -283,16 +283,16 @@ TEST(ZrHeapAllocator, ZeroClear) {
 
 TEST(ZrHeapAllocator, LeakReportAndUsageLine) {
     ZrLogCapture log;
-    auto a = makeHeap(kMB);
+    auto a = heapAllocatorMakeHeap(kHeapAllocatorMB);
     void* p = a->allocate(100, 16);
     void* q = a->allocate(1000, 16);
     a->free(p);
     log.clear();
     a->printReport();
-    const size_t used = (1000 + 16 + 47) / 16 * 16, avail = kMB - used, maxAvail = a->getMaxAvail();
+    const size_t used = (1000 + 16 + 47) / 16 * 16, avail = kHeapAllocatorMB - used, maxAvail = a->getMaxAvail();
     char expected[160];
     std::snprintf(expected, sizeof(expected), "%20s:%10zu/%10zu/%10zu(%2d%%)/%10zu(%2d%%)\n", "Heap", used, avail,
-                  maxAvail, int(maxAvail * 100.0 / avail), size_t(kMB), int(used * 100.0 / kMB));
+                  maxAvail, int(maxAvail * 100.0 / avail), size_t(kHeapAllocatorMB), int(used * 100.0 / kHeapAllocatorMB));
     EXPECT_EQ(log.lines(ZrLog::CHANNEL_INFO), std::vector<std::string>{expected});
     log.clear();
     (void)q;
@@ -303,7 +303,7 @@ TEST(ZrHeapAllocator, LeakReportAndUsageLine) {
 
 TEST(ZrHeapAllocator, InvalidFreesAreRefused) {
     ZrLogCapture log;
-    auto a = makeHeap(kMB);
+    auto a = heapAllocatorMakeHeap(kHeapAllocatorMB);
     void* p = a->allocate(64, 16);
     void* q = a->allocate(64, 16);
     a->free(p);
@@ -313,7 +313,7 @@ TEST(ZrHeapAllocator, InvalidFreesAreRefused) {
     a->free(&local);
     EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR), std::vector<std::string>(2, "Heap: Invalid block header!\n"));
     a->free(q);
-    expectWhole(*a);
+    heapAllocatorExpectWhole(*a);
 }
 
 TEST(ZrHeapAllocator, InitOverGivenOrRootMemory) {
@@ -340,16 +340,16 @@ TEST(ZrHeapAllocator, InitOverGivenOrRootMemory) {
 
 TEST(ZrHeapAllocator, ThreadSafeHeapUnderThreads) {
     ZrLogCapture log;
-    auto a = makeHeap(8 * kMB, ZrAllocator::ATTR_THREADSAFE);
+    auto a = heapAllocatorMakeHeap(8 * kHeapAllocatorMB, ZrAllocator::ATTR_THREADSAFE);
     std::vector<ZrAllocatorChurn::Block> kept;
     EXPECT_EQ(ZrAllocatorChurn{}.run(*a, kept), 0);
-    expectWhole(*a);
+    heapAllocatorExpectWhole(*a);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
 TEST(ZrHeapAllocator, OnlyTheCallersBytesAreAddressable) {
     ZrLogCapture log;
-    auto a = makeHeap(kMB);
+    auto a = heapAllocatorMakeHeap(kHeapAllocatorMB);
     char* p = static_cast<char*>(a->allocate(100, 16));
     EXPECT_FALSE(__asan_region_is_poisoned(p, 100));
     EXPECT_TRUE(__asan_address_is_poisoned(p + 100));

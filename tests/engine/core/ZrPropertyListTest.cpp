@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace {
-ZrProperty makeEntry(const char* name, uint16_t type = 6) {
+ZrProperty propertyListMakeEntry(const char* name, uint16_t type = 6) {
     ZrProperty e;
     e.mName = name;
     e.mType = type;
@@ -19,7 +19,7 @@ ZrProperty makeEntry(const char* name, uint16_t type = 6) {
 }
 
 // Names from the oldest to the newest; also checks that both link directions agree.
-std::vector<std::string> namesOf(const ZrPropertyList& list) {
+std::vector<std::string> propertyListNamesOf(const ZrPropertyList& list) {
     std::vector<std::string> names;
     const ZrProperty* last = nullptr;
     for (const ZrProperty* e = list.getTail(); e; e = e->mpNewer) {
@@ -35,7 +35,7 @@ std::vector<std::string> namesOf(const ZrPropertyList& list) {
 using Names = std::vector<std::string>;
 
 ZrPropertyList& fill(ZrPropertyList& list, std::initializer_list<const char*> names) {
-    for (const char* n : names) list.addCopy(makeEntry(n));
+    for (const char* n : names) list.addCopy(propertyListMakeEntry(n));
     return list;
 }
 } // namespace
@@ -54,7 +54,7 @@ TEST(ZrPropertyList, EmptyList) {
 TEST(ZrPropertyList, AddCopyKeepsTheOrderOfAdding) {
     ZrPropertyList list;
     int owner = 0, value = 0;
-    ZrProperty tmpl = makeEntry("mValue", 10);
+    ZrProperty tmpl = propertyListMakeEntry("mValue", 10);
     tmpl.mAttr = ZrProperty::ATTR_ARRAY;
     tmpl.mpOwner = &owner;
     tmpl.mpLocation = &value;
@@ -76,7 +76,7 @@ TEST(ZrPropertyList, AddCopyKeepsTheOrderOfAdding) {
     EXPECT_EQ(copy->mpOlder, nullptr);
 
     fill(list, {"b", "c"});
-    EXPECT_EQ(namesOf(list), (Names{"mValue", "b", "c"}));
+    EXPECT_EQ(propertyListNamesOf(list), (Names{"mValue", "b", "c"}));
     EXPECT_EQ(list.getAt(0), copy);
     EXPECT_STREQ(list.getAt(2)->mName, "c");
     EXPECT_EQ(list.getAt(3), nullptr); // index equal to the count
@@ -85,9 +85,9 @@ TEST(ZrPropertyList, AddCopyKeepsTheOrderOfAdding) {
 
 TEST(ZrPropertyList, FindPrefersTheNewestEntry) {
     ZrPropertyList list;
-    ZrProperty* base = list.addCopy(makeEntry("mPos", 20));
-    list.addCopy(makeEntry("mSize", 6));
-    ZrProperty* shadow = list.addCopy(makeEntry("mPos", 12));
+    ZrProperty* base = list.addCopy(propertyListMakeEntry("mPos", 20));
+    list.addCopy(propertyListMakeEntry("mSize", 6));
+    ZrProperty* shadow = list.addCopy(propertyListMakeEntry("mPos", 12));
     EXPECT_EQ(list.find("mPos"), shadow);
     EXPECT_EQ(list.findTyped(20, "mPos"), base);
     EXPECT_EQ(list.findTyped(12, "mPos"), shadow);
@@ -101,23 +101,23 @@ TEST(ZrPropertyList, InsertCopy) {
     // After the newest entry: the copy becomes the head.
     ZrPropertyList list;
     fill(list, {"a", "b"});
-    ZrProperty* c = list.insertCopy(makeEntry("c"), list.getHead());
+    ZrProperty* c = list.insertCopy(propertyListMakeEntry("c"), list.getHead());
     EXPECT_EQ(list.getHead(), c);
     EXPECT_EQ(list.find("c"), c);
-    EXPECT_EQ(namesOf(list), (Names{"a", "b", "c"}));
+    EXPECT_EQ(propertyListNamesOf(list), (Names{"a", "b", "c"}));
 
     // In the middle, and before everything.
-    list.insertCopy(makeEntry("a2"), list.find("a"));
-    list.insertCopy(makeEntry("first"), nullptr);
-    EXPECT_EQ(namesOf(list), (Names{"first", "a", "a2", "b", "c"}));
+    list.insertCopy(propertyListMakeEntry("a2"), list.find("a"));
+    list.insertCopy(propertyListMakeEntry("first"), nullptr);
+    EXPECT_EQ(propertyListNamesOf(list), (Names{"first", "a", "a2", "b", "c"}));
     EXPECT_EQ(list.getHead(), c);
 
     // Null on an empty list: the only entry.
     ZrPropertyList empty;
-    ZrProperty* only = empty.insertCopy(makeEntry("only"), nullptr);
+    ZrProperty* only = empty.insertCopy(propertyListMakeEntry("only"), nullptr);
     EXPECT_EQ(empty.getHead(), only);
     EXPECT_EQ(empty.getTail(), only);
-    EXPECT_EQ(namesOf(empty), (Names{"only"}));
+    EXPECT_EQ(propertyListNamesOf(empty), (Names{"only"}));
 }
 
 TEST(ZrPropertyList, AddListCopy) {
@@ -128,15 +128,15 @@ TEST(ZrPropertyList, AddListCopy) {
     fill(list, {"a", "b"});
     ZrProperty* last = list.addListCopy(group, list.find("a"));
     EXPECT_STREQ(last->mName, "y");
-    EXPECT_EQ(namesOf(list), (Names{"a", "x", "y", "b"}));
+    EXPECT_EQ(propertyListNamesOf(list), (Names{"a", "x", "y", "b"}));
 
     last = list.addListCopy(group, nullptr);
-    EXPECT_EQ(namesOf(list), (Names{"x", "y", "a", "x", "y", "b"}));
+    EXPECT_EQ(propertyListNamesOf(list), (Names{"x", "y", "a", "x", "y", "b"}));
     EXPECT_EQ(last, list.getAt(1));
 
     last = list.addListCopy(group, list.getHead());
     EXPECT_EQ(list.getHead(), last);
-    EXPECT_EQ(namesOf(group), (Names{"x", "y"})); // the source is left alone
+    EXPECT_EQ(propertyListNamesOf(group), (Names{"x", "y"})); // the source is left alone
 
     ZrPropertyList none;
     EXPECT_EQ(list.addListCopy(none, list.getAt(0)), list.getAt(0));
@@ -150,7 +150,7 @@ TEST(ZrPropertyList, ClearedEntriesAreReusedOldestFirst) {
         for (uint32_t i = 0; i < 3; ++i) before[i] = list.getAt(i);
     }
     ZrPropertyList again;
-    for (ZrProperty* expected : before) EXPECT_EQ(again.addCopy(makeEntry("reuse")), expected);
+    for (ZrProperty* expected : before) EXPECT_EQ(again.addCopy(propertyListMakeEntry("reuse")), expected);
 }
 
 namespace {
@@ -159,11 +159,11 @@ class cBaseThing : public ZrObject {
 public:
     void createProperty(ZrPropertyList* list) override {
         ZrObject::createProperty(list);
-        ZrProperty e = makeEntry("mPos", 20);
+        ZrProperty e = propertyListMakeEntry("mPos", 20);
         e.mpOwner = this;
         e.mpLocation = &mPos;
         list->addCopy(e);
-        list->addCopy(makeEntry("mName", 14));
+        list->addCopy(propertyListMakeEntry("mName", 14));
     }
     float mPos[4] = {};
 };
@@ -172,7 +172,7 @@ public:
     void createProperty(ZrPropertyList* list) override {
         cBaseThing::createProperty(list);
         list->find("mName")->mAttr |= ZrProperty::ATTR_READONLY;
-        list->addCopy(makeEntry("mSpeed", 12));
+        list->addCopy(propertyListMakeEntry("mSpeed", 12));
     }
 };
 } // namespace
@@ -181,7 +181,7 @@ TEST(ZrPropertyList, CreationProtocol) {
     cDerivedThing thing;
     ZrPropertyList list;
     thing.createProperty(&list);
-    EXPECT_EQ(namesOf(list), (Names{"mPos", "mName", "mSpeed"}));
+    EXPECT_EQ(propertyListNamesOf(list), (Names{"mPos", "mName", "mSpeed"}));
     EXPECT_EQ(list.find("mPos")->mpLocation, thing.mPos);
     EXPECT_EQ(list.find("mPos")->mpOwner, &thing);
     EXPECT_EQ(list.find("mName")->mAttr, ZrProperty::ATTR_READONLY);
@@ -195,7 +195,7 @@ TEST(ZrPropertyList, ListsOnManyThreadsNeverShareEntries) {
             for (int round = 0; round < 200; ++round) {
                 ZrPropertyList list;
                 for (int i = 0; i < 40; ++i) {
-                    ZrProperty e = makeEntry("e");
+                    ZrProperty e = propertyListMakeEntry("e");
                     e.mpOwner = &marker;
                     e.mIndex = static_cast<uint32_t>(i);
                     list.addCopy(e);
@@ -320,5 +320,5 @@ TEST_F(ZrPropertyPoolTest, HeapListGoesBackThroughItsRecord) {
     delete object;
     EXPECT_EQ(mRecorder.mFrees, 1);
     ZrPropertyList next;
-    EXPECT_EQ(next.addCopy(makeEntry("b")), entry);
+    EXPECT_EQ(next.addCopy(propertyListMakeEntry("b")), entry);
 }

@@ -104,7 +104,7 @@ void bindScalar(P& e, bool array) {
 }
 
 /// An entry of `type` over `b`; array forms have two elements and address element 1.
-P makeEntry(uint16_t type, Form form, Backing& b) {
+P propertyMakeEntry(uint16_t type, Form form, Backing& b) {
     P e;
     e.mName = "mMember";
     e.mType = type;
@@ -313,7 +313,7 @@ TEST(ZrPropertyScalars, SetIntegerAndGetIntegerInEveryForm) {
             SCOPED_TRACE(std::string(row.type) + " " + std::to_string(row.in) + " " + formName(form));
             const uint16_t t = code(row.type);
             Backing b(t);
-            P e = makeEntry(t, form, b);
+            P e = propertyMakeEntry(t, form, b);
             e.setInteger(row.in);
             uint64_t stored = 0;
             std::memcpy(&stored, b.at(element(form)), b.mSize);
@@ -350,7 +350,7 @@ TEST(ZrPropertyScalars, WideningAndTruncation) {
             const uint16_t t = code(row.type);
             Backing b(t);
             std::memcpy(b.at(element(form)), &row.stored, b.mSize);
-            const P e = makeEntry(t, form, b);
+            const P e = propertyMakeEntry(t, form, b);
             EXPECT_EQ(e.getInteger(), row.integer);
         }
     }
@@ -358,17 +358,17 @@ TEST(ZrPropertyScalars, WideningAndTruncation) {
     // The typed getters give the stored bits as they are.
     Backing b(P::TYPE_S8);
     b.mFlat[0] = 0xFF;
-    const P s8 = makeEntry(P::TYPE_S8, FIELD, b);
+    const P s8 = propertyMakeEntry(P::TYPE_S8, FIELD, b);
     EXPECT_EQ(s8.getU8(), 0xFF);
     EXPECT_EQ(s8.getInteger(), -1);
 
     // setFloat: f32 as it is, f64 widened; other types unchanged.
     Backing bf(P::TYPE_F64);
-    P f = makeEntry(P::TYPE_F64, ACCESSOR, bf);
+    P f = propertyMakeEntry(P::TYPE_F64, ACCESSOR, bf);
     f.setFloat(0.1f);
     EXPECT_EQ(load<double>(bf.at(0)), double(0.1f));
     Backing bi(P::TYPE_S32);
-    P i = makeEntry(P::TYPE_S32, FIELD, bi);
+    P i = propertyMakeEntry(P::TYPE_S32, FIELD, bi);
     i.setFloat(3.0f);
     EXPECT_TRUE(bi.untouched());
 }
@@ -378,9 +378,9 @@ TEST(ZrPropertyScalars, TypedPairsRoundTrip) {
         SCOPED_TRACE(formName(form));
         Backing b8(P::TYPE_U8), b16(P::TYPE_S16), b32(P::TYPE_U32), b64(P::TYPE_S64), bf(P::TYPE_F32),
             bd(P::TYPE_F64);
-        P u8 = makeEntry(P::TYPE_U8, form, b8), s16 = makeEntry(P::TYPE_S16, form, b16),
-          u32 = makeEntry(P::TYPE_U32, form, b32), s64 = makeEntry(P::TYPE_S64, form, b64),
-          f = makeEntry(P::TYPE_F32, form, bf), d = makeEntry(P::TYPE_F64, form, bd);
+        P u8 = propertyMakeEntry(P::TYPE_U8, form, b8), s16 = propertyMakeEntry(P::TYPE_S16, form, b16),
+          u32 = propertyMakeEntry(P::TYPE_U32, form, b32), s64 = propertyMakeEntry(P::TYPE_S64, form, b64),
+          f = propertyMakeEntry(P::TYPE_F32, form, bf), d = propertyMakeEntry(P::TYPE_F64, form, bd);
         u8.setU8(0x9C);
         s16.setU16(0xBEEF);
         u32.setU32(0xDEADBEEF);
@@ -401,7 +401,7 @@ TEST(ZrPropertyScalars, IndexedF32AccessorAsksTheCountFirst) {
     Backing b(P::TYPE_F32);
     const float value = 4.5f;
     std::memcpy(b.at(1), &value, 4);
-    P e = makeEntry(P::TYPE_F32, ACCESSOR_ARRAY, b);
+    P e = propertyMakeEntry(P::TYPE_F32, ACCESSOR_ARRAY, b);
     EXPECT_EQ(e.getF32(), 4.5f);
     EXPECT_EQ(b.mGets, 1);
 
@@ -415,7 +415,7 @@ TEST(ZrPropertyScalars, IndexedF32AccessorAsksTheCountFirst) {
 
 TEST(ZrPropertyScalars, FieldArrayIndexAtOrPastTheCountReachesNothing) {
     Backing b(P::TYPE_U32);
-    P e = makeEntry(P::TYPE_U32, FIELD_ARRAY, b);
+    P e = propertyMakeEntry(P::TYPE_U32, FIELD_ARRAY, b);
     for (uint32_t index : {2u, 3u, 0xFFFFFFFFu}) {
         e.mIndex = index;
         e.setU32(7);
@@ -426,14 +426,14 @@ TEST(ZrPropertyScalars, FieldArrayIndexAtOrPastTheCountReachesNothing) {
     EXPECT_TRUE(b.untouched());
 
     // A single value is the one at the location, whatever the index says.
-    P single = makeEntry(P::TYPE_U32, FIELD, b);
+    P single = propertyMakeEntry(P::TYPE_U32, FIELD, b);
     single.mIndex = 1;
     single.setU32(9);
     EXPECT_EQ(load<uint32_t>(b.at(0)), 9u);
     EXPECT_TRUE(b.untouched(4));
 
     // No location: nothing.
-    P none = makeEntry(P::TYPE_U32, FIELD, b);
+    P none = propertyMakeEntry(P::TYPE_U32, FIELD, b);
     none.mpLocation = nullptr;
     none.setU32(1);
     EXPECT_EQ(none.getU32(), 0u);
@@ -480,7 +480,7 @@ TEST(ZrPropertyTypes, OperationsLeaveOtherTypesAlone) {
             if (w.accepts.count(t) || (t == P::TYPE_CUSTOM && std::string(w.name) == "setObject")) continue;
             SCOPED_TRACE(std::string(w.name) + " on " + P::getTypeName(t));
             Backing b(t);
-            P e = makeEntry(t, FIELD, b);
+            P e = propertyMakeEntry(t, FIELD, b);
             w.write(e);
             EXPECT_TRUE(b.untouched());
         }
@@ -490,7 +490,7 @@ TEST(ZrPropertyTypes, OperationsLeaveOtherTypesAlone) {
     for (uint16_t t : types) {
         SCOPED_TRACE(P::getTypeName(t));
         Backing b(t);
-        const P e = makeEntry(t, FIELD, b);
+        const P e = propertyMakeEntry(t, FIELD, b);
         if (!codes({"bool", "u8", "s8"}).count(t)) { EXPECT_EQ(e.getU8(), 0); }
         if (!codes({"u16", "s16"}).count(t)) { EXPECT_EQ(e.getU16(), 0); }
         if (!codes({"u32", "s32"}).count(t)) { EXPECT_EQ(e.getU32(), 0u); }
@@ -539,7 +539,7 @@ TEST(ZrPropertyValues, FieldWritesFollowTheLayout) {
             const uint32_t size = b.mSize;
             unsigned char in[P::VALUE_MAX];
             for (uint32_t i = 0; i < size; ++i) in[i] = static_cast<unsigned char>(i + 1);
-            P e = makeEntry(t, form, b);
+            P e = propertyMakeEntry(t, form, b);
             e.setValue(in);
 
             const unsigned char* member = b.at(element(form));
@@ -565,7 +565,7 @@ TEST(ZrPropertyValues, FieldArrayIndexAtTheCountWritesNothing) {
     for (uint16_t t : valueTypes()) {
         SCOPED_TRACE(P::getTypeName(t));
         Backing b(t);
-        P e = makeEntry(t, FIELD_ARRAY, b);
+        P e = propertyMakeEntry(t, FIELD_ARRAY, b);
         e.mIndex = 2;
         unsigned char in[P::VALUE_MAX] = {};
         e.setValue(in);
@@ -609,7 +609,7 @@ TEST(ZrPropertyValues, Vector4Conversions) {
             SCOPED_TRACE(std::string(row.type) + " " + formName(form));
             const uint16_t t = code(row.type);
             Backing b(t);
-            P e = makeEntry(t, form, b);
+            P e = propertyMakeEntry(t, form, b);
             e.setVector4(row.set);
             const unsigned char* member = b.at(element(form));
             for (size_t i = 0; i < row.stored.size(); ++i)
@@ -623,11 +623,11 @@ TEST(ZrPropertyValues, Vector4Conversions) {
     Backing b(P::TYPE_RANGEU16);
     const uint16_t range[2] = {10, 5};
     std::memcpy(b.at(0), range, 4);
-    EXPECT_EQ(makeEntry(P::TYPE_RANGEU16, FIELD, b).getVector4(), ZrVector4(10, 15, 0, 0));
+    EXPECT_EQ(propertyMakeEntry(P::TYPE_RANGEU16, FIELD, b).getVector4(), ZrVector4(10, 15, 0, 0));
     Backing c(P::TYPE_COLOR);
     const unsigned char rgba[4] = {255, 0, 51, 102};
     std::memcpy(c.at(0), rgba, 4);
-    const ZrVector4 colour = makeEntry(P::TYPE_COLOR, ACCESSOR, c).getVector4();
+    const ZrVector4 colour = propertyMakeEntry(P::TYPE_COLOR, ACCESSOR, c).getVector4();
     EXPECT_FLOAT_EQ(colour.x, 1.0f);
     EXPECT_FLOAT_EQ(colour.y, 0.0f);
     EXPECT_FLOAT_EQ(colour.z, 0.2f);
@@ -635,7 +635,7 @@ TEST(ZrPropertyValues, Vector4Conversions) {
 
     // Other types: the zero vector.
     Backing q(P::TYPE_QUATERNION);
-    EXPECT_EQ(makeEntry(P::TYPE_QUATERNION, FIELD, q).getVector4(), ZrVector4());
+    EXPECT_EQ(propertyMakeEntry(P::TYPE_QUATERNION, FIELD, q).getVector4(), ZrVector4());
 }
 
 TEST(ZrPropertyValues, Matrix44Conversions) {
@@ -667,7 +667,7 @@ TEST(ZrPropertyValues, Matrix44Conversions) {
             SCOPED_TRACE(std::string(row.type) + " " + formName(form));
             const uint16_t t = code(row.type);
             Backing b(t);
-            P e = makeEntry(t, form, b);
+            P e = propertyMakeEntry(t, form, b);
             e.setMatrix44(m);
             const ZrMatrix44 got = e.getMatrix44();
             for (int r = 0; r < 4; ++r)
@@ -687,7 +687,7 @@ TEST(ZrPropertyValues, Matrix44Conversions) {
 
     // Other types: the identity, and nothing stored.
     Backing b(P::TYPE_VECTOR4);
-    P e = makeEntry(P::TYPE_VECTOR4, FIELD, b);
+    P e = propertyMakeEntry(P::TYPE_VECTOR4, FIELD, b);
     e.setMatrix44(m);
     EXPECT_TRUE(b.untouched());
     EXPECT_EQ(e.getMatrix44(), ZrMatrix44::identity());
@@ -938,7 +938,7 @@ TEST(ZrPropertyCounts, Events) {
 // --- property entries as values --------------------------------------------------------
 
 namespace {
-std::vector<std::string> namesOf(const ZrPropertyList& list) {
+std::vector<std::string> propertyNamesOf(const ZrPropertyList& list) {
     std::vector<std::string> names;
     const ZrProperty* last = nullptr;
     for (const ZrProperty* e = list.getTail(); e; e = e->mpNewer) {
@@ -984,7 +984,7 @@ TEST(ZrPropertyEntries, PropertyListAppendsOrReplaces) {
     // An index equal to the count appends.
     e.mIndex = 2;
     e.setPropertyEntry(named("c", P::TYPE_F32));
-    EXPECT_EQ(namesOf(list), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(propertyNamesOf(list), (std::vector<std::string>{"a", "b", "c"}));
 
     // A smaller index replaces the contents; the entry stays in its place.
     ZrProperty* first = list.getAt(0);
@@ -995,7 +995,7 @@ TEST(ZrPropertyEntries, PropertyListAppendsOrReplaces) {
     e.setPropertyEntry(record);
     EXPECT_EQ(list.getAt(0), first);
     EXPECT_EQ(first->mType, P::TYPE_VECTOR3);
-    EXPECT_EQ(namesOf(list), (std::vector<std::string>{"x", "b", "c"}));
+    EXPECT_EQ(propertyNamesOf(list), (std::vector<std::string>{"x", "b", "c"}));
 
     P out;
     e.mIndex = 2;

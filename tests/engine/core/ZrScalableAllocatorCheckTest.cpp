@@ -15,17 +15,17 @@
 
 namespace {
 
-constexpr uint32_t kMB = 1024 * 1024;
+constexpr uint32_t kScalableAllocatorCheckMB = 1024 * 1024;
 using SA = ZrScalableAllocator;
 
-struct Deleter {
+struct ScalableAllocatorCheckDeleter {
     void operator()(ZrAllocator* a) const { delete a; }
 };
-using ScalablePtr = std::unique_ptr<SA, Deleter>;
+using ScalableCheckPtr = std::unique_ptr<SA, ScalableAllocatorCheckDeleter>;
 
-ScalablePtr makePool(uint32_t size, uint32_t attr = SA::ATTR_DEFAULT, uint32_t managers = 8,
+ScalableCheckPtr scalableAllocatorCheckMakePool(uint32_t size, uint32_t attr = SA::ATTR_DEFAULT, uint32_t managers = 8,
                      uint32_t poolType = SA::ALLOC_POOL_64KB) {
-    ScalablePtr a(new SA);
+    ScalableCheckPtr a(new SA);
     EXPECT_TRUE(a->initPool("Scalable", ZrAllocator::TYPE_VIRTUAL, size, attr, poolType, managers));
     return a;
 }
@@ -55,11 +55,11 @@ public:
 
 TEST(ZrScalableAllocatorCheck, HealthyPoolPassesSilently) {
     ZrLogCapture log;
-    ScalablePtr none(new SA);
+    ScalableCheckPtr none(new SA);
     ASSERT_TRUE(none->initPool("Empty", ZrAllocator::TYPE_VIRTUAL, 0, SA::ATTR_DEFAULT, SA::ALLOC_POOL_64KB, 8));
     EXPECT_FALSE(none->checkMemory(true)) << "no pool";
 
-    auto a = makePool(kMB, SA::ATTR_DEFAULT | SA::ATTR_DEV_ENABLE_TERM);
+    auto a = scalableAllocatorCheckMakePool(kScalableAllocatorCheckMB, SA::ATTR_DEFAULT | SA::ATTR_DEV_ENABLE_TERM);
     log.clear();
     EXPECT_TRUE(a->checkMemory(true)) << "an empty pool";
     std::vector<void*> blocks;
@@ -75,7 +75,7 @@ TEST(ZrScalableAllocatorCheck, HealthyPoolPassesSilently) {
 
 TEST(ZrScalableAllocatorCheck, OverrunPastTheDataIsReported) {
     ZrLogCapture log;
-    auto a = makePool(kMB, SA::ATTR_DEFAULT | SA::ATTR_DEV_ENABLE_TERM);
+    auto a = scalableAllocatorCheckMakePool(kScalableAllocatorCheckMB, SA::ATTR_DEFAULT | SA::ATTR_DEV_ENABLE_TERM);
     char* before = static_cast<char*>(a->allocateEx(13, 16, 0, 6));
     char* p = static_cast<char*>(a->allocateEx(13, 16, SA::DTI.getId(), 7));
     ASSERT_NE(p, nullptr);
@@ -95,7 +95,7 @@ TEST(ZrScalableAllocatorCheck, OverrunPastTheDataIsReported) {
     EXPECT_TRUE(log.all().empty());
 
     // Without terminators there is nothing to compare.
-    auto plain = makePool(kMB);
+    auto plain = scalableAllocatorCheckMakePool(kScalableAllocatorCheckMB);
     char* q = static_cast<char*>(plain->allocate(13, 16));
     ZrAllocator::poke8(q + 13, 0x55);
     EXPECT_TRUE(plain->checkMemory(false));
@@ -106,7 +106,7 @@ TEST(ZrScalableAllocatorCheck, OverrunPastTheDataIsReported) {
 
 TEST(ZrScalableAllocatorCheck, BrokenControlNodeStopsTheWalk) {
     ZrLogCapture log;
-    auto a = makePool(kMB);
+    auto a = scalableAllocatorCheckMakePool(kScalableAllocatorCheckMB);
     char* first = static_cast<char*>(a->allocateIn(100, 0, 16, 0, 9));
     char* second = static_cast<char*>(a->allocateIn(100, 0, 16, 0, 10));
     ASSERT_EQ(second - first, 176) << "neighbours in one chunk";
@@ -165,7 +165,7 @@ int32_t startWaiterWhileHeld(const char*, uint32_t) {
 
 TEST(ZrScalableAllocatorCheck, WaiterOnAHeldManagerIsWokenWhenTheCheckEnds) {
     ZrLogCapture log;
-    auto a = makePool(kMB);
+    auto a = scalableAllocatorCheckMakePool(kScalableAllocatorCheckMB);
     char* first = static_cast<char*>(a->allocateIn(100, 0, 16, 0, 0));
     char* second = static_cast<char*>(a->allocateIn(100, 0, 16, 0, 0));
     ZrAllocator::poke16(second - 48, 0x1234);
@@ -192,7 +192,7 @@ TEST(ZrScalableAllocatorCheck, WaiterOnAHeldManagerIsWokenWhenTheCheckEnds) {
 
 TEST(ZrScalableAllocatorCheck, MarkerSearches) {
     ZrLogCapture log;
-    auto a = makePool(kMB);
+    auto a = scalableAllocatorCheckMakePool(kScalableAllocatorCheckMB);
     void* old = a->allocateEx(1000, 16, 0, 1);
     ASSERT_TRUE(a->setMarker(3));
     char* p1 = static_cast<char*>(a->allocateIn(100, 6, 16, 0, 2));
@@ -258,7 +258,7 @@ TEST(ZrScalableAllocatorCheck, MarkerSearches) {
 // checks the pool; at the end every block is back and the pool is whole again.
 TEST(ZrScalableAllocatorCheck, ContentionEndsWithEveryBlockBack) {
     ZrLogCapture log;
-    auto a = makePool(8 * kMB, SA::ATTR_DEFAULT | SA::ATTR_DEV_ENABLE_TERM, 8, SA::ALLOC_POOL_16KB);
+    auto a = scalableAllocatorCheckMakePool(8 * kScalableAllocatorCheckMB, SA::ATTR_DEFAULT | SA::ATTR_DEV_ENABLE_TERM, 8, SA::ALLOC_POOL_16KB);
     constexpr int kThreads = 4;
     constexpr int kRounds = 3000;
     std::atomic<bool> done{false};

@@ -11,16 +11,16 @@
 
 namespace {
 
-constexpr uint32_t kMB = 1024 * 1024;
+constexpr uint32_t kScalableAllocatorMB = 1024 * 1024;
 
-struct Deleter {
+struct ScalableAllocatorDeleter {
     void operator()(ZrAllocator* a) const { delete a; }
 };
-using ScalablePtr = std::unique_ptr<ZrScalableAllocator, Deleter>;
+using ScalableTestPtr = std::unique_ptr<ZrScalableAllocator, ScalableAllocatorDeleter>;
 
-ScalablePtr makePool(uint32_t size, uint32_t poolType = ZrScalableAllocator::ALLOC_POOL_64KB,
+ScalableTestPtr scalableAllocatorMakePool(uint32_t size, uint32_t poolType = ZrScalableAllocator::ALLOC_POOL_64KB,
                      uint32_t managers = 8, uint32_t attr = ZrScalableAllocator::ATTR_DEFAULT) {
-    ScalablePtr a(new ZrScalableAllocator);
+    ScalableTestPtr a(new ZrScalableAllocator);
     EXPECT_TRUE(a->initPool("Scalable", ZrAllocator::TYPE_VIRTUAL, size, attr, poolType, managers));
     return a;
 }
@@ -42,7 +42,7 @@ void expectAllReturned(ZrScalableAllocator& a) {
 // A block of 100 bytes: need 128, 11 units; node 48 bytes before the data; user data in the last word.
 TEST(ZrScalableAllocator, BlockLayout) {
     ZrLogCapture log;
-    auto a = makePool(kMB);
+    auto a = scalableAllocatorMakePool(kScalableAllocatorMB);
     char* p = static_cast<char*>(a->allocateEx(100, 16, 0, 0x12345678));
     ASSERT_NE(p, nullptr);
     const char* node = p - 48;
@@ -63,7 +63,7 @@ TEST(ZrScalableAllocator, BlockLayout) {
 
 TEST(ZrScalableAllocator, TerminatorAfterData) {
     ZrLogCapture log;
-    auto a = makePool(kMB, ZrScalableAllocator::ALLOC_POOL_64KB, 8,
+    auto a = scalableAllocatorMakePool(kScalableAllocatorMB, ZrScalableAllocator::ALLOC_POOL_64KB, 8,
                       ZrScalableAllocator::ATTR_DEFAULT | ZrScalableAllocator::ATTR_DEV_ENABLE_TERM);
     for (uint32_t size : {1u, 13u, 100u, 1000u}) {
         char* p = static_cast<char*>(a->allocate(size, 16));
@@ -81,7 +81,7 @@ TEST(ZrScalableAllocator, TerminatorAfterData) {
 
 TEST(ZrScalableAllocator, SmallRequestsGoToTheLastManager) {
     ZrLogCapture log;
-    auto a = makePool(4 * kMB);
+    auto a = scalableAllocatorMakePool(4 * kScalableAllocatorMB);
     std::vector<void*> small, large;
     for (int i = 0; i < 1000; ++i) small.push_back(a->allocate(16, 16));
     EXPECT_EQ(a->getManagerActive(8), 1000u);
@@ -105,7 +105,7 @@ TEST(ZrScalableAllocator, SmallRequestsGoToTheLastManager) {
 
 TEST(ZrScalableAllocator, OneManagerServesEverything) {
     ZrLogCapture log;
-    auto a = makePool(kMB, ZrScalableAllocator::ALLOC_POOL_4KB, 1);
+    auto a = scalableAllocatorMakePool(kScalableAllocatorMB, ZrScalableAllocator::ALLOC_POOL_4KB, 1);
     std::vector<void*> blocks;
     for (uint32_t size : {8u, 64u, 500u, 3000u}) blocks.push_back(a->allocate(size, 16));
     for (void* p : blocks) EXPECT_EQ(a->getManagerOf(p), 1u);
@@ -119,7 +119,7 @@ TEST(ZrScalableAllocator, OneManagerServesEverything) {
 
 TEST(ZrScalableAllocator, AllocateInPrefersTheGivenManager) {
     ZrLogCapture log;
-    auto a = makePool(kMB);
+    auto a = scalableAllocatorMakePool(kScalableAllocatorMB);
     void* p = a->allocateIn(16, 2, 16, 0, 0);
     EXPECT_EQ(a->getManagerOf(p), 3u);
     a->free(p);
@@ -134,7 +134,7 @@ TEST(ZrScalableAllocator, EveryFreeOrderRestoresThePool) {
                               ZrScalableAllocator::ALLOC_POOL_48KB, ZrScalableAllocator::ALLOC_POOL_64KB}) {
         for (int order = 0; order < 3; ++order) {
             SCOPED_TRACE(testing::Message() << "pool type " << poolType << " order " << order);
-            auto a = makePool(2 * kMB, poolType);
+            auto a = scalableAllocatorMakePool(2 * kScalableAllocatorMB, poolType);
             std::mt19937 rng(11 + order);
             std::vector<std::pair<char*, uint32_t>> blocks;
             for (int i = 0; i < 400; ++i) {
@@ -184,7 +184,7 @@ TEST(ZrScalableAllocator, FirstFitFollowsTheFreeListOrder) {
     ZrLogCapture log;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "request " << c.request << " expects block " << c.expected);
-        auto a = makePool(kMB);
+        auto a = scalableAllocatorMakePool(kScalableAllocatorMB);
         char* blocks[3];
         void* small[2];
         std::vector<void*> keep;
@@ -208,7 +208,7 @@ TEST(ZrScalableAllocator, FirstFitFollowsTheFreeListOrder) {
 
 TEST(ZrScalableAllocator, AlignedBlocks) {
     ZrLogCapture log;
-    auto a = makePool(kMB);
+    auto a = scalableAllocatorMakePool(kScalableAllocatorMB);
     std::vector<void*> blocks;
     for (uint32_t alignment : {32u, 64u, 256u, 4096u}) {
         char* p = static_cast<char*>(a->allocateTyped(77, alignment, 5));
@@ -225,7 +225,7 @@ TEST(ZrScalableAllocator, AlignedBlocks) {
 // The largest global node is taken whole when none has the wanted chunk size.
 TEST(ZrScalableAllocator, TakesTheLargestNodeWholeWhenNothingHasTheWantedSize) {
     ZrLogCapture log;
-    auto a = makePool(48 * 1024); // 3072 units: less than one 64 KB chunk
+    auto a = scalableAllocatorMakePool(48 * 1024); // 3072 units: less than one 64 KB chunk
     void* p = a->allocate(100, 16);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(a->getGlobalPoolCount(), 0u);
@@ -236,7 +236,7 @@ TEST(ZrScalableAllocator, TakesTheLargestNodeWholeWhenNothingHasTheWantedSize) {
 TEST(ZrScalableAllocator, FailuresAreReported) {
     ZrLogCapture log;
     {
-        auto empty = makePool(0);
+        auto empty = scalableAllocatorMakePool(0);
         EXPECT_EQ(empty->allocate(16, 16), nullptr);
         EXPECT_EQ(empty->allocateIn(16, 0, 16, 0, 0), nullptr);
         EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
@@ -244,7 +244,7 @@ TEST(ZrScalableAllocator, FailuresAreReported) {
         empty->free(nullptr);
     }
     log.clear();
-    auto a = makePool(64 * 1024);
+    auto a = scalableAllocatorMakePool(64 * 1024);
     void* p = a->allocate(1000, 16);
     const uint32_t used = a->mUsedSize;
     const uint32_t maxAvail = a->getMaxAvail();
@@ -261,7 +261,7 @@ TEST(ZrScalableAllocator, FailuresAreReported) {
 // A second free or a pointer that is no block is reported and changes nothing.
 TEST(ZrScalableAllocator, InvalidFreesAreRefused) {
     ZrLogCapture log;
-    auto a = makePool(kMB);
+    auto a = scalableAllocatorMakePool(kScalableAllocatorMB);
     char* p = static_cast<char*>(a->allocate(64, 16));
     char* q = static_cast<char*>(a->allocate(64, 16));
     a->free(p);
@@ -279,7 +279,7 @@ TEST(ZrScalableAllocator, InvalidFreesAreRefused) {
 
 TEST(ZrScalableAllocator, LeakReportAtDestruction) {
     ZrLogCapture log;
-    auto a = makePool(kMB);
+    auto a = scalableAllocatorMakePool(kScalableAllocatorMB);
     void* p = a->allocateTyped(40, 16, ZrScalableAllocator::DTI.getId());
     ASSERT_NE(p, nullptr);
     char* node = static_cast<char*>(p) - 48;
@@ -297,7 +297,7 @@ TEST(ZrScalableAllocator, LeakReportAtDestruction) {
 
 TEST(ZrScalableAllocator, MarkersAreStampedIntoNewBlocks) {
     ZrLogCapture log;
-    auto a = makePool(kMB);
+    auto a = scalableAllocatorMakePool(kScalableAllocatorMB);
     EXPECT_TRUE(a->setMarker(0x1FE));
     char* p = static_cast<char*>(a->allocate(32, 16));
     EXPECT_EQ(a->nextMarker(), 0xFFu);
@@ -313,7 +313,7 @@ TEST(ZrScalableAllocator, UsageLineAndFactory) {
     ZrLogCapture log;
     ZrObject* object = ZrScalableAllocator::DTI.newInstance();
     ASSERT_NE(object, nullptr);
-    ScalablePtr a(static_cast<ZrScalableAllocator*>(object));
+    ScalableTestPtr a(static_cast<ZrScalableAllocator*>(object));
     a->initPool("Report", ZrAllocator::TYPE_VIRTUAL, 65536, ZrScalableAllocator::ATTR_DEFAULT,
                 ZrScalableAllocator::ALLOC_POOL_NONE, 8);
     void* p = a->allocate(16, 16); // a block of 6 units in a chunk of 9 taken from the pool
@@ -333,7 +333,7 @@ TEST(ZrScalableAllocator, UsageLineAndFactory) {
 TEST(ZrScalableAllocator, InitOverUsesOnlyTheGivenMemory) {
     ZrLogCapture log;
     alignas(16) static char memory[64 * 1024 + 40];
-    ScalablePtr a(new ZrScalableAllocator);
+    ScalableTestPtr a(new ZrScalableAllocator);
     EXPECT_TRUE(a->initOver("Over", memory + 8, 64 * 1024 + 20, 0, ZrScalableAllocator::ALLOC_POOL_4KB, 2));
     EXPECT_EQ(a->getMemoryHead(), memory + 16);
     EXPECT_EQ(a->mbOwnsMemory, 0u);
@@ -348,7 +348,7 @@ TEST(ZrScalableAllocator, InitOverUsesOnlyTheGivenMemory) {
 // spread over the others); some blocks are freed by another thread. Every block comes back.
 TEST(ZrScalableAllocator, ThreadsReturnEveryBlock) {
     ZrLogCapture log;
-    auto a = makePool(16 * kMB);
+    auto a = scalableAllocatorMakePool(16 * kScalableAllocatorMB);
     ZrAllocatorChurn churn;
     churn.keep = 16;
     churn.request = [](std::mt19937& rng) {
@@ -371,7 +371,7 @@ TEST(ZrScalableAllocator, ThreadsReturnEveryBlock) {
 // Only the caller's bytes are addressable: an overrun into the trailer or the next node is reported.
 TEST(ZrScalableAllocator, OnlyTheCallersBytesAreAddressable) {
     ZrLogCapture log;
-    auto a = makePool(kMB);
+    auto a = scalableAllocatorMakePool(kScalableAllocatorMB);
     char* p = static_cast<char*>(a->allocate(100, 16));
     EXPECT_FALSE(__asan_region_is_poisoned(p, 100));
     EXPECT_TRUE(__asan_address_is_poisoned(p + 100));

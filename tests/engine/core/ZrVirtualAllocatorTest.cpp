@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr uint32_t kMB = 1024 * 1024;
+constexpr uint32_t kVirtualAllocatorMB = 1024 * 1024;
 
-struct Deleter {
+struct VirtualAllocatorDeleter {
     void operator()(ZrAllocator* a) const { delete a; }
 };
-using VirtualPtr = std::unique_ptr<ZrVirtualAllocator, Deleter>;
+using VirtualPtr = std::unique_ptr<ZrVirtualAllocator, VirtualAllocatorDeleter>;
 
 VirtualPtr makeVirtual(uint32_t size, uint32_t reserve) {
     VirtualPtr a(new ZrVirtualAllocator);
@@ -23,7 +23,7 @@ VirtualPtr makeVirtual(uint32_t size, uint32_t reserve) {
 }
 
 // One free area spans the reservation and only its first page is committed.
-void expectWhole(ZrVirtualAllocator& a) {
+void virtualAllocatorExpectWhole(ZrVirtualAllocator& a) {
     const char* h = a.getRegion();
     EXPECT_EQ(ZrAllocator::peek32(h + ZrVirtualAllocator::HEADER_EXTENT), a.getReserveSize() / 16);
     EXPECT_EQ(ZrAllocator::peek32(h + ZrVirtualAllocator::HEADER_SPARE), a.getReserveSize() / 16 - 2);
@@ -43,17 +43,17 @@ TEST(ZrVirtualAllocator, SizeClasses) {
 TEST(ZrVirtualAllocator, FreshAllocator) {
     ZrLogCapture log;
     VirtualPtr a(new ZrVirtualAllocator);
-    ASSERT_TRUE(a->init("Big", ZrAllocator::TYPE_VIRTUAL, 3 * kMB + 1, 0));
-    EXPECT_EQ(a->getReserveSize(), 512u * kMB);
+    ASSERT_TRUE(a->init("Big", ZrAllocator::TYPE_VIRTUAL, 3 * kVirtualAllocatorMB + 1, 0));
+    EXPECT_EQ(a->getReserveSize(), 512u * kVirtualAllocatorMB);
     EXPECT_EQ(a->getCommitLimitPages(), 49u);
     EXPECT_EQ(a->mTotalSize, 49u * 65536u);
-    expectWhole(*a);
+    virtualAllocatorExpectWhole(*a);
 }
 
 // A block of 100 bytes takes 7 units of data behind its header: capacity 112.
 TEST(ZrVirtualAllocator, BlockCapacityAndAlignment) {
     ZrLogCapture log;
-    auto a = makeVirtual(4 * kMB, 16 * kMB);
+    auto a = makeVirtual(4 * kVirtualAllocatorMB, 16 * kVirtualAllocatorMB);
     char* p = static_cast<char*>(a->allocate(100, 16));
     ASSERT_EQ(p, a->getRegion() + 32);
     EXPECT_EQ(a->getSize(p), 112u);
@@ -70,13 +70,13 @@ TEST(ZrVirtualAllocator, BlockCapacityAndAlignment) {
     a->free(q);
     a->free(p);
     a->free(r);
-    expectWhole(*a);
+    virtualAllocatorExpectWhole(*a);
 }
 
 // 1 MB of commit limit is 16 pages: the block that would touch a 17th page fails silently.
 TEST(ZrVirtualAllocator, CommitLimit) {
     ZrLogCapture log;
-    auto a = makeVirtual(kMB, 4 * kMB);
+    auto a = makeVirtual(kVirtualAllocatorMB, 4 * kVirtualAllocatorMB);
     EXPECT_EQ(a->getCommitLimitPages(), 16u);
     std::vector<void*> blocks;
     while (void* p = a->allocate(60000, 16)) blocks.push_back(p);
@@ -84,12 +84,12 @@ TEST(ZrVirtualAllocator, CommitLimit) {
     EXPECT_EQ(a->getCommittedPages(), 16u);
     EXPECT_TRUE(log.lines(ZrLog::CHANNEL_ERROR).empty());
     for (void* p : blocks) a->free(p);
-    expectWhole(*a);
+    virtualAllocatorExpectWhole(*a);
 }
 
 TEST(ZrVirtualAllocator, FreedPagesGoBack) {
     ZrLogCapture log;
-    auto a = makeVirtual(8 * kMB, 16 * kMB);
+    auto a = makeVirtual(8 * kVirtualAllocatorMB, 16 * kVirtualAllocatorMB);
     void* first = a->allocate(200000, 16);
     void* middle = a->allocate(400000, 16);
     void* last = a->allocate(200000, 16);
@@ -104,13 +104,13 @@ TEST(ZrVirtualAllocator, FreedPagesGoBack) {
     a->free(again);
     a->free(last);
     a->free(first);
-    expectWhole(*a);
+    virtualAllocatorExpectWhole(*a);
 }
 
 TEST(ZrVirtualAllocator, FailuresAndInvalidFrees) {
     ZrLogCapture log;
-    auto a = makeVirtual(kMB, kMB);
-    EXPECT_EQ(a->allocate(2 * kMB, 16), nullptr);
+    auto a = makeVirtual(kVirtualAllocatorMB, kVirtualAllocatorMB);
+    EXPECT_EQ(a->allocate(2 * kVirtualAllocatorMB, 16), nullptr);
     EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR),
               std::vector<std::string>{"heap malloc failed  called from Virtual : No=0 Size=2097152\n"});
     char* p = static_cast<char*>(a->allocate(64, 16));
@@ -123,25 +123,25 @@ TEST(ZrVirtualAllocator, FailuresAndInvalidFrees) {
     EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR), std::vector<std::string>(2, "Virtual: Invalid block header!\n"));
     EXPECT_EQ(a->getSize(p), 0u);
     a->free(q);
-    expectWhole(*a);
+    virtualAllocatorExpectWhole(*a);
 }
 
 TEST(ZrVirtualAllocator, ThreadsOverAThreadSafeRange) {
     ZrLogCapture log;
     VirtualPtr a(new ZrVirtualAllocator);
-    ASSERT_TRUE(a->init("Shared", ZrAllocator::TYPE_VIRTUAL, 32 * kMB, ZrAllocator::ATTR_THREADSAFE));
+    ASSERT_TRUE(a->init("Shared", ZrAllocator::TYPE_VIRTUAL, 32 * kVirtualAllocatorMB, ZrAllocator::ATTR_THREADSAFE));
     ZrAllocatorChurn churn;
     churn.operations = 1500;
     churn.request = [](std::mt19937& rng) { return std::make_pair(1 + uint32_t(rng() % 20000), 16u << (rng() % 3)); };
     std::vector<ZrAllocatorChurn::Block> kept;
     EXPECT_EQ(churn.run(*a, kept), 0);
-    expectWhole(*a);
+    virtualAllocatorExpectWhole(*a);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
 TEST(ZrVirtualAllocator, OnlyTheCallersBytesAreAddressable) {
     ZrLogCapture log;
-    auto a = makeVirtual(kMB, kMB);
+    auto a = makeVirtual(kVirtualAllocatorMB, kVirtualAllocatorMB);
     char* p = static_cast<char*>(a->allocate(100, 16));
     EXPECT_FALSE(__asan_region_is_poisoned(p, 100));
     EXPECT_TRUE(__asan_address_is_poisoned(p + 100));

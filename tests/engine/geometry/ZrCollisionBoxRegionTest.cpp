@@ -10,7 +10,7 @@ using namespace ZrCollision;
 
 namespace {
 
-const ZrAABB kBox{{0, 0, 0}, {1, 2, 3}};
+const ZrAABB kBoxRegionBox{{0, 0, 0}, {1, 2, 3}};
 
 std::vector<int> markedEdges(int code) {
     uint8_t flags[AABB_EDGE_NUM];
@@ -24,8 +24,8 @@ std::vector<int> markedEdges(int code) {
 /// Whether the point lies on the face of the box named by a one-bit region code.
 bool onFace(const ZrVector3& p, int bit) {
     for (int k = 0; k < 3; ++k) {
-        if (bit == 1 << (2 * k)) return p[k] == kBox.minpos[k];
-        if (bit == 2 << (2 * k)) return p[k] == kBox.maxpos[k];
+        if (bit == 1 << (2 * k)) return p[k] == kBoxRegionBox.minpos[k];
+        if (bit == 2 << (2 * k)) return p[k] == kBoxRegionBox.maxpos[k];
     }
     return false;
 }
@@ -48,10 +48,10 @@ TEST(ZrCollisionBoxRegion, NumberedEdgesLieOnTheirFaces) {
         uint8_t flags[AABB_EDGE_NUM];
         getAABBEdgeMask(bit, flags);
         ZrVector3 c[4];
-        ASSERT_TRUE(getAABBFace(c[0], c[1], c[2], c[3], kBox, bit));
+        ASSERT_TRUE(getAABBFace(c[0], c[1], c[2], c[3], kBoxRegionBox, bit));
         for (int i = 0; i < AABB_EDGE_NUM; ++i) {
             ZrLineSegment e;
-            if (!getAABBEdge(kBox, e, flags, i)) continue;
+            if (!getAABBEdge(kBoxRegionBox, e, flags, i)) continue;
             EXPECT_TRUE(onFace(e.p0, bit) && onFace(e.p1, bit)) << "edge " << i << " face " << bit;
             // One axis changes along an edge.
             const ZrVector3 d = e.p1 - e.p0;
@@ -68,14 +68,14 @@ TEST(ZrCollisionBoxRegion, NumberedEdgesLieOnTheirFaces) {
     uint8_t all[AABB_EDGE_NUM];
     getAABBEdgeMask(0, all);
     ZrLineSegment e;
-    ASSERT_TRUE(getAABBEdge(kBox, e, all, 1));
+    ASSERT_TRUE(getAABBEdge(kBoxRegionBox, e, all, 1));
     EXPECT_EQ(e.p0, ZrVector3(1, 2, 3));
     EXPECT_EQ(e.p1, ZrVector3(1, 0, 3));
-    ASSERT_TRUE(getAABBEdge(kBox, e, all, 6));
+    ASSERT_TRUE(getAABBEdge(kBoxRegionBox, e, all, 6));
     EXPECT_EQ(e.p0, ZrVector3(1, 0, 0));
     EXPECT_EQ(e.p1, ZrVector3(0, 0, 0));
     ZrVector3 p0, p1, p2, p3;
-    ASSERT_TRUE(getAABBFace(p0, p1, p2, p3, kBox, 32));
+    ASSERT_TRUE(getAABBFace(p0, p1, p2, p3, kBoxRegionBox, 32));
     EXPECT_EQ(p0, ZrVector3(0, 2, 3));
     EXPECT_EQ(p1, ZrVector3(1, 2, 3));
     EXPECT_EQ(p2, ZrVector3(1, 0, 3));
@@ -86,13 +86,13 @@ TEST(ZrCollisionBoxRegion, UnmarkedEdgesAndOtherCodesAreRefused) {
     uint8_t flags[AABB_EDGE_NUM];
     getAABBEdgeMask(16, flags);
     ZrLineSegment e{{9, 9, 9}, {9, 9, 9}};
-    EXPECT_FALSE(getAABBEdge(kBox, e, flags, 0));
-    EXPECT_FALSE(getAABBEdge(kBox, e, flags, -1));
-    EXPECT_FALSE(getAABBEdge(kBox, e, flags, 12));
+    EXPECT_FALSE(getAABBEdge(kBoxRegionBox, e, flags, 0));
+    EXPECT_FALSE(getAABBEdge(kBoxRegionBox, e, flags, -1));
+    EXPECT_FALSE(getAABBEdge(kBoxRegionBox, e, flags, 12));
     EXPECT_EQ(e.p0, ZrVector3(9, 9, 9));
     ZrVector3 p;
     for (int code : {0, 3, 5, 21, 64})
-        EXPECT_FALSE(getAABBFace(p, p, p, p, kBox, code)) << code;
+        EXPECT_FALSE(getAABBFace(p, p, p, p, kBoxRegionBox, code)) << code;
 }
 
 TEST(ZrCollisionBoxRegion, OrientedBoxCrossSection) {

@@ -4,39 +4,39 @@
 using namespace ZrCollision;
 
 namespace {
-const ZrAABB kBox{{-1, -1, -1}, {1, 1, 1}};
+const ZrAABB kBoxSegmentBox{{-1, -1, -1}, {1, 1, 1}};
 }  // namespace
 
 TEST(ZrCollisionBoxSegment, Segments) {
     Contact c = sentinelContact();
     float t = -1;
     // Shorter than 3.45e-4: the point test of p0, parameter 0.
-    EXPECT_TRUE(hitAABBSegment(kBox, {{0.5f, 0, 0}, {0.5f, 1e-4f, 0}}, &c, &t));
+    EXPECT_TRUE(hitAABBSegment(kBoxSegmentBox, {{0.5f, 0, 0}, {0.5f, 1e-4f, 0}}, &c, &t));
     EXPECT_EQ(t, 0);
     EXPECT_EQ(c.normal, ZrVector3(1, 0, 0));
     EXPECT_FLOAT_EQ(c.dist, -0.5f);
     // Missing: the outside contact of the closest segment point; without a record the parameter still.
     // (all of it from y = -1 to 1 lies 2 away: the first edge found gives y = -1).
-    EXPECT_FALSE(hitAABBSegment(kBox, {{3, -2, 0}, {3, 2, 0}}, &c, &t));
+    EXPECT_FALSE(hitAABBSegment(kBoxSegmentBox, {{3, -2, 0}, {3, 2, 0}}, &c, &t));
     EXPECT_FLOAT_EQ(t, 1);
     EXPECT_TRUE(sameContact(c, Contact({1, -1, 0}, {1, 0, 0}, 2, 0, false)));
     t = -1;
-    EXPECT_FALSE(hitAABBSegment(kBox, {{3, -2, 0}, {3, 2, 0}}, nullptr, &t));
+    EXPECT_FALSE(hitAABBSegment(kBoxSegmentBox, {{3, -2, 0}, {3, 2, 0}}, nullptr, &t));
     EXPECT_FLOAT_EQ(t, 1);
     // Along a box axis just inside a face: the face axes decide (least penetration 0.2 across x).
-    EXPECT_TRUE(hitAABBSegment(kBox, {{0.8f, 0, -3}, {0.8f, 0, 3}}, &c, &t));
+    EXPECT_TRUE(hitAABBSegment(kBoxSegmentBox, {{0.8f, 0, -3}, {0.8f, 0, 3}}, &c, &t));
     EXPECT_NEAR(c.dist, -0.2f, 1e-6f);
     EXPECT_EQ(c.normal, ZrVector3(1, 0, 0));
     EXPECT_VEC_NEAR(c.pos, ZrVector3(1, 0, -1));
     EXPECT_TRUE(c.hit);
     // Diagonally through a corner: an edge axis is shallower than every face axis.
     const ZrLineSegment corner{{0.3f, 1.5f, 0}, {1.5f, 0.3f, 0}};
-    EXPECT_TRUE(hitAABBSegment(kBox, corner, &c, &t));
+    EXPECT_TRUE(hitAABBSegment(kBoxSegmentBox, corner, &c, &t));
     EXPECT_NEAR(c.dist, -0.2f / std::sqrt(2.0f), 1e-5f);
     EXPECT_VEC_NEAR(c.normal, ZrVector3(1, 1, 0).normalized(), 1e-5f);
     EXPECT_VEC_NEAR(c.pos, ZrVector3(1, 1, 0), 1e-5f);
     // Through the middle: the least penetration, the face axis winning the tie with the edge axes.
-    EXPECT_TRUE(hitAABBSegment(kBox, {{-3, 0.5f, 0.2f}, {3, 0.5f, 0.2f}}, &c, &t));
+    EXPECT_TRUE(hitAABBSegment(kBoxSegmentBox, {{-3, 0.5f, 0.2f}, {3, 0.5f, 0.2f}}, &c, &t));
     EXPECT_FLOAT_EQ(c.dist, -0.5f);
     EXPECT_EQ(c.normal, ZrVector3(0, 1, 0));
 }
@@ -44,17 +44,17 @@ TEST(ZrCollisionBoxSegment, Segments) {
 TEST(ZrCollisionBoxSegment, Capsules) {
     Contact cb = sentinelContact(), cc = sentinelContact();
     // Beside the box: apart by 0.5.
-    EXPECT_FALSE(hitAABBCapsule(kBox, {{2, -2, 0}, {2, 2, 0}, 0.5f}, &cb, &cc));
+    EXPECT_FALSE(hitAABBCapsule(kBoxSegmentBox, {{2, -2, 0}, {2, 2, 0}, 0.5f}, &cb, &cc));
     EXPECT_FLOAT_EQ(cb.dist, 0.5f);
     EXPECT_TRUE(mirroredContacts(cb, cc));
     EXPECT_VEC_NEAR(cc.pos, ZrVector3(1.5f, -1, 0));
     // Touching exactly is no hit for a long capsule, but counts for a short one (a sphere at p0).
-    EXPECT_FALSE(hitAABBCapsule(kBox, {{2, -2, 0}, {2, 2, 0}, 1}, &cb, &cc));
+    EXPECT_FALSE(hitAABBCapsule(kBoxSegmentBox, {{2, -2, 0}, {2, 2, 0}, 1}, &cb, &cc));
     EXPECT_EQ(cb.dist, 0);
-    EXPECT_TRUE(hitAABBCapsule(kBox, {{2, 0, 0}, {2, 0.03f, 0}, 1}, &cb, &cc));
+    EXPECT_TRUE(hitAABBCapsule(kBoxSegmentBox, {{2, 0, 0}, {2, 0.03f, 0}, 1}, &cb, &cc));
     EXPECT_TRUE(mirroredContacts(cb, cc));
     // Overlapping.
-    EXPECT_TRUE(hitAABBCapsule(kBox, {{1.5f, -2, 0}, {1.5f, 2, 0}, 1}, &cb, &cc));
+    EXPECT_TRUE(hitAABBCapsule(kBoxSegmentBox, {{1.5f, -2, 0}, {1.5f, 2, 0}, 1}, &cb, &cc));
     EXPECT_FLOAT_EQ(cb.dist, -0.5f);
     EXPECT_EQ(cb.normal, ZrVector3(1, 0, 0));
 }
@@ -78,7 +78,7 @@ TEST(ZrCollisionBoxSegment, OrientedBoxes) {
     // A singular frame: the axis-aligned box at the origin with the extents.
     const ZrOBB flat = makeOBB(ZrMatrix44({0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}), {1, 1, 1});
     Contact ref;
-    EXPECT_EQ(hitOBBSegment(flat, {{3, -2, 0}, {3, 2, 0}}, &cb), hitAABBSegment(kBox, {{3, -2, 0}, {3, 2, 0}}, &ref));
+    EXPECT_EQ(hitOBBSegment(flat, {{3, -2, 0}, {3, 2, 0}}, &cb), hitAABBSegment(kBoxSegmentBox, {{3, -2, 0}, {3, 2, 0}}, &ref));
     EXPECT_EQ(cb.dist, ref.dist);
 }
 

@@ -5,38 +5,38 @@ using namespace ZrCollision;
 
 namespace {
 
-const ZrAABB kBox{{-2, -1, -1}, {2, 1, 1}};
+const ZrAABB kBoxBox{{-2, -1, -1}, {2, 1, 1}};
 
 }  // namespace
 
 TEST(ZrCollisionBox, Points) {
     Contact c = sentinelContact();
     // The centre of a box with half sizes (2, 1, 1): y and z tie, z wins.
-    EXPECT_TRUE(hitAABBPoint(kBox, {0, 0, 0}, &c));
+    EXPECT_TRUE(hitAABBPoint(kBoxBox, {0, 0, 0}, &c));
     EXPECT_TRUE(sameContact(c, Contact({0, 0, 1}, {0, 0, 1}, -1, 0, true)));
     // Near the x minimum face inside.
-    EXPECT_TRUE(hitAABBPoint(kBox, {-1.8f, 0.1f, 0}, &c));
+    EXPECT_TRUE(hitAABBPoint(kBoxBox, {-1.8f, 0.1f, 0}, &c));
     EXPECT_VEC_NEAR(c.pos, ZrVector3(-2, 0.1f, 0));
     EXPECT_EQ(c.normal, ZrVector3(-1, 0, 0));
     EXPECT_NEAR(c.dist, -0.2f, 1e-6f);
     // Outside by less than 3.45e-4: inside, dist a tiny positive number.
-    EXPECT_TRUE(hitAABBPoint(kBox, {2.0002f, 0, 0}, &c));
+    EXPECT_TRUE(hitAABBPoint(kBoxBox, {2.0002f, 0, 0}, &c));
     EXPECT_TRUE(c.hit);
     EXPECT_NEAR(c.dist, 0.0002f, 1e-6f);
     EXPECT_EQ(c.normal, ZrVector3(1, 0, 0));
     // 3 beyond the x maximum face: the face point, (1, 0, 0), dist 3.
     c = sentinelContact();
-    EXPECT_FALSE(hitAABBPoint(kBox, {5, 0.5f, 0}, &c));
+    EXPECT_FALSE(hitAABBPoint(kBoxBox, {5, 0.5f, 0}, &c));
     EXPECT_TRUE(sameContact(c, Contact({2, 0.5f, 0}, {1, 0, 0}, 3, 0, false)));
     // Near a corner: the corner and the diagonal.
-    EXPECT_FALSE(hitAABBPoint(kBox, {3, 2, 2}, &c));
+    EXPECT_FALSE(hitAABBPoint(kBoxBox, {3, 2, 2}, &c));
     EXPECT_EQ(c.pos, ZrVector3(2, 1, 1));
     EXPECT_VEC_NEAR(c.normal, ZrVector3(1, 1, 1).normalized());
     // Without a record the result stands; the outside contact alone writes nothing for an inside point.
-    EXPECT_TRUE(hitAABBPoint(kBox, {0, 0, 0}));
-    EXPECT_FALSE(hitAABBPoint(kBox, {3, 0, 0}));
+    EXPECT_TRUE(hitAABBPoint(kBoxBox, {0, 0, 0}));
+    EXPECT_FALSE(hitAABBPoint(kBoxBox, {3, 0, 0}));
     c = sentinelContact();
-    EXPECT_TRUE(getOutsideContactAABBPoint(kBox, {0, 0, 0}, &c));
+    EXPECT_TRUE(getOutsideContactAABBPoint(kBoxBox, {0, 0, 0}, &c));
     EXPECT_EQ(c.dist, -777);
 }
 
@@ -44,21 +44,21 @@ TEST(ZrCollisionBox, LinesAndRays) {
     Contact c;
     float t = -1;
     // Through the box: the contact at the entry point, the entry parameter.
-    EXPECT_TRUE(hitAABBLine(kBox, {{-5, 0.5f, 0}, {1, 0, 0}}, &c, &t));
+    EXPECT_TRUE(hitAABBLine(kBoxBox, {{-5, 0.5f, 0}, {1, 0, 0}}, &c, &t));
     EXPECT_FLOAT_EQ(t, 3);
     EXPECT_VEC_NEAR(c.pos, ZrVector3(-2, 0.5f, 0));
     EXPECT_EQ(c.normal, ZrVector3(-1, 0, 0));
     EXPECT_TRUE(c.hit);
     // Passing by: the closest pair.
-    EXPECT_FALSE(hitAABBLine(kBox, {{-5, 3, 0}, {1, 0, 0}}, &c, &t));
+    EXPECT_FALSE(hitAABBLine(kBoxBox, {{-5, 3, 0}, {1, 0, 0}}, &c, &t));
     EXPECT_FLOAT_EQ(c.dist, 2);
     EXPECT_EQ(c.normal, ZrVector3(0, 1, 0));
-    EXPECT_FALSE(hitAABBLine(kBox, {{-5, 3, 0}, {1, 0, 0}}));
+    EXPECT_FALSE(hitAABBLine(kBoxBox, {{-5, 3, 0}, {1, 0, 0}}));
     // A ray pointing away from the box: the origin's face contact, parameter 0.
-    EXPECT_FALSE(hitAABBRay(kBox, {{5, 0, 0}, {1, 0, 0}}, &c, &t));
+    EXPECT_FALSE(hitAABBRay(kBoxBox, {{5, 0, 0}, {1, 0, 0}}, &c, &t));
     EXPECT_EQ(t, 0);
     EXPECT_FLOAT_EQ(c.dist, 3);
-    EXPECT_TRUE(hitAABBRay(kBox, {{5, 0, 0}, {-1, 0, 0}}, &c, &t));
+    EXPECT_TRUE(hitAABBRay(kBoxBox, {{5, 0, 0}, {-1, 0, 0}}, &c, &t));
     EXPECT_FLOAT_EQ(t, 3);
 }
 
@@ -77,7 +77,7 @@ TEST(ZrCollisionBox, OrientedBoxes) {
     // A singular frame is tested as the identity.
     const ZrOBB flat = makeOBB(ZrMatrix44({1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}), {2, 1, 1});
     Contact a, b;
-    EXPECT_EQ(hitOBBPoint(flat, {0.5f, 0, 0}, &a), hitAABBPoint(kBox, {0.5f, 0, 0}, &b));
+    EXPECT_EQ(hitOBBPoint(flat, {0.5f, 0, 0}, &a), hitAABBPoint(kBoxBox, {0.5f, 0, 0}, &b));
     EXPECT_TRUE(hitOBBPoint(flat, {0.5f, 0, 0}));
 
     // A frame scaling by 2: the line's parameter is a box-space length (half the

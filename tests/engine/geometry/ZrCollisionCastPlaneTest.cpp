@@ -4,34 +4,34 @@
 using namespace ZrCollision;
 
 namespace {
-const ZrPlane kUp(ZrVector3(0, 1, 0), -1);  // y = 1
-const ZrTriangle kTri{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+const ZrPlane kCastPlaneUp(ZrVector3(0, 1, 0), -1);  // y = 1
+const ZrTriangle kCastPlaneTri{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 }  // namespace
 
 TEST(ZrCollisionCastPlane, Planes) {
     Contact a = sentinelContact(), b = sentinelContact();
     float t = -1;
     // Starting exactly on the plane: distance 0; pointing away: a miss.
-    EXPECT_TRUE(castRayPlane({{0, 1, 0}, {0, 1, 0}}, kUp, &t, &a, &b));
+    EXPECT_TRUE(castRayPlane({{0, 1, 0}, {0, 1, 0}}, kCastPlaneUp, &t, &a, &b));
     EXPECT_EQ(t, 0);
-    EXPECT_FALSE(castRayPlane({{0, 2, 0}, {0, 1, 0}}, kUp));
+    EXPECT_FALSE(castRayPlane({{0, 2, 0}, {0, 1, 0}}, kCastPlaneUp));
     // From below: the b-record faces the start side.
-    EXPECT_TRUE(castRayPlane({{0, -1, 0}, {0, 1, 0}}, kUp, &t, &a, &b));
+    EXPECT_TRUE(castRayPlane({{0, -1, 0}, {0, 1, 0}}, kCastPlaneUp, &t, &a, &b));
     EXPECT_FLOAT_EQ(t, 2);
     EXPECT_TRUE(sameContact(a, Contact({0, 1, 0}, {0, 1, 0}, 0, 2, true)));
     EXPECT_TRUE(sameContact(b, Contact({0, 1, 0}, {0, -1, 0}, 0, 2, true)));
 
     // A parallel line: false, but distance 0 and records at `from` with hit clear.
     a = sentinelContact();
-    EXPECT_FALSE(castLinePlane({{3, 5, 0}, {1, 0, 0}}, kUp, &t, &a, &b));
+    EXPECT_FALSE(castLinePlane({{3, 5, 0}, {1, 0, 0}}, kCastPlaneUp, &t, &a, &b));
     EXPECT_EQ(t, 0);
     EXPECT_TRUE(sameContact(a, Contact({3, 5, 0}, {0, -1, 0}, 0, 0, false)));
     EXPECT_TRUE(sameContact(b, Contact({3, 5, 0}, {0, 1, 0}, 0, 0, false)));
     // Within EPSILON of the plane: distance 0 and true.
-    EXPECT_TRUE(castLinePlane({{3, 1 + 1e-8f, 0}, {1, 0, 0}}, kUp, &t, &a));
+    EXPECT_TRUE(castLinePlane({{3, 1 + 1e-8f, 0}, {1, 0, 0}}, kCastPlaneUp, &t, &a));
     EXPECT_EQ(t, 0);
     // Negative distances along a line; the normal is always the plane's own.
-    EXPECT_TRUE(castLinePlane({{0, 3, 0}, {0, 1, 0}}, kUp, &t, &a, &b));
+    EXPECT_TRUE(castLinePlane({{0, 3, 0}, {0, 1, 0}}, kCastPlaneUp, &t, &a, &b));
     EXPECT_FLOAT_EQ(t, -2);
     EXPECT_EQ(b.normal, ZrVector3(0, 1, 0));
 
@@ -54,38 +54,38 @@ TEST(ZrCollisionCastPlane, Triangles) {
     Contact a = sentinelContact(), b = sentinelContact();
     float t = -1;
     // The back face hits; the b-record faces the ray's start side.
-    EXPECT_TRUE(castRayTriangle({{0.2f, 0.2f, -1}, {0, 0, 1}}, kTri, &t, &a, &b));
+    EXPECT_TRUE(castRayTriangle({{0.2f, 0.2f, -1}, {0, 0, 1}}, kCastPlaneTri, &t, &a, &b));
     EXPECT_FLOAT_EQ(t, 1);
     EXPECT_EQ(b.normal, ZrVector3(0, 0, -1));
     EXPECT_TRUE(mirroredContacts(a, b));
     // The line's b-record normal is the triangle's own; its travel and hit are not written.
     b = sentinelContact();
-    EXPECT_TRUE(castLineTriangle({{0.2f, 0.2f, -1}, {0, 0, 1}}, kTri, &t, &a, &b));
+    EXPECT_TRUE(castLineTriangle({{0.2f, 0.2f, -1}, {0, 0, 1}}, kCastPlaneTri, &t, &a, &b));
     EXPECT_EQ(b.normal, ZrVector3(0, 0, 1));
     EXPECT_EQ(b.travel, -777);
     EXPECT_TRUE(b.hit);
     // 0.005 outside an edge of length 1 still counts as inside; 0.02 does not, the records stay written.
-    EXPECT_TRUE(castRayTriangle({{0.5f, -0.005f, 1}, {0, 0, -1}}, kTri, &t));
+    EXPECT_TRUE(castRayTriangle({{0.5f, -0.005f, 1}, {0, 0, -1}}, kCastPlaneTri, &t));
     a = sentinelContact();
-    EXPECT_FALSE(castRayTriangle({{0.5f, -0.02f, 1}, {0, 0, -1}}, kTri, &t, &a));
+    EXPECT_FALSE(castRayTriangle({{0.5f, -0.02f, 1}, {0, 0, -1}}, kCastPlaneTri, &t, &a));
     EXPECT_VEC_NEAR(a.pos, ZrVector3(0.5f, -0.02f, 0));
 
     // Segments: through, in the plane across an edge, in the plane crossing nothing, parallel off the plane.
-    EXPECT_TRUE(castSegmentTriangle({{0.2f, 0.2f, 1}, {0.2f, 0.2f, -1}}, kTri, &t, &a, &b));
+    EXPECT_TRUE(castSegmentTriangle({{0.2f, 0.2f, 1}, {0.2f, 0.2f, -1}}, kCastPlaneTri, &t, &a, &b));
     EXPECT_FLOAT_EQ(t, 1);
-    EXPECT_TRUE(castSegmentTriangle({{-1, 0.2f, 0}, {0.3f, 0.2f, 0}}, kTri, &t, &a, &b));
+    EXPECT_TRUE(castSegmentTriangle({{-1, 0.2f, 0}, {0.3f, 0.2f, 0}}, kCastPlaneTri, &t, &a, &b));
     EXPECT_FLOAT_EQ(t, 1);
     EXPECT_VEC_NEAR(a.pos, ZrVector3(0, 0.2f, 0));
     EXPECT_EQ(a.normal, ZrVector3(1, 0, 0));
     EXPECT_EQ(b.normal, ZrVector3(-1, 0, 0));
-    EXPECT_FALSE(castSegmentTriangle({{0.1f, 0.1f, 0}, {0.2f, 0.3f, 0}}, kTri, &t, &a, &b));
+    EXPECT_FALSE(castSegmentTriangle({{0.1f, 0.1f, 0}, {0.2f, 0.3f, 0}}, kCastPlaneTri, &t, &a, &b));
     EXPECT_EQ(t, NO_CROSSING);
     EXPECT_FALSE(a.hit);
     // Parallel to an edge inside the triangle: the lines never meet, no hit.
-    EXPECT_FALSE(castSegmentTriangle({{0.1f, 0.1f, 0}, {0.5f, 0.1f, 0}}, kTri, &t));
+    EXPECT_FALSE(castSegmentTriangle({{0.1f, 0.1f, 0}, {0.5f, 0.1f, 0}}, kCastPlaneTri, &t));
     t = -1;
     a = sentinelContact();
-    EXPECT_FALSE(castSegmentTriangle({{0.1f, 0.1f, 0.002f}, {0.5f, 0.1f, 0.002f}}, kTri, &t, &a));
+    EXPECT_FALSE(castSegmentTriangle({{0.1f, 0.1f, 0.002f}, {0.5f, 0.1f, 0.002f}}, kCastPlaneTri, &t, &a));
     EXPECT_EQ(t, -1);
     EXPECT_EQ(a.dist, -777);
     // A triangle without area is never hit.
@@ -98,7 +98,7 @@ TEST(ZrCollisionCastPlane, Triangles) {
 // The edge tolerance holds on every edge of either winding: a ray 0.005 beyond
 // an edge's midpoint still hits, one 0.02 beyond misses.
 TEST(ZrCollisionCastPlane, RayTriangleToleranceOnEachEdge) {
-    const ZrTriangle wound[2] = {kTri, {kTri.p0, kTri.p2, kTri.p1}};
+    const ZrTriangle wound[2] = {kCastPlaneTri, {kCastPlaneTri.p0, kCastPlaneTri.p2, kCastPlaneTri.p1}};
     const struct {
         float beyond;
         bool hit;

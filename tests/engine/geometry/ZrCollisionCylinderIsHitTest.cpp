@@ -12,7 +12,7 @@ using namespace ZrCollision;
 namespace {
 
 /// Upright cylinder of radius 1 from the origin to (0, 4, 0).
-ZrCylinder upright() { return ZrCylinder{{0, 0, 0}, {0, 4, 0}, 1}; }
+ZrCylinder cylinderIsHitUpright() { return ZrCylinder{{0, 0, 0}, {0, 4, 0}, 1}; }
 
 ZrVector3 unit(float x, float y, float z) { return ZrVector3(x, y, z).normalized(); }
 
@@ -34,12 +34,12 @@ TEST(ZrCollisionCylinderIsHit, Points) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(isHitCylinderPoint(upright(), c.point), c.hit);
+        EXPECT_EQ(isHitCylinderPoint(cylinderIsHitUpright(), c.point), c.hit);
     }
 }
 
 TEST(ZrCollisionCylinderIsHit, LinesRaysAndSegments) {
-    const ZrCylinder cyl = upright();
+    const ZrCylinder cyl = cylinderIsHitUpright();
     // Through the middle at 45 degrees, and along the side at exactly the radius.
     EXPECT_TRUE(isHitCylinderLine(cyl, {{0, 2, 0}, unit(1, 1, 0)}));
     EXPECT_TRUE(isHitCylinderLine(cyl, {{1, -3, 0}, {0, 1, 0}}));
@@ -102,7 +102,7 @@ TEST(ZrCollisionCylinderIsHit, DiscCrossings) {
 }
 
 TEST(ZrCollisionCylinderIsHit, SpheresAndCapsules) {
-    const ZrCylinder cyl = upright();
+    const ZrCylinder cyl = cylinderIsHitUpright();
     struct Case {
         const char* name;
         ZrSphere sphere;
@@ -148,7 +148,7 @@ TEST(ZrCollisionCylinderIsHit, Planes) {
 }
 
 TEST(ZrCollisionCylinderIsHit, BoxesAndOrientedBoxes) {
-    const ZrCylinder cyl = upright();
+    const ZrCylinder cyl = cylinderIsHitUpright();
     struct Case {
         const char* name;
         ZrAABB box;
@@ -176,7 +176,7 @@ TEST(ZrCollisionCylinderIsHit, BoxesAndOrientedBoxes) {
 }
 
 TEST(ZrCollisionCylinderIsHit, Triangles) {
-    const ZrCylinder up = upright();
+    const ZrCylinder up = cylinderIsHitUpright();
     const ZrCylinder down{{0, 4, 0}, {0, 0, 0}, 1};  // the same solid, axis pointing down
     const ZrCylinder tiltedAxis{{0, 0, 0}, {4, 4, 0}, 1};
     struct Case {
@@ -202,7 +202,7 @@ TEST(ZrCollisionCylinderIsHit, Triangles) {
 }
 
 TEST(ZrCollisionCylinderIsHit, CylinderPairs) {
-    const ZrCylinder cyl = upright();
+    const ZrCylinder cyl = cylinderIsHitUpright();
     EXPECT_TRUE(isHitCylinderCylinder(cyl, cyl));
     EXPECT_TRUE(isHitCylinderCylinder(cyl, ZrCylinder{{-3, 2, 0}, {3, 2, 0}, 0.5f}));
     EXPECT_FALSE(isHitCylinderCylinder(cyl, ZrCylinder{{-3, 2, 3}, {3, 2, 3}, 0.5f}));

@@ -11,7 +11,7 @@ using namespace ZrCollision;
 namespace {
 
 /// Upright cylinder of radius 1 from the origin to (0, 4, 0).
-ZrCylinder upright() { return ZrCylinder{{0, 0, 0}, {0, 4, 0}, 1}; }
+ZrCylinder cylinderUpright() { return ZrCylinder{{0, 0, 0}, {0, 4, 0}, 1}; }
 
 }  // namespace
 
@@ -35,7 +35,7 @@ TEST(ZrCollisionCylinder, PointRecords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Contact rec = sentinelContact();
-        EXPECT_EQ(hitCylinderPoint(upright(), c.point, &rec), c.hit);
+        EXPECT_EQ(hitCylinderPoint(cylinderUpright(), c.point, &rec), c.hit);
         EXPECT_VEC_NEAR(rec.pos, c.pos, 1e-5f);
         EXPECT_VEC_NEAR(rec.normal, c.normal, 1e-5f);
         EXPECT_NEAR(rec.dist, c.dist, 2e-5f);
@@ -43,12 +43,12 @@ TEST(ZrCollisionCylinder, PointRecords) {
         EXPECT_EQ(rec.hit, c.hit);
         EXPECT_EQ(rec.pos.w, 0.0f);
         EXPECT_EQ(rec.normal.w, 0.0f);
-        EXPECT_EQ(hitCylinderPoint(upright(), c.point), c.hit);  // without a record
+        EXPECT_EQ(hitCylinderPoint(cylinderUpright(), c.point), c.hit);  // without a record
     }
 }
 
 TEST(ZrCollisionCylinder, Lines) {
-    const ZrCylinder cyl = upright();
+    const ZrCylinder cyl = cylinderUpright();
     Contact rec = sentinelContact();
     float t = -1;
     // Across the axis in the middle, half a unit off it.
@@ -77,7 +77,7 @@ TEST(ZrCollisionCylinder, Lines) {
 }
 
 TEST(ZrCollisionCylinder, Rays) {
-    const ZrCylinder cyl = upright();
+    const ZrCylinder cyl = cylinderUpright();
     Contact rec;
     float t = -1;
     // Lying in the cross-section: the point test at its point nearest the axis.
@@ -105,7 +105,7 @@ TEST(ZrCollisionCylinder, Rays) {
 }
 
 TEST(ZrCollisionCylinder, Segments) {
-    const ZrCylinder cyl = upright();
+    const ZrCylinder cyl = cylinderUpright();
     Contact rec = sentinelContact();
     float t = -1;
     // Through the side with both ends outside.
@@ -153,7 +153,7 @@ TEST(ZrCollisionCylinder, Segments) {
 }
 
 TEST(ZrCollisionCylinder, SpheresAndCapsules) {
-    const ZrCylinder cyl = upright();
+    const ZrCylinder cyl = cylinderUpright();
     Contact c = sentinelContact(), o = sentinelContact();
     // Touching the side: hit with dist 0.
     EXPECT_TRUE(hitCylinderSphere(cyl, ZrSphere({2.5f, 2, 0}, 1.5f), &c, &o));
@@ -188,11 +188,11 @@ TEST(ZrCollisionCylinder, DegenerateShapesEnd) {
     (void)hitCylinderRay(flat, {{0, 0, 0}, {1, 0, 0}}, &rec, &t);
     (void)hitCylinderRay(flat, {{1, 0, 1}, {0, 1, 0}}, &rec, &t);
     (void)hitCylinderSegment(flat, {{0, 0, 0}, {2, 2, 2}}, &rec, &t);
-    (void)hitCylinderSegment(upright(), {{0, 2, 0}, {0, 2, 0}}, &rec, &t);
+    (void)hitCylinderSegment(cylinderUpright(), {{0, 2, 0}, {0, 2, 0}}, &rec, &t);
     (void)hitCylinderSphere(flat, ZrSphere({1, 1, 1}, 0), &rec, nullptr);
     (void)hitCylinderCapsule(flat, ZrCapsule{{1, 1, 1}, {1, 1, 1}, 0}, &rec, nullptr);
     // A ray starting on the axis in the cross-section plane.
-    EXPECT_TRUE(hitCylinderRay(upright(), {{0, 2, 0}, {0, 1, 0}}, &rec, &t));
+    EXPECT_TRUE(hitCylinderRay(cylinderUpright(), {{0, 2, 0}, {0, 1, 0}}, &rec, &t));
 }
 
 // The point test measures the true signed distance, its record's point lies

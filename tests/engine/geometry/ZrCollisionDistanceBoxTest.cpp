@@ -8,7 +8,7 @@ using namespace ZrCollision;
 
 namespace {
 
-const ZrAABB kBox{{0, 0, 0}, {2, 2, 2}};
+const ZrAABB kDistanceBoxBox{{0, 0, 0}, {2, 2, 2}};
 
 /// Smallest value of f over n + 1 samples of [0, 1].
 float sampleMin(int n, const std::function<float(float)>& f) {
@@ -28,11 +28,11 @@ float sampleMin(int n, const std::function<float(float)>& f) {
 
 TEST(ZrCollisionDistanceBox, Points) {
     ZrVector3 c;
-    EXPECT_EQ(getDistanceSqAABBPoint(kBox, {1, 0.5f, 2}, c), 0);
+    EXPECT_EQ(getDistanceSqAABBPoint(kDistanceBoxBox, {1, 0.5f, 2}, c), 0);
     EXPECT_EQ(c, ZrVector3(1, 0.5f, 2));
-    EXPECT_FLOAT_EQ(getDistanceSqAABBPoint(kBox, {3, -1, 4}, c), 1 + 1 + 4);
+    EXPECT_FLOAT_EQ(getDistanceSqAABBPoint(kDistanceBoxBox, {3, -1, 4}, c), 1 + 1 + 4);
     EXPECT_EQ(c, ZrVector3(2, 0, 2));
-    EXPECT_FLOAT_EQ(getDistanceSqAABBPoint(kBox, {3, -1, 4}), 6);
+    EXPECT_FLOAT_EQ(getDistanceSqAABBPoint(kDistanceBoxBox, {3, -1, 4}), 6);
 
     // The oriented box: measured in its frame, closest point back in the world.
     ZrOBB obb;
@@ -57,20 +57,20 @@ TEST(ZrCollisionDistanceBox, Points) {
 TEST(ZrCollisionDistanceBox, LinesRaysAndSegments) {
     float t = -1;
     // A line along x beside the box: the nearest x-parallel edge, found through its ends.
-    EXPECT_FLOAT_EQ(getDistanceSqAABBLine(kBox, {{-5, 3, 4}, {1, 0, 0}}, &t), 1 + 4);
+    EXPECT_FLOAT_EQ(getDistanceSqAABBLine(kDistanceBoxBox, {{-5, 3, 4}, {1, 0, 0}}, &t), 1 + 4);
     EXPECT_TRUE(t >= 5 && t <= 7);
     // Through the box: 0 with the entry parameter.
-    EXPECT_EQ(getDistanceSqAABBLine(kBox, {{-5, 1, 1}, {1, 0, 0}}, &t), 0);
+    EXPECT_EQ(getDistanceSqAABBLine(kDistanceBoxBox, {{-5, 1, 1}, {1, 0, 0}}, &t), 0);
     EXPECT_FLOAT_EQ(t, 5);
     // A ray beyond a face pointing away: the origin's face distance, parameter 0.
-    EXPECT_FLOAT_EQ(getDistanceSqAABBRay(kBox, {{5, 1, 1}, ZrVector3(1, 1, 0).normalized()}, &t), 9);
+    EXPECT_FLOAT_EQ(getDistanceSqAABBRay(kDistanceBoxBox, {{5, 1, 1}, ZrVector3(1, 1, 0).normalized()}, &t), 9);
     EXPECT_EQ(t, 0);
     // Both ends beyond one face: the nearer end decides; on a tie the parameter is the length.
-    EXPECT_FLOAT_EQ(getDistanceSqAABBSegment(kBox, {{3, 1, 1}, {5, 1, 1.5f}}, &t), 1);
+    EXPECT_FLOAT_EQ(getDistanceSqAABBSegment(kDistanceBoxBox, {{3, 1, 1}, {5, 1, 1.5f}}, &t), 1);
     EXPECT_EQ(t, 0);
-    EXPECT_FLOAT_EQ(getDistanceSqAABBSegment(kBox, {{3, 0.5f, 1}, {3, 1.5f, 1}}, &t), 1);
+    EXPECT_FLOAT_EQ(getDistanceSqAABBSegment(kDistanceBoxBox, {{3, 0.5f, 1}, {3, 1.5f, 1}}, &t), 1);
     EXPECT_EQ(t, 1);
-    EXPECT_FLOAT_EQ(getDistanceSqAABBSegment(kBox, {{3, 0.5f, 1}, {3, 1.5f, 1}}), 1);
+    EXPECT_FLOAT_EQ(getDistanceSqAABBSegment(kDistanceBoxBox, {{3, 0.5f, 1}, {3, 1.5f, 1}}), 1);
 }
 
 TEST(ZrCollisionDistanceBox, Triangles) {

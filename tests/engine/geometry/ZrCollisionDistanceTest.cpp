@@ -7,9 +7,9 @@ using namespace ZrCollision;
 
 namespace {
 
-ZrVector3 at(const ZrLineSegment& s, float d) { return s.p0 + getSegmentFrame(s).u * d; }
+ZrVector3 distanceAt(const ZrLineSegment& s, float d) { return s.p0 + getSegmentFrame(s).u * d; }
 template <typename T>
-ZrVector3 at(const T& l, float t) {
+ZrVector3 distanceAt(const T& l, float t) {
     return l.from + l.dir * t;
 }
 
@@ -44,7 +44,7 @@ TEST(ZrCollisionDistance, ParallelPairs) {
         EXPECT_EQ(ta, 0);
         EXPECT_FLOAT_EQ(tb, 5);
     }
-    // den exactly at the tolerance counts as parallel: c = 0.5 gives den 0.75.
+    // den exactly distanceAt the tolerance counts as parallel: c = 0.5 gives den 0.75.
     {
         float ta = -1, tb = -1;
         const ZrLine a{{0, 0, 0}, {1, 0, 0}}, b{{3, 1, 0}, {0.5f, std::sqrt(0.75f), 0}};
@@ -59,8 +59,8 @@ TEST(ZrCollisionDistance, ParallelPairs) {
         float sa = -1, sb = -1;
         const float d2 = getDistanceSqSegmentSegment({{0, 0, 0}, {4, 0, 0}}, {{2, 3, 0}, {6, 3, 0}}, &sa, &sb, 0.001f);
         EXPECT_FLOAT_EQ(d2, 9);
-        EXPECT_VEC_NEAR(at(ZrLineSegment{{0, 0, 0}, {4, 0, 0}}, sa) + ZrVector3(0, 3, 0),
-                        at(ZrLineSegment{{2, 3, 0}, {6, 3, 0}}, sb));
+        EXPECT_VEC_NEAR(distanceAt(ZrLineSegment{{0, 0, 0}, {4, 0, 0}}, sa) + ZrVector3(0, 3, 0),
+                        distanceAt(ZrLineSegment{{2, 3, 0}, {6, 3, 0}}, sb));
     }
     // Collinear one after the other: the facing ends, from both sides.
     {
@@ -116,7 +116,7 @@ TEST(ZrCollisionDistance, ZeroLengthSegmentIsItsPoint) {
     EXPECT_FLOAT_EQ(getDistanceSqSegmentSegment(dot, dot, &sa, &sb, 0.001f), 0);
 }
 
-// Over seeded random pairs, each routine's distance matches the points at its
+// Over seeded random pairs, each routine's distance matches the points distanceAt its
 // parameters, and no sampled pair of points is closer.
 TEST(ZrCollisionDistance, RandomPairsAgreeWithSampling) {
     ZrRandomShapes rnd(1234);
@@ -134,9 +134,9 @@ TEST(ZrCollisionDistance, RandomPairsAgreeWithSampling) {
         const float la = getSegmentFrame(a).length, lbn = getSegmentFrame(b).length;
         auto onA = [&](float f) { return a.p0 + (a.p1 - a.p0) * f; };
         auto onB = [&](float f) { return b.p0 + (b.p1 - b.p0) * f; };
-        auto onRa = [&](float f) { return at(ra, f * 12); };
-        auto onRb = [&](float f) { return at(rb, f * 12); };
-        auto onLb = [&](float f) { return at(lb, f * 24 - 12); };
+        auto onRa = [&](float f) { return distanceAt(ra, f * 12); };
+        auto onRb = [&](float f) { return distanceAt(rb, f * 12); };
+        auto onLb = [&](float f) { return distanceAt(lb, f * 24 - 12); };
         auto nearlyParallel = [](const ZrVector3& u, const ZrVector3& v) {
             const float c = u.dot(v);
             return 1 - c * c <= 0.002f;
@@ -148,35 +148,35 @@ TEST(ZrCollisionDistance, RandomPairsAgreeWithSampling) {
             EXPECT_LE(p, la);
             EXPECT_GE(q, 0);
             EXPECT_LE(q, lbn);
-            EXPECT_NEAR(d2, (at(a, p) - at(b, q)).lengthSq(), 1e-4f);
+            EXPECT_NEAR(d2, (distanceAt(a, p) - distanceAt(b, q)).lengthSq(), 1e-4f);
             EXPECT_LE(d2, brute(onA, onB) + 1e-4f) << iter;
         }
         if (!nearlyParallel(ra.dir, getSegmentFrame(b).u)) {
             const float d2 = getDistanceSqRaySegment(ra, b, &p, &q, 0.001f);
             EXPECT_GE(p, 0);
-            EXPECT_NEAR(d2, (at(ra, p) - at(b, q)).lengthSq(), 1e-4f);
+            EXPECT_NEAR(d2, (distanceAt(ra, p) - distanceAt(b, q)).lengthSq(), 1e-4f);
             EXPECT_LE(d2, brute(onRa, onB) + 1e-4f) << iter;
         }
         if (!nearlyParallel(ra.dir, rb.dir)) {
             const float d2 = getDistanceSqRayRay(ra, rb, &p, &q, 0.001f);
             EXPECT_GE(p, 0);
             EXPECT_GE(q, 0);
-            EXPECT_NEAR(d2, (at(ra, p) - at(rb, q)).lengthSq(), 1e-4f);
+            EXPECT_NEAR(d2, (distanceAt(ra, p) - distanceAt(rb, q)).lengthSq(), 1e-4f);
             EXPECT_LE(d2, brute(onRa, onRb) + 1e-4f) << iter;
         }
         if (!nearlyParallel(getSegmentFrame(a).u, lb.dir)) {
             const float d2 = getDistanceSqSegmentLine(a, lb, &p, &q, 0.001f);
-            EXPECT_NEAR(d2, (at(a, p) - at(lb, q)).lengthSq(), 1e-4f);
+            EXPECT_NEAR(d2, (distanceAt(a, p) - distanceAt(lb, q)).lengthSq(), 1e-4f);
             EXPECT_LE(d2, brute(onA, onLb) + 1e-4f) << iter;
         }
         if (!nearlyParallel(ra.dir, lb.dir)) {
             const float d2 = getDistanceSqRayLine(ra, lb, &p, &q, 0.001f);
             EXPECT_GE(p, 0);
-            EXPECT_NEAR(d2, (at(ra, p) - at(lb, q)).lengthSq(), 1e-4f);
+            EXPECT_NEAR(d2, (distanceAt(ra, p) - distanceAt(lb, q)).lengthSq(), 1e-4f);
             EXPECT_LE(d2, brute(onRa, onLb) + 1e-4f) << iter;
             const ZrLine la2{ra.from, ra.dir};
             const float dl = getDistanceSqLineLine(la2, lb, &p, &q, 0.001f);
-            EXPECT_NEAR(dl, (at(la2, p) - at(lb, q)).lengthSq(), 1e-4f);
+            EXPECT_NEAR(dl, (distanceAt(la2, p) - distanceAt(lb, q)).lengthSq(), 1e-4f);
             EXPECT_LE(dl, d2 + 1e-4f);
         }
     }

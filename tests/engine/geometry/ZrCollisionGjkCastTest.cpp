@@ -49,12 +49,12 @@ TEST(ZrCollisionGjkSupport, MinkowskiPoint) {
 
 namespace {
 const ZrCapsule kUpright{{0, 3, 0}, {0, 5, 0}, 0.5f};
-const RectXZ kGround{-2, -2, -2, 2, 2, -2, 2, 2, 0};
+const RectXZ kGjkCastGround{-2, -2, -2, 2, 2, -2, 2, 2, 0};
 }  // namespace
 
 TEST(ZrCollisionGjkCast, CapsuleFallingOntoARectangle) {
     const ZrCollisionGjk gjk(1e-6f, 64, 0.001f, 0.001f);
-    ZrCollisionGjk::CapsuleRectXZPair pair(&kUpright, &kGround);
+    ZrCollisionGjk::CapsuleRectXZPair pair(&kUpright, &kGjkCastGround);
     Contact a = sentinelContact(), b = sentinelContact();
     const ZrVector3 move(0, -5, 0);
     ASSERT_TRUE(gjk.castCapsuleRectXZ(pair, -move, &a, &b));
@@ -81,7 +81,7 @@ TEST(ZrCollisionGjkCast, CapsuleFallingOntoARectangle) {
 TEST(ZrCollisionGjkCast, StartsWithinTheMargin) {
     const ZrCollisionGjk gjk(1e-6f, 64, 0.001f, 0.001f);
     const ZrCapsule resting{{0, 0.55f, 0}, {0, 2, 0}, 0.5f};
-    ZrCollisionGjk::CapsuleRectXZPair pair(&resting, &kGround);
+    ZrCollisionGjk::CapsuleRectXZPair pair(&resting, &kGjkCastGround);
     Contact a = sentinelContact(), b = sentinelContact();
     ASSERT_TRUE(gjk.castCapsuleRectXZ(pair, {3, 0, 0}, &a, &b));
     EXPECT_EQ(a.travel, 0);
@@ -90,7 +90,7 @@ TEST(ZrCollisionGjkCast, StartsWithinTheMargin) {
     // An iteration limit of 0 runs no iteration and reports no hit, near or far.
     const ZrCollisionGjk none(1e-6f, 0, 0.001f, 0.001f);
     EXPECT_FALSE(none.castCapsuleRectXZ(pair, {3, 0, 0}, &a));
-    ZrCollisionGjk::CapsuleRectXZPair far(&kUpright, &kGround);
+    ZrCollisionGjk::CapsuleRectXZPair far(&kUpright, &kGjkCastGround);
     EXPECT_FALSE(none.castCapsuleRectXZ(far, {0, 5, 0}, &a));
     // A limit reached before convergence is no hit.
     const ZrCollisionGjk one(1e-9f, 1, 0.001f, 0.001f);
@@ -104,7 +104,7 @@ TEST(ZrCollisionGjkCast, ShortMovesKeepTheirDirection) {
     // the ground: it reaches within sqrt(eps) of the grown rectangle.
     const ZrCollisionGjk gjk(0.05f, 64, 0.001f, 0.001f);
     const ZrCapsule low{{0, 0.88f, 0}, {0, 2, 0}, 0.5f};
-    ZrCollisionGjk::CapsuleRectXZPair pair(&low, &kGround);
+    ZrCollisionGjk::CapsuleRectXZPair pair(&low, &kGjkCastGround);
     Contact a;
     ASSERT_TRUE(gjk.castCapsuleRectXZ(pair, {0, 0.2f, 0}, &a));
     EXPECT_GT(a.travel, 0);

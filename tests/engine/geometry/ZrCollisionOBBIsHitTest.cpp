@@ -5,7 +5,7 @@ using namespace ZrCollision;
 
 namespace {
 
-const ZrAABB kBox{{0, 0, 0}, {2, 2, 2}};
+const ZrAABB kOBBIsHitBox{{0, 0, 0}, {2, 2, 2}};
 
 // Turned 90 degrees about y, centred at (5, 0, 0), half sizes (2, 1, 0.5):
 // local x runs along world -z, local z along world x.
@@ -15,14 +15,14 @@ const ZrOBB kTurned = makeOBB(ZrMatrix44({0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 
 
 TEST(ZrCollisionOBBIsHit, BoxesAgainstSpheresAndCapsules) {
     // A sphere touching a face hits.
-    EXPECT_TRUE(isHitAABBSphere(kBox, ZrSphere({3, 1, 1}, 1)));
-    EXPECT_FALSE(isHitAABBSphere(kBox, ZrSphere({3.01f, 1, 1}, 1)));
-    EXPECT_TRUE(isHitAABBSphere(kBox, ZrSphere({1, 1, 1}, 0)));
+    EXPECT_TRUE(isHitAABBSphere(kOBBIsHitBox, ZrSphere({3, 1, 1}, 1)));
+    EXPECT_FALSE(isHitAABBSphere(kOBBIsHitBox, ZrSphere({3.01f, 1, 1}, 1)));
+    EXPECT_TRUE(isHitAABBSphere(kOBBIsHitBox, ZrSphere({1, 1, 1}, 0)));
     // A capsule passing beside a corner, and one shorter than 3.45e-4 tested as a sphere at p0.
-    EXPECT_TRUE(isHitCapsuleAABB({{3, 3, 1}, {-1, -1, 1}, 0.1f}, kBox));
-    EXPECT_FALSE(isHitCapsuleAABB({{3, 4, 1}, {4, 3, 1}, 0.5f}, kBox));
-    EXPECT_FALSE(isHitCapsuleAABB({{3, 1, 1}, {3 - 3e-4f, 1, 1}, 0.9999f}, kBox));
-    EXPECT_TRUE(isHitCapsuleAABB({{3, 1, 1}, {3 - 3e-4f, 1, 1}, 1}, kBox));
+    EXPECT_TRUE(isHitCapsuleAABB({{3, 3, 1}, {-1, -1, 1}, 0.1f}, kOBBIsHitBox));
+    EXPECT_FALSE(isHitCapsuleAABB({{3, 4, 1}, {4, 3, 1}, 0.5f}, kOBBIsHitBox));
+    EXPECT_FALSE(isHitCapsuleAABB({{3, 1, 1}, {3 - 3e-4f, 1, 1}, 0.9999f}, kOBBIsHitBox));
+    EXPECT_TRUE(isHitCapsuleAABB({{3, 1, 1}, {3 - 3e-4f, 1, 1}, 1}, kOBBIsHitBox));
 }
 
 TEST(ZrCollisionOBBIsHit, OrientedBoxes) {

@@ -6,27 +6,27 @@
 using namespace ZrCollision;
 
 namespace {
-const ZrPlane kGround(ZrVector3(0, 1, 0), 0);
+const ZrPlane kPlaneIsHitGround(ZrVector3(0, 1, 0), 0);
 }  // namespace
 
 TEST(ZrCollisionPlaneIsHit, LinesAndRays) {
     // A parallel line at 1e-7 lies in the plane; at 1e-6 it does not.
-    EXPECT_TRUE(isHitLinePlane({{0, 1e-7f, 0}, {1, 0, 0}}, kGround));
-    EXPECT_FALSE(isHitLinePlane({{0, 1e-6f, 0}, {1, 0, 0}}, kGround));
+    EXPECT_TRUE(isHitLinePlane({{0, 1e-7f, 0}, {1, 0, 0}}, kPlaneIsHitGround));
+    EXPECT_FALSE(isHitLinePlane({{0, 1e-6f, 0}, {1, 0, 0}}, kPlaneIsHitGround));
     float t = 0;
-    EXPECT_TRUE(intersectLinePlane({{0, 1e-7f, 0}, {1, 0, 0}}, kGround, t));
+    EXPECT_TRUE(intersectLinePlane({{0, 1e-7f, 0}, {1, 0, 0}}, kPlaneIsHitGround, t));
     EXPECT_EQ(t, FLT_MAX);
-    EXPECT_TRUE(intersectLinePlane({{0, 2, 0}, {0, 1, 0}}, kGround, t));
+    EXPECT_TRUE(intersectLinePlane({{0, 2, 0}, {0, 1, 0}}, kPlaneIsHitGround, t));
     EXPECT_FLOAT_EQ(t, -2);
     // A ray in the plane does not hit; a ray starting on the plane pointing away does (t = 0).
-    EXPECT_FALSE(isHitRayPlane({{0, 0, 0}, {1, 0, 0}}, kGround));
-    EXPECT_FALSE(intersectRayPlane({{0, 0, 0}, {1, 0, 0}}, kGround, t));
+    EXPECT_FALSE(isHitRayPlane({{0, 0, 0}, {1, 0, 0}}, kPlaneIsHitGround));
+    EXPECT_FALSE(intersectRayPlane({{0, 0, 0}, {1, 0, 0}}, kPlaneIsHitGround, t));
     EXPECT_EQ(t, FLT_MAX);
-    EXPECT_TRUE(isHitRayPlane({{0, 0, 0}, {0, 1, 0}}, kGround));
-    EXPECT_TRUE(intersectRayPlane({{0, 0, 0}, {0, 1, 0}}, kGround, t));
+    EXPECT_TRUE(isHitRayPlane({{0, 0, 0}, {0, 1, 0}}, kPlaneIsHitGround));
+    EXPECT_TRUE(intersectRayPlane({{0, 0, 0}, {0, 1, 0}}, kPlaneIsHitGround, t));
     EXPECT_EQ(t, 0);
     // A crossing behind the origin is written but not reported.
-    EXPECT_FALSE(intersectRayPlane({{0, 2, 0}, {0, 1, 0}}, kGround, t));
+    EXPECT_FALSE(intersectRayPlane({{0, 2, 0}, {0, 1, 0}}, kPlaneIsHitGround, t));
     EXPECT_FLOAT_EQ(t, -2);
 }
 
@@ -57,39 +57,39 @@ TEST(ZrCollisionPlaneIsHit, VerticalRay) {
 TEST(ZrCollisionPlaneIsHit, Segments) {
     float t = 0;
     // Ending exactly on the plane hits; ending short by less than the tolerance (t^2 - L^2) also hits.
-    EXPECT_TRUE(isHitSegmentPlane({{0, 3, 0}, {0, 0, 0}}, kGround));
-    EXPECT_TRUE(intersectSegmentPlane({{0, 3, 0}, {0, 0.01f, 0}}, kGround, t, 0.1f));
+    EXPECT_TRUE(isHitSegmentPlane({{0, 3, 0}, {0, 0, 0}}, kPlaneIsHitGround));
+    EXPECT_TRUE(intersectSegmentPlane({{0, 3, 0}, {0, 0.01f, 0}}, kPlaneIsHitGround, t, 0.1f));
     EXPECT_FLOAT_EQ(t, 3);
-    EXPECT_FALSE(intersectSegmentPlane({{0, 3, 0}, {0, 0.1f, 0}}, kGround, t, 0.1f));
-    EXPECT_FALSE(isHitSegmentPlane({{0, 3, 0}, {0, 0.01f, 0}}, kGround));
+    EXPECT_FALSE(intersectSegmentPlane({{0, 3, 0}, {0, 0.1f, 0}}, kPlaneIsHitGround, t, 0.1f));
+    EXPECT_FALSE(isHitSegmentPlane({{0, 3, 0}, {0, 0.01f, 0}}, kPlaneIsHitGround));
     // A zero-length segment has no direction: parallel, no crossing.
-    EXPECT_FALSE(intersectSegmentPlane({{0, 0, 0}, {0, 0, 0}}, kGround, t, 1));
+    EXPECT_FALSE(intersectSegmentPlane({{0, 0, 0}, {0, 0, 0}}, kPlaneIsHitGround, t, 1));
     EXPECT_EQ(t, FLT_MAX);
 }
 
 TEST(ZrCollisionPlaneIsHit, BoxesAndCapsules) {
     // A box touching the plane with a face hits.
-    EXPECT_TRUE(isHitAABBPlane({{0, 0, 0}, {1, 1, 1}}, kGround));
-    EXPECT_FALSE(isHitAABBPlane({{0, 0.01f, 0}, {1, 1, 1}}, kGround));
+    EXPECT_TRUE(isHitAABBPlane({{0, 0, 0}, {1, 1, 1}}, kPlaneIsHitGround));
+    EXPECT_FALSE(isHitAABBPlane({{0, 0.01f, 0}, {1, 1, 1}}, kPlaneIsHitGround));
     // The oriented box's axes as stored: a frame scaled by 2 doubles the projected radius.
     ZrOBB obb;
     obb.extent = ZrVector3(1, 1, 1);
     obb.coord.setRow(3, {0, 1.5f, 0, 1});
-    EXPECT_FALSE(isHitOBBPlane(obb, kGround));
+    EXPECT_FALSE(isHitOBBPlane(obb, kPlaneIsHitGround));
     obb.coord.m[1][1] = 2;
-    EXPECT_TRUE(isHitOBBPlane(obb, kGround));
+    EXPECT_TRUE(isHitOBBPlane(obb, kPlaneIsHitGround));
 
     // Radius 1, axis 5 below the plane (its back): a hit; 5 above: none; a near-zero capsule below: none.
-    EXPECT_TRUE(isHitCapsulePlane({{0, -5, 0}, {3, -5, 0}, 1}, kGround));
-    EXPECT_TRUE(isHitCapsulePlane({{0, -5, 0}, {0, -6, 0}, 1}, kGround));
-    EXPECT_FALSE(isHitCapsulePlane({{0, 5, 0}, {3, 5, 0}, 1}, kGround));
-    EXPECT_FALSE(isHitCapsulePlane({{0, -5, 0}, {1e-4f, -5, 0}, 1}, kGround));
-    EXPECT_TRUE(isHitCapsulePlane({{0, 0.5f, 0}, {0, 0.5f, 0}, 1}, kGround));
+    EXPECT_TRUE(isHitCapsulePlane({{0, -5, 0}, {3, -5, 0}, 1}, kPlaneIsHitGround));
+    EXPECT_TRUE(isHitCapsulePlane({{0, -5, 0}, {0, -6, 0}, 1}, kPlaneIsHitGround));
+    EXPECT_FALSE(isHitCapsulePlane({{0, 5, 0}, {3, 5, 0}, 1}, kPlaneIsHitGround));
+    EXPECT_FALSE(isHitCapsulePlane({{0, -5, 0}, {1e-4f, -5, 0}, 1}, kPlaneIsHitGround));
+    EXPECT_TRUE(isHitCapsulePlane({{0, 0.5f, 0}, {0, 0.5f, 0}, 1}, kPlaneIsHitGround));
     // Crossing, and reaching the plane from above with either end.
-    EXPECT_TRUE(isHitCapsulePlane({{0, 5, 0}, {0, -5, 0}, 0.1f}, kGround));
-    EXPECT_TRUE(isHitCapsulePlane({{0, 5, 0}, {0, 1, 0}, 1}, kGround));
-    EXPECT_TRUE(isHitCapsulePlane({{0, 1, 0}, {0, 5, 0}, 1}, kGround));
-    EXPECT_FALSE(isHitCapsulePlane({{0, 5, 0}, {0, 1.01f, 0}, 1}, kGround));
+    EXPECT_TRUE(isHitCapsulePlane({{0, 5, 0}, {0, -5, 0}, 0.1f}, kPlaneIsHitGround));
+    EXPECT_TRUE(isHitCapsulePlane({{0, 5, 0}, {0, 1, 0}, 1}, kPlaneIsHitGround));
+    EXPECT_TRUE(isHitCapsulePlane({{0, 1, 0}, {0, 5, 0}, 1}, kPlaneIsHitGround));
+    EXPECT_FALSE(isHitCapsulePlane({{0, 5, 0}, {0, 1.01f, 0}, 1}, kPlaneIsHitGround));
 }
 
 // Over seeded random shapes the predicates agree with the contact tests,

@@ -35,7 +35,7 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-const ZrAABB kBox{{-1, -1, -1}, {1, 1, 1}};
+const ZrAABB kPushOutBox{{-1, -1, -1}, {1, 1, 1}};
 
 }  // namespace
 
@@ -115,9 +115,9 @@ TEST(ZrCollisionPushOut, ZeroLengthCapsulesAreSpheres) {
     // Against boxes the degenerate capsule is the box-sphere contact.
     const ZrSphere inBox({0.8f, 0, 0}, 0.5f);
     const ZrCapsule inBoxPoint{inBox.pos(), inBox.pos(), 0.5f};
-    bool viaBox = getContactAABBSphere(kBox, inBox, &cb, &ca);
-    EXPECT_TRUE(samePair(getContactCapsuleAABB(inBoxPoint, kBox, &a, &b), viaBox, a, b, ca, cb));
-    const ZrOBB obb = makeOBB(kBox);
+    bool viaBox = getContactAABBSphere(kPushOutBox, inBox, &cb, &ca);
+    EXPECT_TRUE(samePair(getContactCapsuleAABB(inBoxPoint, kPushOutBox, &a, &b), viaBox, a, b, ca, cb));
+    const ZrOBB obb = makeOBB(kPushOutBox);
     viaBox = getContactOBBSphere(obb, inBox, &cb, &ca);
     EXPECT_TRUE(samePair(getContactCapsuleOBB(inBoxPoint, obb, &a, &b), viaBox, a, b, ca, cb));
 }
@@ -137,37 +137,37 @@ TEST(ZrCollisionPushOut, CapsuleStandingInBoxes) {
     // its lower end sphere (centre 0.5 below the top) clears the side face.
     const ZrCapsule a{{0, 0.5f, 0}, {0, 2, 0}, 0.5f};
     Contact ca, cb;
-    ASSERT_TRUE(getContactCapsuleAABB(a, kBox, &ca, &cb));
+    ASSERT_TRUE(getContactCapsuleAABB(a, kPushOutBox, &ca, &cb));
     EXPECT_TRUE(isPushOut(cb, ca, 1.5f, {1, 0, 0}, 2e-3f));
     Contact oa, ob;
-    ASSERT_TRUE(getContactCapsuleOBB(a, makeOBB(kBox), &oa, &ob));
+    ASSERT_TRUE(getContactCapsuleOBB(a, makeOBB(kPushOutBox), &oa, &ob));
     EXPECT_TRUE(isPushOut(ob, oa, 1.5f, {1, 0, 0}, 2e-3f));
     // Apart: the plain records.
     const ZrCapsule far{{5, 0, 0}, {5, 2, 0}, 0.5f};
     Contact pa, pb;
-    const bool plain = hitAABBCapsule(kBox, far, &pb, &pa);
-    EXPECT_TRUE(samePair(getContactCapsuleAABB(far, kBox, &ca, &cb), plain, ca, cb, pa, pb));
+    const bool plain = hitAABBCapsule(kPushOutBox, far, &pb, &pa);
+    EXPECT_TRUE(samePair(getContactCapsuleAABB(far, kPushOutBox, &ca, &cb), plain, ca, cb, pa, pb));
 }
 
 TEST(ZrCollisionPushOut, SphereInBoxLeavesSideways) {
     // Centre inside, nearer the top (0.1) than the +x face (0.2): out through +x.
     Contact a, b;
-    ASSERT_TRUE(getContactAABBSphere(kBox, ZrSphere({0.8f, 0.9f, 0}, 0.5f), &a, &b));
+    ASSERT_TRUE(getContactAABBSphere(kPushOutBox, ZrSphere({0.8f, 0.9f, 0}, 0.5f), &a, &b));
     EXPECT_TRUE(isPushOut(a, b, 0.7f, {1, 0, 0}));
     EXPECT_VEC_NEAR(b.pos, ZrVector3(0.3f, 0.9f, 0));
     EXPECT_VEC_NEAR(a.pos, ZrVector3(1.0f, 0.9f, 0));
     // Centre outside beside the -z face: pushed back out by the overlap.
-    ASSERT_TRUE(getContactAABBSphere(kBox, ZrSphere({0, 0, -1.3f}, 0.5f), &a, &b));
+    ASSERT_TRUE(getContactAABBSphere(kPushOutBox, ZrSphere({0, 0, -1.3f}, 0.5f), &a, &b));
     EXPECT_TRUE(isPushOut(a, b, 0.2f, {0, 0, -1}));
     EXPECT_VEC_NEAR(a.pos, ZrVector3(0, 0, -1));
     // Equally near the x and z faces: z wins.
-    ASSERT_TRUE(getContactAABBSphere(kBox, ZrSphere({0.5f, 0, 0.5f}, 0.25f), &a, &b));
+    ASSERT_TRUE(getContactAABBSphere(kPushOutBox, ZrSphere({0.5f, 0, 0.5f}, 0.25f), &a, &b));
     EXPECT_TRUE(isPushOut(a, b, 0.75f, {0, 0, 1}));
     // Apart: the plain sphere-box records, the box's first.
     const ZrSphere far({4, 0, 0}, 1);
     Contact pa, pb;
-    const bool plain = hitSphereAABB(far, kBox, &pb, &pa);
-    EXPECT_TRUE(samePair(getContactAABBSphere(kBox, far, &a, &b), plain, a, b, pa, pb));
+    const bool plain = hitSphereAABB(far, kPushOutBox, &pb, &pa);
+    EXPECT_TRUE(samePair(getContactAABBSphere(kPushOutBox, far, &a, &b), plain, a, b, pa, pb));
 }
 
 TEST(ZrCollisionPushOut, SphereInOrientedBox) {
@@ -201,20 +201,20 @@ TEST(ZrCollisionPushOut, SphereInOrientedBox) {
 TEST(ZrCollisionPushOut, PointSideContact) {
     Contact c = sentinelContact();
     // Outside: the outside contact of the point.
-    getContactAABBPointSide(kBox, {3, 0, 0}, &c);
+    getContactAABBPointSide(kPushOutBox, {3, 0, 0}, &c);
     EXPECT_VEC_NEAR(c.pos, ZrVector3(1, 0, 0));
     EXPECT_VEC_NEAR(c.normal, ZrVector3(1, 0, 0));
     EXPECT_FLOAT_EQ(c.dist, 2);
     EXPECT_FALSE(c.hit);
     // Inside: the nearer of the x and z faces, never y, with minus the depth.
-    getContactAABBPointSide(kBox, {-0.7f, 0.95f, 0.1f}, &c);
+    getContactAABBPointSide(kPushOutBox, {-0.7f, 0.95f, 0.1f}, &c);
     EXPECT_VEC_NEAR(c.pos, ZrVector3(-1, 0.95f, 0.1f));
     EXPECT_VEC_NEAR(c.normal, ZrVector3(-1, 0, 0));
     EXPECT_NEAR(c.dist, -0.3f, 1e-6f);
     EXPECT_TRUE(c.hit);
-    getContactAABBPointSide(kBox, {0, 0, 0}, &c);  // a tie: z
+    getContactAABBPointSide(kPushOutBox, {0, 0, 0}, &c);  // a tie: z
     EXPECT_VEC_NEAR(c.normal, ZrVector3(0, 0, 1));
-    getContactAABBPointSide(kBox, {0, 0, 0}, nullptr);
+    getContactAABBPointSide(kPushOutBox, {0, 0, 0}, nullptr);
 }
 
 TEST(ZrCollisionPushOut, CapsulePushDirection) {

@@ -7,34 +7,34 @@
 using namespace ZrCollision;
 
 namespace {
-const ZrAABB kBox{{0, 0, 0}, {1, 2, 3}};
+const ZrAABB kRegionBox{{0, 0, 0}, {1, 2, 3}};
 }  // namespace
 
 TEST(ZrCollisionRegion, BoxRegionsEdgesAndCorners) {
-    EXPECT_EQ(getAABBOutcode(kBox, {0.5f, 1, 1}), 0);
-    EXPECT_EQ(getAABBOutcode(kBox, {1, 2, 3}), 0);  // the surface is inside
-    EXPECT_EQ(getAABBOutcode(kBox, {-1, 1, 1}), 1);
-    EXPECT_EQ(getAABBOutcode(kBox, {2, 3, 1}), 2 | 8);
-    EXPECT_EQ(getAABBOutcode(kBox, {-1, -1, 4}), 1 | 4 | 32);
+    EXPECT_EQ(getAABBOutcode(kRegionBox, {0.5f, 1, 1}), 0);
+    EXPECT_EQ(getAABBOutcode(kRegionBox, {1, 2, 3}), 0);  // the surface is inside
+    EXPECT_EQ(getAABBOutcode(kRegionBox, {-1, 1, 1}), 1);
+    EXPECT_EQ(getAABBOutcode(kRegionBox, {2, 3, 1}), 2 | 8);
+    EXPECT_EQ(getAABBOutcode(kRegionBox, {-1, -1, 4}), 1 | 4 | 32);
 
     // Edge x maximum, z minimum: along y from minpos to maxpos.
     ZrLineSegment edge;
-    ASSERT_TRUE(getAABBEdgeSegment(edge, kBox, 2 | 16));
+    ASSERT_TRUE(getAABBEdgeSegment(edge, kRegionBox, 2 | 16));
     EXPECT_EQ(edge.p0, ZrVector3(1, 0, 0));
     EXPECT_EQ(edge.p1, ZrVector3(1, 2, 0));
     ZrVector3 corner;
-    ASSERT_TRUE(getAABBCorner(corner, kBox, 2 | 4 | 32));
+    ASSERT_TRUE(getAABBCorner(corner, kRegionBox, 2 | 4 | 32));
     EXPECT_EQ(corner, ZrVector3(1, 0, 3));
     // Each asks for its own number of bits; nothing is written otherwise.
     const ZrLineSegment unset{{9, 9, 9}, {9, 9, 9}};
     for (int code : {0, 1, 2 | 4 | 32, 3 | 4, 64 | 1 | 4}) {
         edge = unset;
-        EXPECT_FALSE(getAABBEdgeSegment(edge, kBox, code)) << code;
+        EXPECT_FALSE(getAABBEdgeSegment(edge, kRegionBox, code)) << code;
         EXPECT_EQ(edge.p0, unset.p0);
     }
     for (int code : {0, 16, 2 | 16, 3 | 4 | 16}) {
         corner = unset.p0;
-        EXPECT_FALSE(getAABBCorner(corner, kBox, code)) << code;
+        EXPECT_FALSE(getAABBCorner(corner, kRegionBox, code)) << code;
         EXPECT_EQ(corner, unset.p0);
     }
 }
@@ -44,19 +44,19 @@ TEST(ZrCollisionRegion, FeatureSegmentsOfFacesEdgesAndCorners) {
     // A face: its four sides around the corners of the face table, in order.
     for (int code : {1, 2, 4, 8, 16, 32}) {
         ZrVector3 p[4];
-        ASSERT_TRUE(getAABBFace(p[0], p[1], p[2], p[3], kBox, code));
-        ASSERT_EQ(getAABBFeatureSegments(segments, kBox, code), 4) << code;
+        ASSERT_TRUE(getAABBFace(p[0], p[1], p[2], p[3], kRegionBox, code));
+        ASSERT_EQ(getAABBFeatureSegments(segments, kRegionBox, code), 4) << code;
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(segments[i].p0, p[i]) << code << " side " << i;
             EXPECT_EQ(segments[i].p1, p[(i + 1) % 4]) << code << " side " << i;
         }
     }
     // The face x minimum runs (0 0 0) (0 0 3) (0 2 3) (0 2 0).
-    ASSERT_EQ(getAABBFeatureSegments(segments, kBox, 1), 4);
+    ASSERT_EQ(getAABBFeatureSegments(segments, kRegionBox, 1), 4);
     EXPECT_EQ(segments[1].p0, ZrVector3(0, 0, 3));
     EXPECT_EQ(segments[3].p1, ZrVector3(0, 0, 0));
     // An edge: itself.
-    ASSERT_EQ(getAABBFeatureSegments(segments, kBox, 1 | 32), 1);
+    ASSERT_EQ(getAABBFeatureSegments(segments, kRegionBox, 1 | 32), 1);
     EXPECT_EQ(segments[0].p0, ZrVector3(0, 0, 3));
     EXPECT_EQ(segments[0].p1, ZrVector3(0, 2, 3));
     // A corner: three edges leaving it along x, y and z, whichever sides it is on.
@@ -67,16 +67,16 @@ TEST(ZrCollisionRegion, FeatureSegmentsOfFacesEdgesAndCorners) {
     for (const Corner& c : {Corner{2 | 4 | 32, {1, 0, 3}, {0, 0, 3}, {1, 2, 3}, {1, 0, 0}},
                             Corner{1 | 4 | 16, {0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {0, 0, 3}},
                             Corner{2 | 8 | 32, {1, 2, 3}, {0, 2, 3}, {1, 0, 3}, {1, 2, 0}}}) {
-        ASSERT_EQ(getAABBFeatureSegments(segments, kBox, c.code), 3) << c.code;
+        ASSERT_EQ(getAABBFeatureSegments(segments, kRegionBox, c.code), 3) << c.code;
         for (int i = 0; i < 3; ++i) EXPECT_EQ(segments[i].p0, c.at) << c.code;
         EXPECT_EQ(segments[0].p1, c.x) << c.code;
         EXPECT_EQ(segments[1].p1, c.y) << c.code;
         EXPECT_EQ(segments[2].p1, c.z) << c.code;
     }
     // Inside, and codes naming both sides of an axis, have no features.
-    EXPECT_EQ(getAABBFeatureSegments(segments, kBox, 0), 0);
-    EXPECT_EQ(getAABBFeatureSegments(segments, kBox, 3), 0);
-    EXPECT_EQ(getAABBFeatureSegments(segments, kBox, 1 | 12), 0);
+    EXPECT_EQ(getAABBFeatureSegments(segments, kRegionBox, 0), 0);
+    EXPECT_EQ(getAABBFeatureSegments(segments, kRegionBox, 3), 0);
+    EXPECT_EQ(getAABBFeatureSegments(segments, kRegionBox, 1 | 12), 0);
 }
 
 TEST(ZrCollisionRegion, EdgeDistancesMatchEveryEdge) {

@@ -4,14 +4,14 @@
 using namespace ZrCollision;
 
 namespace {
-const ZrAABB kBox{{-1, -1, -1}, {1, 1, 1}};
+const ZrAABB kSweepBoxBox{{-1, -1, -1}, {1, 1, 1}};
 }  // namespace
 
 TEST(ZrCollisionSweepBox, TouchingAtTheStart) {
     Contact a = sentinelContact(), b = sentinelContact();
     float t = -1;
     // Resting on the top face, moving sideways.
-    EXPECT_TRUE(sweepSphereAABB(ZrSphere({0, 1.5f, 0}, 0.5f), kBox, {3, 0, 0}, &t, &a, &b));
+    EXPECT_TRUE(sweepSphereAABB(ZrSphere({0, 1.5f, 0}, 0.5f), kSweepBoxBox, {3, 0, 0}, &t, &a, &b));
     EXPECT_EQ(t, 0);
     EXPECT_TRUE(a.hit);
     EXPECT_TRUE(b.hit);
@@ -21,7 +21,7 @@ TEST(ZrCollisionSweepBox, TouchingAtTheStart) {
     EXPECT_VEC_NEAR(a.normal, ZrVector3(0, -1, 0));
     // No move: the contact test decides, a miss included.
     t = -1;
-    EXPECT_FALSE(sweepSphereAABB(ZrSphere({0, 3, 0}, 0.5f), kBox, {0, -0.02f, 0}, &t, &a, &b));
+    EXPECT_FALSE(sweepSphereAABB(ZrSphere({0, 3, 0}, 0.5f), kSweepBoxBox, {0, -0.02f, 0}, &t, &a, &b));
     EXPECT_EQ(t, 0);
     EXPECT_FALSE(a.hit);
 }
@@ -30,14 +30,14 @@ TEST(ZrCollisionSweepBox, FaceEdgeAndCorner) {
     Contact a = sentinelContact(), b = sentinelContact();
     float t = -1;
     // Straight at the +x face: the gap minus the radius.
-    ASSERT_TRUE(sweepSphereAABB(ZrSphere({5, 0.3f, 0.2f}, 0.5f), kBox, {-6, 0, 0}, &t, &a, &b));
+    ASSERT_TRUE(sweepSphereAABB(ZrSphere({5, 0.3f, 0.2f}, 0.5f), kSweepBoxBox, {-6, 0, 0}, &t, &a, &b));
     EXPECT_NEAR(t, 3.5f, 1e-5f);
     EXPECT_TRUE(sameContact(a, Contact({1, 0.3f, 0.2f}, {-1, 0, 0}, 0, t, true)));
     EXPECT_TRUE(sameContact(b, Contact({1, 0.3f, 0.2f}, {1, 0, 0}, 0, 0, true)));
     // Across the edge x = 1, y = 1 (along z), missing the faces' planes by 0.3 each:
     // the rounded edge, the point on the edge, the normal from the centre at impact to it.
     const ZrVector3 c0(4, 1.3f, 0.5f);
-    ASSERT_TRUE(sweepSphereAABB(ZrSphere(c0, 0.5f), kBox, {-8, 0, 0}, &t, &a, &b));
+    ASSERT_TRUE(sweepSphereAABB(ZrSphere(c0, 0.5f), kSweepBoxBox, {-8, 0, 0}, &t, &a, &b));
     const float expected = 3 - std::sqrt(0.25f - 0.09f);
     EXPECT_NEAR(t, expected, 1e-4f);
     EXPECT_VEC_NEAR(a.pos, ZrVector3(1, 1, 0.5f), 1e-4f);
@@ -47,11 +47,11 @@ TEST(ZrCollisionSweepBox, FaceEdgeAndCorner) {
     // At a corner from outside all three slabs: the corner point itself.
     const ZrVector3 dir = ZrVector3(-1, -1, -1).normalized();
     const ZrVector3 start = ZrVector3(1.1f, 1.05f, 1) - dir * 5;
-    ASSERT_TRUE(sweepSphereAABB(ZrSphere(start, 0.3f), kBox, dir * 6, &t, &a, &b));
+    ASSERT_TRUE(sweepSphereAABB(ZrSphere(start, 0.3f), kSweepBoxBox, dir * 6, &t, &a, &b));
     EXPECT_VEC_NEAR(a.pos, ZrVector3(1, 1, 1), 1e-5f);
     EXPECT_NEAR((start + dir * t - a.pos).length(), 0.3f, 1e-4f);
     // The same path ending before the rounded corner is reached.
-    EXPECT_FALSE(sweepSphereAABB(ZrSphere(start, 0.3f), kBox, dir * 4.6f, &t));
+    EXPECT_FALSE(sweepSphereAABB(ZrSphere(start, 0.3f), kSweepBoxBox, dir * 4.6f, &t));
 }
 
 TEST(ZrCollisionSweepBox, CornerZoneEntryMeetingAnEdgeFirst) {
@@ -61,7 +61,7 @@ TEST(ZrCollisionSweepBox, CornerZoneEntryMeetingAnEdgeFirst) {
     Contact a, b;
     float t = -1;
     const ZrVector3 move(-0.7f * 3, -0.8f * 3, 0);
-    ASSERT_TRUE(sweepSphereAABB(ZrSphere({2.5f, 1.6f, 1.6f}, 1), kBox, move, &t, &a, &b));
+    ASSERT_TRUE(sweepSphereAABB(ZrSphere({2.5f, 1.6f, 1.6f}, 1), kSweepBoxBox, move, &t, &a, &b));
     EXPECT_NEAR(t, std::sqrt(0.7f * 0.7f + 0.8f * 0.8f), 1e-4f);
     EXPECT_VEC_NEAR(a.pos, ZrVector3(1, 0.8f, 1), 1e-4f);
     EXPECT_VEC_NEAR(a.normal, ZrVector3(-0.8f, 0, -0.6f), 1e-4f);
@@ -71,11 +71,11 @@ TEST(ZrCollisionSweepBox, MissesAndMovingAway) {
     float t = -1;
     Contact a = sentinelContact();
     // Passing above the box.
-    EXPECT_FALSE(sweepSphereAABB(ZrSphere({5, 1.6f, 0}, 0.5f), kBox, {-10, 0, 0}, &t, &a));
+    EXPECT_FALSE(sweepSphereAABB(ZrSphere({5, 1.6f, 0}, 0.5f), kSweepBoxBox, {-10, 0, 0}, &t, &a));
     // Stopping short.
-    EXPECT_FALSE(sweepSphereAABB(ZrSphere({5, 0, 0}, 0.5f), kBox, {-3.4f, 0, 0}, &t, &a));
+    EXPECT_FALSE(sweepSphereAABB(ZrSphere({5, 0, 0}, 0.5f), kSweepBoxBox, {-3.4f, 0, 0}, &t, &a));
     // In the corner zone of the grown box, moving away: backed up by 2r it is still inside.
-    EXPECT_FALSE(sweepSphereAABB(ZrSphere({1.4f, 1.4f, 0}, 0.5f), kBox, {1, 1, 0}, &t, &a));
+    EXPECT_FALSE(sweepSphereAABB(ZrSphere({1.4f, 1.4f, 0}, 0.5f), kSweepBoxBox, {1, 1, 0}, &t, &a));
     EXPECT_EQ(t, -1);
     EXPECT_TRUE(sameContact(a, sentinelContact()));
 }

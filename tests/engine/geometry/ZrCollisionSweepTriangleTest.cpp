@@ -8,48 +8,48 @@ using namespace ZrCollision;
 
 namespace {
 // In the plane y = 0: the edge p2-p0 lies at z = -3, p0-p1 and p1-p2 slant to the corner p1.
-const ZrTriangle kTri{{-3, 0, -3}, {0, 0, 3}, {3, 0, -3}};
+const ZrTriangle kSweepTriangleTri{{-3, 0, -3}, {0, 0, 3}, {3, 0, -3}};
 const ZrVector3 kDown(0, -10, 0);
 }  // namespace
 
 TEST(ZrCollisionSweepTriangle, FaceContact) {
     Contact a = sentinelContact(), b = sentinelContact();
     float t = -1;
-    ASSERT_TRUE(sweepSphereTriangle(ZrSphere({0, 5, 0}, 1), kTri, kDown, &t, &a, &b));
+    ASSERT_TRUE(sweepSphereTriangle(ZrSphere({0, 5, 0}, 1), kSweepTriangleTri, kDown, &t, &a, &b));
     EXPECT_FLOAT_EQ(t, 4);
     EXPECT_TRUE(sameContact(a, Contact({0, 0, 0}, {0, -1, 0}, 0, 4, true)));
     EXPECT_TRUE(sameContact(b, Contact({0, 0, 0}, {0, 1, 0}, 0, 0, true)));
     // From below, the other face.
-    ASSERT_TRUE(sweepSphereTriangle(ZrSphere({0, -5, 0}, 1), kTri, -kDown, &t, &a));
+    ASSERT_TRUE(sweepSphereTriangle(ZrSphere({0, -5, 0}, 1), kSweepTriangleTri, -kDown, &t, &a));
     EXPECT_FLOAT_EQ(t, 4);
     EXPECT_EQ(a.normal, ZrVector3(0, 1, 0));
     // Touching the plane at the start: the contact test's record.
-    ASSERT_TRUE(sweepSphereTriangle(ZrSphere({0, 0.5f, 0}, 1), kTri, kDown, &t, &a, &b));
+    ASSERT_TRUE(sweepSphereTriangle(ZrSphere({0, 0.5f, 0}, 1), kSweepTriangleTri, kDown, &t, &a, &b));
     EXPECT_FLOAT_EQ(a.dist, -0.5f);
     EXPECT_EQ(a.travel, 0);
     EXPECT_TRUE(a.hit);
     EXPECT_EQ(b.normal, ZrVector3(0, 1, 0));
     // Stopping short, moving away, and sliding parallel.
-    EXPECT_FALSE(sweepSphereTriangle(ZrSphere({0, 5, 0}, 1), kTri, {0, -3, 0}, &t));
-    EXPECT_FALSE(sweepSphereTriangle(ZrSphere({0, 5, 0}, 1), kTri, {0, 3, 0}, &t));
-    EXPECT_FALSE(sweepSphereTriangle(ZrSphere({0, 5, 0}, 1), kTri, {3, 0, 0}, &t));
+    EXPECT_FALSE(sweepSphereTriangle(ZrSphere({0, 5, 0}, 1), kSweepTriangleTri, {0, -3, 0}, &t));
+    EXPECT_FALSE(sweepSphereTriangle(ZrSphere({0, 5, 0}, 1), kSweepTriangleTri, {0, 3, 0}, &t));
+    EXPECT_FALSE(sweepSphereTriangle(ZrSphere({0, 5, 0}, 1), kSweepTriangleTri, {3, 0, 0}, &t));
 }
 
 TEST(ZrCollisionSweepTriangle, EdgeAndVertexRegions) {
     Contact a = sentinelContact(), b = sentinelContact();
     float t = -1;
     // Falling past the edge p2-p0 (z = -3), 0.5 outside: the edge capsule.
-    ASSERT_TRUE(sweepSphereTriangle(ZrSphere({0, 5, -3.5f}, 1), kTri, kDown, &t, &a, &b));
+    ASSERT_TRUE(sweepSphereTriangle(ZrSphere({0, 5, -3.5f}, 1), kSweepTriangleTri, kDown, &t, &a, &b));
     EXPECT_NEAR(t, 5 - std::sqrt(0.75f), 1e-5f);
     EXPECT_VEC_NEAR(a.pos, ZrVector3(0, 0, -3), 1e-5f);
     EXPECT_VEC_NEAR(a.normal, ZrVector3(0, -std::sqrt(0.75f), 0.5f), 1e-5f);
     EXPECT_TRUE(mirroredContacts(a, b));
     // Beyond the corner p1 (region 5): tested against the edge p1-p2, which holds p1.
-    ASSERT_TRUE(sweepSphereTriangle(ZrSphere({0, 5, 3.5f}, 1), kTri, kDown, &t, &a));
+    ASSERT_TRUE(sweepSphereTriangle(ZrSphere({0, 5, 3.5f}, 1), kSweepTriangleTri, kDown, &t, &a));
     EXPECT_VEC_NEAR(a.pos, ZrVector3(0, 0, 3), 1e-5f);
     // Missing the edge: false, the records still written with hit clear.
     a = sentinelContact();
-    EXPECT_FALSE(sweepSphereTriangle(ZrSphere({0, 5, -4.5f}, 1), kTri, kDown, &t, &a, &b));
+    EXPECT_FALSE(sweepSphereTriangle(ZrSphere({0, 5, -4.5f}, 1), kSweepTriangleTri, kDown, &t, &a, &b));
     EXPECT_FALSE(a.hit);
     EXPECT_FALSE(b.hit);
     // Degenerate triangles are never hit, even by a sphere lying on them.
@@ -139,19 +139,19 @@ TEST(ZrCollisionSweepTriangle, MeshTriangleSharedAndOutlineEdges) {
     const ZrVector3 up(0, 1, 0);
     Contact c;
     // Inside: the plane sweep's record.
-    ASSERT_TRUE(sweepSphereMeshTriangle(ZrSphere({0, 5, 0}, 1), kTri, up, kDown, c, false, false, false));
+    ASSERT_TRUE(sweepSphereMeshTriangle(ZrSphere({0, 5, 0}, 1), kSweepTriangleTri, up, kDown, c, false, false, false));
     EXPECT_FLOAT_EQ(c.travel, 4);
     // Just outside a shared edge (squared distance 0.0004): still ours.
-    EXPECT_TRUE(sweepSphereMeshTriangle(ZrSphere({0, 5, -3.02f}, 1), kTri, up, kDown, c, false, false, false));
+    EXPECT_TRUE(sweepSphereMeshTriangle(ZrSphere({0, 5, -3.02f}, 1), kSweepTriangleTri, up, kDown, c, false, false, false));
     EXPECT_VEC_NEAR(c.pos, ZrVector3(0, 0, -3.02f), 1e-5f);
     // Farther out: the neighbour's.
-    EXPECT_FALSE(sweepSphereMeshTriangle(ZrSphere({0, 5, -3.5f}, 1), kTri, up, kDown, c, true, true, false));
+    EXPECT_FALSE(sweepSphereMeshTriangle(ZrSphere({0, 5, -3.5f}, 1), kSweepTriangleTri, up, kDown, c, true, true, false));
     // The same edge as an outline edge: the edge capsule, pos on the edge.
-    ASSERT_TRUE(sweepSphereMeshTriangle(ZrSphere({0, 5, -3.5f}, 1), kTri, up, kDown, c, false, false, true));
+    ASSERT_TRUE(sweepSphereMeshTriangle(ZrSphere({0, 5, -3.5f}, 1), kSweepTriangleTri, up, kDown, c, false, false, true));
     EXPECT_VEC_NEAR(c.pos, ZrVector3(0, 0, -3), 1e-5f);
     EXPECT_NEAR(c.travel, 5 - std::sqrt(0.75f), 1e-5f);
     // Already overlapping at the start: the contact test's record.
-    ASSERT_TRUE(sweepSphereMeshTriangle(ZrSphere({0, 0.5f, -3.5f}, 1), kTri, up, kDown, c, false, false, false));
+    ASSERT_TRUE(sweepSphereMeshTriangle(ZrSphere({0, 0.5f, -3.5f}, 1), kSweepTriangleTri, up, kDown, c, false, false, false));
     EXPECT_EQ(c.travel, 0);
     EXPECT_NEAR(c.dist, std::sqrt(0.5f) - 1, 1e-5f);
 }

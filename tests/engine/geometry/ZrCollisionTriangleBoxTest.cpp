@@ -6,37 +6,37 @@
 using namespace ZrCollision;
 
 namespace {
-const ZrAABB kBox{{-1, -1, -1}, {1, 1, 1}};
+const ZrAABB kTriangleBoxBox{{-1, -1, -1}, {1, 1, 1}};
 }  // namespace
 
 TEST(ZrCollisionTriangleBox, ApartTouchingAndOverlapping) {
     Contact ct = sentinelContact(), cb = sentinelContact();
     // Above the top face, the face under the triangle: apart by 1.
     const ZrTriangle above{{-0.5f, -0.5f, 2}, {0.5f, -0.5f, 2}, {0, 0.5f, 2}};
-    EXPECT_FALSE(hitTriangleAABB(above, kBox, &ct, &cb));
+    EXPECT_FALSE(hitTriangleAABB(above, kTriangleBoxBox, &ct, &cb));
     EXPECT_FLOAT_EQ(ct.dist, 1);
     EXPECT_TRUE(mirroredContacts(ct, cb));
     EXPECT_EQ(cb.normal, ZrVector3(0, 0, 1));
     // Lying in the top face plane: touching, a hit only through the outside contact's zero distance.
     const ZrTriangle onFace{{-0.5f, -0.5f, 1}, {0.5f, -0.5f, 1}, {0, 0.5f, 1}};
-    EXPECT_TRUE(hitTriangleAABB(onFace, kBox, &ct, &cb));
+    EXPECT_TRUE(hitTriangleAABB(onFace, kTriangleBoxBox, &ct, &cb));
     EXPECT_EQ(ct.dist, 0);
     EXPECT_TRUE(ct.hit);
     // Beside an edge of the box, separated along an edge axis.
     const ZrTriangle diagonal{{1.5f, 1.5f, -3}, {1.5f, 1.5f, 3}, {3, 0, 0}};
-    EXPECT_FALSE(hitTriangleAABB(diagonal, kBox, &ct, &cb));
+    EXPECT_FALSE(hitTriangleAABB(diagonal, kTriangleBoxBox, &ct, &cb));
     EXPECT_NEAR(ct.dist, std::sqrt(0.5f), 1e-5f);
     EXPECT_TRUE(mirroredContacts(ct, cb));
     // Cutting through the box 0.25 below its top: a hit with both records at -|Pb - Pt|.
     const ZrTriangle cut{{-5, -5, 0.75f}, {5, -5, 0.75f}, {0, 5, 0.75f}};
-    EXPECT_TRUE(hitTriangleAABB(cut, kBox, &ct, &cb));
+    EXPECT_TRUE(hitTriangleAABB(cut, kTriangleBoxBox, &ct, &cb));
     EXPECT_LT(ct.dist, 0);
     EXPECT_TRUE(mirroredContacts(ct, cb));
     EXPECT_NEAR(ct.dist, -(cb.pos - ct.pos).length(), 1e-5f);
     // A triangle without area is its nearest edge.
-    EXPECT_FALSE(hitTriangleAABB({{2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, kBox, &ct, &cb));
+    EXPECT_FALSE(hitTriangleAABB({{2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, kTriangleBoxBox, &ct, &cb));
     EXPECT_FLOAT_EQ(ct.dist, 1);
-    EXPECT_TRUE(hitTriangleAABB({{0, 0, 0}, {3, 0, 0}, {4, 0, 0}}, kBox, &ct, &cb));
+    EXPECT_TRUE(hitTriangleAABB({{0, 0, 0}, {3, 0, 0}, {4, 0, 0}}, kTriangleBoxBox, &ct, &cb));
 }
 
 TEST(ZrCollisionTriangleBox, OrientedBoxes) {
@@ -51,7 +51,7 @@ TEST(ZrCollisionTriangleBox, OrientedBoxes) {
     const ZrOBB flat = makeOBB(ZrMatrix44({0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}), {1, 1, 1});
     const ZrTriangle near{{-0.5f, -0.5f, 2}, {0.5f, -0.5f, 2}, {0, 0.5f, 2}};
     Contact ref;
-    EXPECT_EQ(hitTriangleOBB(near, flat, &ct), hitTriangleAABB(near, kBox, &ref));
+    EXPECT_EQ(hitTriangleOBB(near, flat, &ct), hitTriangleAABB(near, kTriangleBoxBox, &ref));
     EXPECT_EQ(ct.dist, ref.dist);
 }
 
@@ -76,16 +76,16 @@ TEST(ZrCollisionTriangleBox, OutsideContactIsTheNearestPair) {
     };
     for (const Case& c : cases) {
         Contact ct = sentinelContact(), cb = sentinelContact();
-        EXPECT_FALSE(getOutsideContactTriangleAABB(c.tri, kBox, &ct, &cb));
+        EXPECT_FALSE(getOutsideContactTriangleAABB(c.tri, kTriangleBoxBox, &ct, &cb));
         EXPECT_NEAR(ct.dist, c.dist, 1e-4f) << c.tri.p0.x;
         EXPECT_TRUE(mirroredContacts(ct, cb));
         EXPECT_NEAR((cb.pos - ct.pos).length(), ct.dist, 1e-5f);
-        EXPECT_EQ(getDistanceSqAABBPoint(kBox, cb.pos), 0.0f);
+        EXPECT_EQ(getDistanceSqAABBPoint(kTriangleBoxBox, cb.pos), 0.0f);
         EXPECT_NEAR(getDistanceSqTrianglePoint(c.tri, ct.pos), 0.0f, 1e-6f);
         EXPECT_VEC_NEAR(ct.normal, (cb.pos - ct.pos).normalized(), 1e-5f);
         // The same through the contact test, which finds the pair apart.
         Contact ht;
-        EXPECT_FALSE(hitTriangleAABB(c.tri, kBox, &ht));
+        EXPECT_FALSE(hitTriangleAABB(c.tri, kTriangleBoxBox, &ht));
         EXPECT_TRUE(sameContact(ht, ct));
     }
 }

@@ -4,7 +4,7 @@
 using namespace ZrCollision;
 
 namespace {
-const ZrAABB kBox{{-1, -1, -1}, {1, 1, 1}};
+const ZrAABB kTriangleOverlapBox{{-1, -1, -1}, {1, 1, 1}};
 }  // namespace
 
 TEST(ZrCollisionTriangleOverlap, TriangleAgainstBox) {
@@ -31,8 +31,8 @@ TEST(ZrCollisionTriangleOverlap, TriangleAgainstBox) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(isHitTriangleAABB(c.tri, kBox), c.hit);
-        EXPECT_EQ(isHitTriangleOBB(c.tri, makeOBB(kBox)), c.hit);
+        EXPECT_EQ(isHitTriangleAABB(c.tri, kTriangleOverlapBox), c.hit);
+        EXPECT_EQ(isHitTriangleOBB(c.tri, makeOBB(kTriangleOverlapBox)), c.hit);
     }
 }
 
@@ -45,7 +45,7 @@ TEST(ZrCollisionTriangleOverlap, OrientedBoxFrames) {
     const ZrOBB turned = makeOBB(m, {1, 1, 1});
     const ZrTriangle nearCorner{{1.4f, 0, 0}, {3, 0, 1}, {3, 0, -1}};
     EXPECT_TRUE(isHitTriangleOBB(nearCorner, turned));
-    EXPECT_FALSE(isHitTriangleAABB(nearCorner, kBox));
+    EXPECT_FALSE(isHitTriangleAABB(nearCorner, kTriangleOverlapBox));
     // A singular frame is the box about the world origin.
     ZrMatrix44 flat;
     flat.setRow(0, ZrVector4(0, 0, 0, 0));

@@ -6,7 +6,7 @@ using namespace ZrCollision;
 namespace {
 
 // Corners (0, 0, 0), (1, 0, 0), (0, 1, 0): normal +z, the edge p0-p1 of length 1 along y = 0.
-const ZrTriangle kTri{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+const ZrTriangle kTriangleTri{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 // A larger one for the crossing contacts.
 const ZrTriangle kBig{{0, 0, 0}, {8, 0, 0}, {0, 8, 0}};
 
@@ -14,55 +14,55 @@ const ZrTriangle kBig{{0, 0, 0}, {8, 0, 0}, {0, 8, 0}};
 
 TEST(ZrCollisionTriangleIsHit, PointsLinesRaysAndSegments) {
     // The edge margin is an area: 0.005 outside an edge of length 1 hits, 0.02 does not.
-    EXPECT_TRUE(isHitTrianglePoint(kTri, {0.5f, -0.005f, 0}, false, 0));
-    EXPECT_FALSE(isHitTrianglePoint(kTri, {0.5f, -0.02f, 0}, false, 0));
+    EXPECT_TRUE(isHitTrianglePoint(kTriangleTri, {0.5f, -0.005f, 0}, false, 0));
+    EXPECT_FALSE(isHitTrianglePoint(kTriangleTri, {0.5f, -0.02f, 0}, false, 0));
     // The class's settings: 0.002 above the plane misses, 0.0005 hits; without the plane check a prism test.
-    EXPECT_FALSE(isHitTrianglePoint(kTri, {0.2f, 0.2f, 0.002f}, true, TOLERANCE));
-    EXPECT_TRUE(isHitTrianglePoint(kTri, {0.2f, 0.2f, 0.0005f}, true, TOLERANCE));
-    EXPECT_TRUE(isHitTrianglePoint(kTri, {0.2f, 0.2f, 50}, false, 0));
+    EXPECT_FALSE(isHitTrianglePoint(kTriangleTri, {0.2f, 0.2f, 0.002f}, true, TOLERANCE));
+    EXPECT_TRUE(isHitTrianglePoint(kTriangleTri, {0.2f, 0.2f, 0.0005f}, true, TOLERANCE));
+    EXPECT_TRUE(isHitTrianglePoint(kTriangleTri, {0.2f, 0.2f, 50}, false, 0));
     // Either winding.
-    EXPECT_TRUE(isHitTrianglePoint({kTri.p0, kTri.p2, kTri.p1}, {0.2f, 0.2f, 0}, true, TOLERANCE));
+    EXPECT_TRUE(isHitTrianglePoint({kTriangleTri.p0, kTriangleTri.p2, kTriangleTri.p1}, {0.2f, 0.2f, 0}, true, TOLERANCE));
     // A collinear triangle has no inside.
     EXPECT_FALSE(isHitTrianglePoint({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {1, 0, 0}, true, TOLERANCE));
 
     // A line crossing the plane exactly at a vertex hits.
     ZrVector3 p(9, 9, 9);
     float t = -1;
-    EXPECT_TRUE(intersectTriangleLine(kTri, {{1, 0, 5}, {0, 0, -1}}, p, t));
+    EXPECT_TRUE(intersectTriangleLine(kTriangleTri, {{1, 0, 5}, {0, 0, -1}}, p, t));
     EXPECT_FLOAT_EQ(t, 5);
     EXPECT_EQ(p, ZrVector3(1, 0, 0));
     // A line lying in the plane: across the first edge it meets in the order p0-p1, p1-p2, p2-p0.
-    EXPECT_TRUE(intersectTriangleLine(kTri, {{-1, 0.2f, 0}, {1, 0, 0}}, p, t));
+    EXPECT_TRUE(intersectTriangleLine(kTriangleTri, {{-1, 0.2f, 0}, {1, 0, 0}}, p, t));
     EXPECT_VEC_NEAR(p, ZrVector3(0.8f, 0.2f, 0));
     EXPECT_FLOAT_EQ(t, 1.8f);
-    EXPECT_FALSE(isHitTriangleLine(kTri, {{-1, 3, 0}, {1, 0, 0}}));
+    EXPECT_FALSE(isHitTriangleLine(kTriangleTri, {{-1, 3, 0}, {1, 0, 0}}));
     // Rays: behind, and lying in the plane, miss.
-    EXPECT_FALSE(intersectTriangleRay(kTri, {{0.2f, 0.2f, 1}, {0, 0, 1}}, p, t));
+    EXPECT_FALSE(intersectTriangleRay(kTriangleTri, {{0.2f, 0.2f, 1}, {0, 0, 1}}, p, t));
     EXPECT_FLOAT_EQ(t, -1);
-    EXPECT_FALSE(intersectTriangleRay(kTri, {{-1, 0.2f, 0}, {1, 0, 0}}, p, t));
+    EXPECT_FALSE(intersectTriangleRay(kTriangleTri, {{-1, 0.2f, 0}, {1, 0, 0}}, p, t));
     EXPECT_EQ(t, NO_CROSSING);
-    EXPECT_TRUE(isHitTriangleRay(kTri, {{0.2f, 0.2f, 1}, {0, 0, -1}}));
+    EXPECT_TRUE(isHitTriangleRay(kTriangleTri, {{0.2f, 0.2f, 1}, {0, 0, -1}}));
 
     // Segments in the plane: across an edge reports that crossing, wholly inside its own p0.
-    EXPECT_TRUE(intersectTriangleSegment(kTri, {{-1, 0.2f, 0}, {0.3f, 0.2f, 0}}, p, t));
+    EXPECT_TRUE(intersectTriangleSegment(kTriangleTri, {{-1, 0.2f, 0}, {0.3f, 0.2f, 0}}, p, t));
     EXPECT_VEC_NEAR(p, ZrVector3(0, 0.2f, 0));
-    EXPECT_TRUE(intersectTriangleSegment(kTri, {{0.1f, 0.1f, 0}, {0.2f, 0.3f, 0}}, p, t));
+    EXPECT_TRUE(intersectTriangleSegment(kTriangleTri, {{0.1f, 0.1f, 0}, {0.2f, 0.3f, 0}}, p, t));
     EXPECT_EQ(p, ZrVector3(0.1f, 0.1f, 0));
     // Length 1 ending 1e-4 short of the plane: a miss.
-    EXPECT_FALSE(isHitTriangleSegment(kTri, {{0.2f, 0.2f, 1.0001f}, {0.2f, 0.2f, 0.0001f}}));
-    EXPECT_TRUE(intersectTriangleSegment(kTri, {{0.2f, 0.2f, 1}, {0.2f, 0.2f, -1}}, p, t));
+    EXPECT_FALSE(isHitTriangleSegment(kTriangleTri, {{0.2f, 0.2f, 1.0001f}, {0.2f, 0.2f, 0.0001f}}));
+    EXPECT_TRUE(intersectTriangleSegment(kTriangleTri, {{0.2f, 0.2f, 1}, {0.2f, 0.2f, -1}}, p, t));
     EXPECT_FLOAT_EQ(t, 1);
 }
 
 TEST(ZrCollisionTriangleIsHit, SpheresCapsulesAndTheVerticalRay) {
     // A sphere whose surface clears the triangle by a tiny gap still hits.
-    EXPECT_TRUE(isHitTriangleSphere(kTri, ZrSphere({0.2f, 0.2f, 1.0004f}, 1)));
-    EXPECT_FALSE(isHitTriangleSphere(kTri, ZrSphere({0.2f, 0.2f, 1.01f}, 1)));
-    EXPECT_TRUE(isHitTriangleCapsule(kTri, {{2, 0.5f, 1}, {-1, 0.5f, 0.5f}, 0.8f}));
-    EXPECT_FALSE(isHitTriangleCapsule(kTri, {{2, 0.5f, 1}, {-1, 0.5f, 1}, 0.9f}));
+    EXPECT_TRUE(isHitTriangleSphere(kTriangleTri, ZrSphere({0.2f, 0.2f, 1.0004f}, 1)));
+    EXPECT_FALSE(isHitTriangleSphere(kTriangleTri, ZrSphere({0.2f, 0.2f, 1.01f}, 1)));
+    EXPECT_TRUE(isHitTriangleCapsule(kTriangleTri, {{2, 0.5f, 1}, {-1, 0.5f, 0.5f}, 0.8f}));
+    EXPECT_FALSE(isHitTriangleCapsule(kTriangleTri, {{2, 0.5f, 1}, {-1, 0.5f, 1}, 0.9f}));
     // Shorter than sqrt(0.001): a sphere at p0.
-    EXPECT_TRUE(isHitTriangleCapsule(kTri, {{0.2f, 0.2f, 0.5f}, {0.2f, 0.2f, 0.52f}, 0.5f}));
-    EXPECT_FALSE(isHitTriangleCapsule(kTri, {{0.2f, 0.2f, 0.52f}, {0.2f, 0.2f, 0.5f}, 0.5f}));
+    EXPECT_TRUE(isHitTriangleCapsule(kTriangleTri, {{0.2f, 0.2f, 0.5f}, {0.2f, 0.2f, 0.52f}, 0.5f}));
+    EXPECT_FALSE(isHitTriangleCapsule(kTriangleTri, {{0.2f, 0.2f, 0.52f}, {0.2f, 0.2f, 0.5f}, 0.5f}));
 
     // Through the middle of an upward-facing triangle (p0, p2, p1 in x-z order).
     const ZrTriangle up{{0, 1, 0}, {0, 1, 1}, {1, 1, 0}};
@@ -83,21 +83,21 @@ TEST(ZrCollisionTriangleIsHit, SpheresCapsulesAndTheVerticalRay) {
 TEST(ZrCollisionTriangle, PointContacts) {
     Contact c = sentinelContact();
     // 0.0005 above the inside: the point itself, dist 0, the record's hit stays false.
-    EXPECT_TRUE(hitTrianglePoint(kTri, {0.2f, 0.2f, 0.0005f}, &c));
+    EXPECT_TRUE(hitTrianglePoint(kTriangleTri, {0.2f, 0.2f, 0.0005f}, &c));
     EXPECT_TRUE(sameContact(c, Contact({0.2f, 0.2f, 0.0005f}, {0, 0, 1}, 0, 0, false)));
     // Below: -n and a positive dist.
-    EXPECT_FALSE(hitTrianglePoint(kTri, {0.2f, 0.2f, -2}, &c));
+    EXPECT_FALSE(hitTrianglePoint(kTriangleTri, {0.2f, 0.2f, -2}, &c));
     EXPECT_TRUE(sameContact(c, Contact({0.2f, 0.2f, 0}, {0, 0, -1}, 2, 0, false)));
     // 0.02 beyond an edge in the plane: squared 0.0004, a hit with the triangle's normal.
-    EXPECT_TRUE(hitTrianglePoint(kTri, {0.5f, -0.02f, 0}, &c));
+    EXPECT_TRUE(hitTrianglePoint(kTriangleTri, {0.5f, -0.02f, 0}, &c));
     EXPECT_EQ(c.normal, ZrVector3(0, 0, 1));
     EXPECT_EQ(c.dist, 0);
     // 0.05 beyond: a miss with the in-plane normal away from the edge.
-    EXPECT_FALSE(hitTrianglePoint(kTri, {0.5f, -0.05f, 0}, &c));
+    EXPECT_FALSE(hitTrianglePoint(kTriangleTri, {0.5f, -0.05f, 0}, &c));
     EXPECT_VEC_NEAR(c.normal, ZrVector3(0, -1, 0));
     EXPECT_FLOAT_EQ(c.dist, 0.05f);
     // Beyond a corner.
-    EXPECT_FALSE(hitTrianglePoint(kTri, {2, -1, 0}, &c));
+    EXPECT_FALSE(hitTrianglePoint(kTriangleTri, {2, -1, 0}, &c));
     EXPECT_EQ(c.pos, ZrVector3(1, 0, 0));
     // Beside an obtuse corner: nearer to the inside of an edge than to the corner.
     EXPECT_FALSE(hitTrianglePoint({{0, 0, 0}, {4, 1, 0}, {-4, 1, 0}}, {2, -1, 0}, &c));
@@ -113,12 +113,12 @@ TEST(ZrCollisionTriangle, PointContacts) {
 TEST(ZrCollisionTriangle, Spheres) {
     // Radius 1, centre 1.0005 from the triangle: sep 0.0005, a hit.
     Contact ct = sentinelContact(), cs = sentinelContact();
-    EXPECT_TRUE(hitTriangleSphere(kTri, ZrSphere({0.2f, 0.2f, 1.0005f}, 1), &ct, &cs));
+    EXPECT_TRUE(hitTriangleSphere(kTriangleTri, ZrSphere({0.2f, 0.2f, 1.0005f}, 1), &ct, &cs));
     EXPECT_NEAR(ct.dist, 0.0005f, 1e-6f);
     EXPECT_TRUE(ct.hit);
     EXPECT_TRUE(mirroredContacts(ct, cs));
     EXPECT_VEC_NEAR(cs.pos, ZrVector3(0.2f, 0.2f, 0.0005f));
-    EXPECT_FALSE(hitTriangleSphere(kTri, ZrSphere({0.2f, 0.2f, 1.01f}, 1), &ct, &cs));
+    EXPECT_FALSE(hitTriangleSphere(kTriangleTri, ZrSphere({0.2f, 0.2f, 1.01f}, 1), &ct, &cs));
     EXPECT_FALSE(ct.hit);
 }
 
@@ -152,7 +152,7 @@ TEST(ZrCollisionTriangle, CrossingSegments) {
 TEST(ZrCollisionTriangle, TrianglePairs) {
     Contact ca = sentinelContact(), cb = sentinelContact();
     // Sharing an edge: touching, dist 0.
-    EXPECT_TRUE(hitTriangleTriangle(kTri, {{1, 0, 0}, {0, 1, 0}, {1, 1, 1}}, &ca, &cb));
+    EXPECT_TRUE(hitTriangleTriangle(kTriangleTri, {{1, 0, 0}, {0, 1, 0}, {1, 1, 1}}, &ca, &cb));
     EXPECT_EQ(ca.dist, 0);
     EXPECT_TRUE(ca.hit);
     // A small triangle parallel above the middle of a large one: a corner and its foot.

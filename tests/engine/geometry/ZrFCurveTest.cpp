@@ -24,7 +24,7 @@ Record makeKey(int32_t frame, uint32_t mode, float value) {
     return k;
 }
 
-float at(float t, const Record& k0, const Record& k1, float defaultValue = -5) {
+float fCurveAt(float t, const Record& k0, const Record& k1, float defaultValue = -5) {
     return ZrFCurve::Key::interpolate(t, &k0, &k1, defaultValue);
 }
 
@@ -77,53 +77,53 @@ void expectSameCurve(const ZrFCurve& a, const ZrFCurve& b) {
 
 TEST(ZrFCurve, SegmentModes) {
     // Default and hold ignore where in the segment t is.
-    EXPECT_EQ(at(15, makeKey(10, 0, 1), makeKey(20, 2, 9), 4.5f), 4.5f);
-    EXPECT_EQ(at(19, makeKey(10, 1, 1), makeKey(20, 2, 9)), 1);
-    // Linear: the keys' values at their frames, the line between.
+    EXPECT_EQ(fCurveAt(15, makeKey(10, 0, 1), makeKey(20, 2, 9), 4.5f), 4.5f);
+    EXPECT_EQ(fCurveAt(19, makeKey(10, 1, 1), makeKey(20, 2, 9)), 1);
+    // Linear: the keys' values fCurveAt their frames, the line between.
     const Record l0 = makeKey(10, 2, 1), l1 = makeKey(20, 2, 9);
-    EXPECT_EQ(at(10, l0, l1), 1);
-    EXPECT_EQ(at(20, l0, l1), 9);
-    EXPECT_FLOAT_EQ(at(12.5f, l0, l1), 3);
+    EXPECT_EQ(fCurveAt(10, l0, l1), 1);
+    EXPECT_EQ(fCurveAt(20, l0, l1), 9);
+    EXPECT_FLOAT_EQ(fCurveAt(12.5f, l0, l1), 3);
     // Unknown modes give 0.
-    for (uint32_t mode : {5u, 6u, 0xFFFFFFFFu}) EXPECT_EQ(at(15, makeKey(10, mode, 1), l1), 0) << mode;
+    for (uint32_t mode : {5u, 6u, 0xFFFFFFFFu}) EXPECT_EQ(fCurveAt(15, makeKey(10, mode, 1), l1), 0) << mode;
 }
 
 TEST(ZrFCurve, BezierSegments) {
     // No handle offsets: x runs f0, f0, f1, f1, symmetric about the middle,
     // where y is the mean of the two values.
     const Record b0 = makeKey(0, 3, 2), b1 = makeKey(10, 3, 6);
-    EXPECT_NEAR(at(5, b0, b1), 4, 1e-5f);
-    EXPECT_NEAR(at(0, b0, b1), 2, 1e-4f);
-    EXPECT_NEAR(at(10, b0, b1), 6, 1e-4f);
+    EXPECT_NEAR(fCurveAt(5, b0, b1), 4, 1e-5f);
+    EXPECT_NEAR(fCurveAt(0, b0, b1), 2, 1e-4f);
+    EXPECT_NEAR(fCurveAt(10, b0, b1), 6, 1e-4f);
     // Handles a third of the way along a straight line reproduce the line.
     Record s0 = makeKey(0, 3, 0), s1 = makeKey(30, 3, 3);
     s0.rtanx = 10;
     s0.rtany = 1;
     s1.ltanx = -10;
     s1.ltany = -1;
-    for (float t : {3.0f, 11.0f, 17.5f, 26.0f}) EXPECT_NEAR(at(t, s0, s1), t / 10, 1e-4f) << t;
+    for (float t : {3.0f, 11.0f, 17.5f, 26.0f}) EXPECT_NEAR(fCurveAt(t, s0, s1), t / 10, 1e-4f) << t;
     // A rising handle lifts the curve above the chord near the start.
     s0.rtany = 3;
-    EXPECT_GT(at(5, s0, s1), 0.5f + 0.1f);
+    EXPECT_GT(fCurveAt(5, s0, s1), 0.5f + 0.1f);
 }
 
 TEST(ZrFCurve, HermiteSegments) {
     // Start and end values of zero with flat slopes: zero throughout.
     const Record h0 = makeKey(0, 4, 7), h1 = makeKey(8, 4, 7);
-    for (float t : {0.0f, 2.0f, 5.5f, 8.0f}) EXPECT_EQ(at(t, h0, h1), 0) << t;
+    for (float t : {0.0f, 2.0f, 5.5f, 8.0f}) EXPECT_EQ(fCurveAt(t, h0, h1), 0) << t;
     // From `right` of k0 to `left` of k1 with the slope of the chord: a line.
     Record r0 = makeKey(0, 4, 0), r1 = makeKey(8, 4, 0);
     r0.right = 1;
     r1.left = 5;
     r0.rtany = 0.5f;  // (5 - 1) / 8 per frame
     r1.ltany = 0.5f;
-    EXPECT_FLOAT_EQ(at(0, r0, r1), 1);
-    EXPECT_FLOAT_EQ(at(2, r0, r1), 2);
-    EXPECT_FLOAT_EQ(at(8, r0, r1), 5);
+    EXPECT_FLOAT_EQ(fCurveAt(0, r0, r1), 1);
+    EXPECT_FLOAT_EQ(fCurveAt(2, r0, r1), 2);
+    EXPECT_FLOAT_EQ(fCurveAt(8, r0, r1), 5);
 }
 
 TEST(ZrFCurve, KeysOnOneFrameMakeAStep) {
-    // A new curve has both keys at frame 0: evaluating it must give numbers.
+    // A new curve has both keys fCurveAt frame 0: evaluating it must give numbers.
     ZrFCurve curve;
     for (float t : {-1.0f, 0.0f, 3.0f}) {
         const float v = ZrFCurve::Key::interpolate(t, keyAt(curve, 0), keyAt(curve, 1), curve.mDefaultValue);
@@ -132,16 +132,16 @@ TEST(ZrFCurve, KeysOnOneFrameMakeAStep) {
     // In every mode, k0's end of the step up to the frame and k1's after it.
     for (uint32_t mode : {2u, 3u}) {
         const Record k0 = makeKey(4, mode, 1), k1 = makeKey(4, mode, 3);
-        EXPECT_EQ(at(4, k0, k1), 1) << mode;
-        EXPECT_NEAR(at(5, k0, k1), 3, 1e-5f) << mode;
-        EXPECT_EQ(at(2, k0, k1), 1) << mode;
+        EXPECT_EQ(fCurveAt(4, k0, k1), 1) << mode;
+        EXPECT_NEAR(fCurveAt(5, k0, k1), 3, 1e-5f) << mode;
+        EXPECT_EQ(fCurveAt(2, k0, k1), 1) << mode;
     }
     Record k0 = makeKey(4, 4, 0), k1 = makeKey(4, 4, 0);
     k0.right = 1;
     k1.left = 3;
     k0.rtany = 100;
-    EXPECT_EQ(at(4, k0, k1), 1);
-    EXPECT_EQ(at(5, k0, k1), 3);
+    EXPECT_EQ(fCurveAt(4, k0, k1), 1);
+    EXPECT_EQ(fCurveAt(5, k0, k1), 3);
 }
 
 TEST(ZrFCurve, BakedKeyArrays) {

@@ -12,16 +12,16 @@
 
 namespace {
 
-struct Bytes {
+struct DataReaderBytes {
     std::string mBytes;
 };
 
 /// A read-only stream over its own copy of some bytes that remembers the size of every
 /// read asked of it. With `mOverstate` set it claims more bytes than it was asked for.
-class RecordingStream : private Bytes, public ZrMemoryStream {
+class DataReaderRecordingStream : private DataReaderBytes, public ZrMemoryStream {
 public:
-    explicit RecordingStream(std::string bytes)
-        : Bytes{std::move(bytes)}, ZrMemoryStream(mBytes.data(), uint32_t(mBytes.size()), MODE_READ) {}
+    explicit DataReaderRecordingStream(std::string bytes)
+        : DataReaderBytes{std::move(bytes)}, ZrMemoryStream(mBytes.data(), uint32_t(mBytes.size()), MODE_READ) {}
     uint32_t read(void* dst, uint32_t count) override {
         mReads.push_back(count);
         const uint32_t n = ZrMemoryStream::read(dst, count);
@@ -31,7 +31,7 @@ public:
     bool mOverstate = false;
 };
 
-/// Bytes 0, 1, 2, ... of a given length.
+/// DataReaderBytes 0, 1, 2, ... of a given length.
 std::string counting(size_t n) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = char(i & 0xFF);
@@ -41,7 +41,7 @@ std::string counting(size_t n) {
 } // namespace
 
 TEST(ZrDataReader, ValueNotThereInFullReadsAsZeroAndConsumesNothing) {
-    RecordingStream stream(std::string("\x01\x02\x03\x04\x05\x06", 6));
+    DataReaderRecordingStream stream(std::string("\x01\x02\x03\x04\x05\x06", 6));
     ZrDataReader in(&stream, 4096);
     EXPECT_EQ(in.readU32(), 0x04030201u);
     EXPECT_EQ(in.readU32(), 0u);
@@ -64,7 +64,7 @@ TEST(ZrDataReader, TypedValuesAreLittleEndian) {
     bytes += std::string("\xA4\xA3\xA2\xA1", 4) + std::string("\xFB\xFF\xFF\xFF", 4);
     const float floats[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     bytes.append(reinterpret_cast<const char*>(floats), sizeof(floats));
-    RecordingStream stream(bytes);
+    DataReaderRecordingStream stream(bytes);
     // A small buffer, so that values straddle refills.
     ZrDataReader in(&stream, 5);
     EXPECT_EQ(in.readU8(), 0x01u);
@@ -95,7 +95,7 @@ TEST(ZrDataReader, TypedValuesAreLittleEndian) {
 }
 
 TEST(ZrDataReader, StringsAreCutButConsumedWhole) {
-    RecordingStream stream(std::string("abcdef\0gh\0\0tail", 15));
+    DataReaderRecordingStream stream(std::string("abcdef\0gh\0\0tail", 15));
     ZrDataReader in(&stream, 4096);
     char buffer[4] = {'x', 'x', 'x', 'x'};
     EXPECT_EQ(in.readString(buffer, 4), 3u);
@@ -116,7 +116,7 @@ TEST(ZrDataReader, StringsAreCutButConsumedWhole) {
 
     // A long text over a small buffer spans several fills.
     const std::string longText(100, 'L');
-    RecordingStream longStream(longText + std::string(1, '\0') + "Z");
+    DataReaderRecordingStream longStream(longText + std::string(1, '\0') + "Z");
     ZrDataReader small(&longStream, 16);
     char big[200];
     EXPECT_EQ(small.readString(big, sizeof(big)), 100u);
@@ -125,7 +125,7 @@ TEST(ZrDataReader, StringsAreCutButConsumedWhole) {
 }
 
 TEST(ZrDataReader, LeavesTheStreamBehindTheLastConsumedByte) {
-    RecordingStream stream(counting(8000));
+    DataReaderRecordingStream stream(counting(8000));
     {
         ZrDataReader in(&stream, 4096);
         EXPECT_EQ(in.readU32(), 0x03020100u);
@@ -149,7 +149,7 @@ TEST(ZrDataReader, LeavesTheStreamBehindTheLastConsumedByte) {
 
 TEST(ZrDataReader, LargeReadsGoStraightToTheDestination) {
     const std::string data = counting(300);
-    RecordingStream stream(data);
+    DataReaderRecordingStream stream(data);
     ZrDataReader in(&stream, 16);
     EXPECT_EQ(in.readU32(), 0x03020100u);
     std::string out(1000, '\0');
@@ -169,7 +169,7 @@ TEST(ZrDataReader, LargeReadsGoStraightToTheDestination) {
 }
 
 TEST(ZrDataReader, SkipAlignTellAndSeek) {
-    RecordingStream stream(counting(100));
+    DataReaderRecordingStream stream(counting(100));
     ZrDataReader in(&stream, 16);
     in.skip(5);
     EXPECT_EQ(in.tell(), 5u);
@@ -198,7 +198,7 @@ TEST(ZrDataReader, SkipAlignTellAndSeek) {
 
 TEST(ZrDataReader, StreamsThatMisbehaveCannotOverrunTheBuffer) {
     // A stream claiming more bytes than it was asked for.
-    RecordingStream lying(counting(64));
+    DataReaderRecordingStream lying(counting(64));
     lying.mOverstate = true;
     ZrDataReader in(&lying, 16);
     uint32_t total = 0;
@@ -216,7 +216,7 @@ TEST(ZrDataReader, StreamsThatMisbehaveCannotOverrunTheBuffer) {
 
     ZrRecordingAllocator refusing;
     refusing.mRefuse = true;
-    RecordingStream stream(counting(64));
+    DataReaderRecordingStream stream(counting(64));
     ZrScopedAllocatorSlot slot(ZrAllocator::CATEGORY_TEMPORARY, &refusing);
     ZrDataReader bare(&stream, 4096);
     EXPECT_EQ(bare.readU32(), 0u);

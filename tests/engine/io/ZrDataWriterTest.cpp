@@ -13,7 +13,7 @@
 namespace {
 
 /// A growing memory stream that remembers the size of every write handed to it.
-class RecordingStream : public ZrMemoryStream {
+class DataWriterRecordingStream : public ZrMemoryStream {
 public:
     uint32_t write(const void* src, uint32_t count) override {
         mWrites.push_back(count);
@@ -21,7 +21,7 @@ public:
     }
     /// Everything written up to the furthest position reached.
     std::string bytes() const { return std::string(getBuffer(), mEnd > tellConst() ? mEnd : tellConst()); }
-    uint32_t tellConst() const { return const_cast<RecordingStream*>(this)->tell(); }
+    uint32_t tellConst() const { return const_cast<DataWriterRecordingStream*>(this)->tell(); }
     uint32_t seek(uint32_t offset, uint32_t origin) override {
         mEnd = std::max(mEnd, tell());
         return ZrMemoryStream::seek(offset, origin);
@@ -48,7 +48,7 @@ void writeZeros(ZrDataWriter& out, uint32_t n) {
 } // namespace
 
 TEST(ZrDataWriter, BuffersUntilFullAndWritesLargeBlocksDirectly) {
-    RecordingStream stream;
+    DataWriterRecordingStream stream;
     {
         ZrDataWriter out(&stream, 4096, 16);
         // 4096 single bytes all stay pending; the 4097th flushes them in one piece.
@@ -80,7 +80,7 @@ TEST(ZrDataWriter, BuffersUntilFullAndWritesLargeBlocksDirectly) {
 }
 
 TEST(ZrDataWriter, TypedValuesAreLittleEndianWithoutPadding) {
-    RecordingStream stream;
+    DataWriterRecordingStream stream;
     {
         ZrDataWriter out(&stream, 64, 0);
         out.writeU8(0x01);
@@ -107,7 +107,7 @@ TEST(ZrDataWriter, TypedValuesAreLittleEndianWithoutPadding) {
 
 TEST(ZrDataWriter, ForwardReferenceIsPatchedWhenTheObjectIsDefined) {
     int object = 0;
-    RecordingStream stream;
+    DataWriterRecordingStream stream;
     {
         ZrLogCapture log;
         // One table entry: a second reference to the defined object must not need another.
@@ -130,7 +130,7 @@ TEST(ZrDataWriter, ForwardReferenceIsPatchedWhenTheObjectIsDefined) {
 
 TEST(ZrDataWriter, NestedBlocksCountFromTheirBase) {
     int object = 0;
-    RecordingStream stream;
+    DataWriterRecordingStream stream;
     {
         ZrDataWriter out(&stream, 4096, 8);
         writeZeros(out, 40);
@@ -154,7 +154,7 @@ TEST(ZrDataWriter, NestedBlocksCountFromTheirBase) {
 
 TEST(ZrDataWriter, PlaceholderAlreadyInTheStreamIsReachedBySeeking) {
     int a = 0, b = 0;
-    RecordingStream stream;
+    DataWriterRecordingStream stream;
     {
         ZrDataWriter out(&stream, 16, 8);
         out.writeReference(&a);
@@ -174,7 +174,7 @@ TEST(ZrDataWriter, PlaceholderAlreadyInTheStreamIsReachedBySeeking) {
 
 TEST(ZrDataWriter, FullTableAndDeepBlocksAreRefused) {
     int a = 0, b = 0;
-    RecordingStream stream;
+    DataWriterRecordingStream stream;
     ZrLogCapture log;
     ZrDataWriter out(&stream, 64, 1);
 
@@ -228,7 +228,7 @@ TEST(ZrDataWriter, FormatWalksOnePackedRecordArea) {
         std::memcpy(p + 15, &brace, 4);
         std::memcpy(p + 19, &ptr, sizeof(ptr));
     }
-    RecordingStream stream;
+    DataWriterRecordingStream stream;
     {
         ZrDataWriter out(&stream, 256, 8);
         out.writeU32(0);
@@ -251,7 +251,7 @@ TEST(ZrDataWriter, FormatWalksOnePackedRecordArea) {
 }
 
 TEST(ZrDataWriter, PadPutAndSeek) {
-    RecordingStream stream;
+    DataWriterRecordingStream stream;
     {
         ZrDataWriter out(&stream, 64, 0);
         out.writeU8(7);
@@ -290,7 +290,7 @@ TEST(ZrDataWriter, WithoutStreamOrBufferNothingBreaks) {
     // A refused buffer: the values go straight to the stream.
     ZrRecordingAllocator refusing;
     refusing.mRefuse = true;
-    RecordingStream stream;
+    DataWriterRecordingStream stream;
     {
         ZrLogCapture log;
         ZrScopedAllocatorSlot slot(ZrAllocator::CATEGORY_TEMPORARY, &refusing);
@@ -306,7 +306,7 @@ TEST(ZrDataWriter, WithoutStreamOrBufferNothingBreaks) {
 
 TEST(ZrDataWriter, BuffersGoBackToTheHeapTheyCameFrom) {
     ZrRecordingAllocator heap;
-    RecordingStream stream;
+    DataWriterRecordingStream stream;
     ZrDataWriter* out = nullptr;
     {
         ZrScopedAllocatorSlot slot(ZrAllocator::CATEGORY_TEMPORARY, &heap);

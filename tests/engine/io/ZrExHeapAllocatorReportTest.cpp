@@ -20,7 +20,7 @@ using EX = ZrExHeapAllocator;
 uint32_t gNow = 0;
 uint32_t fakeClock() { return gNow; }
 
-std::string sjis(const std::string& utf8) {
+std::string exHeapAllocatorReportSjis(const std::string& utf8) {
     char out[512];
     EXPECT_GT(ZrCharset::convertUTF8ToSJIS(utf8.c_str(), int32_t(utf8.size()), out, sizeof(out)), 0);
     return out;
@@ -69,7 +69,7 @@ protected:
                 row("used", mBlock, 100, 1, 25, 7, EX::DTI.getId(), "ZrExHeapAllocator"),
                 row("free", mBlock + 100 + 56, 3860, 0, 0, 0, 0, ""),
                 // 24 + 56 at the start, then 100 + 56 for the block; the free area is the largest.
-                sjis("\nUse        236/Free       3860/Max Free       3860(断片化率: 0%)/Total       4096(使用率: 5%)\n"),
+                exHeapAllocatorReportSjis("\nUse        236/Free       3860/Max Free       3860(断片化率: 0%)/Total       4096(使用率: 5%)\n"),
                 hyphens};
     }
 

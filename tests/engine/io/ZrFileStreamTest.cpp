@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string readHostFile(const std::filesystem::path& p) {
+std::string fileStreamReadHostFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -105,7 +105,7 @@ TEST_F(ZrFileStreamTest, MemoryCachedStreamWritesWholeBlocksAndReadsBack) {
     s.close();
     std::string expected = data;
     expected.replace(130, 3, "XYZ");
-    EXPECT_EQ(readHostFile(mDir / "cache.bin"), expected) << "cut to the size on close";
+    EXPECT_EQ(fileStreamReadHostFile(mDir / "cache.bin"), expected) << "cut to the size on close";
     EXPECT_EQ(s.getSize(), 0u);
 }
 

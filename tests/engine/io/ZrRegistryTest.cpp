@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readHostFile(const fs::path& p) {
+std::string registryReadHostFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -44,7 +44,7 @@ protected:
         mFile = mDir / "config.ini";
         mRegistry.setLocation(ZrRegistry::LOCATION_PATH, mFile.string().c_str(), 0);
     }
-    std::string contents() const { return readHostFile(mFile); }
+    std::string contents() const { return registryReadHostFile(mFile); }
 
     fs::path mFile;
     ZrRegistry mRegistry;
@@ -355,7 +355,7 @@ TEST_F(ZrRegistryTest, SetLocationFormsThePath) {
     EXPECT_EQ(std::string(fresh.getPath()), cur + "\\cfg\\config.xml");
     EXPECT_TRUE(fs::is_directory(mDir / "cfg"));
     fresh.setInt("Window", "MainX", 5);
-    EXPECT_EQ(readHostFile(mDir / "cfg" / "config.xml"), "[Window]\r\nMainX=5\r\n");
+    EXPECT_EQ(registryReadHostFile(mDir / "cfg" / "config.xml"), "[Window]\r\nMainX=5\r\n");
 
     fresh.setLocation(ZrRegistry::LOCATION_INI, nullptr, ZrRegistry::BASE_CURRENT);
     EXPECT_EQ(std::string(fresh.getPath()), cur + "\\config.ini");

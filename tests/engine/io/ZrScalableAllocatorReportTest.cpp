@@ -26,7 +26,7 @@ struct Deleter {
 };
 using ScalablePtr = std::unique_ptr<SA, Deleter>;
 
-std::string sjis(const std::string& utf8) {
+std::string scalableAllocatorReportSjis(const std::string& utf8) {
     char out[512];
     const int32_t n = ZrCharset::convertUTF8ToSJIS(utf8.c_str(), int32_t(utf8.size()), out, sizeof(out));
     EXPECT_GT(n, 0);
@@ -92,7 +92,7 @@ protected:
             format(row, "pool_g", address(head + 4096), 12288, 0ull, 0, 0, 0, 0u, 0u, ""),
             kHyphens,
             // Free 16208, of which the largest piece is 12288: 24% fragmentation; 1% in use.
-            sjis(format("Use %10d/Free %10d/Max Free %10d(断片化率:%2d%%)/Total %10d(使用率:%2d%%)\n", 176, 16208,
+            scalableAllocatorReportSjis(format("Use %10d/Free %10d/Max Free %10d(断片化率:%2d%%)/Total %10d(使用率:%2d%%)\n", 176, 16208,
                         12288, 24, 16384, 1)),
         };
     }
@@ -196,7 +196,7 @@ TEST_F(ZrScalableAllocatorReport, CsvTable) {
     void* untagged = mPool->allocateEx(20, 16, 0, 0);
     const std::string path = (mDir / "table.csv").string();
     ASSERT_TRUE(mPool->dumpCsv(path.c_str()));
-    const std::string header = sjis("使用メモリ,確保メモリ,クラス名\n");
+    const std::string header = scalableAllocatorReportSjis("使用メモリ,確保メモリ,クラス名\n");
     const std::vector<std::string> rows = {header, "176,176,100,ZrScalableAllocator,-,-,-,-\n",
                                            "96,96,20,memAlloc,-,-,-,-\n"};
     EXPECT_EQ(readFile(path), join(rows));
@@ -205,14 +205,14 @@ TEST_F(ZrScalableAllocatorReport, CsvTable) {
     std::vector<std::string> info = log.lines(ZrLog::CHANNEL_INFO);
     ASSERT_FALSE(info.empty());
     EXPECT_EQ(info.front(),
-              sjis("アロケータのCSVダンプを開始します。ダンプの出力には操作はできません。完了までしばらくお待ちください\n"));
-    EXPECT_EQ(info.back(), sjis("アロケータのCSVダンプが完了しました\n"));
+              scalableAllocatorReportSjis("アロケータのCSVダンプを開始します。ダンプの出力には操作はできません。完了までしばらくお待ちください\n"));
+    EXPECT_EQ(info.back(), scalableAllocatorReportSjis("アロケータのCSVダンプが完了しました\n"));
     // Chunk 1 (header, block, rest), chunk 2 (header, block, rest), the global node.
     const std::vector<std::string> middle(info.begin() + 1, info.end() - 1);
-    EXPECT_EQ(middle, (std::vector<std::string>{header, sjis("　解析中...[0]\n"), sjis("　解析中...[1]\n"), rows[1],
-                                                sjis("　解析中...[2]\n"), sjis("　解析中...[3]\n"),
-                                                sjis("　解析中...[4]\n"), rows[2], sjis("　解析中...[5]\n"),
-                                                sjis("　解析中...[6]\n")}));
+    EXPECT_EQ(middle, (std::vector<std::string>{header, scalableAllocatorReportSjis("　解析中...[0]\n"), scalableAllocatorReportSjis("　解析中...[1]\n"), rows[1],
+                                                scalableAllocatorReportSjis("　解析中...[2]\n"), scalableAllocatorReportSjis("　解析中...[3]\n"),
+                                                scalableAllocatorReportSjis("　解析中...[4]\n"), rows[2], scalableAllocatorReportSjis("　解析中...[5]\n"),
+                                                scalableAllocatorReportSjis("　解析中...[6]\n")}));
     mPool->free(untagged);
 }
 
@@ -234,6 +234,6 @@ TEST_F(ZrScalableAllocatorReportStackWalk, CsvTableWithCallStackColumns) {
     ZrLogCapture log;
     const std::string path = (mDir / "table.csv").string();
     ASSERT_TRUE(mPool->dumpCsv(path.c_str()));
-    EXPECT_EQ(readFile(path), sjis("使用メモリ,実メモリ,確保メモリ,クラス名,関数名,ファイル,行,コールスタック情報\n") +
+    EXPECT_EQ(readFile(path), scalableAllocatorReportSjis("使用メモリ,実メモリ,確保メモリ,クラス名,関数名,ファイル,行,コールスタック情報\n") +
                                   "176,144,100,ZrScalableAllocator,-,-,-,-\n");
 }

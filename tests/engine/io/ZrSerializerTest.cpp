@@ -41,15 +41,15 @@ void putWord(std::string& s, size_t at, uint32_t v) { std::memcpy(s.data() + at,
 uint32_t recordProperties(const std::string& file, uint32_t i) { return wordAt(file, 24 + wordAt(file, 24 + 4 * i) + 4) & 0x7FFF; }
 
 /// Little-endian bytes built field by field.
-struct Bytes {
+struct SerializerBytes {
     std::string s;
-    Bytes& u8(uint8_t v) {
+    SerializerBytes& u8(uint8_t v) {
         s.push_back(static_cast<char>(v));
         return *this;
     }
-    Bytes& u16(uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
-    Bytes& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-    Bytes& text(const char* t) {
+    SerializerBytes& u16(uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
+    SerializerBytes& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+    SerializerBytes& text(const char* t) {
         s.append(t);
         return u8(0);
     }
@@ -122,7 +122,7 @@ TEST(ZrSerializerBinary, SmallObjectIsWrittenFieldByField) {
     item.mName = ZrString("ab");
     const std::string file = saveToBytes(&item);
 
-    Bytes expected;
+    SerializerBytes expected;
     // Header: magic, version, tag, object count, 0, class count, class block size.
     expected.u8('B').u8('C').u8('S').u8(0).u16(15).u16(1).u32(1).u32(0).u32(1).u32(108);
     // Class block: one offset, one record of three entries, the name pool padded to 24.
@@ -503,7 +503,7 @@ TEST(ZrSerializerBinary, ValuesCannotRunPastTheirObject) {
 
 TEST(ZrSerializerBinary, ValuesOfNoSizeTakeNoTimeWhateverTheirCount) {
     // A recorded type without an encoding and of size 0, claiming four billion values.
-    Bytes file;
+    SerializerBytes file;
     file.u8('B').u8('C').u8('S').u8(0).u16(15).u16(1).u32(1).u32(0).u32(1).u32(4 + 8 + 48 + 16);
     file.u32(4).u32(cSerItem::DTI.getId()).u32(2);
     file.u32(60).u32(0x00000018).u32(0).u32(0).u32(0).u32(0);  // "mGone": an event, size 0

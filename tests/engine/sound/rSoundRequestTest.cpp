@@ -18,7 +18,7 @@ rSoundRequest* loadRequest(sResource* system, const char* path) {
     return static_cast<rSoundRequest*>(system->getResource(&rSoundRequest::DTI, path, sResource::LOAD_SYNC));
 }
 
-std::vector<uint8_t> saved(cResource* r) {
+std::vector<uint8_t> rSoundRequestSaved(cResource* r) {
     ZrMemoryStream out(4096, ZrMemoryStream::MODE_WRITE | ZrMemoryStream::MODE_EXPAND, nullptr);
     EXPECT_TRUE(r->save(&out));
     const uint8_t* p = reinterpret_cast<const uint8_t*>(out.getBuffer());
@@ -122,7 +122,7 @@ TEST_F(rSoundRequestTest, SavesTheLayoutItLoaded) {
     writeNative("se\\s.srqr", file);
     rSoundRequest* r = loadRequest(mpSystem, "se\\s");
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(saved(r), file);
+    EXPECT_EQ(rSoundRequestSaved(r), file);
     r->release();
 
     // No requests: nothing written, and a success.
@@ -130,7 +130,7 @@ TEST_F(rSoundRequestTest, SavesTheLayoutItLoaded) {
     rSoundRequest* empty = loadRequest(mpSystem, "se\\e");
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->findRequest(0), nullptr);
-    EXPECT_TRUE(saved(empty).empty());
+    EXPECT_TRUE(rSoundRequestSaved(empty).empty());
     empty->release();
 }
 

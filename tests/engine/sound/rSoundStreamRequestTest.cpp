@@ -18,7 +18,7 @@ rSoundStreamRequest* loadStreams(sResource* system, const char* path) {
         system->getResource(&rSoundStreamRequest::DTI, path, sResource::LOAD_SYNC));
 }
 
-std::vector<uint8_t> saved(cResource* r) {
+std::vector<uint8_t> rSoundStreamRequestSaved(cResource* r) {
     ZrMemoryStream out(4096, ZrMemoryStream::MODE_WRITE | ZrMemoryStream::MODE_EXPAND, nullptr);
     EXPECT_TRUE(r->save(&out));
     const uint8_t* p = reinterpret_cast<const uint8_t*>(out.getBuffer());
@@ -184,7 +184,7 @@ TEST_F(rSoundStreamRequestTest, SavesTheLayoutWithTheFormatOfLoadedSources) {
     for (uint32_t k = 0; k < 7; ++k) {
         for (uint32_t b = 0; b < 4; ++b) expected[56 + 4 + 4 * k + b] = static_cast<uint8_t>(format[k] >> (8 * b));
     }
-    EXPECT_EQ(saved(t), expected);
+    EXPECT_EQ(rSoundStreamRequestSaved(t), expected);
     t->release();
 
     // A table without requests writes nothing and succeeds.
@@ -193,7 +193,7 @@ TEST_F(rSoundStreamRequestTest, SavesTheLayoutWithTheFormatOfLoadedSources) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->getStreamNum(), 0u);
     EXPECT_EQ(empty->findRequest(0), nullptr);
-    EXPECT_TRUE(saved(empty).empty());
+    EXPECT_TRUE(rSoundStreamRequestSaved(empty).empty());
     empty->release();
 }
 
