@@ -484,6 +484,8 @@ TEST(ZrSerializerXml, WritesAnAllocatorsFigures) {
 
     for (size_t i : {1u, 2u, 4u, 5u}) a->free(blocks[i]);
     delete a;
+}
+
 // An array that deletes its elements owns them: a document must not make it hold one object
 // twice, itself, or an array that holds it, or its destructor would free an object twice.
 TEST(ZrSerializerXml, OwningArrayNeverHoldsAnObjectTwiceOrARing) {
