@@ -135,7 +135,7 @@ TEST_F(ScriptSetupTest, EachGroupAsksForItsOwnPackagesOnly) {
 }
 
 TEST_F(ScriptSetupTest, OnlyMissingPackagesAreInstalledAndNothingMissingSaysSo) {
-    markInstalled({"cmake", "ninja-build", "g++", "ccache", "pkg-config", "libgtest-dev", "libgmock-dev",
+    markInstalled({"cmake", "ninja-build", "g++", "ccache", "pkg-config", "mold", "libgtest-dev", "libgmock-dev",
                    "libbullet-dev", "zlib1g-dev"});
     ZrScriptResult r = runSetup("");
     ASSERT_EQ(r.mExitCode, 0) << r.mErr;
