@@ -1,6 +1,6 @@
 #pragma once
 // An occlusion query as the command executor begins and ends it. The least
-// form: the device query only; reading results comes with the query Part.
+// form: the device query only; reading its results comes with the occlusion queries.
 
 #include "engine/render/resource/nDrawResource.h"
 

@@ -4,7 +4,7 @@
 // resolves), its subresource, and whether that texture is multisampled. The
 // texture object (`nDraw::Texture`) is null for a swap chain's back buffer.
 //
-// This is the least form the executor needs; the texture Part completes the
+// This is the least form the executor needs; the textures complete the
 // views (their creation from textures, formats and device resets).
 
 #include "engine/render/resource/nDrawResource.h"
