@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-cSoundPresetTable::Result cSoundPresetTable::read(ZrStream* stream, uint32_t magic, uint32_t recordWords,
+cSoundPresetFile::Result cSoundPresetFile::read(ZrStream* stream, uint32_t magic, uint32_t recordWords,
                                                   Header* header, std::vector<uint32_t>* words) {
     if (!stream) return READ_SHORT;
     const uint32_t size = stream->getSize();
@@ -28,7 +28,7 @@ cSoundPresetTable::Result cSoundPresetTable::read(ZrStream* stream, uint32_t mag
     return READ_OK;
 }
 
-void cSoundPresetTable::buildIndex(const std::vector<uint32_t>& ids) {
+void cSoundPresetFile::buildIndex(const std::vector<uint32_t>& ids) {
     uint32_t length = 0;
     for (uint32_t id : ids) {
         if (id < NO_SLOT && id + 1 > length) length = id + 1;
@@ -39,7 +39,7 @@ void cSoundPresetTable::buildIndex(const std::vector<uint32_t>& ids) {
     }
 }
 
-int32_t cSoundPresetTable::find(uint32_t id, const std::vector<uint32_t>& ids) const {
+int32_t cSoundPresetFile::find(uint32_t id, const std::vector<uint32_t>& ids) const {
     if (id < mIndex.size()) {
         const uint16_t slot = mIndex[id];
         return slot != NO_SLOT && slot < ids.size() ? slot : -1;
@@ -52,7 +52,7 @@ int32_t cSoundPresetTable::find(uint32_t id, const std::vector<uint32_t>& ids) c
     return -1;
 }
 
-void cSoundPresetTable::printFailure(Result result, cResource& resource) {
+void cSoundPresetFile::printFailure(Result result, cResource& resource) {
     switch (result) {
     case READ_OK:
         break;

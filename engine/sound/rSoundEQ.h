@@ -43,15 +43,12 @@ class rSoundEQ : public cResource {
     bool load(ZrStream* stream) override;
 
     /// The preset of `id`, or null.
-    [[nodiscard]] const cEQData* findPreset(uint32_t id) const;
+    [[nodiscard]] const cEQData* findPreset(uint32_t id) const { return mTable.find(id); }
     /// The preset at `position`, or null beyond the count.
-    [[nodiscard]] const cEQData* getPreset(uint32_t position) const;
-    [[nodiscard]] uint32_t getPresetNum() const { return static_cast<uint32_t>(mPreset.size()); }
-    [[nodiscard]] const cSoundPresetTable::Header& getHeader() const { return mHeader; }
+    [[nodiscard]] const cEQData* getPreset(uint32_t position) const { return mTable.get(position); }
+    [[nodiscard]] uint32_t getPresetNum() const { return mTable.size(); }
+    [[nodiscard]] const cSoundPresetFile::Header& getHeader() const { return mTable.getHeader(); }
 
 private:
-    cSoundPresetTable::Header mHeader;
-    std::vector<cEQData> mPreset;
-    std::vector<uint32_t> mIds;
-    cSoundPresetTable mIndex;
+    cSoundPresetTable<cEQData> mTable;
 };

@@ -34,37 +34,13 @@ void rSoundReverb::cSoundReverbData::createProperty(ZrPropertyList* list) {
 
 rSoundReverb::rSoundReverb() {
     mAttr = ATTR_NATIVE | ATTR_CREATABLE | ATTR_SAVABLE;
-    mHeader.mMagic = MAGIC;
+    mTable.setMagic(MAGIC);
 }
 
 bool rSoundReverb::load(ZrStream* stream) {
-    cSoundPresetTable::Header header;
-    std::vector<uint32_t> words;
-    const cSoundPresetTable::Result r = cSoundPresetTable::read(stream, MAGIC, RECORD_WORDS, &header, &words);
-    if (r != cSoundPresetTable::READ_OK) {
-        cSoundPresetTable::printFailure(r, *this);
-        return false;
-    }
-    mHeader = header;
-    mPreset.assign(header.mCount, cSoundReverbData{});
-    mIds.resize(header.mCount);
-    for (uint32_t i = 0; i < header.mCount; ++i) {
-        const uint32_t* w = &words[size_t(i) * RECORD_WORDS];
-        cSoundReverbData& p = mPreset[i];
+    return mTable.load(*this, stream, MAGIC, RECORD_WORDS, [](cSoundReverbData& p, const uint32_t* w) {
         p.mId = w[0];
         std::memcpy(&p.mOutputLevel, w + 1, 4);
         std::memcpy(p.mParam, w + 2, sizeof(p.mParam));
-        mIds[i] = p.mId;
-    }
-    mIndex.buildIndex(mIds);
-    return true;
-}
-
-const rSoundReverb::cSoundReverbData* rSoundReverb::findPreset(uint32_t id) const {
-    const int32_t i = mIndex.find(id, mIds);
-    return i >= 0 ? &mPreset[static_cast<size_t>(i)] : nullptr;
-}
-
-const rSoundReverb::cSoundReverbData* rSoundReverb::getPreset(uint32_t position) const {
-    return position < mPreset.size() ? &mPreset[position] : nullptr;
+    });
 }

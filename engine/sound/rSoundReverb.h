@@ -40,13 +40,12 @@ class rSoundReverb : public cResource {
     const char* getExtension() override { return "revr"; }
     bool load(ZrStream* stream) override;
 
-    [[nodiscard]] const cSoundReverbData* findPreset(uint32_t id) const;
-    [[nodiscard]] const cSoundReverbData* getPreset(uint32_t position) const;
-    [[nodiscard]] uint32_t getPresetNum() const { return static_cast<uint32_t>(mPreset.size()); }
+    /// The preset of `id`, or null.
+    [[nodiscard]] const cSoundReverbData* findPreset(uint32_t id) const { return mTable.find(id); }
+    /// The preset at `position`, or null beyond the count.
+    [[nodiscard]] const cSoundReverbData* getPreset(uint32_t position) const { return mTable.get(position); }
+    [[nodiscard]] uint32_t getPresetNum() const { return mTable.size(); }
 
 private:
-    cSoundPresetTable::Header mHeader;
-    std::vector<cSoundReverbData> mPreset;
-    std::vector<uint32_t> mIds;
-    cSoundPresetTable mIndex;
+    cSoundPresetTable<cSoundReverbData> mTable;
 };

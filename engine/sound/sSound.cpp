@@ -197,9 +197,14 @@ void sSound::execute(const Command& c) {
 
 // --- requests -------------------------------------------------------------------------
 
+bool sSound::postPlay(VoiceKind voices, const Key& key, const Param& param, cUnit* unit, int32_t joint,
+                      Callback callback, void* data) {
+    return post({CMD_PLAY, voices, key, param, unit, joint, callback, data, 0, 0.0f});
+}
+
 bool sSound::requestSe(cResource* resource, int32_t requestNo, intptr_t key, const Param& param, Callback callback,
                        void* data) {
-    return post({CMD_PLAY, KIND_SE, {resource, requestNo, key}, param, nullptr, -1, callback, data, 0, 0.0f});
+    return postPlay(KIND_SE, {resource, requestNo, key}, param, nullptr, -1, callback, data);
 }
 
 bool sSound::requestSeWithoutPos(cResource* resource, int32_t requestNo, intptr_t key, Callback callback, void* data) {
@@ -208,41 +213,45 @@ bool sSound::requestSeWithoutPos(cResource* resource, int32_t requestNo, intptr_
 
 bool sSound::requestSeAtUnit(cResource* resource, int32_t requestNo, intptr_t key, cUnit* unit, int32_t joint,
                              Callback callback, void* data) {
-    return post({CMD_PLAY, KIND_SE, {resource, requestNo, key}, Param{}, unit, joint, callback, data, 0, 0.0f});
+    return postPlay(KIND_SE, {resource, requestNo, key}, Param{}, unit, joint, callback, data);
 }
 
 bool sSound::requestStream(cResource* resource, int32_t requestNo, intptr_t key, const Param& param, Callback callback,
                            void* data) {
-    return post({CMD_PLAY, KIND_STREAM, {resource, requestNo, key}, param, nullptr, -1, callback, data, 0, 0.0f});
+    return postPlay(KIND_STREAM, {resource, requestNo, key}, param, nullptr, -1, callback, data);
 }
 
 bool sSound::requestStreamAtUnit(cResource* resource, int32_t requestNo, intptr_t key, cUnit* unit, int32_t joint,
                                  Callback callback, void* data) {
-    return post({CMD_PLAY, KIND_STREAM, {resource, requestNo, key}, Param{}, unit, joint, callback, data, 0, 0.0f});
+    return postPlay(KIND_STREAM, {resource, requestNo, key}, Param{}, unit, joint, callback, data);
 }
 
 // --- voice control --------------------------------------------------------------------
 
+bool sSound::postControl(CommandKind kind, VoiceKind voices, cResource* resource, int32_t requestNo, intptr_t key) {
+    return post({kind, voices, {resource, requestNo, key}, Param{}, nullptr, -1, nullptr, nullptr, 0, 0.0f});
+}
+
 void sSound::stopSe(cResource* resource, int32_t requestNo, intptr_t key, bool) {
-    (void)post({CMD_STOP, KIND_SE, {resource, requestNo, key}, Param{}, nullptr, -1, nullptr, nullptr, 0, 0.0f});
+    (void)postControl(CMD_STOP, KIND_SE, resource, requestNo, key);
 }
 void sSound::stopSeOnUnit(cResource* resource, int32_t requestNo, intptr_t key, bool) {
-    (void)post({CMD_STOP_ON_UNIT, KIND_SE, {resource, requestNo, key}, Param{}, nullptr, -1, nullptr, nullptr, 0, 0.0f});
+    (void)postControl(CMD_STOP_ON_UNIT, KIND_SE, resource, requestNo, key);
 }
 void sSound::pauseSe(cResource* resource, int32_t requestNo, intptr_t key, bool) {
-    (void)post({CMD_PAUSE, KIND_SE, {resource, requestNo, key}, Param{}, nullptr, -1, nullptr, nullptr, 0, 0.0f});
+    (void)postControl(CMD_PAUSE, KIND_SE, resource, requestNo, key);
 }
 void sSound::resumeSe(cResource* resource, int32_t requestNo, intptr_t key, bool) {
-    (void)post({CMD_RESUME, KIND_SE, {resource, requestNo, key}, Param{}, nullptr, -1, nullptr, nullptr, 0, 0.0f});
+    (void)postControl(CMD_RESUME, KIND_SE, resource, requestNo, key);
 }
 void sSound::stopStream(cResource* resource, int32_t requestNo, intptr_t key, bool) {
-    (void)post({CMD_STOP, KIND_STREAM, {resource, requestNo, key}, Param{}, nullptr, -1, nullptr, nullptr, 0, 0.0f});
+    (void)postControl(CMD_STOP, KIND_STREAM, resource, requestNo, key);
 }
 void sSound::pauseStream(cResource* resource, int32_t requestNo, intptr_t key, bool) {
-    (void)post({CMD_PAUSE, KIND_STREAM, {resource, requestNo, key}, Param{}, nullptr, -1, nullptr, nullptr, 0, 0.0f});
+    (void)postControl(CMD_PAUSE, KIND_STREAM, resource, requestNo, key);
 }
 void sSound::resumeStream(cResource* resource, int32_t requestNo, intptr_t key, bool) {
-    (void)post({CMD_RESUME, KIND_STREAM, {resource, requestNo, key}, Param{}, nullptr, -1, nullptr, nullptr, 0, 0.0f});
+    (void)postControl(CMD_RESUME, KIND_STREAM, resource, requestNo, key);
 }
 
 void sSound::stopStreamWait(cResource* resource, int32_t requestNo, intptr_t key, bool) {

@@ -253,6 +253,9 @@ private:
     };
 
     bool post(const Command& command);
+    bool postPlay(VoiceKind voices, const Key& key, const Param& param, cUnit* unit, int32_t joint, Callback callback,
+                  void* data);
+    bool postControl(CommandKind kind, VoiceKind voices, cResource* resource, int32_t requestNo, intptr_t key);
     static void releaseCommand(const Command& command);
     static void freeVoice(Voice& voice);
     void execute(const Command& command);

@@ -156,47 +156,41 @@ sSound::Key sKaldoSound::select(cResource* resource, int32_t requestNo, intptr_t
     }
 }
 
-void sKaldoSound::stopSe(cResource* resource, int32_t requestNo, intptr_t key, uint32_t mode) {
+void sKaldoSound::forward(ControlOp op, cResource* resource, int32_t requestNo, intptr_t key, uint32_t mode) {
     if (!mpSound) return;
     const sSound::Key k = select(resource, requestNo, key, mode);
-    mpSound->stopSe(k.mpResource, k.mRequestNo, k.mKey, false);
+    (mpSound->*op)(k.mpResource, k.mRequestNo, k.mKey, false);
+}
+
+void sKaldoSound::stopSe(cResource* resource, int32_t requestNo, intptr_t key, uint32_t mode) {
+    forward(&sSound::stopSe, resource, requestNo, key, mode);
 }
 
 void sKaldoSound::pauseSe(cResource* resource, int32_t requestNo, intptr_t key, uint32_t mode) {
-    if (!mpSound) return;
-    const sSound::Key k = select(resource, requestNo, key, mode);
-    mpSound->pauseSe(k.mpResource, k.mRequestNo, k.mKey, false);
+    forward(&sSound::pauseSe, resource, requestNo, key, mode);
 }
 
 void sKaldoSound::resumeSe(cResource* resource, int32_t requestNo, intptr_t key, uint32_t mode) {
-    if (!mpSound) return;
-    const sSound::Key k = select(resource, requestNo, key, mode);
-    mpSound->resumeSe(k.mpResource, k.mRequestNo, k.mKey, false);
+    forward(&sSound::resumeSe, resource, requestNo, key, mode);
 }
 
 void sKaldoSound::stopSeOnUnit(cResource* resource, int32_t requestNo, intptr_t key, uint32_t mode) {
-    if (!mpSound) return;
-    const sSound::Key k = select(resource, requestNo, key, mode);
-    mpSound->stopSeOnUnit(k.mpResource, k.mRequestNo, k.mKey, false);
+    forward(&sSound::stopSeOnUnit, resource, requestNo, key, mode);
 }
 
 void sKaldoSound::stopStream(cResource* resource, int32_t requestNo, intptr_t key, uint32_t mode) {
-    if (kaldoSoundStreamOff() || !resource || !mpSound) return;
-    const sSound::Key k = select(resource, requestNo, key, mode);
-    mpSound->stopStreamWait(k.mpResource, k.mRequestNo, k.mKey, false);
-    mpSound->stopStream(k.mpResource, k.mRequestNo, k.mKey, false);
+    // The null table is refused before the mode applies.
+    if (kaldoSoundStreamOff() || !resource) return;
+    forward(&sSound::stopStreamWait, resource, requestNo, key, mode);
+    forward(&sSound::stopStream, resource, requestNo, key, mode);
 }
 
 void sKaldoSound::pauseStream(cResource* resource, int32_t requestNo, intptr_t key, uint32_t mode) {
-    if (kaldoSoundStreamOff() || !mpSound) return;
-    const sSound::Key k = select(resource, requestNo, key, mode);
-    mpSound->pauseStream(k.mpResource, k.mRequestNo, k.mKey, false);
+    if (!kaldoSoundStreamOff()) forward(&sSound::pauseStream, resource, requestNo, key, mode);
 }
 
 void sKaldoSound::resumeStream(cResource* resource, int32_t requestNo, intptr_t key, uint32_t mode) {
-    if (kaldoSoundStreamOff() || !mpSound) return;
-    const sSound::Key k = select(resource, requestNo, key, mode);
-    mpSound->resumeStream(k.mpResource, k.mRequestNo, k.mKey, false);
+    if (!kaldoSoundStreamOff()) forward(&sSound::resumeStream, resource, requestNo, key, mode);
 }
 
 void sKaldoSound::setSeParams(const sSound::Key& key, const uint32_t* params, uint32_t count, float value) {

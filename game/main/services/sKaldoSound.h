@@ -261,6 +261,9 @@ private:
     /// The key a selector mode makes; `anyKeyInMode2` for the volume operations.
     static sSound::Key select(cResource* resource, int32_t requestNo, intptr_t key, uint32_t mode,
                               bool anyKeyInMode2 = false);
+    using ControlOp = void (sSound::*)(cResource*, int32_t, intptr_t, bool);
+    /// Calls `op` of the engine with the key the selector mode makes.
+    void forward(ControlOp op, cResource* resource, int32_t requestNo, intptr_t key, uint32_t mode);
     void setSeParams(const sSound::Key& key, const uint32_t* params, uint32_t count, float value);
     /// Calls `f` for every loaded SE bank; the system bank only when `withSystem`.
     template <class F>
