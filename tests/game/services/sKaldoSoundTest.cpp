@@ -276,6 +276,32 @@ TEST_F(KaldoSoundTest, SelectorModesChooseTheVoices) {
     update();
     EXPECT_EQ(mSound->getSeState(mEnemy.get(), 1, keyA), 1u);
 
+    // Stopping on a unit also stops the voices attached to it, whatever their key.
+    mSound->requestSeModel(mEnemy.get(), 2, -1, &a, 0, nullptr);
+    update();
+    ASSERT_EQ(mSound->getSeState(mEnemy.get(), 2, -1), 1u);
+    mSound->stopSeOnUnit(nullptr, -1, keyA, 2);
+    update();
+    EXPECT_EQ(mSound->getSeState(mEnemy.get(), 2, -1), 0u); // attached to a, with key -1
+    EXPECT_EQ(mSound->getSeState(mEnemy.get(), 1, keyA), 0u);
+    EXPECT_EQ(mSound->getSeState(mEnemy.get(), 1, keyB), 1u);
+    EXPECT_EQ(engine().countVoices(sSound::KIND_SE), 1u);
+    mSound->requestSe(mEnemy.get(), 1, keyA, 0);
+    mSound->requestSe(mPlayer.get(), 1, keyA, 0);
+    update();
+
+    // The filter reaches the matching voices of its kind only.
+    mSound->setSeFilter(mEnemy.get(), 1, -1, 2.0f);
+    mSound->setStreamFilter(nullptr, -1, -1, 5.0f);
+    update();
+    for (uint32_t i = 0; i < sSound::SE_VOICE_NUM; ++i) {
+        const sSound::Voice& v = engine().getSeVoice(i);
+        if (v.getState() == sSound::STATE_NONE) continue;
+        const float filter = v.getResource() == mEnemy.get() && v.getRequestNo() == 1 ? 2.0f : 0.0f;
+        EXPECT_EQ(v.getParam(35), filter);
+        EXPECT_EQ(v.getParam(44), filter);
+    }
+
     // The volume operations ignore the key in mode 2; the others keep it.
     mSound->setSeVolume(mEnemy.get(), 1, keyA, 2, 0.25f);
     mSound->setSeParam8(nullptr, -1, keyA, 2, 9);
