@@ -285,7 +285,9 @@ public:
 
 static_assert(std::endian::native == std::endian::little, "the save payload is stored as the host holds it");
 static_assert(sizeof(cSaveData) == cSaveData::DATA_SIZE);
-static_assert(offsetof(cSaveData, mPlHpMax) == 80 && offsetof(cSaveData, mIsMeritgemGet) == 88);
+static_assert(offsetof(cSaveData, mRedOrbGetCnt) == 40 && offsetof(cSaveData, mVitalStarSBuyCnt) == 44);
+static_assert(offsetof(cSaveData, mBlueOrbBuyCnt) == 76 && offsetof(cSaveData, mPlHpMax) == 80);
+static_assert(offsetof(cSaveData, mIsMeritgemGet) == 88);
 static_assert(offsetof(cSaveData, mMissionNo) == 92 && offsetof(cSaveData, mMissionModeNo) == 120);
 static_assert(offsetof(cSaveData, mCampaignChar) == 124 && offsetof(cSaveData, mEnemyDieCnt) == 128);
 static_assert(offsetof(cSaveData, mCampaign) == 140);

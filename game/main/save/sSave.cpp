@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 ZR_DTI_DEFINE(sSave, cSystem, 0)
 
@@ -434,30 +435,22 @@ void sSave::createProperty(ZrPropertyList* list) {
     void* o = this;
     list->addField("mLanguage", P::TYPE_S32, 0, o, &mLanguage);
 
+    // The item counters and the purchase counters are runs of s32 in payload order.
+    unsigned char* data = reinterpret_cast<unsigned char*>(static_cast<cSaveData*>(this));
+    static constexpr const char* kItemNames[] = {"mRedOrbCnt",      "mBlueOrbPieceCnt", "mGoldOrbCnt",
+                                                 "mVitalStarSCnt",  "mVitalStarMCnt",   "mVitalStarLCnt",
+                                                 "mDaemarStarSCnt", "mDaemarStarLCnt",  "mHolyWaterCnt",
+                                                 "mMeritgemCnt",    "mRedOrbGetCnt"};
+    static constexpr const char* kBuyNames[] = {"mVitalStarSBuyCnt",  "mVitalStarMBuyCnt", "mVitalStarLBuyCnt",
+                                                "mDaemarStarSBuyCnt", "mDaemarStarLBuyCnt", "mHolyWaterBuyCnt",
+                                                "mGoldOrbBuyCnt",     "mPurpleOrbBuyCnt",  "mBlueOrbBuyCnt"};
     saveGroup(list, "Game\titem", o);
-    list->addField("mRedOrbCnt", P::TYPE_S32, 0, o, &mRedOrbCnt);
-    list->addField("mBlueOrbPieceCnt", P::TYPE_S32, 0, o, &mBlueOrbPieceCnt);
-    list->addField("mGoldOrbCnt", P::TYPE_S32, 0, o, &mGoldOrbCnt);
-    list->addField("mVitalStarSCnt", P::TYPE_S32, 0, o, &mVitalStarSCnt);
-    list->addField("mVitalStarMCnt", P::TYPE_S32, 0, o, &mVitalStarMCnt);
-    list->addField("mVitalStarLCnt", P::TYPE_S32, 0, o, &mVitalStarLCnt);
-    list->addField("mDaemarStarSCnt", P::TYPE_S32, 0, o, &mDaemarStarSCnt);
-    list->addField("mDaemarStarLCnt", P::TYPE_S32, 0, o, &mDaemarStarLCnt);
-    list->addField("mHolyWaterCnt", P::TYPE_S32, 0, o, &mHolyWaterCnt);
-    list->addField("mMeritgemCnt", P::TYPE_S32, 0, o, &mMeritgemCnt);
-    list->addField("mRedOrbGetCnt", P::TYPE_S32, 0, o, &mRedOrbGetCnt);
+    for (uint32_t i = 0; i < std::size(kItemNames); ++i)
+        list->addField(kItemNames[i], P::TYPE_S32, 0, o, data + offsetof(cSaveData, mRedOrbCnt) + 4 * i);
     saveGroupEnd(list, o);
-
     saveGroup(list, "Game\tBuy", o);
-    list->addField("mVitalStarSBuyCnt", P::TYPE_S32, 0, o, &mVitalStarSBuyCnt);
-    list->addField("mVitalStarMBuyCnt", P::TYPE_S32, 0, o, &mVitalStarMBuyCnt);
-    list->addField("mVitalStarLBuyCnt", P::TYPE_S32, 0, o, &mVitalStarLBuyCnt);
-    list->addField("mDaemarStarSBuyCnt", P::TYPE_S32, 0, o, &mDaemarStarSBuyCnt);
-    list->addField("mDaemarStarLBuyCnt", P::TYPE_S32, 0, o, &mDaemarStarLBuyCnt);
-    list->addField("mHolyWaterBuyCnt", P::TYPE_S32, 0, o, &mHolyWaterBuyCnt);
-    list->addField("mGoldOrbBuyCnt", P::TYPE_S32, 0, o, &mGoldOrbBuyCnt);
-    list->addField("mPurpleOrbBuyCnt", P::TYPE_S32, 0, o, &mPurpleOrbBuyCnt);
-    list->addField("mBlueOrbBuyCnt", P::TYPE_S32, 0, o, &mBlueOrbBuyCnt);
+    for (uint32_t i = 0; i < std::size(kBuyNames); ++i)
+        list->addField(kBuyNames[i], P::TYPE_S32, 0, o, data + offsetof(cSaveData, mVitalStarSBuyCnt) + 4 * i);
     saveGroupEnd(list, o);
 
     saveGroup(list, "Game", o);

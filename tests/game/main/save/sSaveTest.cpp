@@ -262,6 +262,10 @@ TEST_F(sSaveTest, ThePropertyListReachesTheMembersAndOpensTheLibrary) {
     for (const char* name : {"mLanguage", "Game\titem", "mBlueOrbBuyCnt", "mMissionNo", "Stocktem(Hard)", "SolenRavik",
                              "mFlagVyraAct2", "Cleasr Mission(RMD)", "RankS Clear Mission(Hard&RMD)", "is have ExColor"})
         EXPECT_NE(list.find(name), nullptr) << name;
+    list.find("mRedOrbGetCnt")->setInteger(12);
+    list.find("mBlueOrbBuyCnt")->setInteger(5);
+    EXPECT_EQ(mSave.mRedOrbGetCnt, 12);
+    EXPECT_EQ(mSave.mBlueOrbBuyCnt, 5);
     ZrProperty* shadow = list.find("mShadowQuality");
     ASSERT_NE(shadow, nullptr);
     shadow->setInteger(4);
