@@ -3,6 +3,8 @@
 #include "engine/app/sMain.h"
 #include "engine/app/sUnit.h"
 #include "game/main/sDip.h"
+#include "game/main/sKaldoPad.h"
+#include "game/main/sLockOnTargetMgr.h"
 #include "game/main/sMediator.h"
 #include "game/main/sWorkRate.h"
 #include "game/main/save/sSave.h"
@@ -10,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -83,6 +87,49 @@ TEST(sSaveNeighboursTest, CarriedHitPointsComeFromTheSaveData) {
     EXPECT_EQ(hub.mPlParamSave.mPlHitPointNow, 12000.0f);
     EXPECT_EQ(hub.mPlParamSave.mPlDaemarTrgMax, 5000.0f);
     EXPECT_EQ(hub.mPlParamSave.mPlDaemarTrgNow, 3000.0f);
+}
+
+TEST(sSaveNeighboursTest, OptionsReachTheLockOnManagerAndThePads) {
+    sLockOnTargetMgr lockOn;
+    sKaldoPad pads;
+    lockOn.setLockOnType(2);
+    sSave save;
+    // Construction starts the manager at type 0 and keeps its type as the option.
+    EXPECT_EQ(lockOn.getLockOnType(), 0);
+    EXPECT_EQ(save.mLockOnType, 0);
+    EXPECT_EQ(pads.mEnable[0], 1);
+    lockOn.setLockOnType(1);
+    save.resetOptions();
+    EXPECT_EQ(save.mLockOnType, 1);
+    save.resetOptionsAndControls();
+    EXPECT_EQ(lockOn.getLockOnType(), 0);
+    lockOn.setLockOnType(3); // refused
+    EXPECT_EQ(lockOn.getLockOnType(), 0);
+
+    // Loading passes the vibration option to both pads.
+    save.mIsVibration = false;
+    save.updateLoadAfter();
+    EXPECT_EQ(pads.mEnable[0], 0);
+    EXPECT_EQ(pads.mEnable[1], 0);
+}
+
+TEST(sSaveNeighboursTest, SubtitlesAreOffByDefaultOnlyForEnglishUsers) {
+    const char* old = std::getenv("LC_ALL");
+    const std::string kept = old ? old : "";
+    sSave save;
+    const struct {
+        const char* locale;
+        bool subtitles;
+    } cases[] = {{"en_GB.UTF-8", false}, {"en_US", false}, {"de_DE.UTF-8", true}, {"ja_JP", true}, {"C", true}};
+    for (const auto& c : cases) {
+        setenv("LC_ALL", c.locale, 1);
+        save.setDefaultSubtitles();
+        EXPECT_EQ(save.mIsSubTitles, c.subtitles) << c.locale;
+    }
+    if (old)
+        setenv("LC_ALL", kept.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 } // namespace
