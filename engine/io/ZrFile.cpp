@@ -185,7 +185,7 @@ constinit std::atomic<ZrFile::SectorSizeQuery> sSectorSizeQuery{&systemSectorSiz
 
 // --- free space -----------------------------------------------------------------------
 
-bool systemFreeSpace(const char* hostFolder, uint64_t* bytes, int* error) {
+bool fileSystemFreeSpace(const char* hostFolder, uint64_t* bytes, int* error) {
     struct statvfs vfs;
     if (::statvfs(hostFolder, &vfs) != 0) {
         *error = errno;
@@ -196,11 +196,11 @@ bool systemFreeSpace(const char* hostFolder, uint64_t* bytes, int* error) {
     return true;
 }
 
-constinit std::atomic<ZrFile::FreeSpaceQuery> sFreeSpaceQuery{&systemFreeSpace};
+constinit std::atomic<ZrFile::FreeSpaceQuery> sFileFreeSpaceQuery{&fileSystemFreeSpace};
 
 /// An XDG base folder: the variable when it holds an absolute path, else `fallback` below
 /// the home folder; in the engine's form into `buffer` (empty when too long).
-const char* userFolder(char (&buffer)[ZrFile::MAX_PATH_LENGTH + 1], const char* variable, const char* fallback) {
+const char* fileUserFolder(char (&buffer)[ZrFile::MAX_PATH_LENGTH + 1], const char* variable, const char* fallback) {
     std::string host;
     if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/') {
         host = xdg;
@@ -319,9 +319,9 @@ bool ZrFile::setCurrentDirectory(const char* path) {
     return true;
 }
 
-const char* ZrFile::getLocalAppDataPath() { return userFolder(sLocalAppData, "XDG_CONFIG_HOME", "/.config"); }
+const char* ZrFile::getLocalAppDataPath() { return fileUserFolder(sLocalAppData, "XDG_CONFIG_HOME", "/.config"); }
 
-const char* ZrFile::getDocumentsPath() { return userFolder(sDocuments, "XDG_DATA_HOME", "/.local/share"); }
+const char* ZrFile::getDocumentsPath() { return fileUserFolder(sDocuments, "XDG_DATA_HOME", "/.local/share"); }
 
 ZrPath* normalizePath(ZrPath* record, const char* path) {
     if (!record || !path) return record;
@@ -417,7 +417,7 @@ int64_t ZrFile::toCalendarTime(int64_t fileTime) {
 
 void ZrFile::setSectorSizeQuery(SectorSizeQuery query) { sSectorSizeQuery.store(query ? query : &systemSectorSize); }
 
-void ZrFile::setFreeSpaceQuery(FreeSpaceQuery query) { sFreeSpaceQuery.store(query ? query : &systemFreeSpace); }
+void ZrFile::setFreeSpaceQuery(FreeSpaceQuery query) { sFileFreeSpaceQuery.store(query ? query : &fileSystemFreeSpace); }
 
 bool ZrFile::getFreeSpace(const char* folder, uint64_t* bytes, int* error) {
     int dummy = 0;
@@ -428,7 +428,7 @@ bool ZrFile::getFreeSpace(const char* folder, uint64_t* bytes, int* error) {
         *err = ENOENT;
         return false;
     }
-    return sFreeSpaceQuery.load()(host.c_str(), bytes, err);
+    return sFileFreeSpaceQuery.load()(host.c_str(), bytes, err);
 }
 
 int ZrFile::replaceContents(const char* path, const void* data, size_t size, uint32_t mode) {

@@ -8,6 +8,7 @@
 #include "game/main/sKaldoPad.h"
 #include "game/main/sLockOnTargetMgr.h"
 #include "game/main/save/PlayTimeCounter.h"
+#include "platform/core/ZrKeyCodes.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -338,7 +339,8 @@ void sSave::openAllLibrary() {
 namespace {
 
 // Pad masks per action slot and virtual-key codes per key slot, per character id.
-constexpr uint32_t kVkSpace = 0x20, kVkUp = 0x26, kVkDown = 0x28, kVkLeft = 0x25, kVkRight = 0x27;
+constexpr uint32_t kSaveVkSpace = ZrVirtualKey::SPACE, kSaveVkUp = ZrVirtualKey::UP, kSaveVkDown = ZrVirtualKey::DOWN,
+                   kSaveVkLeft = ZrVirtualKey::LEFT, kSaveVkRight = ZrVirtualKey::RIGHT;
 
 constexpr uint32_t kSavePadDefaults[5][ControlTable::PAD_SLOT_NUM] = {
     {0x1, 0x1000, 0x8000, 0x4000, 0x200, 0, 0, 0x2000, 0x10, 0x80, 0x20, 0x40, 0x100, 0x400, 0x800, 0x2, 0x4},
@@ -349,16 +351,16 @@ constexpr uint32_t kSavePadDefaults[5][ControlTable::PAD_SLOT_NUM] = {
 };
 
 constexpr uint32_t kSaveKeyDefaults[5][ControlTable::KEY_SLOT_NUM] = {
-    {'M', 'I', 'J', 'K', kVkSpace, 0, 0, 'L', '1', '4', '2', '3', 'N', 'Q', 'E', 'W', 'S', 'A', 'D', kVkUp, kVkDown,
-     kVkLeft, kVkRight, 'O', 'P'},
-    {'M', 'I', 'J', 'K', kVkSpace, 'L', 'Q', 0, 0, 0, 0, 0, 'N', 0, 0, 'W', 'S', 'A', 'D', kVkUp, kVkDown, kVkLeft,
-     kVkRight, 'O', 'P'},
-    {'M', 'I', 'J', 'K', kVkSpace, 0, 0, 'L', 0, 0, 0, 0, 'N', 'Q', 'E', 'W', 'S', 'A', 'D', kVkUp, kVkDown, kVkLeft,
-     kVkRight, 'O', 'P'},
-    {'M', 'I', 'J', 'K', kVkSpace, 'L', 0, 0, 0, 0, 0, 0, 'N', 0, 0, 'W', 'S', 'A', 'D', kVkUp, kVkDown, kVkLeft,
-     kVkRight, 'O', 'P'},
-    {'M', 'I', 'J', 'K', kVkSpace, 0, 0, 'L', 0, 0, 0, 0, 'N', 'Q', 'E', 'W', 'S', 'A', 'D', kVkUp, kVkDown, kVkLeft,
-     kVkRight, 'O', 'P'},
+    {'M', 'I', 'J', 'K', kSaveVkSpace, 0, 0, 'L', '1', '4', '2', '3', 'N', 'Q', 'E', 'W', 'S', 'A', 'D', kSaveVkUp, kSaveVkDown,
+     kSaveVkLeft, kSaveVkRight, 'O', 'P'},
+    {'M', 'I', 'J', 'K', kSaveVkSpace, 'L', 'Q', 0, 0, 0, 0, 0, 'N', 0, 0, 'W', 'S', 'A', 'D', kSaveVkUp, kSaveVkDown, kSaveVkLeft,
+     kSaveVkRight, 'O', 'P'},
+    {'M', 'I', 'J', 'K', kSaveVkSpace, 0, 0, 'L', 0, 0, 0, 0, 'N', 'Q', 'E', 'W', 'S', 'A', 'D', kSaveVkUp, kSaveVkDown, kSaveVkLeft,
+     kSaveVkRight, 'O', 'P'},
+    {'M', 'I', 'J', 'K', kSaveVkSpace, 'L', 0, 0, 0, 0, 0, 0, 'N', 0, 0, 'W', 'S', 'A', 'D', kSaveVkUp, kSaveVkDown, kSaveVkLeft,
+     kSaveVkRight, 'O', 'P'},
+    {'M', 'I', 'J', 'K', kSaveVkSpace, 0, 0, 'L', 0, 0, 0, 0, 'N', 'Q', 'E', 'W', 'S', 'A', 'D', kSaveVkUp, kSaveVkDown, kSaveVkLeft,
+     kSaveVkRight, 'O', 'P'},
 };
 
 } // namespace
