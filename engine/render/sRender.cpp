@@ -485,7 +485,9 @@ void sRender::move() {
         mTopTagNum[mBufferIndex] = 0;
         return;
     }
+    lock();
     mIdlePresentTimer = std::max(0.0f, mIdlePresentTimer - 1.0f);
+    unlock();
 
     // The scene may not take the last MOVE_RESERVE of any pool: the overlay, menu and
     // presentation passes find memory even when the scene has run out.
@@ -661,12 +663,20 @@ bool sRender::isPresentable() {
 }
 
 void sRender::presentIdle() {
-    if (mIdlePresentTimer > 0.0f) return;
-    presentAll(0);
-    lock();
-    // External regions present here once they are built.
-    unlock();
-    mIdlePresentTimer = 60.0f;
+    // The game thread may hold the lock while it waits for the primary thread to serve a
+    // window request: serve them while waiting instead of blocking on the lock. The timer
+    // is read and set under the lock, as `move` counts it down under it.
+    sApp* app = sApp::getInstance();
+    while (!getLock().tryEnter()) {
+        if (app) app->serveWindowRequests();
+        std::this_thread::yield();
+    }
+    if (mIdlePresentTimer <= 0.0f) {
+        presentAll(0);
+        // External regions present here once they are built.
+        mIdlePresentTimer = 60.0f;
+    }
+    getLock().leave();
 }
 
 bool sRender::requestDisplayMode(bool fullScreen, int32_t width, int32_t height, bool force) {
@@ -705,7 +715,7 @@ void sRender::applyDisplayChanges() {
 
 void sRender::onPaint() {
     ++mPaintCount;
-    if (sApp* app = sApp::getInstance()) app->serveWindowRequests();
+    presentIdle();
 }
 
 void sRender::setConstantBuffer(uint32_t id, ZrGpuBuffer* buffer) {

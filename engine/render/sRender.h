@@ -194,6 +194,11 @@ class sRender : public cSystem {
     /// current temporary buffers (null when unmapped).
     [[nodiscard]] nDraw::VertexBuffer* getTempVertexBuffer() const;
     [[nodiscard]] nDraw::IndexBuffer* getTempIndexBuffer() const;
+    /// The bases of the frame's vertex and index pools: where the mapped temporary buffers
+    /// begin (null while unmapped). Draw contexts count stream offsets and first indices
+    /// from them.
+    [[nodiscard]] uint8_t* getTempVertexBase() const { return mpTempVertexMap; }
+    [[nodiscard]] uint16_t* getTempIndexBase() const { return mpTempIndexMap; }
 
     /// Keeps a released draw resource until its frame has passed. Any thread. False (and the
     /// object counted as lost, printed once) when all `DEFERRED_RELEASE_NUM` places are taken.
@@ -229,6 +234,8 @@ class sRender : public cSystem {
     /// True when a test present of every display's swap chain succeeds.
     [[nodiscard]] bool isPresentable();
     /// Shows the last picture again (the window was damaged); at most once in 60 frames.
+    /// Primary thread: while another thread holds the renderer's lock it serves the
+    /// application's window requests rather than block.
     void presentIdle();
     /// Records a change to full screen or to a window of `width` x `height`. Without
     /// `force`, false and nothing recorded when nothing would change.
@@ -236,7 +243,8 @@ class sRender : public cSystem {
     /// Carries out the pending display changes between two frames (releases and re-makes
     /// the back-buffer targets); nothing when none is pending. Game thread.
     void applyDisplayChanges();
-    /// The window was damaged: shows the last picture again. Primary thread.
+    /// The window was damaged: counts the request and shows the last picture again
+    /// (`presentIdle`). Primary thread.
     void onPaint();
     /// Times the repaint requests served, for the application's tests and counters.
     [[nodiscard]] uint32_t getPaintCount() const { return mPaintCount; }

@@ -325,9 +325,11 @@ TEST_F(sRenderFrameTest, PresentabilityAndIdlePresentsFollowTheSwapChain) {
     mDevice.scriptResult("present", ZrGpuDevice::DXGI_STATUS_OCCLUDED);
     EXPECT_FALSE(mRender->isPresentable());
     mDevice.clearCalls();
-    mRender->presentIdle();
-    mRender->presentIdle(); // within 60 frames: nothing
+    // A repaint of the window shows the last picture again, once in 60 frames.
+    mRender->onPaint();
+    mRender->onPaint(); // within 60 frames: nothing
     EXPECT_EQ(mDevice.getLog("present").size(), 1u);
+    EXPECT_EQ(mRender->getPaintCount(), 2u);
     for (int i = 0; i < 60; ++i) runFrame(3);
     mDevice.clearCalls();
     mRender->presentIdle();
