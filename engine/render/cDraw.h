@@ -371,7 +371,11 @@ class cDraw : public ZrObject {
     /// a `SortBranch` merged into its tags (equal keys: the lower chunk first).
     void sortTagChunk(sMain::Word chunk);
     void mergeTagChunks(sMain::Word branch);
-    /// Tags, branches and chunk descriptors refused since construction.
+    /// The chunks the last `sortTags` cut, branch after branch.
+    [[nodiscard]] uint32_t getSortChunkNum() const { return mSortChunkNum; }
+    [[nodiscard]] const SortChunk* getSortChunks() const { return mSortChunk; }
+    /// Tags, branches and chunks refused since construction (a branch sorted whole for want
+    /// of chunk descriptors counts as one chunk refusal).
     [[nodiscard]] uint32_t getTagOverflowNum() const { return mTagOverflowNum; }
     [[nodiscard]] uint32_t getBranchOverflowNum() const { return mBranchOverflowNum; }
     [[nodiscard]] uint32_t getChunkOverflowNum() const { return mChunkOverflowNum; }
@@ -419,6 +423,7 @@ private:
     uint32_t mChunkOverflowNum = 0;
     uint32_t mRefusedBranchNum = 0;   ///< branches opened on a full stack, still to be closed
     SortChunk mSortChunk[SORT_CHUNK_NUM];
+    uint32_t mSortChunkNum = 0;
     SortBranch mSortBranch[BRANCH_NUM];
 
     struct StackEntry {

@@ -315,6 +315,7 @@ uint32_t cDraw::sortTags() {
         }
     }
 
+    mSortChunkNum = chunkNum;
     drawSortRunJobs(this, sMain::method<&cDraw::sortTagChunk>(), &cDraw::sortTagChunk, mSortChunk, chunkNum);
     drawSortRunJobs(this, sMain::method<&cDraw::mergeTagChunks>(), &cDraw::mergeTagChunks, mSortBranch, jobNum);
 
