@@ -245,24 +245,31 @@ void cDraw::sortTagChunk(sMain::Word chunk) {
 }
 
 void cDraw::mergeTagChunks(sMain::Word branch) {
+    constexpr uint32_t kWays = SORT_CHUNK_MAX + 1;
+    static_assert((kWays & (kWays - 1)) == 0, "the chunk number is kept in the low bits");
     const SortBranch* b = reinterpret_cast<const SortBranch*>(branch);
-    const uint32_t k = std::min<uint32_t>(b->mChunkNum, SORT_CHUNK_MAX + 1);
-    const Tag* at[SORT_CHUNK_MAX + 1];
-    const Tag* end[SORT_CHUNK_MAX + 1];
+    const uint32_t k = std::min(b->mChunkNum, kWays);
+    const Tag* at[kWays] = {};
+    const Tag* end[kWays] = {};
+    // Each chunk's next tag as {key, chunk number}: the smallest pair is the smallest key
+    // and, among equal keys, the lower chunk. An exhausted chunk (or none) is all ones.
+    uint64_t head[kWays];
     uint32_t total = 0;
-    for (uint32_t i = 0; i < k; ++i) {
-        at[i] = b->mpChunk[i].mpWork;
-        end[i] = at[i] + b->mpChunk[i].mNum;
-        total += b->mpChunk[i].mNum;
+    for (uint32_t i = 0; i < kWays; ++i) {
+        if (i < k) {
+            at[i] = b->mpChunk[i].mpWork;
+            end[i] = at[i] + b->mpChunk[i].mNum;
+            total += b->mpChunk[i].mNum;
+        }
+        head[i] = at[i] < end[i] ? uint64_t(at[i]->mKey) << 32 | i : UINT64_MAX;
     }
     Tag* out = b->mpTags;
     for (uint32_t n = 0; n < total; ++n) {
-        // The smallest next key; strictly smaller only, so the lower chunk wins a tie.
-        uint32_t best = k;
-        for (uint32_t i = 0; i < k; ++i) {
-            if (at[i] < end[i] && (best == k || at[i]->mKey < at[best]->mKey)) best = i;
-        }
-        *out++ = *at[best]++;
+        uint64_t least = head[0];
+        for (uint32_t i = 1; i < kWays; ++i) least = std::min(least, head[i]);
+        const uint32_t i = static_cast<uint32_t>(least & (kWays - 1));
+        *out++ = *at[i]++;
+        head[i] = at[i] < end[i] ? uint64_t(at[i]->mKey) << 32 | i : UINT64_MAX;
     }
 }
 
