@@ -413,35 +413,35 @@ TEST_F(cDrawSortTest, BranchesBeyondTheChunkTableAreSortedWhole) {
     EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR).size(), 1u);
 }
 
-TEST_F(cDrawFrameTest, ASortedBranchIsExecutedInKeyOrder) {
+TEST_F(cDrawFrameTest, TheFrameIsSortedByKeyWithEachBranchInItsPlace) {
     start(false);
-    std::vector<Tag> buffer(256);
-    cDraw draw;
     const std::vector<std::string> log = frame([&] {
-        draw.begin(buffer.data(), 256);
-        ASSERT_EQ(draw.beginBranch(1, "Scene"), 0u);
-        // Draws of 1 to 6 vertices recorded out of order; 3a and 3b share a key.
-        struct Draw {
-            uint32_t mVertices;
-            uint32_t mPass;
-            uint32_t mDepth;
-        };
-        const Draw draws[] = {{6, 20, 0}, {4, 12, 9}, {3, 12, 5}, {1, 2, 100}, {5, 12, 10}, {30, 12, 5}, {2, 12, 1}};
-        for (const Draw& d : draws) {
-            nDraw::DrawCommand* c = record(drawOf(nDraw::COMMAND_DRAW, &mList, {d.mVertices, 0}), false);
+        // The renderer's own context, begun by `move`, sorted at the frame's end.
+        cDraw* draw = mRender->getDraw();
+        auto drawOfVertices = [&](uint32_t vertices, uint32_t pass, uint32_t depth) {
+            nDraw::DrawCommand* c = record(drawOf(nDraw::COMMAND_DRAW, &mList, {vertices, 0}), false);
             ASSERT_NE(c, nullptr);
-            draw.mState.mPass = d.mPass | d.mDepth << 5;
-            ASSERT_TRUE(draw.addTag(draw.getTagKey(), cDraw::getCommandOffset(c)));
-        }
-        const nDraw::BranchCommand* branch = draw.endBranch();
-        ASSERT_NE(branch, nullptr);
-        EXPECT_EQ(draw.sortTags(), 1u);
-        // The context's one live tag is the branch: hand it to the frame's top level.
-        ASSERT_TRUE(mRender->addTag(draw.mpTag[0].mKey, branch));
+            draw->mState.mPass = pass | depth << 5;
+            ASSERT_TRUE(draw->addTag(draw->getTagKey(), cDraw::getCommandOffset(c)));
+        };
+        drawOfVertices(40, 20, 0);
+        draw->mState.mPass = 12 | 3u << 5; // the branch's place: pass 12, depth 3
+        ASSERT_EQ(draw->beginBranch(1, "Scene"), 0u);
+        // Inside, out of order; 3 and 30 share a key and keep their order.
+        drawOfVertices(6, 20, 0);
+        drawOfVertices(4, 12, 9);
+        drawOfVertices(3, 12, 5);
+        drawOfVertices(1, 2, 100);
+        drawOfVertices(5, 12, 10);
+        drawOfVertices(30, 12, 5);
+        drawOfVertices(2, 12, 1);
+        ASSERT_NE(draw->endBranch(), nullptr);
+        drawOfVertices(50, 2, 0);
+        drawOfVertices(31, 12, 3); // the branch's key, recorded after it
     });
     std::vector<std::string> counts;
-    for (const std::string& line : only(log, "draw")) counts.push_back(line.substr(0, line.find(' ', 5)));
-    EXPECT_EQ(counts, (std::vector<std::string>{"draw 1", "draw 2", "draw 3", "draw 30", "draw 4", "draw 5", "draw 6"}));
+    for (const std::string& line : only(log, "draw")) counts.push_back(line.substr(5, line.find(' ', 5) - 5));
+    EXPECT_EQ(counts, (std::vector<std::string>{"50", "1", "2", "3", "30", "4", "5", "6", "31", "40"}));
 }
 
 } // namespace

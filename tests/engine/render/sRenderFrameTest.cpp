@@ -273,7 +273,8 @@ TEST_F(sRenderFrameTest, FullTablesRefuseCountAndPrintOnce) {
 
     mRender->mScene = [&] {
         const void* command = record(drawOf(COMMAND_DRAW, &mList, {3, 0}), false);
-        for (uint32_t i = 0; i < sRender::TAG_AREA_NUM; ++i) mRender->addTag(0, command);
+        // Half the area holds tags, the other half is the sort's work area.
+        for (uint32_t i = 0; i < sRender::TAG_AREA_NUM / 2; ++i) ASSERT_TRUE(mRender->addTag(0, command));
         EXPECT_FALSE(mRender->addTag(0, command));
         EXPECT_FALSE(mRender->addTag(0, command));
     };
@@ -288,7 +289,7 @@ TEST_F(sRenderFrameTest, FullTablesRefuseCountAndPrintOnce) {
     uint32_t full = 0, tags = 0;
     for (const std::string& line : log.lines(ZrLog::CHANNEL_ERROR)) {
         full += line.find("registered buffer list full") != std::string::npos;
-        tags += line.find("tag area full") != std::string::npos;
+        tags += line.find("tag array full") != std::string::npos;
     }
     EXPECT_EQ(full, 1u);
     EXPECT_EQ(tags, 1u);
