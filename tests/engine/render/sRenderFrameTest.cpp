@@ -4,12 +4,14 @@
 
 #include "ZrRenderTestFrame.h"
 
+#include "engine/app/sApp.h"
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrPerformanceTimer.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -334,6 +336,30 @@ TEST_F(sRenderFrameTest, PresentabilityAndIdlePresentsFollowTheSwapChain) {
     for (int i = 0; i < 60; ++i) runFrame(3);
     mDevice.clearCalls();
     mRender->presentIdle();
+    EXPECT_EQ(mDevice.getLog("present").size(), 1u);
+}
+
+TEST_F(sRenderFrameTest, ARepaintServesWindowRequestsWhileAnotherThreadHoldsTheLock) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    sApp app; // made on this thread: the primary thread
+    start(false);
+    // The game thread holds the renderer's lock and waits for the primary thread to make a
+    // window; the primary thread is asked to repaint meanwhile.
+    std::atomic<bool> held{false};
+    std::thread game([&] {
+        mRender->getLock().enter();
+        held = true;
+        ZrPlatformWindow* region = nullptr;
+        const int32_t rect[4] = {0, 0, 8, 8};
+        app.requestRegionWindow(&region, rect, false);
+        if (region) app.releaseRegionWindow(region);
+        mRender->getLock().leave();
+    });
+    while (!held) std::this_thread::yield();
+    mDevice.clearCalls();
+    mRender->onPaint(); // blocking on the lock here would never return
+    game.join();
+    app.serveWindowRequests();
     EXPECT_EQ(mDevice.getLog("present").size(), 1u);
 }
 
