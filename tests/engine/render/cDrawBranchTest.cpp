@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 #include <random>
 #include <set>
 #include <vector>
@@ -442,6 +444,61 @@ TEST_F(cDrawFrameTest, TheFrameIsSortedByKeyWithEachBranchInItsPlace) {
     std::vector<std::string> counts;
     for (const std::string& line : only(log, "draw")) counts.push_back(line.substr(5, line.find(' ', 5) - 5));
     EXPECT_EQ(counts, (std::vector<std::string>{"50", "1", "2", "3", "30", "4", "5", "6", "31", "40"}));
+}
+
+/// Records five draws into one split context as a job: draw k of context c has
+/// 100 c + k vertices and sort depth k; the last two in a branch, which takes the
+/// key of the state it was opened in (depth 3).
+struct cDrawSplitRecorder {
+    cDraw* mpContexts = nullptr;
+    nDraw::DrawCommand mTemplate;
+    void record(sMain::Word no) {
+        cDraw& draw = mpContexts[no];
+        for (uint32_t k = 1; k <= 5; ++k) {
+            if (k == 4) draw.beginBranch(1, "Split");
+            auto* c = static_cast<nDraw::DrawCommand*>(draw.reserveCommand(sizeof(nDraw::DrawCommand)));
+            if (!c) return;
+            new (c) nDraw::DrawCommand(mTemplate);
+            c->mArg[0] = 100 * uint32_t(no) + k;
+            draw.mState.mPass = 12 | k << 5;
+            draw.addTag(draw.getTagKey(), cDraw::getCommandOffset(c));
+        }
+        draw.endBranch();
+    }
+};
+
+TEST_F(cDrawFrameTest, ContextsRecordedOnJobThreadsAreGatheredAndSortedInContextOrder) {
+    sMain::setLogicalProcessorOverride(5);
+    sMain main;
+    sMain::setLogicalProcessorOverride(0);
+    start(false);
+    static_assert(sizeof(nDraw::DrawCommand) % 16 == 0, "commands are reserved in 16-byte steps");
+    cDraw contexts[4];
+    cDrawSplitRecorder recorder;
+    recorder.mpContexts = contexts;
+    recorder.mTemplate = drawOf(nDraw::COMMAND_DRAW, &mList, {0, 0});
+    const std::vector<std::string> log = frame([&] {
+        cDraw* draw = mRender->getDraw();
+        draw->bindFrameSplit(contexts, 4);
+        for (uint32_t i = 0; i < 4; ++i) main.addJob(&recorder, sMain::method<&cDrawSplitRecorder::record>(), i);
+        main.executeJob(sMain::JOB_CALL_ARG_ALT);
+        draw->mergeTags(contexts, 4);
+        EXPECT_EQ(draw->mTagNum, 16u) << "three draws and a branch from each context";
+        EXPECT_EQ(draw->mBranchNum, 4u);
+    });
+    // Depth by depth, the contexts in order; at depth 3 each context's draw, then its
+    // branch, recorded after it.
+    std::vector<uint32_t> expected;
+    for (uint32_t k = 1; k <= 2; ++k) {
+        for (uint32_t c = 0; c < 4; ++c) expected.push_back(100 * c + k);
+    }
+    for (uint32_t c = 0; c < 4; ++c) {
+        for (uint32_t k = 3; k <= 5; ++k) expected.push_back(100 * c + k);
+    }
+    std::vector<uint32_t> counts;
+    for (const std::string& line : only(log, "draw")) counts.push_back(uint32_t(std::stoul(line.substr(5))));
+    EXPECT_EQ(counts, expected);
+    EXPECT_EQ(mDevice.getErrorNum(), 0u);
 }
 
 } // namespace
