@@ -24,6 +24,13 @@
 enum class ZrGpuFormat : uint32_t {
     UNKNOWN = 0,
     R32G32B32A32_FLOAT = 2,
+    R32G32B32_FLOAT = 6,           ///< vertex elements only
+    R16G16B16A16_UINT = 12,        ///< vertex elements only
+    R16G16B16A16_SINT = 14,        ///< vertex elements only
+    R8G8B8A8_UINT = 30,            ///< vertex elements only
+    R8G8B8A8_SINT = 32,            ///< vertex elements only
+    R16G16_UINT = 36,              ///< vertex elements only
+    R16G16_SINT = 38,              ///< vertex elements only
     R16G16B16A16_FLOAT = 10,
     R16G16B16A16_UNORM = 11,
     R16G16B16A16_SNORM = 13,
