@@ -788,6 +788,21 @@ bool ZrGpuGlDevice::submitAndWait(const std::function<Work()>& checkThenWork) {
     return true;
 }
 
+void ZrGpuGlDevice::whenAccepted(const std::function<void()>& call, Work work) {
+    submit([&]() -> Work { return accepted(call) ? std::move(work) : Work(); });
+}
+
+template <class Out>
+uint32_t ZrGpuGlDevice::created(Out** out, const std::function<uint32_t()>& call,
+                                const std::function<Work(ZrGpuObject*)>& makeWork) {
+    uint32_t result = E_INVALIDARG;
+    submit([&]() -> Work {
+        result = call();
+        return result == OK ? makeWork(*out) : Work();
+    });
+    return result;
+}
+
 bool ZrGpuGlDevice::accepted(const std::function<void()>& call) {
     const uint32_t before = getErrorNum();
     call();
@@ -863,10 +878,10 @@ uint32_t ZrGpuGlDevice::createTexture(const ZrGpuTextureDesc& desc, const ZrGpuS
 
 uint32_t ZrGpuGlDevice::createShaderView(ZrGpuTexture* texture, const ZrGpuShaderViewDesc& desc,
                                          ZrGpuShaderView** out) {
-    uint32_t result = E_INVALIDARG;
-    submit([&]() -> Work {
-        if (!([&] { return (result = ZrGpuRecordingDevice::createShaderView(texture, desc, out)) == OK; })()) return {};
-        return [this, texture, desc, view = out ? *out : nullptr] {
+    return created(
+        out, [&] { return ZrGpuRecordingDevice::createShaderView(texture, desc, out); },
+        [this, texture, desc](ZrGpuObject* view) -> Work {
+            return [this, texture, desc, view] {
                State& s = *mpState;
                const GlDevTexture* t = s.texture(texture);
                const ZrGpuGlFormat* f = ZrGpuGlFormat::ofDevice(desc.mFormat);
@@ -911,8 +926,7 @@ uint32_t ZrGpuGlDevice::createShaderView(ZrGpuTexture* texture, const ZrGpuShade
                s.mViews[view] = name;
                s.checkGl("createShaderView");
            };
-    });
-    return result;
+        });
 }
 
 uint32_t ZrGpuGlDevice::createBuffer(const ZrGpuBufferDesc& desc, const void* data, ZrGpuBuffer** out) {
@@ -939,60 +953,55 @@ uint32_t ZrGpuGlDevice::createBuffer(const ZrGpuBufferDesc& desc, const void* da
 
 uint32_t ZrGpuGlDevice::createRenderTargetView(ZrGpuTexture* texture, const ZrGpuTargetViewDesc& desc,
                                                ZrGpuRenderTargetView** out) {
-    uint32_t result = E_INVALIDARG;
-    submit([&]() -> Work {
-        if (!([&] { return (result = ZrGpuRecordingDevice::createRenderTargetView(texture, desc, out)) == OK; })()) return {};
-        return [this, texture, desc, view = out ? *out : nullptr] {
+    return created(
+        out, [&] { return ZrGpuRecordingDevice::createRenderTargetView(texture, desc, out); },
+        [this, texture, desc](ZrGpuObject* view) -> Work {
+            return [this, texture, desc, view] {
                mpState->mTargets[view] = {texture, desc.mLevel, desc.mFirstSlice};
            };
-    });
-    return result;
+        });
 }
 
 uint32_t ZrGpuGlDevice::createDepthStencilView(ZrGpuTexture* texture, const ZrGpuTargetViewDesc& desc,
                                                ZrGpuDepthStencilView** out) {
-    uint32_t result = E_INVALIDARG;
-    submit([&]() -> Work {
-        if (!([&] { return (result = ZrGpuRecordingDevice::createDepthStencilView(texture, desc, out)) == OK; })()) return {};
-        return [this, texture, desc, view = out ? *out : nullptr] {
+    return created(
+        out, [&] { return ZrGpuRecordingDevice::createDepthStencilView(texture, desc, out); },
+        [this, texture, desc](ZrGpuObject* view) -> Work {
+            return [this, texture, desc, view] {
                mpState->mTargets[view] = {texture, desc.mLevel, desc.mFirstSlice};
            };
-    });
-    return result;
+        });
 }
 
 uint32_t ZrGpuGlDevice::createBlendState(const ZrGpuBlendDesc& desc, ZrGpuBlendState** out) {
-    uint32_t result = E_INVALIDARG;
-    submit([&]() -> Work {
-        if (!([&] { return (result = ZrGpuRecordingDevice::createBlendState(desc, out)) == OK; })()) return {};
-        return [this, desc, state = out ? *out : nullptr] { mpState->mBlends[state] = desc; };
-    });
-    return result;
+    return created(
+        out, [&] { return ZrGpuRecordingDevice::createBlendState(desc, out); },
+        [this, desc](ZrGpuObject* state) -> Work {
+            return [this, desc, state] { mpState->mBlends[state] = desc; };
+        });
 }
 
 uint32_t ZrGpuGlDevice::createDepthStencilState(const ZrGpuDepthStencilDesc& desc, ZrGpuDepthStencilState** out) {
-    uint32_t result = E_INVALIDARG;
-    submit([&]() -> Work {
-        if (!([&] { return (result = ZrGpuRecordingDevice::createDepthStencilState(desc, out)) == OK; })()) return {};
-        return [this, desc, state = out ? *out : nullptr] { mpState->mDepthStencils[state] = desc; };
-    });
-    return result;
+    return created(
+        out, [&] { return ZrGpuRecordingDevice::createDepthStencilState(desc, out); },
+        [this, desc](ZrGpuObject* state) -> Work {
+            return [this, desc, state] { mpState->mDepthStencils[state] = desc; };
+        });
 }
 
 uint32_t ZrGpuGlDevice::createRasterizerState(const ZrGpuRasterizerDesc& desc, ZrGpuRasterizerState** out) {
-    uint32_t result = E_INVALIDARG;
-    submit([&]() -> Work {
-        if (!([&] { return (result = ZrGpuRecordingDevice::createRasterizerState(desc, out)) == OK; })()) return {};
-        return [this, desc, state = out ? *out : nullptr] { mpState->mRasterizers[state] = desc; };
-    });
-    return result;
+    return created(
+        out, [&] { return ZrGpuRecordingDevice::createRasterizerState(desc, out); },
+        [this, desc](ZrGpuObject* state) -> Work {
+            return [this, desc, state] { mpState->mRasterizers[state] = desc; };
+        });
 }
 
 uint32_t ZrGpuGlDevice::createSamplerState(const ZrGpuSamplerDesc& desc, ZrGpuSamplerState** out) {
-    uint32_t result = E_INVALIDARG;
-    submit([&]() -> Work {
-        if (!([&] { return (result = ZrGpuRecordingDevice::createSamplerState(desc, out)) == OK; })()) return {};
-        return [this, desc, state = out ? *out : nullptr] {
+    return created(
+        out, [&] { return ZrGpuRecordingDevice::createSamplerState(desc, out); },
+        [this, desc](ZrGpuObject* state) -> Work {
+            return [this, desc, state] {
                GLuint name = 0;
                glCreateSamplers(1, &name);
                // The filter's bits: mip linear 0x01, magnification linear 0x04, minification
@@ -1017,8 +1026,7 @@ uint32_t ZrGpuGlDevice::createSamplerState(const ZrGpuSamplerDesc& desc, ZrGpuSa
                mpState->mSamplers[state] = name;
                mpState->checkGl("createSamplerState");
            };
-    });
-    return result;
+        });
 }
 
 uint32_t ZrGpuGlDevice::createInputLayout(const ZrGpuInputElement* elements, uint32_t count, ZrGpuInputLayout** out) {
@@ -1103,16 +1111,15 @@ uint32_t ZrGpuGlDevice::createShader(ZrGpuStage stage, const void* code, uint32_
 }
 
 uint32_t ZrGpuGlDevice::createQuery(ZrGpuQuery** out) {
-    uint32_t result = E_INVALIDARG;
-    submit([&]() -> Work {
-        if (!([&] { return (result = ZrGpuRecordingDevice::createQuery(out)) == OK; })()) return {};
-        return [this, query = out ? *out : nullptr] {
+    return created(
+        out, [&] { return ZrGpuRecordingDevice::createQuery(out); },
+        [this](ZrGpuObject* query) -> Work {
+            return [this, query] {
                GLuint name = 0;
                glCreateQueries(GL_SAMPLES_PASSED, 1, &name);
                mpState->mQueries[query] = name;
            };
-    });
-    return result;
+        });
 }
 
 void ZrGpuGlDevice::release(ZrGpuObject* object) {
@@ -1283,9 +1290,8 @@ void ZrGpuGlDevice::updateSubresource(ZrGpuResource* resource, uint32_t subresou
 }
 
 void ZrGpuGlDevice::copyResource(ZrGpuResource* dest, ZrGpuResource* source) {
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::copyResource(dest, source); }); })()) return {};
-        return [this, dest, source] {
+    whenAccepted([&] { ZrGpuRecordingDevice::copyResource(dest, source); },
+                 [this, dest, source] {
                State& s = *mpState;
                const GlDevTexture* d = s.texture(dest);
                const GlDevTexture* from = s.texture(source);
@@ -1304,8 +1310,7 @@ void ZrGpuGlDevice::copyResource(ZrGpuResource* dest, ZrGpuResource* source) {
                    glCopyNamedBufferSubData(s.buffer(source), s.buffer(dest), 0, 0, GLsizeiptr(size));
                }
                s.checkGl("copyResource");
-           };
-    });
+           });
 }
 
 void ZrGpuGlDevice::copySubresourceRegion(ZrGpuResource* dest, uint32_t destSub, uint32_t x, uint32_t y, uint32_t z,
@@ -1381,9 +1386,8 @@ std::vector<uint8_t> ZrGpuGlDevice::readTexture(ZrGpuTexture* texture, uint32_t 
 // --- pipeline ---------------------------------------------------------------------------------------
 
 void ZrGpuGlDevice::clearState() {
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::clearState(); }); })()) return {};
-        return [this] {
+    whenAccepted([&] { ZrGpuRecordingDevice::clearState(); },
+                 [this] {
                State& s = *mpState;
                s.mpLayout = s.mpIndexBuffer = s.mpBlend = s.mpDepthStencil = s.mpRasterizer = nullptr;
                for (GlDevVertexBuffer& v : s.mVertexBuffers) v = {};
@@ -1400,149 +1404,118 @@ void ZrGpuGlDevice::clearState() {
                s.mViewports.clear();
                s.mScissors.clear();
                s.applyTargets({}, nullptr);
-           };
-    });
+           });
 }
 
 void ZrGpuGlDevice::flush() {
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::flush(); }); })()) return {};
-        return [] { glFlush(); };
-    });
+    whenAccepted([&] { ZrGpuRecordingDevice::flush(); },
+                 [] { glFlush(); });
 }
 
 void ZrGpuGlDevice::setInputLayout(ZrGpuInputLayout* layout) {
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::setInputLayout(layout); }); })()) return {};
-        return [this, layout] { mpState->mpLayout = layout; };
-    });
+    whenAccepted([&] { ZrGpuRecordingDevice::setInputLayout(layout); },
+                 [this, layout] { mpState->mpLayout = layout; });
 }
 
 void ZrGpuGlDevice::setVertexBuffers(uint32_t first, uint32_t count, ZrGpuBuffer* const* buffers,
                                      const uint32_t* strides, const uint32_t* offsets) {
     std::vector<GlDevVertexBuffer> set;
     for (uint32_t i = 0; buffers && i < count; ++i) set.push_back({buffers[i], strides[i], offsets[i]});
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::setVertexBuffers(first, count, buffers, strides, offsets); }); })()) return {};
-        return [this, first, set = std::move(set)] {
+    whenAccepted([&] { ZrGpuRecordingDevice::setVertexBuffers(first, count, buffers, strides, offsets); },
+                 [this, first, set = std::move(set)] {
                for (size_t i = 0; i < set.size(); ++i) mpState->mVertexBuffers[first + i] = set[i];
-           };
-    });
+           });
 }
 
 void ZrGpuGlDevice::setIndexBuffer(ZrGpuBuffer* buffer, ZrGpuFormat format, uint32_t offset) {
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::setIndexBuffer(buffer, format, offset); }); })()) return {};
-        return [this, buffer, format, offset] {
+    whenAccepted([&] { ZrGpuRecordingDevice::setIndexBuffer(buffer, format, offset); },
+                 [this, buffer, format, offset] {
                mpState->mpIndexBuffer = buffer;
                mpState->mIndexBytes = format == ZrGpuFormat::R16_UINT ? 2 : 4;
                mpState->mIndexOffset = offset;
-           };
-    });
+           });
 }
 
 void ZrGpuGlDevice::setTopology(ZrGpuTopology topology) {
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::setTopology(topology); }); })()) return {};
-        return [this, topology] { mpState->mTopology = glDevTopology(topology); };
-    });
+    whenAccepted([&] { ZrGpuRecordingDevice::setTopology(topology); },
+                 [this, topology] { mpState->mTopology = glDevTopology(topology); });
 }
 
 void ZrGpuGlDevice::setShader(ZrGpuStage stage, ZrGpuShader* shader) {
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::setShader(stage, shader); }); })()) return {};
-        return [this, stage, shader] { mpState->mpShaders[static_cast<uint32_t>(stage)] = shader; };
-    });
+    whenAccepted([&] { ZrGpuRecordingDevice::setShader(stage, shader); },
+                 [this, stage, shader] { mpState->mpShaders[static_cast<uint32_t>(stage)] = shader; });
 }
 
 void ZrGpuGlDevice::setShaderResources(ZrGpuStage stage, uint32_t first, uint32_t count,
                                        ZrGpuShaderView* const* views) {
     std::vector<const ZrGpuObject*> set(views, views + (views ? count : 0));
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::setShaderResources(stage, first, count, views); }); })()) return {};
-        return [this, stage, first, set = std::move(set)] {
+    whenAccepted([&] { ZrGpuRecordingDevice::setShaderResources(stage, first, count, views); },
+                 [this, stage, first, set = std::move(set)] {
                for (size_t i = 0; i < set.size(); ++i) mpState->mpViews[static_cast<uint32_t>(stage)][first + i] = set[i];
-           };
-    });
+           });
 }
 
 void ZrGpuGlDevice::setSamplers(ZrGpuStage stage, uint32_t first, uint32_t count, ZrGpuSamplerState* const* samplers) {
     std::vector<const ZrGpuObject*> set(samplers, samplers + (samplers ? count : 0));
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::setSamplers(stage, first, count, samplers); }); })()) return {};
-        return [this, stage, first, set = std::move(set)] {
+    whenAccepted([&] { ZrGpuRecordingDevice::setSamplers(stage, first, count, samplers); },
+                 [this, stage, first, set = std::move(set)] {
                for (size_t i = 0; i < set.size(); ++i)
                    mpState->mpSamplers[static_cast<uint32_t>(stage)][first + i] = set[i];
-           };
-    });
+           });
 }
 
 void ZrGpuGlDevice::setConstantBuffers(ZrGpuStage stage, uint32_t first, uint32_t count, ZrGpuBuffer* const* buffers) {
     std::vector<const ZrGpuObject*> set(buffers, buffers + (buffers ? count : 0));
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::setConstantBuffers(stage, first, count, buffers); }); })()) return {};
-        return [this, stage, first, set = std::move(set)] {
+    whenAccepted([&] { ZrGpuRecordingDevice::setConstantBuffers(stage, first, count, buffers); },
+                 [this, stage, first, set = std::move(set)] {
                for (size_t i = 0; i < set.size(); ++i)
                    mpState->mpConstants[static_cast<uint32_t>(stage)][first + i] = set[i];
-           };
-    });
+           });
 }
 
 void ZrGpuGlDevice::setRenderTargets(uint32_t count, ZrGpuRenderTargetView* const* targets,
                                      ZrGpuDepthStencilView* depth) {
     std::vector<const ZrGpuObject*> set(targets, targets + (targets ? count : 0));
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::setRenderTargets(count, targets, depth); }); })()) return {};
-        return [this, depth, set = std::move(set)] {
+    whenAccepted([&] { ZrGpuRecordingDevice::setRenderTargets(count, targets, depth); },
+                 [this, depth, set = std::move(set)] {
                mpState->applyTargets(set, depth);
                mpState->checkGl("setRenderTargets");
-           };
-    });
+           });
 }
 
 void ZrGpuGlDevice::setBlendState(ZrGpuBlendState* state, const float factor[4], uint32_t sampleMask) {
     const std::array<float, 4> f = {factor[0], factor[1], factor[2], factor[3]};
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::setBlendState(state, factor, sampleMask); }); })()) return {};
-        return [this, state, f, sampleMask] {
+    whenAccepted([&] { ZrGpuRecordingDevice::setBlendState(state, factor, sampleMask); },
+                 [this, state, f, sampleMask] {
                mpState->mpBlend = state;
                std::copy(f.begin(), f.end(), mpState->mBlendFactor);
                mpState->mSampleMask = sampleMask;
-           };
-    });
+           });
 }
 
 void ZrGpuGlDevice::setDepthStencilState(ZrGpuDepthStencilState* state, uint32_t stencilRef) {
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::setDepthStencilState(state, stencilRef); }); })()) return {};
-        return [this, state, stencilRef] {
+    whenAccepted([&] { ZrGpuRecordingDevice::setDepthStencilState(state, stencilRef); },
+                 [this, state, stencilRef] {
                mpState->mpDepthStencil = state;
                mpState->mStencilRef = stencilRef;
-           };
-    });
+           });
 }
 
 void ZrGpuGlDevice::setRasterizerState(ZrGpuRasterizerState* state) {
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::setRasterizerState(state); }); })()) return {};
-        return [this, state] { mpState->mpRasterizer = state; };
-    });
+    whenAccepted([&] { ZrGpuRecordingDevice::setRasterizerState(state); },
+                 [this, state] { mpState->mpRasterizer = state; });
 }
 
 void ZrGpuGlDevice::setViewports(uint32_t count, const ZrGpuViewport* viewports) {
     std::vector<ZrGpuViewport> set(viewports, viewports + (viewports ? count : 0));
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::setViewports(count, viewports); }); })()) return {};
-        return [this, set = std::move(set)] { mpState->mViewports = set; };
-    });
+    whenAccepted([&] { ZrGpuRecordingDevice::setViewports(count, viewports); },
+                 [this, set = std::move(set)] { mpState->mViewports = set; });
 }
 
 void ZrGpuGlDevice::setScissorRects(uint32_t count, const ZrGpuRect* rects) {
     std::vector<ZrGpuRect> set(rects, rects + (rects ? count : 0));
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::setScissorRects(count, rects); }); })()) return {};
-        return [this, set = std::move(set)] { mpState->mScissors = set; };
-    });
+    whenAccepted([&] { ZrGpuRecordingDevice::setScissorRects(count, rects); },
+                 [this, set = std::move(set)] { mpState->mScissors = set; });
 }
 
 void ZrGpuGlDevice::submitDraw(const std::function<void()>& check, std::function<void()> glDraw) {
@@ -1600,9 +1573,8 @@ void ZrGpuGlDevice::drawIndexedInstanced(uint32_t indexPerInstance, uint32_t ins
 
 void ZrGpuGlDevice::clearRenderTargetView(ZrGpuRenderTargetView* target, const float color[4]) {
     const std::array<float, 4> c = {color[0], color[1], color[2], color[3]};
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::clearRenderTargetView(target, color); }); })()) return {};
-        return [this, target, c] {
+    whenAccepted([&] { ZrGpuRecordingDevice::clearRenderTargetView(target, color); },
+                 [this, target, c] {
                State& s = *mpState;
                glNamedFramebufferTexture(s.mClearFbo, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
                if (!s.attach(s.mClearFbo, GL_COLOR_ATTACHMENT0, target)) return;
@@ -1616,14 +1588,12 @@ void ZrGpuGlDevice::clearRenderTargetView(ZrGpuRenderTargetView* target, const f
                    glClearNamedFramebufferfv(s.mClearFbo, GL_COLOR, 0, c.data());
                }
                s.checkGl("clearRenderTargetView");
-           };
-    });
+           });
 }
 
 void ZrGpuGlDevice::clearDepthStencilView(ZrGpuDepthStencilView* target, uint32_t flags, float depth, uint8_t stencil) {
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::clearDepthStencilView(target, flags, depth, stencil); }); })()) return {};
-        return [this, target, flags, depth, stencil] {
+    whenAccepted([&] { ZrGpuRecordingDevice::clearDepthStencilView(target, flags, depth, stencil); },
+                 [this, target, flags, depth, stencil] {
                State& s = *mpState;
                glNamedFramebufferTexture(s.mClearFbo, GL_COLOR_ATTACHMENT0, 0, 0);
                if (!s.attach(s.mClearFbo, GL_DEPTH_STENCIL_ATTACHMENT, target)) return;
@@ -1638,25 +1608,20 @@ void ZrGpuGlDevice::clearDepthStencilView(ZrGpuDepthStencilView* target, uint32_
                    glClearNamedFramebufferiv(s.mClearFbo, GL_STENCIL, 0, &value);
                }
                s.checkGl("clearDepthStencilView");
-           };
-    });
+           });
 }
 
 void ZrGpuGlDevice::beginQuery(ZrGpuQuery* query) {
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::beginQuery(query); }); })()) return {};
-        return [this, query] {
+    whenAccepted([&] { ZrGpuRecordingDevice::beginQuery(query); },
+                 [this, query] {
                const auto it = mpState->mQueries.find(query);
                if (it != mpState->mQueries.end()) glBeginQuery(GL_SAMPLES_PASSED, it->second);
-           };
-    });
+           });
 }
 
 void ZrGpuGlDevice::endQuery(ZrGpuQuery* query) {
-    submit([&]() -> Work {
-        if (!([&] { return accepted([&] { ZrGpuRecordingDevice::endQuery(query); }); })()) return {};
-        return [this, query] {
+    whenAccepted([&] { ZrGpuRecordingDevice::endQuery(query); },
+                 [this, query] {
                if (mpState->mQueries.count(query)) glEndQuery(GL_SAMPLES_PASSED);
-           };
-    });
+           });
 }

@@ -157,6 +157,13 @@ private:
     void runQueuedLocked();
     /// A void call of the recording device, seen as accepted when it added no error.
     bool accepted(const std::function<void()>& call);
+    /// Submits `work` when the recording device's `call` is accepted.
+    void whenAccepted(const std::function<void()>& call, Work work);
+    /// A creation: the recording device's `call`, then, when it answered OK, the GL work that
+    /// `makeWork` gives for the object made.
+    template <class Out>
+    uint32_t created(Out** out, const std::function<uint32_t()>& call,
+                     const std::function<Work(ZrGpuObject*)>& makeWork);
     /// A draw of the recording device, then its GL draw with the state applied.
     void submitDraw(const std::function<void()>& check, std::function<void()> glDraw);
 
