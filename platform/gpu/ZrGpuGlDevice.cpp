@@ -1236,56 +1236,41 @@ uint32_t ZrGpuGlDevice::map(ZrGpuResource* resource, uint32_t subresource, ZrGpu
     return result;
 }
 
+ZrGpuGlDevice::Work ZrGpuGlDevice::uploadShadow(ZrGpuResource* resource, uint32_t subresource, const char* callName) {
+    // The recording device's copy holds what the caller wrote: it goes up whole.
+    std::vector<uint8_t> contents = getType(resource) == ZrGpuResourceType::BUFFER
+                                        ? getBufferData(static_cast<ZrGpuBuffer*>(resource))
+                                        : getData(static_cast<ZrGpuTexture*>(resource), subresource);
+    return [this, resource, subresource, callName, contents = std::move(contents)]() mutable {
+        State& s = *mpState;
+        if (const GlDevTexture* t = s.texture(resource)) {
+            s.upload(*t, subresource, std::move(contents));
+        } else if (const GLuint b = s.buffer(resource)) {
+            glNamedBufferSubData(b, 0, GLsizeiptr(contents.size()), contents.data());
+        }
+        s.checkGl(callName);
+    };
+}
+
 void ZrGpuGlDevice::unmap(ZrGpuResource* resource, uint32_t subresource) {
-    std::vector<uint8_t> contents;
     submit([&]() -> Work {
-        if (!([&] {
-            if (!accepted([&] { ZrGpuRecordingDevice::unmap(resource, subresource); })) return false;
-            auto& maps = mpState->mWriteMaps;
-            const auto it = std::find(maps.begin(), maps.end(), std::make_pair<const ZrGpuObject*>(resource, subresource));
-            if (it == maps.end()) return false;
-            maps.erase(it);
-            contents = getType(resource) == ZrGpuResourceType::BUFFER
-                           ? getBufferData(static_cast<ZrGpuBuffer*>(resource))
-                           : getData(static_cast<ZrGpuTexture*>(resource), subresource);
-            return true;
-        })()) return {};
-        return [this, resource, subresource, contents = std::move(contents)]() mutable {
-            // What the caller wrote goes up whole.
-            State& s = *mpState;
-            if (const GlDevTexture* t = s.texture(resource)) {
-                s.upload(*t, subresource, std::move(contents));
-            } else if (const GLuint b = s.buffer(resource)) {
-                glNamedBufferSubData(b, 0, GLsizeiptr(contents.size()), contents.data());
-            }
-            s.checkGl("unmap");
-        };
+        if (!accepted([&] { ZrGpuRecordingDevice::unmap(resource, subresource); })) return {};
+        auto& maps = mpState->mWriteMaps;
+        const auto it = std::find(maps.begin(), maps.end(), std::make_pair<const ZrGpuObject*>(resource, subresource));
+        if (it == maps.end()) return {};
+        maps.erase(it);
+        return uploadShadow(resource, subresource, "unmap");
     });
 }
 
 void ZrGpuGlDevice::updateSubresource(ZrGpuResource* resource, uint32_t subresource, const ZrGpuBox* box,
                                       const void* data, uint32_t rowPitch, uint32_t depthPitch) {
-    std::vector<uint8_t> contents;
     submit([&]() -> Work {
-        if (!([&] {
-            if (!accepted([&] {
-                    ZrGpuRecordingDevice::updateSubresource(resource, subresource, box, data, rowPitch, depthPitch);
-                }))
-                return false;
-            contents = getType(resource) == ZrGpuResourceType::BUFFER
-                           ? getBufferData(static_cast<ZrGpuBuffer*>(resource))
-                           : getData(static_cast<ZrGpuTexture*>(resource), subresource);
-            return true;
-        })()) return {};
-        return [this, resource, subresource, contents = std::move(contents)]() mutable {
-            State& s = *mpState;
-            if (const GlDevTexture* t = s.texture(resource)) {
-                s.upload(*t, subresource, std::move(contents));
-            } else if (const GLuint b = s.buffer(resource)) {
-                glNamedBufferSubData(b, 0, GLsizeiptr(contents.size()), contents.data());
-            }
-            s.checkGl("updateSubresource");
-        };
+        if (!accepted([&] {
+                ZrGpuRecordingDevice::updateSubresource(resource, subresource, box, data, rowPitch, depthPitch);
+            }))
+            return {};
+        return uploadShadow(resource, subresource, "updateSubresource");
     });
 }
 

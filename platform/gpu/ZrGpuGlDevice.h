@@ -157,6 +157,9 @@ private:
     void runQueuedLocked();
     /// A void call of the recording device, seen as accepted when it added no error.
     bool accepted(const std::function<void()>& call);
+    /// The work that uploads the recording device's copy of a subresource (the caller's
+    /// writes) to the GL; the copy is taken now.
+    Work uploadShadow(ZrGpuResource* resource, uint32_t subresource, const char* callName);
     /// Submits `work` when the recording device's `call` is accepted.
     void whenAccepted(const std::function<void()>& call, Work work);
     /// A creation: the recording device's `call`, then, when it answered OK, the GL work that
