@@ -505,6 +505,35 @@ TEST(ZrGpuGlDeviceTest, TheRecordingChecksRefuseForBothBackendsAndTheGlOnlyOnesA
     EXPECT_EQ(device->getLiveObjectNum(), 0u);
 }
 
+TEST(ZrGpuGlDeviceTest, UpdatesAndWriteMapsReachTheGlTexture) {
+    GL_DEVICE_TEST_OPEN(device);
+    // An update of a default texture, at a row pitch wider than the row.
+    ZrGpuTexture* texture = nullptr;
+    ASSERT_EQ(device->createTexture(glTestTarget(2, 2, ZrGpuFormat::R8_UNORM, BIND_SHADER_RESOURCE), nullptr, &texture),
+              ZrGpuDevice::OK);
+    const uint8_t rows[8] = {1, 2, 0xEE, 0xEE, 3, 4, 0xEE, 0xEE};
+    device->updateSubresource(texture, 0, nullptr, rows, 4, 8);
+    EXPECT_EQ(device->readTexture(texture, 0), (std::vector<uint8_t>{1, 2, 3, 4}));
+
+    // A dynamic texture written through a map; a second map for discard writes over the first.
+    ZrGpuTextureDesc d = glTestTarget(2, 1, ZrGpuFormat::B8G8R8A8_UNORM, BIND_SHADER_RESOURCE);
+    d.mUsage = ZrGpuUsage::DYNAMIC;
+    d.mCpuAccess = CPU_ACCESS_WRITE;
+    ZrGpuTexture* dynamic = nullptr;
+    ASSERT_EQ(device->createTexture(d, nullptr, &dynamic), ZrGpuDevice::OK);
+    for (uint8_t pass = 1; pass <= 2; ++pass) {
+        void* p = nullptr;
+        ASSERT_EQ(device->map(dynamic, 0, ZrGpuMap::WRITE_DISCARD, &p), ZrGpuDevice::OK);
+        std::memset(p, pass * 10, 8);
+        device->unmap(dynamic, 0);
+    }
+    EXPECT_EQ(device->readTexture(dynamic, 0), std::vector<uint8_t>(8, 20));
+    device->release(texture);
+    device->release(dynamic);
+    EXPECT_EQ(device->getErrorNum(), 0u) << ::testing::PrintToString(device->getErrors());
+    EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
+}
+
 TEST(ZrGpuGlDeviceTest, AttributeLocationsAreFixedBySemantic) {
     EXPECT_EQ(ZrGpuGlDevice::attributeLocation("POSITION", 0), 0);
     EXPECT_EQ(ZrGpuGlDevice::attributeLocation("NORMAL", 0), 1);
