@@ -14,6 +14,15 @@
 // Mesa's driver keeps allocations of its own to the end of the process.
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libLLVM\n"; }
+// Its rasteriser threads synchronise in ways ThreadSanitizer cannot see (the driver and
+// LLVM are not instrumented): what happens inside them is left out of the reports.
+extern "C" const char* __tsan_default_suppressions();
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\nmutex:swrast_dri.so\ndeadlock:swrast_dri.so\n"
+           "called_from_lib:libLLVM\nrace:libLLVM\nmutex:libLLVM\ndeadlock:libLLVM\n"
+           // The code the rasteriser compiles registers its unwind tables under libgcc's lock.
+           "deadlock:__register_frame_info_bases\ndeadlock:__deregister_frame_info_bases\n";
+}
 
 namespace {
 
@@ -532,6 +541,127 @@ TEST(ZrGpuGlDeviceTest, UpdatesAndWriteMapsReachTheGlTexture) {
     device->release(dynamic);
     EXPECT_EQ(device->getErrorNum(), 0u) << ::testing::PrintToString(device->getErrors());
     EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
+}
+
+TEST(ZrGpuGlDeviceTest, AHeadlessSwapChainKeepsItsPresentedBufferForReadBack) {
+    GL_DEVICE_TEST_OPEN(device);
+    ZrGpuSwapChainDesc cd;
+    cd.mWidth = 4;
+    cd.mHeight = 2;
+    ZrGpuSwapChain* chain = nullptr;
+    ASSERT_EQ(device->createSwapChain(cd, &chain), ZrGpuDevice::OK);
+    ZrGpuTexture* buffer = nullptr;
+    ASSERT_EQ(device->getBuffer(chain, &buffer), ZrGpuDevice::OK);
+    ZrGpuRenderTargetView* view = nullptr;
+    ZrGpuTargetViewDesc v;
+    v.mFormat = cd.mFormat;
+    ASSERT_EQ(device->createRenderTargetView(buffer, v, &view), ZrGpuDevice::OK);
+    const float colour[4] = {1, 1, 0, 1};
+    device->clearRenderTargetView(view, colour);
+    EXPECT_EQ(device->present(chain, 1, 0), ZrGpuDevice::OK);
+    EXPECT_EQ(device->present(chain, 0, ZrGpuDevice::PRESENT_TEST), ZrGpuDevice::OK);
+    const std::vector<uint8_t> pixels = device->readTexture(buffer, 0);
+    ASSERT_EQ(pixels.size(), 32u);
+    glTestExpectPixel(pixels, 4, 3, 1, {255, 255, 0, 255}, 0);
+    device->release(view);
+    device->release(buffer);
+    device->release(chain);
+    EXPECT_EQ(device->getLiveObjectNum(), 0u);
+    EXPECT_EQ(device->getErrorNum(), 0u) << ::testing::PrintToString(device->getErrors());
+    EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
+}
+
+TEST(ZrGpuGlDeviceTest, StripsCutAtTheAllOnesIndexBackFacesAreCulledAndReflectionPlacesConstants) {
+    GL_DEVICE_TEST_OPEN(device);
+    constexpr uint32_t size = 8;
+    GlTestTargets targets(*device, size, false);
+    const float black[4] = {0, 0, 0, 1};
+    device->clearRenderTargetView(targets.mpColourView, black);
+
+    // Columns 0-1 and 6-7 as two clockwise strips of one draw, cut by 0xFFFF: without the
+    // cut the strip would run on through that index, the second quad's triangles would turn
+    // the other way and be culled. Then a counter-clockwise quad over the middle columns,
+    // culled as a back face.
+    const float x0 = -1, x1 = -0.5f, x2 = 0.5f, x3 = 1;
+    const float vertices[] = {x0, -1, x0, 1, x1, -1, x1, 1, x2, -1, x2, 1, x3, -1, x3, 1};
+    const uint16_t indices[] = {1, 3, 0, 2, 0xFFFF, 5, 7, 4, 6, /* back face */ 2, 4, 3, 5};
+    ZrGpuBufferDesc bd;
+    bd.mByteWidth = sizeof(vertices);
+    bd.mUsage = ZrGpuUsage::IMMUTABLE;
+    bd.mBindFlags = BIND_VERTEX_BUFFER;
+    ZrGpuBuffer* vb = nullptr;
+    ASSERT_EQ(device->createBuffer(bd, vertices, &vb), ZrGpuDevice::OK);
+    bd.mByteWidth = sizeof(indices);
+    bd.mBindFlags = BIND_INDEX_BUFFER;
+    ZrGpuBuffer* ib = nullptr;
+    ASSERT_EQ(device->createBuffer(bd, indices, &ib), ZrGpuDevice::OK);
+    // The colour comes from a constant buffer in slot 5, placed by its name.
+    const float tint[4] = {0, 0, 1, 1};
+    ZrGpuBufferDesc cbd;
+    cbd.mByteWidth = sizeof(tint);
+    cbd.mBindFlags = BIND_CONSTANT_BUFFER;
+    ZrGpuBuffer* cb = nullptr;
+    ASSERT_EQ(device->createBuffer(cbd, tint, &cb), ZrGpuDevice::OK);
+
+    ZrGpuInputElement element;
+    element.mpSemantic = "POSITION";
+    element.mFormat = ZrGpuFormat::R32G32_FLOAT;
+    ZrGpuInputLayout* layout = nullptr;
+    ASSERT_EQ(device->createInputLayout(&element, 1, &layout), ZrGpuDevice::OK);
+    ZrGpuShader* vs = glTestShader(*device, ZrGpuStage::VERTEX, R"(#version 450
+layout(location = 0) in vec2 POSITION;
+out gl_PerVertex { vec4 gl_Position; };
+void main() { gl_Position = vec4(POSITION, 0.5, 1.0); }
+)");
+    ZrGpuShader* ps = glTestShader(*device, ZrGpuStage::PIXEL, R"(#version 450
+layout(std140) uniform cbTint { vec4 gTint; };
+layout(location = 0) out vec4 SV_TARGET0;
+void main() { SV_TARGET0 = gTint; }
+)",
+                                   {{"cbTint", ZrGpuShaderBlob::Binding::CBUFFER, 5, ZrGpuShaderBlob::NO_SAMPLER}});
+    const uint32_t stride = 8, offset = 0;
+    device->setRenderTargets(1, &targets.mpColourView, nullptr);
+    const ZrGpuViewport viewport{0, 0, size, size, 0, 1};
+    device->setViewports(1, &viewport);
+    device->setInputLayout(layout);
+    device->setVertexBuffers(0, 1, &vb, &stride, &offset);
+    device->setIndexBuffer(ib, ZrGpuFormat::R16_UINT, 0);
+    device->setTopology(ZrGpuTopology::TRIANGLE_STRIP);
+    device->setShader(ZrGpuStage::VERTEX, vs);
+    device->setShader(ZrGpuStage::PIXEL, ps);
+    device->setConstantBuffers(ZrGpuStage::PIXEL, 5, 1, &cb);
+    device->drawIndexed(9, 0, 0);
+    device->drawIndexed(4, 9, 0);
+
+    const std::vector<uint8_t> pixels = glTestReadBack(*device, targets.mpColour);
+    for (uint32_t y : {0u, 7u}) {
+        for (uint32_t x : {0u, 1u, 6u, 7u}) glTestExpectPixel(pixels, size, x, y, {0, 0, 255, 255}, 0);
+        for (uint32_t x : {2u, 3u, 4u, 5u}) glTestExpectPixel(pixels, size, x, y, {0, 0, 0, 255}, 0);
+    }
+    device->clearState();
+    for (ZrGpuObject* o : std::initializer_list<ZrGpuObject*>{vb, ib, cb, layout, vs, ps}) device->release(o);
+    targets.release(*device);
+    EXPECT_EQ(device->getErrorNum(), 0u) << ::testing::PrintToString(device->getErrors());
+    EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
+}
+
+TEST(ZrGpuGlDeviceTest, ABackendIsChosenByName) {
+    ZrGpuBackend backend = ZrGpuBackend::OPENGL;
+    ASSERT_TRUE(ZrGpuDevice::findBackend("recording", &backend));
+    EXPECT_EQ(backend, ZrGpuBackend::RECORDING);
+    ASSERT_TRUE(ZrGpuDevice::findBackend("gl", &backend));
+    EXPECT_EQ(backend, ZrGpuBackend::OPENGL);
+    EXPECT_FALSE(ZrGpuDevice::findBackend("d3d10", &backend));
+    EXPECT_FALSE(ZrGpuDevice::findBackend(nullptr, &backend));
+    std::string error;
+    const std::unique_ptr<ZrGpuDevice> recording = ZrGpuDevice::create(ZrGpuBackend::RECORDING, nullptr, &error);
+    EXPECT_NE(dynamic_cast<ZrGpuRecordingDevice*>(recording.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<ZrGpuGlDevice*>(recording.get()), nullptr);
+    const std::unique_ptr<ZrGpuDevice> gl = ZrGpuDevice::create(ZrGpuBackend::OPENGL, nullptr, &error);
+    if (!gl) GTEST_SKIP() << "no OpenGL 4.5 context through EGL: " << error;
+    EXPECT_NE(dynamic_cast<ZrGpuGlDevice*>(gl.get()), nullptr);
+    // Making a device does not make it current: the recording device stays the default.
+    EXPECT_NE(ZrGpuDevice::getCurrent(), gl.get());
 }
 
 TEST(ZrGpuGlDeviceTest, AttributeLocationsAreFixedBySemantic) {
