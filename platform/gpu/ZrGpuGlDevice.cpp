@@ -54,8 +54,10 @@ public:
     }
 
     void letGo() {
-        if (mSdlContext) SDL_GL_MakeCurrent(mpWindow, nullptr);
-        else eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (mSdlContext)
+            SDL_GL_MakeCurrent(mpWindow, nullptr);
+        else
+            eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
 
     /// EGL's surfaceless platform (Mesa): no display, no window system.
@@ -82,8 +84,9 @@ public:
             *error = "EGL does not offer desktop OpenGL";
             return false;
         }
-        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        const EGLint attributes[] = {
+            EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+            EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
         EGLConfig config = EGL_NO_CONFIG_KHR;
         const char* extensions = eglQueryString(mDisplay, EGL_EXTENSIONS);
         if (!extensions || !std::strstr(extensions, "EGL_KHR_no_config_context")) {
@@ -177,37 +180,55 @@ bool glDevLayered(GLenum target) {
 
 /// The comparison functions and stencil operations of Direct3D 10 (1 to 8).
 GLenum glDevCompare(uint32_t f) {
-    static constexpr GLenum table[] = {GL_NEVER, GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+    static constexpr GLenum table[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
                                        GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
     return f >= 1 && f <= 8 ? table[f - 1] : GL_ALWAYS;
 }
 
 GLenum glDevStencilOp(uint32_t op) {
-    static constexpr GLenum table[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP,
-                                       GL_DECR_WRAP};
+    static constexpr GLenum table[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                       GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
     return op >= 1 && op <= 8 ? table[op - 1] : GL_KEEP;
 }
 
 GLenum glDevBlendFactor(uint32_t f) {
     switch (f) {
-    case 1: return GL_ZERO;
-    case 2: return GL_ONE;
-    case 3: return GL_SRC_COLOR;
-    case 4: return GL_ONE_MINUS_SRC_COLOR;
-    case 5: return GL_SRC_ALPHA;
-    case 6: return GL_ONE_MINUS_SRC_ALPHA;
-    case 7: return GL_DST_ALPHA;
-    case 8: return GL_ONE_MINUS_DST_ALPHA;
-    case 9: return GL_DST_COLOR;
-    case 10: return GL_ONE_MINUS_DST_COLOR;
-    case 11: return GL_SRC_ALPHA_SATURATE;
-    case 14: return GL_CONSTANT_COLOR;
-    case 15: return GL_ONE_MINUS_CONSTANT_COLOR;
-    case 16: return GL_SRC1_COLOR;
-    case 17: return GL_ONE_MINUS_SRC1_COLOR;
-    case 18: return GL_SRC1_ALPHA;
-    case 19: return GL_ONE_MINUS_SRC1_ALPHA;
-    default: return GL_ONE;
+    case 1:
+        return GL_ZERO;
+    case 2:
+        return GL_ONE;
+    case 3:
+        return GL_SRC_COLOR;
+    case 4:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case 5:
+        return GL_SRC_ALPHA;
+    case 6:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case 7:
+        return GL_DST_ALPHA;
+    case 8:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case 9:
+        return GL_DST_COLOR;
+    case 10:
+        return GL_ONE_MINUS_DST_COLOR;
+    case 11:
+        return GL_SRC_ALPHA_SATURATE;
+    case 14:
+        return GL_CONSTANT_COLOR;
+    case 15:
+        return GL_ONE_MINUS_CONSTANT_COLOR;
+    case 16:
+        return GL_SRC1_COLOR;
+    case 17:
+        return GL_ONE_MINUS_SRC1_COLOR;
+    case 18:
+        return GL_SRC1_ALPHA;
+    case 19:
+        return GL_ONE_MINUS_SRC1_ALPHA;
+    default:
+        return GL_ONE;
     }
 }
 
@@ -224,19 +245,27 @@ GLenum glDevAddress(uint32_t a) {
 
 GLenum glDevTopology(ZrGpuTopology t) {
     switch (t) {
-    case ZrGpuTopology::POINT_LIST: return GL_POINTS;
-    case ZrGpuTopology::LINE_LIST: return GL_LINES;
-    case ZrGpuTopology::LINE_STRIP: return GL_LINE_STRIP;
-    case ZrGpuTopology::TRIANGLE_STRIP: return GL_TRIANGLE_STRIP;
-    default: return GL_TRIANGLES;
+    case ZrGpuTopology::POINT_LIST:
+        return GL_POINTS;
+    case ZrGpuTopology::LINE_LIST:
+        return GL_LINES;
+    case ZrGpuTopology::LINE_STRIP:
+        return GL_LINE_STRIP;
+    case ZrGpuTopology::TRIANGLE_STRIP:
+        return GL_TRIANGLE_STRIP;
+    default:
+        return GL_TRIANGLES;
     }
 }
 
 GLenum glDevShaderType(ZrGpuStage stage) {
     switch (stage) {
-    case ZrGpuStage::PIXEL: return GL_FRAGMENT_SHADER;
-    case ZrGpuStage::GEOMETRY: return GL_GEOMETRY_SHADER;
-    default: return GL_VERTEX_SHADER;
+    case ZrGpuStage::PIXEL:
+        return GL_FRAGMENT_SHADER;
+    case ZrGpuStage::GEOMETRY:
+        return GL_GEOMETRY_SHADER;
+    default:
+        return GL_VERTEX_SHADER;
     }
 }
 
@@ -355,8 +384,10 @@ struct ZrGpuGlDevice::State {
         levelSize(t.mDesc, uint32_t(*level), w, h, d);
         *y = 0;
         *z = 0;
-        if (t.mTarget == GL_TEXTURE_1D_ARRAY) *y = GLint(slice);
-        else if (t.mTarget != GL_TEXTURE_1D && t.mTarget != GL_TEXTURE_2D && t.mTarget != GL_TEXTURE_3D) *z = GLint(slice);
+        if (t.mTarget == GL_TEXTURE_1D_ARRAY)
+            *y = GLint(slice);
+        else if (t.mTarget != GL_TEXTURE_1D && t.mTarget != GL_TEXTURE_2D && t.mTarget != GL_TEXTURE_3D)
+            *z = GLint(slice);
     }
 
     void upload(const GlDevTexture& t, uint32_t sub, std::vector<uint8_t> bytes) {
@@ -368,7 +399,9 @@ struct ZrGpuGlDevice::State {
         const void* p = bytes.data();
         const GLsizei size = GLsizei(bytes.size());
         switch (t.mTarget) {
-        case GL_TEXTURE_1D: glTextureSubImage1D(t.mName, level, 0, GLsizei(w), f.mFormat, f.mType, p); break;
+        case GL_TEXTURE_1D:
+            glTextureSubImage1D(t.mName, level, 0, GLsizei(w), f.mFormat, f.mType, p);
+            break;
         case GL_TEXTURE_1D_ARRAY:
             glTextureSubImage2D(t.mName, level, 0, y, GLsizei(w), 1, f.mFormat, f.mType, p);
             break;
@@ -419,7 +452,8 @@ struct ZrGpuGlDevice::State {
             return false;
         }
         if (glDevLayered(t->mTarget))
-            glNamedFramebufferTextureLayer(fbo, attachment, t->mName, GLint(it->second.mLevel), GLint(it->second.mSlice));
+            glNamedFramebufferTextureLayer(fbo, attachment, t->mName, GLint(it->second.mLevel),
+                                           GLint(it->second.mSlice));
         else
             glNamedFramebufferTexture(fbo, attachment, t->mName, GLint(it->second.mLevel));
         return true;
@@ -430,10 +464,12 @@ struct ZrGpuGlDevice::State {
         const GLint level = GLint(sub % t.mDesc.mLevelNum);
         const GLint slice = GLint(sub / t.mDesc.mLevelNum);
         const GLenum attachment = t.mpFormat->mbDepthStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0;
-        glNamedFramebufferTexture(fbo, attachment == GL_COLOR_ATTACHMENT0 ? GL_DEPTH_STENCIL_ATTACHMENT
-                                                                          : GL_COLOR_ATTACHMENT0, 0, 0);
-        if (glDevLayered(t.mTarget)) glNamedFramebufferTextureLayer(fbo, attachment, t.mName, level, slice);
-        else glNamedFramebufferTexture(fbo, attachment, t.mName, level);
+        glNamedFramebufferTexture(
+            fbo, attachment == GL_COLOR_ATTACHMENT0 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0, 0, 0);
+        if (glDevLayered(t.mTarget))
+            glNamedFramebufferTextureLayer(fbo, attachment, t.mName, level, slice);
+        else
+            glNamedFramebufferTexture(fbo, attachment, t.mName, level);
     }
 
     /// What clears and blits need whatever the pipeline state: no scissor, every channel written.
@@ -447,7 +483,8 @@ struct ZrGpuGlDevice::State {
     void applyTargets(const std::vector<const ZrGpuObject*>& targets, const ZrGpuObject* depth) {
         GLenum buffers[ZrGpuDevice::TARGET_NUM];
         for (uint32_t i = 0; i < ZrGpuDevice::TARGET_NUM; ++i) {
-            const bool bound = i < targets.size() && targets[i] && attach(mDrawFbo, GL_COLOR_ATTACHMENT0 + i, targets[i]);
+            const bool bound =
+                i < targets.size() && targets[i] && attach(mDrawFbo, GL_COLOR_ATTACHMENT0 + i, targets[i]);
             if (!bound) glNamedFramebufferTexture(mDrawFbo, GL_COLOR_ATTACHMENT0 + i, 0, 0);
             buffers[i] = bound ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
         }
@@ -476,7 +513,8 @@ struct ZrGpuGlDevice::State {
                 used[loc] = true;
                 glEnableVertexArrayAttrib(mVertexArray, loc);
                 if (a.mpFormat->mbInteger)
-                    glVertexArrayAttribIFormat(mVertexArray, loc, GLint(a.mpFormat->mSize), a.mpFormat->mType, a.mOffset);
+                    glVertexArrayAttribIFormat(mVertexArray, loc, GLint(a.mpFormat->mSize), a.mpFormat->mType,
+                                               a.mOffset);
                 else
                     glVertexArrayAttribFormat(mVertexArray, loc, GLint(a.mpFormat->mSize), a.mpFormat->mType,
                                               a.mpFormat->mbNormalized, a.mOffset);
@@ -517,11 +555,15 @@ struct ZrGpuGlDevice::State {
         // States: a null or released state object is the device default.
         const auto blendIt = mBlends.find(mpBlend);
         const ZrGpuBlendDesc blend = blendIt == mBlends.end() ? ZrGpuBlendDesc() : blendIt->second;
-        if (blend.mbAlphaToCoverage) glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-        else glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        if (blend.mbAlphaToCoverage)
+            glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        else
+            glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
         for (GLuint i = 0; i < ZrGpuDevice::TARGET_NUM; ++i) {
-            if (blend.mbBlendEnable[i]) glEnablei(GL_BLEND, i);
-            else glDisablei(GL_BLEND, i);
+            if (blend.mbBlendEnable[i])
+                glEnablei(GL_BLEND, i);
+            else
+                glDisablei(GL_BLEND, i);
             glBlendFuncSeparatei(i, glDevBlendFactor(blend.mSrcBlend), glDevBlendFactor(blend.mDestBlend),
                                  glDevBlendFactor(blend.mSrcBlendAlpha), glDevBlendFactor(blend.mDestBlendAlpha));
             glBlendEquationSeparatei(i, glDevBlendOp(blend.mBlendOp), glDevBlendOp(blend.mBlendOpAlpha));
@@ -534,12 +576,16 @@ struct ZrGpuGlDevice::State {
 
         const auto depthIt = mDepthStencils.find(mpDepthStencil);
         const ZrGpuDepthStencilDesc ds = depthIt == mDepthStencils.end() ? ZrGpuDepthStencilDesc() : depthIt->second;
-        if (ds.mbDepthEnable) glEnable(GL_DEPTH_TEST);
-        else glDisable(GL_DEPTH_TEST);
+        if (ds.mbDepthEnable)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
         glDepthMask(ds.mbDepthWrite ? GL_TRUE : GL_FALSE);
         glDepthFunc(glDevCompare(ds.mDepthFunc));
-        if (ds.mbStencilEnable) glEnable(GL_STENCIL_TEST);
-        else glDisable(GL_STENCIL_TEST);
+        if (ds.mbStencilEnable)
+            glEnable(GL_STENCIL_TEST);
+        else
+            glDisable(GL_STENCIL_TEST);
         glStencilFuncSeparate(GL_FRONT_AND_BACK, glDevCompare(ds.mStencilFunc), GLint(mStencilRef),
                               ds.mStencilReadMask);
         glStencilOpSeparate(GL_FRONT_AND_BACK, glDevStencilOp(ds.mStencilFail), glDevStencilOp(ds.mStencilDepthFail),
@@ -564,8 +610,10 @@ struct ZrGpuGlDevice::State {
         } else {
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
-        if (rs.mbScissorEnable) glEnable(GL_SCISSOR_TEST);
-        else glDisable(GL_SCISSOR_TEST);
+        if (rs.mbScissorEnable)
+            glEnable(GL_SCISSOR_TEST);
+        else
+            glDisable(GL_SCISSOR_TEST);
 
         for (GLuint i = 0; i < mViewports.size(); ++i) {
             const ZrGpuViewport& v = mViewports[i];
@@ -663,22 +711,22 @@ std::unique_ptr<ZrGpuGlDevice> ZrGpuGlDevice::create(void* sdlWindow, std::strin
     glCreateFramebuffers(1, &s.mReadFbo);
     glCreateFramebuffers(1, &s.mWriteFbo);
 
-    // Multisampling: the renderer asks for quality levels; every count the GL takes for
-    // colour and depth offers quality levels 0 to 32 (the coverage-sample modes), all of
-    // which make plain multisampled textures.
+    // Multisampling: the renderer asks for quality levels; every power-of-two count the GL
+    // takes for colour or depth offers quality levels 0 to 32 (the coverage-sample modes),
+    // all of which make plain multisampled textures.
     GLint colourSamples = 1, depthSamples = 1;
     glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &colourSamples);
     glGetIntegerv(GL_MAX_DEPTH_TEXTURE_SAMPLES, &depthSamples);
-    for (uint32_t row = 0; row < ZrGpuGlFormat::ENGINE_FORMAT_NUM + 3; ++row) {
-        static constexpr ZrGpuFormat depthFormats[3] = {ZrGpuFormat::D24_UNORM_S8_UINT,
-                                                        ZrGpuFormat::R24_UNORM_X8_TYPELESS,
-                                                        ZrGpuFormat::X24_TYPELESS_G8_UINT};
-        const ZrGpuGlFormat* f = row < ZrGpuGlFormat::ENGINE_FORMAT_NUM ? ZrGpuGlFormat::ofEngine(row)
-                                                                         : ZrGpuGlFormat::ofDevice(depthFormats[row - 53]);
-        if (!f || !f->mInternal) continue;
-        const GLint limit = f->mbCompressed ? 1 : f->mbDepthStencil ? depthSamples : colourSamples;
+    device->mColourSamples = uint32_t(std::max(colourSamples, 1));
+    device->mDepthSamples = uint32_t(std::max(depthSamples, 1));
+    std::vector<ZrGpuFormat> formats = {ZrGpuFormat::D24_UNORM_S8_UINT, ZrGpuFormat::R24_UNORM_X8_TYPELESS,
+                                        ZrGpuFormat::X24_TYPELESS_G8_UINT};
+    for (uint32_t engine = 0; engine < ZrGpuGlFormat::ENGINE_FORMAT_NUM; ++engine)
+        formats.push_back(ZrGpuGlFormat::ofEngine(engine)->mDeviceFormat);
+    for (const ZrGpuFormat format : formats) {
+        if (format == ZrGpuFormat::UNKNOWN) continue;
         for (uint32_t count = 2; count <= 16; count *= 2)
-            device->setQualityLevels(f->mDeviceFormat, count, GLint(count) <= limit ? 33 : 0);
+            device->setQualityLevels(format, count, device->offersSamples(format, count) ? 33 : 0);
     }
     s.checkGl("create");
     return device;
@@ -720,7 +768,15 @@ void ZrGpuGlDevice::unbindContext() {
     mContextThread = std::thread::id();
 }
 
-bool ZrGpuGlDevice::isContextThread() const { return mContextThread.load() == std::this_thread::get_id(); }
+bool ZrGpuGlDevice::offersSamples(ZrGpuFormat format, uint32_t count) const {
+    const ZrGpuGlFormat* f = ZrGpuGlFormat::ofDevice(format);
+    if (!f || !f->mInternal || f->mbCompressed || (count & (count - 1)) != 0) return false;
+    return count <= (f->mbDepthStencil ? mDepthSamples : mColourSamples);
+}
+
+bool ZrGpuGlDevice::isContextThread() const {
+    return mContextThread.load() == std::this_thread::get_id();
+}
 
 void ZrGpuGlDevice::runQueued() {
     if (!isContextThread()) return;
@@ -738,7 +794,9 @@ void ZrGpuGlDevice::runQueuedLocked() {
     }
 }
 
-size_t ZrGpuGlDevice::getQueuedNum() const { return mpState->mQueuedNum.load(); }
+size_t ZrGpuGlDevice::getQueuedNum() const {
+    return mpState->mQueuedNum.load();
+}
 
 uint32_t ZrGpuGlDevice::getGlErrorNum() const {
     std::lock_guard<std::mutex> lock(mpState->mErrorLock);
@@ -814,28 +872,21 @@ bool ZrGpuGlDevice::accepted(const std::function<void()>& call) {
 uint32_t ZrGpuGlDevice::createTexture(const ZrGpuTextureDesc& desc, const ZrGpuSubresourceData* data,
                                       ZrGpuTexture** out) {
     const ZrGpuGlFormat* format = ZrGpuGlFormat::ofDevice(desc.mFormat);
-    uint32_t levels = 0;
-    if (desc.mSampleCount > 1) {
-        // Only counts the GL takes: the renderer asked for them first.
-        const uint32_t code = checkMultisampleQualityLevels(desc.mFormat, desc.mSampleCount, &levels);
-        if (code != OK || levels == 0) {
-            if (out) *out = nullptr;
-            refuse("createTexture", ZrGpuFormatInfo::name(desc.mFormat), "sample count the GL does not offer");
-            return E_INVALIDARG;
-        }
+    if (desc.mSampleCount > 1 && !offersSamples(desc.mFormat, desc.mSampleCount)) {
+        // Only counts the GL takes: the renderer asked for their quality levels first.
+        if (out) *out = nullptr;
+        refuse("createTexture", ZrGpuFormatInfo::name(desc.mFormat), "sample count the GL does not offer");
+        return E_INVALIDARG;
     }
     uint32_t result = E_INVALIDARG;
     std::vector<std::vector<uint8_t>> contents;
     submit([&]() -> Work {
-        if (!([&] {
-            result = ZrGpuRecordingDevice::createTexture(desc, data, out);
-            if (result != OK || !format) return false;
-            // The recording device keeps packed copies: the GL gets those.
-            if (data) {
-                for (uint32_t sub = 0; sub < desc.mLevelNum * desc.mArrayNum; ++sub) contents.push_back(getData(*out, sub));
-            }
-            return true;
-        })()) return {};
+        result = ZrGpuRecordingDevice::createTexture(desc, data, out);
+        if (result != OK || !format) return {};
+        // The recording device keeps packed copies: the GL gets those.
+        if (data) {
+            for (uint32_t sub = 0; sub < desc.mLevelNum * desc.mArrayNum; ++sub) contents.push_back(getData(*out, sub));
+        }
         return [this, desc, format, texture = out ? *out : nullptr, contents = std::move(contents)]() mutable {
             State& s = *mpState;
             GlDevTexture t;
@@ -845,12 +896,16 @@ uint32_t ZrGpuGlDevice::createTexture(const ZrGpuTextureDesc& desc, const ZrGpuS
             glCreateTextures(t.mTarget, 1, &t.mName);
             const GLsizei w = GLsizei(desc.mWidth), h = GLsizei(desc.mHeight), levels = GLsizei(desc.mLevelNum);
             switch (t.mTarget) {
-            case GL_TEXTURE_1D: glTextureStorage1D(t.mName, levels, format->mInternal, w); break;
+            case GL_TEXTURE_1D:
+                glTextureStorage1D(t.mName, levels, format->mInternal, w);
+                break;
             case GL_TEXTURE_1D_ARRAY:
                 glTextureStorage2D(t.mName, levels, format->mInternal, w, GLsizei(desc.mArrayNum));
                 break;
             case GL_TEXTURE_2D:
-            case GL_TEXTURE_CUBE_MAP: glTextureStorage2D(t.mName, levels, format->mInternal, w, h); break;
+            case GL_TEXTURE_CUBE_MAP:
+                glTextureStorage2D(t.mName, levels, format->mInternal, w, h);
+                break;
             case GL_TEXTURE_2D_MULTISAMPLE:
                 glTextureStorage2DMultisample(t.mName, GLsizei(desc.mSampleCount), format->mInternal, w, h, GL_TRUE);
                 break;
@@ -861,7 +916,9 @@ uint32_t ZrGpuGlDevice::createTexture(const ZrGpuTextureDesc& desc, const ZrGpuS
             case GL_TEXTURE_3D:
                 glTextureStorage3D(t.mName, levels, format->mInternal, w, h, GLsizei(desc.mDepth));
                 break;
-            default: glTextureStorage3D(t.mName, levels, format->mInternal, w, h, GLsizei(desc.mArrayNum)); break;
+            default:
+                glTextureStorage3D(t.mName, levels, format->mInternal, w, h, GLsizei(desc.mArrayNum));
+                break;
             }
             if (desc.mSampleCount == 1) {
                 const GLint swizzle[4] = {GLint(format->mSwizzle[0]), GLint(format->mSwizzle[1]),
@@ -882,50 +939,67 @@ uint32_t ZrGpuGlDevice::createShaderView(ZrGpuTexture* texture, const ZrGpuShade
         out, [&] { return ZrGpuRecordingDevice::createShaderView(texture, desc, out); },
         [this, texture, desc](ZrGpuObject* view) -> Work {
             return [this, texture, desc, view] {
-               State& s = *mpState;
-               const GlDevTexture* t = s.texture(texture);
-               const ZrGpuGlFormat* f = ZrGpuGlFormat::ofDevice(desc.mFormat);
-               if (!t || !f) return;
-               using V = ZrGpuViewDimension;
-               GLenum target = GL_TEXTURE_2D;
-               switch (desc.mDimension) {
-               case V::TEXTURE1D: target = GL_TEXTURE_1D; break;
-               case V::TEXTURE1DARRAY: target = GL_TEXTURE_1D_ARRAY; break;
-               case V::TEXTURE2DARRAY: target = GL_TEXTURE_2D_ARRAY; break;
-               case V::TEXTURE2DMS: target = GL_TEXTURE_2D_MULTISAMPLE; break;
-               case V::TEXTURE2DMSARRAY: target = GL_TEXTURE_2D_MULTISAMPLE_ARRAY; break;
-               case V::TEXTURE3D: target = GL_TEXTURE_3D; break;
-               case V::TEXTURECUBE: target = t->mDesc.mArrayNum > 6 ? GL_TEXTURE_CUBE_MAP_ARRAY : GL_TEXTURE_CUBE_MAP; break;
-               default: break;
-               }
-               const bool array = desc.mDimension == V::TEXTURE1DARRAY || desc.mDimension == V::TEXTURE2DARRAY ||
-                                  desc.mDimension == V::TEXTURE2DMSARRAY;
-               const GLuint firstSlice = array ? desc.mFirstSlice : 0;
-               const GLuint sliceNum = array ? desc.mSliceNum : desc.mDimension == V::TEXTURECUBE ? t->mDesc.mArrayNum : 1;
-               const bool multisampled = t->mDesc.mSampleCount > 1;
-               GLuint name = 0;
-               glGenTextures(1, &name);
-               glTextureView(name, target, t->mName, f->mInternal, multisampled ? 0 : desc.mFirstLevel,
-                             multisampled ? 1 : desc.mLevelNum, firstSlice, sliceNum);
-               if (f->mbDepthStencil) {
-                   // The typeless depth views read depth, or with the G8 view the stencil.
-                   glTextureParameteri(name, GL_DEPTH_STENCIL_TEXTURE_MODE,
-                                       desc.mFormat == ZrGpuFormat::X24_TYPELESS_G8_UINT ? GL_STENCIL_INDEX
-                                                                                         : GL_DEPTH_COMPONENT);
-               } else if (!multisampled) {
-                   if (f->mbInteger) {
-                       // Integer textures are read without filtering (loads); GL counts a
-                       // linear filter on them as an incomplete texture.
-                       glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-                       glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-                   }
-                   const GLint swizzle[4] = {GLint(f->mSwizzle[0]), GLint(f->mSwizzle[1]), GLint(f->mSwizzle[2]),
-                                             GLint(f->mSwizzle[3])};
-                   glTextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-               }
-               s.mViews[view] = name;
-               s.checkGl("createShaderView");
-           };
+                State& s = *mpState;
+                const GlDevTexture* t = s.texture(texture);
+                const ZrGpuGlFormat* f = ZrGpuGlFormat::ofDevice(desc.mFormat);
+                if (!t || !f) return;
+                using V = ZrGpuViewDimension;
+                GLenum target = GL_TEXTURE_2D;
+                switch (desc.mDimension) {
+                case V::TEXTURE1D:
+                    target = GL_TEXTURE_1D;
+                    break;
+                case V::TEXTURE1DARRAY:
+                    target = GL_TEXTURE_1D_ARRAY;
+                    break;
+                case V::TEXTURE2DARRAY:
+                    target = GL_TEXTURE_2D_ARRAY;
+                    break;
+                case V::TEXTURE2DMS:
+                    target = GL_TEXTURE_2D_MULTISAMPLE;
+                    break;
+                case V::TEXTURE2DMSARRAY:
+                    target = GL_TEXTURE_2D_MULTISAMPLE_ARRAY;
+                    break;
+                case V::TEXTURE3D:
+                    target = GL_TEXTURE_3D;
+                    break;
+                case V::TEXTURECUBE:
+                    target = t->mDesc.mArrayNum > 6 ? GL_TEXTURE_CUBE_MAP_ARRAY : GL_TEXTURE_CUBE_MAP;
+                    break;
+                default:
+                    break;
+                }
+                const bool array = desc.mDimension == V::TEXTURE1DARRAY || desc.mDimension == V::TEXTURE2DARRAY ||
+                                   desc.mDimension == V::TEXTURE2DMSARRAY;
+                const GLuint firstSlice = array ? desc.mFirstSlice : 0;
+                const GLuint sliceNum = array                               ? desc.mSliceNum
+                                        : desc.mDimension == V::TEXTURECUBE ? t->mDesc.mArrayNum
+                                                                            : 1;
+                const bool multisampled = t->mDesc.mSampleCount > 1;
+                GLuint name = 0;
+                glGenTextures(1, &name);
+                glTextureView(name, target, t->mName, f->mInternal, multisampled ? 0 : desc.mFirstLevel,
+                              multisampled ? 1 : desc.mLevelNum, firstSlice, sliceNum);
+                if (f->mbDepthStencil) {
+                    // The typeless depth views read depth, or with the G8 view the stencil.
+                    glTextureParameteri(name, GL_DEPTH_STENCIL_TEXTURE_MODE,
+                                        desc.mFormat == ZrGpuFormat::X24_TYPELESS_G8_UINT ? GL_STENCIL_INDEX
+                                                                                          : GL_DEPTH_COMPONENT);
+                } else if (!multisampled) {
+                    if (f->mbInteger) {
+                        // Integer textures are read without filtering (loads); GL counts a
+                        // linear filter on them as an incomplete texture.
+                        glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                        glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                    }
+                    const GLint swizzle[4] = {GLint(f->mSwizzle[0]), GLint(f->mSwizzle[1]), GLint(f->mSwizzle[2]),
+                                              GLint(f->mSwizzle[3])};
+                    glTextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+                }
+                s.mViews[view] = name;
+                s.checkGl("createShaderView");
+            };
         });
 }
 
@@ -933,12 +1007,9 @@ uint32_t ZrGpuGlDevice::createBuffer(const ZrGpuBufferDesc& desc, const void* da
     uint32_t result = E_INVALIDARG;
     std::vector<uint8_t> contents;
     submit([&]() -> Work {
-        if (!([&] {
-            result = ZrGpuRecordingDevice::createBuffer(desc, data, out);
-            if (result != OK) return false;
-            contents = getBufferData(*out);
-            return true;
-        })()) return {};
+        result = ZrGpuRecordingDevice::createBuffer(desc, data, out);
+        if (result != OK) return {};
+        contents = getBufferData(*out);
         return [this, buffer = out ? *out : nullptr, contents = std::move(contents)] {
             State& s = *mpState;
             GLuint name = 0;
@@ -956,9 +1027,7 @@ uint32_t ZrGpuGlDevice::createRenderTargetView(ZrGpuTexture* texture, const ZrGp
     return created(
         out, [&] { return ZrGpuRecordingDevice::createRenderTargetView(texture, desc, out); },
         [this, texture, desc](ZrGpuObject* view) -> Work {
-            return [this, texture, desc, view] {
-               mpState->mTargets[view] = {texture, desc.mLevel, desc.mFirstSlice};
-           };
+            return [this, texture, desc, view] { mpState->mTargets[view] = {texture, desc.mLevel, desc.mFirstSlice}; };
         });
 }
 
@@ -967,18 +1036,14 @@ uint32_t ZrGpuGlDevice::createDepthStencilView(ZrGpuTexture* texture, const ZrGp
     return created(
         out, [&] { return ZrGpuRecordingDevice::createDepthStencilView(texture, desc, out); },
         [this, texture, desc](ZrGpuObject* view) -> Work {
-            return [this, texture, desc, view] {
-               mpState->mTargets[view] = {texture, desc.mLevel, desc.mFirstSlice};
-           };
+            return [this, texture, desc, view] { mpState->mTargets[view] = {texture, desc.mLevel, desc.mFirstSlice}; };
         });
 }
 
 uint32_t ZrGpuGlDevice::createBlendState(const ZrGpuBlendDesc& desc, ZrGpuBlendState** out) {
     return created(
         out, [&] { return ZrGpuRecordingDevice::createBlendState(desc, out); },
-        [this, desc](ZrGpuObject* state) -> Work {
-            return [this, desc, state] { mpState->mBlends[state] = desc; };
-        });
+        [this, desc](ZrGpuObject* state) -> Work { return [this, desc, state] { mpState->mBlends[state] = desc; }; });
 }
 
 uint32_t ZrGpuGlDevice::createDepthStencilState(const ZrGpuDepthStencilDesc& desc, ZrGpuDepthStencilState** out) {
@@ -1002,30 +1067,30 @@ uint32_t ZrGpuGlDevice::createSamplerState(const ZrGpuSamplerDesc& desc, ZrGpuSa
         out, [&] { return ZrGpuRecordingDevice::createSamplerState(desc, out); },
         [this, desc](ZrGpuObject* state) -> Work {
             return [this, desc, state] {
-               GLuint name = 0;
-               glCreateSamplers(1, &name);
-               // The filter's bits: mip linear 0x01, magnification linear 0x04, minification
-               // linear 0x10, anisotropic 0x40, comparison 0x80.
-               const bool mip = desc.mFilter & 0x01, mag = desc.mFilter & 0x04, min = desc.mFilter & 0x10;
-               const GLenum minFilter = min ? (mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                                            : (mip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
-               glSamplerParameteri(name, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
-               glSamplerParameteri(name, GL_TEXTURE_MAG_FILTER, mag ? GL_LINEAR : GL_NEAREST);
-               glSamplerParameteri(name, GL_TEXTURE_WRAP_S, GLint(glDevAddress(desc.mAddress[0])));
-               glSamplerParameteri(name, GL_TEXTURE_WRAP_T, GLint(glDevAddress(desc.mAddress[1])));
-               glSamplerParameteri(name, GL_TEXTURE_WRAP_R, GLint(glDevAddress(desc.mAddress[2])));
-               glSamplerParameterf(name, GL_TEXTURE_LOD_BIAS, desc.mMipLODBias);
-               if (desc.mFilter & 0x40)
-                   glSamplerParameterf(name, GL_TEXTURE_MAX_ANISOTROPY, float(std::max(1u, desc.mMaxAnisotropy)));
-               if (desc.mFilter & 0x80) {
-                   // The description carries no comparison function: shadow lookups pass at or
-                   // below the stored depth.
-                   glSamplerParameteri(name, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-                   glSamplerParameteri(name, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-               }
-               mpState->mSamplers[state] = name;
-               mpState->checkGl("createSamplerState");
-           };
+                GLuint name = 0;
+                glCreateSamplers(1, &name);
+                // The filter's bits: mip linear 0x01, magnification linear 0x04, minification
+                // linear 0x10, anisotropic 0x40, comparison 0x80.
+                const bool mip = desc.mFilter & 0x01, mag = desc.mFilter & 0x04, min = desc.mFilter & 0x10;
+                const GLenum minFilter = min ? (mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                                             : (mip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+                glSamplerParameteri(name, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
+                glSamplerParameteri(name, GL_TEXTURE_MAG_FILTER, mag ? GL_LINEAR : GL_NEAREST);
+                glSamplerParameteri(name, GL_TEXTURE_WRAP_S, GLint(glDevAddress(desc.mAddress[0])));
+                glSamplerParameteri(name, GL_TEXTURE_WRAP_T, GLint(glDevAddress(desc.mAddress[1])));
+                glSamplerParameteri(name, GL_TEXTURE_WRAP_R, GLint(glDevAddress(desc.mAddress[2])));
+                glSamplerParameterf(name, GL_TEXTURE_LOD_BIAS, desc.mMipLODBias);
+                if (desc.mFilter & 0x40)
+                    glSamplerParameterf(name, GL_TEXTURE_MAX_ANISOTROPY, float(std::max(1u, desc.mMaxAnisotropy)));
+                if (desc.mFilter & 0x80) {
+                    // The description carries no comparison function: shadow lookups pass at or
+                    // below the stored depth.
+                    glSamplerParameteri(name, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+                    glSamplerParameteri(name, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+                }
+                mpState->mSamplers[state] = name;
+                mpState->checkGl("createSamplerState");
+            };
         });
 }
 
@@ -1037,11 +1102,11 @@ uint32_t ZrGpuGlDevice::createInputLayout(const ZrGpuInputElement* elements, uin
         a.mpFormat = ZrGpuGlVertexFormat::of(elements[i].mFormat);
         a.mSlot = elements[i].mSlot;
         a.mOffset = elements[i].mOffset;
-        const char* error = a.mLocation < 0                       ? "a semantic without an attribute location"
-                            : !a.mpFormat                         ? "a vertex format the GL does not read"
-                            : a.mSlot >= VERTEX_SLOT_NUM          ? "slot out of range"
-                            : a.mOffset > 2047                    ? "offset out of range"
-                                                                  : nullptr;
+        const char* error = a.mLocation < 0              ? "a semantic without an attribute location"
+                            : !a.mpFormat                ? "a vertex format the GL does not read"
+                            : a.mSlot >= VERTEX_SLOT_NUM ? "slot out of range"
+                            : a.mOffset > 2047           ? "offset out of range"
+                                                         : nullptr;
         for (const GlDevAttribute& b : attributes) {
             if (!error && b.mLocation == a.mLocation) error = "a semantic given twice";
         }
@@ -1054,10 +1119,10 @@ uint32_t ZrGpuGlDevice::createInputLayout(const ZrGpuInputElement* elements, uin
     }
     uint32_t result = E_INVALIDARG;
     submit([&]() -> Work {
-        if (!([&] { return (result = ZrGpuRecordingDevice::createInputLayout(elements, count, out)) == OK; })()) return {};
+        if (!((result = ZrGpuRecordingDevice::createInputLayout(elements, count, out)) == OK)) return {};
         return [this, layout = out ? *out : nullptr, attributes = std::move(attributes)] {
-               mpState->mLayouts[layout] = attributes;
-           };
+            mpState->mLayouts[layout] = attributes;
+        };
     });
     return result;
 }
@@ -1073,39 +1138,39 @@ uint32_t ZrGpuGlDevice::createShader(ZrGpuStage stage, const void* code, uint32_
     }
     uint32_t result = E_INVALIDARG;
     submit([&]() -> Work {
-        if (!([&] { return (result = ZrGpuRecordingDevice::createShader(stage, code, size, out)) == OK; })()) return {};
+        if (!((result = ZrGpuRecordingDevice::createShader(stage, code, size, out)) == OK)) return {};
         return [this, shader = out ? *out : nullptr, blob = std::move(blob)] {
-               State& s = *mpState;
-               GlDevProgram p;
-               p.mStage = blob.mStage;
-               p.mBindings = blob.mBindings;
-               const char* text = blob.mGlsl.c_str();
-               p.mProgram = glCreateShaderProgramv(glDevShaderType(blob.mStage), 1, &text);
-               GLint linked = GL_FALSE;
-               if (p.mProgram) glGetProgramiv(p.mProgram, GL_LINK_STATUS, &linked);
-               if (!linked) {
-                   char log[1024] = "";
-                   if (p.mProgram) glGetProgramInfoLog(p.mProgram, sizeof(log), nullptr, log);
-                   s.glFailure(std::string("createShader: the GLSL text does not build: ") + log);
-                   glDeleteProgram(p.mProgram);
-                   p.mProgram = 0;
-               }
-               // Bindings by name: textures on unit stage x 16 + slot, constant buffers on the
-               // uniform-buffer binding of the same number. Names the compiler dropped are skipped.
-               const GLuint base = static_cast<uint32_t>(blob.mStage) * kGlDevSlot;
-               for (const ZrGpuShaderBlob::Binding& b : blob.mBindings) {
-                   if (!p.mProgram) break;
-                   if (b.mType == ZrGpuShaderBlob::Binding::TEXTURE) {
-                       const GLint location = glGetUniformLocation(p.mProgram, b.mName.c_str());
-                       if (location >= 0) glProgramUniform1i(p.mProgram, location, GLint(base + b.mBindPoint));
-                   } else if (b.mType == ZrGpuShaderBlob::Binding::CBUFFER) {
-                       const GLuint index = glGetUniformBlockIndex(p.mProgram, b.mName.c_str());
-                       if (index != GL_INVALID_INDEX) glUniformBlockBinding(p.mProgram, index, base + b.mBindPoint);
-                   }
-               }
-               s.mPrograms[shader] = std::move(p);
-               s.checkGl("createShader");
-           };
+            State& s = *mpState;
+            GlDevProgram p;
+            p.mStage = blob.mStage;
+            p.mBindings = blob.mBindings;
+            const char* text = blob.mGlsl.c_str();
+            p.mProgram = glCreateShaderProgramv(glDevShaderType(blob.mStage), 1, &text);
+            GLint linked = GL_FALSE;
+            if (p.mProgram) glGetProgramiv(p.mProgram, GL_LINK_STATUS, &linked);
+            if (!linked) {
+                char log[1024] = "";
+                if (p.mProgram) glGetProgramInfoLog(p.mProgram, sizeof(log), nullptr, log);
+                s.glFailure(std::string("createShader: the GLSL text does not build: ") + log);
+                glDeleteProgram(p.mProgram);
+                p.mProgram = 0;
+            }
+            // Bindings by name: textures on unit stage x 16 + slot, constant buffers on the
+            // uniform-buffer binding of the same number. Names the compiler dropped are skipped.
+            const GLuint base = static_cast<uint32_t>(blob.mStage) * kGlDevSlot;
+            for (const ZrGpuShaderBlob::Binding& b : blob.mBindings) {
+                if (!p.mProgram) break;
+                if (b.mType == ZrGpuShaderBlob::Binding::TEXTURE) {
+                    const GLint location = glGetUniformLocation(p.mProgram, b.mName.c_str());
+                    if (location >= 0) glProgramUniform1i(p.mProgram, location, GLint(base + b.mBindPoint));
+                } else if (b.mType == ZrGpuShaderBlob::Binding::CBUFFER) {
+                    const GLuint index = glGetUniformBlockIndex(p.mProgram, b.mName.c_str());
+                    if (index != GL_INVALID_INDEX) glUniformBlockBinding(p.mProgram, index, base + b.mBindPoint);
+                }
+            }
+            s.mPrograms[shader] = std::move(p);
+            s.checkGl("createShader");
+        };
     });
     return result;
 }
@@ -1115,22 +1180,24 @@ uint32_t ZrGpuGlDevice::createQuery(ZrGpuQuery** out) {
         out, [&] { return ZrGpuRecordingDevice::createQuery(out); },
         [this](ZrGpuObject* query) -> Work {
             return [this, query] {
-               GLuint name = 0;
-               glCreateQueries(GL_SAMPLES_PASSED, 1, &name);
-               mpState->mQueries[query] = name;
-           };
+                GLuint name = 0;
+                glCreateQueries(GL_SAMPLES_PASSED, 1, &name);
+                mpState->mQueries[query] = name;
+            };
         });
 }
 
 void ZrGpuGlDevice::release(ZrGpuObject* object) {
     if (!object) return;
     submit([&]() -> Work {
-        if (!([&] {
-            const bool wasAlive = isAlive(object);
-            ZrGpuRecordingDevice::release(object);
-            // A texture still held (a swap chain's buffer) or refused stays alive.
-            return wasAlive && !isAlive(object);
-        })()) return {};
+        const bool wasAlive = isAlive(object);
+        ZrGpuRecordingDevice::release(object);
+        // A texture still held (a swap chain's buffer) or refused stays alive.
+        if (!wasAlive || isAlive(object)) return {};
+        // A map it still had is forgotten: a later object at the same address is not mapped.
+        auto& maps = mpState->mWriteMaps;
+        maps.erase(std::remove_if(maps.begin(), maps.end(), [object](const auto& m) { return m.first == object; }),
+                   maps.end());
         return [this, object] {
             mpState->destroy(object);
             mpState->checkGl("release");
@@ -1144,12 +1211,10 @@ uint32_t ZrGpuGlDevice::createSwapChain(const ZrGpuSwapChainDesc& desc, ZrGpuSwa
     ZrGpuTextureDesc bufferDesc;
     const ZrGpuObject* buffer = nullptr;
     submit([&]() -> Work {
-        if (!([&] {
-            result = ZrGpuRecordingDevice::createSwapChain(desc, out);
-            if (result != OK || !format) return false;
-            buffer = chainBuffer(*out);
-            return getTextureDesc(static_cast<ZrGpuTexture*>(const_cast<ZrGpuObject*>(buffer)), &bufferDesc);
-        })()) return {};
+        result = ZrGpuRecordingDevice::createSwapChain(desc, out);
+        if (result != OK || !format) return {};
+        buffer = chainBuffer(*out);
+        if (!getTextureDesc(static_cast<ZrGpuTexture*>(const_cast<ZrGpuObject*>(buffer)), &bufferDesc)) return {};
         return [this, bufferDesc, buffer, format, chain = out ? *out : nullptr] {
             // The chain's buffer is a plain target texture of ours.
             State& s = *mpState;
@@ -1175,10 +1240,8 @@ uint32_t ZrGpuGlDevice::createSwapChain(const ZrGpuSwapChainDesc& desc, ZrGpuSwa
 uint32_t ZrGpuGlDevice::present(ZrGpuSwapChain* chain, uint32_t syncInterval, uint32_t flags) {
     uint32_t result = E_INVALIDARG;
     submit([&]() -> Work {
-        if (!([&] {
-            result = ZrGpuRecordingDevice::present(chain, syncInterval, flags);
-            return result == OK && !(flags & PRESENT_TEST);
-        })()) return {};
+        result = ZrGpuRecordingDevice::present(chain, syncInterval, flags);
+        if (result != OK || (flags & PRESENT_TEST)) return {};
         return [this, chain, syncInterval] {
             State& s = *mpState;
             const auto it = s.mChains.find(chain);
@@ -1210,18 +1273,16 @@ uint32_t ZrGpuGlDevice::map(ZrGpuResource* resource, uint32_t subresource, ZrGpu
     const bool reads = type == ZrGpuMap::READ || type == ZrGpuMap::READ_WRITE;
     size_t size = 0;
     submitAndWait([&]() -> Work {
-        if (!([&] {
-            result = ZrGpuRecordingDevice::map(resource, subresource, type, out);
-            if (result != OK) return false;
-            if (type != ZrGpuMap::READ) mpState->mWriteMaps.emplace_back(resource, subresource);
-            if (getType(resource) == ZrGpuResourceType::BUFFER) {
-                ZrGpuBufferDesc d;
-                size = getBufferDesc(static_cast<ZrGpuBuffer*>(resource), &d) ? d.mByteWidth : 0;
-            } else {
-                size = getData(static_cast<ZrGpuTexture*>(resource), subresource).size();
-            }
-            return reads;
-        })()) return {};
+        result = ZrGpuRecordingDevice::map(resource, subresource, type, out);
+        if (result != OK) return {};
+        if (type != ZrGpuMap::READ) mpState->mWriteMaps.emplace_back(resource, subresource);
+        if (getType(resource) == ZrGpuResourceType::BUFFER) {
+            ZrGpuBufferDesc d;
+            size = getBufferDesc(static_cast<ZrGpuBuffer*>(resource), &d) ? d.mByteWidth : 0;
+        } else {
+            size = getData(static_cast<ZrGpuTexture*>(resource), subresource).size();
+        }
+        if (!reads) return {};
         return [&] {
             // A read brings the GL's contents into the memory the map hands out.
             State& s = *mpState;
@@ -1277,25 +1338,25 @@ void ZrGpuGlDevice::updateSubresource(ZrGpuResource* resource, uint32_t subresou
 void ZrGpuGlDevice::copyResource(ZrGpuResource* dest, ZrGpuResource* source) {
     whenAccepted([&] { ZrGpuRecordingDevice::copyResource(dest, source); },
                  [this, dest, source] {
-               State& s = *mpState;
-               const GlDevTexture* d = s.texture(dest);
-               const GlDevTexture* from = s.texture(source);
-               if (d && from) {
-                   for (uint32_t sub = 0; sub < d->mDesc.mLevelNum * d->mDesc.mArrayNum; ++sub) {
-                       GLint level, y, z;
-                       uint32_t w, h, depth;
-                       State::subresourceBox(*d, sub, &level, &y, &z, &w, &h, &depth);
-                       glCopyImageSubData(from->mName, from->mTarget, level, 0, y, z, d->mName, d->mTarget, level, 0, y,
-                                          z, GLsizei(w), d->mTarget == GL_TEXTURE_1D_ARRAY ? 1 : GLsizei(h),
-                                          d->mTarget == GL_TEXTURE_3D ? GLsizei(depth) : 1);
-                   }
-               } else if (s.buffer(dest) && s.buffer(source)) {
-                   GLint64 size = 0;
-                   glGetNamedBufferParameteri64v(s.buffer(source), GL_BUFFER_SIZE, &size);
-                   glCopyNamedBufferSubData(s.buffer(source), s.buffer(dest), 0, 0, GLsizeiptr(size));
-               }
-               s.checkGl("copyResource");
-           });
+                     State& s = *mpState;
+                     const GlDevTexture* d = s.texture(dest);
+                     const GlDevTexture* from = s.texture(source);
+                     if (d && from) {
+                         for (uint32_t sub = 0; sub < d->mDesc.mLevelNum * d->mDesc.mArrayNum; ++sub) {
+                             GLint level, y, z;
+                             uint32_t w, h, depth;
+                             State::subresourceBox(*d, sub, &level, &y, &z, &w, &h, &depth);
+                             glCopyImageSubData(from->mName, from->mTarget, level, 0, y, z, d->mName, d->mTarget, level,
+                                                0, y, z, GLsizei(w), d->mTarget == GL_TEXTURE_1D_ARRAY ? 1 : GLsizei(h),
+                                                d->mTarget == GL_TEXTURE_3D ? GLsizei(depth) : 1);
+                         }
+                     } else if (s.buffer(dest) && s.buffer(source)) {
+                         GLint64 size = 0;
+                         glGetNamedBufferParameteri64v(s.buffer(source), GL_BUFFER_SIZE, &size);
+                         glCopyNamedBufferSubData(s.buffer(source), s.buffer(dest), 0, 0, GLsizeiptr(size));
+                     }
+                     s.checkGl("copyResource");
+                 });
 }
 
 void ZrGpuGlDevice::copySubresourceRegion(ZrGpuResource* dest, uint32_t destSub, uint32_t x, uint32_t y, uint32_t z,
@@ -1303,10 +1364,9 @@ void ZrGpuGlDevice::copySubresourceRegion(ZrGpuResource* dest, uint32_t destSub,
     const bool hasBox = box != nullptr;
     const ZrGpuBox region = box ? *box : ZrGpuBox();
     submit([&]() -> Work {
-        if (!([&] {
-            return accepted(
-                [&] { ZrGpuRecordingDevice::copySubresourceRegion(dest, destSub, x, y, z, source, sourceSub, box); });
-        })()) return {};
+        if (!accepted(
+                [&] { ZrGpuRecordingDevice::copySubresourceRegion(dest, destSub, x, y, z, source, sourceSub, box); }))
+            return {};
         return [this, dest, destSub, x, y, source, sourceSub, hasBox, region] {
             State& s = *mpState;
             const GlDevTexture* d = s.texture(dest);
@@ -1326,39 +1386,34 @@ void ZrGpuGlDevice::copySubresourceRegion(ZrGpuResource* dest, uint32_t destSub,
     });
 }
 
-void ZrGpuGlDevice::resolveSubresource(ZrGpuResource* dest, uint32_t destSub, ZrGpuResource* source,
-                                       uint32_t sourceSub, ZrGpuFormat format) {
-    submit([&]() -> Work {
-        if (!([&] {
-        return accepted([&] { ZrGpuRecordingDevice::resolveSubresource(dest, destSub, source, sourceSub, format); });
-    })()) return {};
-        return [this, dest, destSub, source, sourceSub] {
-               // A blit from the multisampled texture averages its samples.
-               State& s = *mpState;
-               const GlDevTexture* d = s.texture(dest);
-               const GlDevTexture* from = s.texture(source);
-               if (!d || !from) return;
-               s.attachSubresource(s.mReadFbo, *from, sourceSub);
-               s.attachSubresource(s.mWriteFbo, *d, destSub);
-               glNamedFramebufferReadBuffer(s.mReadFbo, GL_COLOR_ATTACHMENT0);
-               glNamedFramebufferDrawBuffer(s.mWriteFbo, GL_COLOR_ATTACHMENT0);
-               State::openWrites();
-               const GLint w = GLint(from->mDesc.mWidth), h = GLint(from->mDesc.mHeight);
-               glBlitNamedFramebuffer(s.mReadFbo, s.mWriteFbo, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-               s.checkGl("resolveSubresource");
-           };
-    });
+void ZrGpuGlDevice::resolveSubresource(ZrGpuResource* dest, uint32_t destSub, ZrGpuResource* source, uint32_t sourceSub,
+                                       ZrGpuFormat format) {
+    whenAccepted([&] { ZrGpuRecordingDevice::resolveSubresource(dest, destSub, source, sourceSub, format); },
+                 [this, dest, destSub, source, sourceSub] {
+                     // A blit from the multisampled texture averages its samples.
+                     State& s = *mpState;
+                     const GlDevTexture* d = s.texture(dest);
+                     const GlDevTexture* from = s.texture(source);
+                     if (!d || !from) return;
+                     s.attachSubresource(s.mReadFbo, *from, sourceSub);
+                     s.attachSubresource(s.mWriteFbo, *d, destSub);
+                     glNamedFramebufferReadBuffer(s.mReadFbo, GL_COLOR_ATTACHMENT0);
+                     glNamedFramebufferDrawBuffer(s.mWriteFbo, GL_COLOR_ATTACHMENT0);
+                     State::openWrites();
+                     const GLint w = GLint(from->mDesc.mWidth), h = GLint(from->mDesc.mHeight);
+                     glBlitNamedFramebuffer(s.mReadFbo, s.mWriteFbo, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                                            GL_NEAREST);
+                     s.checkGl("resolveSubresource");
+                 });
 }
 
 std::vector<uint8_t> ZrGpuGlDevice::readTexture(ZrGpuTexture* texture, uint32_t subresource) {
     std::vector<uint8_t> bytes;
     submitAndWait([&]() -> Work {
-        if (!([&] {
-            ZrGpuTextureDesc d;
-            if (!getTextureDesc(texture, &d) || d.mSampleCount > 1) return false;
-            bytes = getData(texture, subresource);
-            return !bytes.empty();
-        })()) return {};
+        ZrGpuTextureDesc d;
+        if (!getTextureDesc(texture, &d) || d.mSampleCount > 1) return {};
+        bytes = getData(texture, subresource);
+        if (bytes.empty()) return {};
         return [&] {
             State& s = *mpState;
             if (const GlDevTexture* t = s.texture(texture)) s.download(*t, subresource, bytes.data(), bytes.size());
@@ -1368,38 +1423,37 @@ std::vector<uint8_t> ZrGpuGlDevice::readTexture(ZrGpuTexture* texture, uint32_t 
     return bytes;
 }
 
-// --- pipeline ---------------------------------------------------------------------------------------
+// --- pipeline
+// ---------------------------------------------------------------------------------------
 
 void ZrGpuGlDevice::clearState() {
     whenAccepted([&] { ZrGpuRecordingDevice::clearState(); },
                  [this] {
-               State& s = *mpState;
-               s.mpLayout = s.mpIndexBuffer = s.mpBlend = s.mpDepthStencil = s.mpRasterizer = nullptr;
-               for (GlDevVertexBuffer& v : s.mVertexBuffers) v = {};
-               s.mIndexBytes = 2;
-               s.mIndexOffset = 0;
-               s.mTopology = GL_TRIANGLES;
-               std::fill(&s.mpShaders[0], &s.mpShaders[0] + kGlDevStageNum, nullptr);
-               std::fill(&s.mpViews[0][0], &s.mpViews[0][0] + kGlDevStageNum * kGlDevSlot, nullptr);
-               std::fill(&s.mpSamplers[0][0], &s.mpSamplers[0][0] + kGlDevStageNum * kGlDevSlot, nullptr);
-               std::fill(&s.mpConstants[0][0], &s.mpConstants[0][0] + kGlDevStageNum * kGlDevSlot, nullptr);
-               std::fill(s.mBlendFactor, s.mBlendFactor + 4, 1.0f);
-               s.mSampleMask = 0xFFFFFFFF;
-               s.mStencilRef = 0;
-               s.mViewports.clear();
-               s.mScissors.clear();
-               s.applyTargets({}, nullptr);
-           });
+                     State& s = *mpState;
+                     s.mpLayout = s.mpIndexBuffer = s.mpBlend = s.mpDepthStencil = s.mpRasterizer = nullptr;
+                     for (GlDevVertexBuffer& v : s.mVertexBuffers) v = {};
+                     s.mIndexBytes = 2;
+                     s.mIndexOffset = 0;
+                     s.mTopology = GL_TRIANGLES;
+                     std::fill(&s.mpShaders[0], &s.mpShaders[0] + kGlDevStageNum, nullptr);
+                     std::fill(&s.mpViews[0][0], &s.mpViews[0][0] + kGlDevStageNum * kGlDevSlot, nullptr);
+                     std::fill(&s.mpSamplers[0][0], &s.mpSamplers[0][0] + kGlDevStageNum * kGlDevSlot, nullptr);
+                     std::fill(&s.mpConstants[0][0], &s.mpConstants[0][0] + kGlDevStageNum * kGlDevSlot, nullptr);
+                     std::fill(s.mBlendFactor, s.mBlendFactor + 4, 1.0f);
+                     s.mSampleMask = 0xFFFFFFFF;
+                     s.mStencilRef = 0;
+                     s.mViewports.clear();
+                     s.mScissors.clear();
+                     s.applyTargets({}, nullptr);
+                 });
 }
 
 void ZrGpuGlDevice::flush() {
-    whenAccepted([&] { ZrGpuRecordingDevice::flush(); },
-                 [] { glFlush(); });
+    whenAccepted([&] { ZrGpuRecordingDevice::flush(); }, [] { glFlush(); });
 }
 
 void ZrGpuGlDevice::setInputLayout(ZrGpuInputLayout* layout) {
-    whenAccepted([&] { ZrGpuRecordingDevice::setInputLayout(layout); },
-                 [this, layout] { mpState->mpLayout = layout; });
+    whenAccepted([&] { ZrGpuRecordingDevice::setInputLayout(layout); }, [this, layout] { mpState->mpLayout = layout; });
 }
 
 void ZrGpuGlDevice::setVertexBuffers(uint32_t first, uint32_t count, ZrGpuBuffer* const* buffers,
@@ -1408,17 +1462,17 @@ void ZrGpuGlDevice::setVertexBuffers(uint32_t first, uint32_t count, ZrGpuBuffer
     for (uint32_t i = 0; buffers && i < count; ++i) set.push_back({buffers[i], strides[i], offsets[i]});
     whenAccepted([&] { ZrGpuRecordingDevice::setVertexBuffers(first, count, buffers, strides, offsets); },
                  [this, first, set = std::move(set)] {
-               for (size_t i = 0; i < set.size(); ++i) mpState->mVertexBuffers[first + i] = set[i];
-           });
+                     for (size_t i = 0; i < set.size(); ++i) mpState->mVertexBuffers[first + i] = set[i];
+                 });
 }
 
 void ZrGpuGlDevice::setIndexBuffer(ZrGpuBuffer* buffer, ZrGpuFormat format, uint32_t offset) {
     whenAccepted([&] { ZrGpuRecordingDevice::setIndexBuffer(buffer, format, offset); },
                  [this, buffer, format, offset] {
-               mpState->mpIndexBuffer = buffer;
-               mpState->mIndexBytes = format == ZrGpuFormat::R16_UINT ? 2 : 4;
-               mpState->mIndexOffset = offset;
-           });
+                     mpState->mpIndexBuffer = buffer;
+                     mpState->mIndexBytes = format == ZrGpuFormat::R16_UINT ? 2 : 4;
+                     mpState->mIndexOffset = offset;
+                 });
 }
 
 void ZrGpuGlDevice::setTopology(ZrGpuTopology topology) {
@@ -1436,26 +1490,27 @@ void ZrGpuGlDevice::setShaderResources(ZrGpuStage stage, uint32_t first, uint32_
     std::vector<const ZrGpuObject*> set(views, views + (views ? count : 0));
     whenAccepted([&] { ZrGpuRecordingDevice::setShaderResources(stage, first, count, views); },
                  [this, stage, first, set = std::move(set)] {
-               for (size_t i = 0; i < set.size(); ++i) mpState->mpViews[static_cast<uint32_t>(stage)][first + i] = set[i];
-           });
+                     for (size_t i = 0; i < set.size(); ++i)
+                         mpState->mpViews[static_cast<uint32_t>(stage)][first + i] = set[i];
+                 });
 }
 
 void ZrGpuGlDevice::setSamplers(ZrGpuStage stage, uint32_t first, uint32_t count, ZrGpuSamplerState* const* samplers) {
     std::vector<const ZrGpuObject*> set(samplers, samplers + (samplers ? count : 0));
     whenAccepted([&] { ZrGpuRecordingDevice::setSamplers(stage, first, count, samplers); },
                  [this, stage, first, set = std::move(set)] {
-               for (size_t i = 0; i < set.size(); ++i)
-                   mpState->mpSamplers[static_cast<uint32_t>(stage)][first + i] = set[i];
-           });
+                     for (size_t i = 0; i < set.size(); ++i)
+                         mpState->mpSamplers[static_cast<uint32_t>(stage)][first + i] = set[i];
+                 });
 }
 
 void ZrGpuGlDevice::setConstantBuffers(ZrGpuStage stage, uint32_t first, uint32_t count, ZrGpuBuffer* const* buffers) {
     std::vector<const ZrGpuObject*> set(buffers, buffers + (buffers ? count : 0));
     whenAccepted([&] { ZrGpuRecordingDevice::setConstantBuffers(stage, first, count, buffers); },
                  [this, stage, first, set = std::move(set)] {
-               for (size_t i = 0; i < set.size(); ++i)
-                   mpState->mpConstants[static_cast<uint32_t>(stage)][first + i] = set[i];
-           });
+                     for (size_t i = 0; i < set.size(); ++i)
+                         mpState->mpConstants[static_cast<uint32_t>(stage)][first + i] = set[i];
+                 });
 }
 
 void ZrGpuGlDevice::setRenderTargets(uint32_t count, ZrGpuRenderTargetView* const* targets,
@@ -1463,27 +1518,27 @@ void ZrGpuGlDevice::setRenderTargets(uint32_t count, ZrGpuRenderTargetView* cons
     std::vector<const ZrGpuObject*> set(targets, targets + (targets ? count : 0));
     whenAccepted([&] { ZrGpuRecordingDevice::setRenderTargets(count, targets, depth); },
                  [this, depth, set = std::move(set)] {
-               mpState->applyTargets(set, depth);
-               mpState->checkGl("setRenderTargets");
-           });
+                     mpState->applyTargets(set, depth);
+                     mpState->checkGl("setRenderTargets");
+                 });
 }
 
 void ZrGpuGlDevice::setBlendState(ZrGpuBlendState* state, const float factor[4], uint32_t sampleMask) {
     const std::array<float, 4> f = {factor[0], factor[1], factor[2], factor[3]};
     whenAccepted([&] { ZrGpuRecordingDevice::setBlendState(state, factor, sampleMask); },
                  [this, state, f, sampleMask] {
-               mpState->mpBlend = state;
-               std::copy(f.begin(), f.end(), mpState->mBlendFactor);
-               mpState->mSampleMask = sampleMask;
-           });
+                     mpState->mpBlend = state;
+                     std::copy(f.begin(), f.end(), mpState->mBlendFactor);
+                     mpState->mSampleMask = sampleMask;
+                 });
 }
 
 void ZrGpuGlDevice::setDepthStencilState(ZrGpuDepthStencilState* state, uint32_t stencilRef) {
     whenAccepted([&] { ZrGpuRecordingDevice::setDepthStencilState(state, stencilRef); },
                  [this, state, stencilRef] {
-               mpState->mpDepthStencil = state;
-               mpState->mStencilRef = stencilRef;
-           });
+                     mpState->mpDepthStencil = state;
+                     mpState->mStencilRef = stencilRef;
+                 });
 }
 
 void ZrGpuGlDevice::setRasterizerState(ZrGpuRasterizerState* state) {
@@ -1505,11 +1560,11 @@ void ZrGpuGlDevice::setScissorRects(uint32_t count, const ZrGpuRect* rects) {
 
 void ZrGpuGlDevice::submitDraw(const std::function<void()>& check, std::function<void()> glDraw) {
     submit([&]() -> Work {
-        if (!([&] { return accepted(check); })()) return {};
+        if (!(accepted(check))) return {};
         return [this, glDraw = std::move(glDraw)] {
-               if (mpState->applyPipeline()) glDraw();
-               mpState->checkGl("draw");
-           };
+            if (mpState->applyPipeline()) glDraw();
+            mpState->checkGl("draw");
+        };
     });
 }
 
@@ -1533,11 +1588,12 @@ void ZrGpuGlDevice::drawIndexed(uint32_t indexCount, uint32_t startIndex, int32_
 
 void ZrGpuGlDevice::drawInstanced(uint32_t vertexPerInstance, uint32_t instanceCount, uint32_t startVertex,
                                   uint32_t startInstance) {
-    submitDraw([&] { ZrGpuRecordingDevice::drawInstanced(vertexPerInstance, instanceCount, startVertex, startInstance); },
-               [this, vertexPerInstance, instanceCount, startVertex, startInstance] {
-                   glDrawArraysInstancedBaseInstance(mpState->mTopology, GLint(startVertex), GLsizei(vertexPerInstance),
-                                                     GLsizei(instanceCount), startInstance);
-               });
+    submitDraw(
+        [&] { ZrGpuRecordingDevice::drawInstanced(vertexPerInstance, instanceCount, startVertex, startInstance); },
+        [this, vertexPerInstance, instanceCount, startVertex, startInstance] {
+            glDrawArraysInstancedBaseInstance(mpState->mTopology, GLint(startVertex), GLsizei(vertexPerInstance),
+                                              GLsizei(instanceCount), startInstance);
+        });
 }
 
 void ZrGpuGlDevice::drawIndexedInstanced(uint32_t indexPerInstance, uint32_t instanceCount, uint32_t startIndex,
@@ -1560,53 +1616,53 @@ void ZrGpuGlDevice::clearRenderTargetView(ZrGpuRenderTargetView* target, const f
     const std::array<float, 4> c = {color[0], color[1], color[2], color[3]};
     whenAccepted([&] { ZrGpuRecordingDevice::clearRenderTargetView(target, color); },
                  [this, target, c] {
-               State& s = *mpState;
-               glNamedFramebufferTexture(s.mClearFbo, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
-               if (!s.attach(s.mClearFbo, GL_COLOR_ATTACHMENT0, target)) return;
-               glNamedFramebufferDrawBuffer(s.mClearFbo, GL_COLOR_ATTACHMENT0);
-               State::openWrites();
-               const GlDevTexture* t = s.texture(s.mTargets[target].mpTexture);
-               if (t && t->mpFormat->mbInteger) {
-                   const GLuint v[4] = {GLuint(c[0]), GLuint(c[1]), GLuint(c[2]), GLuint(c[3])};
-                   glClearNamedFramebufferuiv(s.mClearFbo, GL_COLOR, 0, v);
-               } else {
-                   glClearNamedFramebufferfv(s.mClearFbo, GL_COLOR, 0, c.data());
-               }
-               s.checkGl("clearRenderTargetView");
-           });
+                     State& s = *mpState;
+                     glNamedFramebufferTexture(s.mClearFbo, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+                     if (!s.attach(s.mClearFbo, GL_COLOR_ATTACHMENT0, target)) return;
+                     glNamedFramebufferDrawBuffer(s.mClearFbo, GL_COLOR_ATTACHMENT0);
+                     State::openWrites();
+                     const GlDevTexture* t = s.texture(s.mTargets[target].mpTexture);
+                     if (t && t->mpFormat->mbInteger) {
+                         const GLuint v[4] = {GLuint(c[0]), GLuint(c[1]), GLuint(c[2]), GLuint(c[3])};
+                         glClearNamedFramebufferuiv(s.mClearFbo, GL_COLOR, 0, v);
+                     } else {
+                         glClearNamedFramebufferfv(s.mClearFbo, GL_COLOR, 0, c.data());
+                     }
+                     s.checkGl("clearRenderTargetView");
+                 });
 }
 
 void ZrGpuGlDevice::clearDepthStencilView(ZrGpuDepthStencilView* target, uint32_t flags, float depth, uint8_t stencil) {
     whenAccepted([&] { ZrGpuRecordingDevice::clearDepthStencilView(target, flags, depth, stencil); },
                  [this, target, flags, depth, stencil] {
-               State& s = *mpState;
-               glNamedFramebufferTexture(s.mClearFbo, GL_COLOR_ATTACHMENT0, 0, 0);
-               if (!s.attach(s.mClearFbo, GL_DEPTH_STENCIL_ATTACHMENT, target)) return;
-               glNamedFramebufferDrawBuffer(s.mClearFbo, GL_NONE);
-               State::openWrites();
-               if ((flags & CLEAR_DEPTH) && (flags & CLEAR_STENCIL)) {
-                   glClearNamedFramebufferfi(s.mClearFbo, GL_DEPTH_STENCIL, 0, depth, stencil);
-               } else if (flags & CLEAR_DEPTH) {
-                   glClearNamedFramebufferfv(s.mClearFbo, GL_DEPTH, 0, &depth);
-               } else {
-                   const GLint value = stencil;
-                   glClearNamedFramebufferiv(s.mClearFbo, GL_STENCIL, 0, &value);
-               }
-               s.checkGl("clearDepthStencilView");
-           });
+                     State& s = *mpState;
+                     glNamedFramebufferTexture(s.mClearFbo, GL_COLOR_ATTACHMENT0, 0, 0);
+                     if (!s.attach(s.mClearFbo, GL_DEPTH_STENCIL_ATTACHMENT, target)) return;
+                     glNamedFramebufferDrawBuffer(s.mClearFbo, GL_NONE);
+                     State::openWrites();
+                     if ((flags & CLEAR_DEPTH) && (flags & CLEAR_STENCIL)) {
+                         glClearNamedFramebufferfi(s.mClearFbo, GL_DEPTH_STENCIL, 0, depth, stencil);
+                     } else if (flags & CLEAR_DEPTH) {
+                         glClearNamedFramebufferfv(s.mClearFbo, GL_DEPTH, 0, &depth);
+                     } else {
+                         const GLint value = stencil;
+                         glClearNamedFramebufferiv(s.mClearFbo, GL_STENCIL, 0, &value);
+                     }
+                     s.checkGl("clearDepthStencilView");
+                 });
 }
 
 void ZrGpuGlDevice::beginQuery(ZrGpuQuery* query) {
     whenAccepted([&] { ZrGpuRecordingDevice::beginQuery(query); },
                  [this, query] {
-               const auto it = mpState->mQueries.find(query);
-               if (it != mpState->mQueries.end()) glBeginQuery(GL_SAMPLES_PASSED, it->second);
-           });
+                     const auto it = mpState->mQueries.find(query);
+                     if (it != mpState->mQueries.end()) glBeginQuery(GL_SAMPLES_PASSED, it->second);
+                 });
 }
 
 void ZrGpuGlDevice::endQuery(ZrGpuQuery* query) {
     whenAccepted([&] { ZrGpuRecordingDevice::endQuery(query); },
                  [this, query] {
-               if (mpState->mQueries.count(query)) glEndQuery(GL_SAMPLES_PASSED);
-           });
+                     if (mpState->mQueries.count(query)) glEndQuery(GL_SAMPLES_PASSED);
+                 });
 }

@@ -82,10 +82,8 @@ public:
     /// Empty for a texture that is not alive or a multisampled one. Waits for the context.
     [[nodiscard]] std::vector<uint8_t> readTexture(ZrGpuTexture* texture, uint32_t subresource);
 
-    uint32_t createTexture(const ZrGpuTextureDesc& desc, const ZrGpuSubresourceData* data,
-                           ZrGpuTexture** out) override;
-    uint32_t createShaderView(ZrGpuTexture* texture, const ZrGpuShaderViewDesc& desc,
-                              ZrGpuShaderView** out) override;
+    uint32_t createTexture(const ZrGpuTextureDesc& desc, const ZrGpuSubresourceData* data, ZrGpuTexture** out) override;
+    uint32_t createShaderView(ZrGpuTexture* texture, const ZrGpuShaderViewDesc& desc, ZrGpuShaderView** out) override;
     uint32_t createBuffer(const ZrGpuBufferDesc& desc, const void* data, ZrGpuBuffer** out) override;
     uint32_t createRenderTargetView(ZrGpuTexture* texture, const ZrGpuTargetViewDesc& desc,
                                     ZrGpuRenderTargetView** out) override;
@@ -170,8 +168,13 @@ private:
     /// A draw of the recording device, then its GL draw with the state applied.
     void submitDraw(const std::function<void()>& check, std::function<void()> glDraw);
 
+    /// Whether the GL makes multisampled textures of `count` samples of `format`.
+    [[nodiscard]] bool offersSamples(ZrGpuFormat format, uint32_t count) const;
+
     std::unique_ptr<Context> mpContext;
     std::unique_ptr<State> mpState; ///< GL objects and bound state: the context's thread only
     std::string mRendererName;
     std::atomic<std::thread::id> mContextThread;
+    uint32_t mColourSamples = 1; ///< the most samples of colour and of depth textures
+    uint32_t mDepthSamples = 1;
 };

@@ -20,14 +20,14 @@
 #include <cstdint>
 
 struct ZrGpuGlFormat {
-    uint32_t mEngineFormat = 0;      ///< 0 to 52; 0xFFFFFFFF for a view-only row
+    uint32_t mEngineFormat = 0; ///< 0 to 52; 0xFFFFFFFF for a view-only row
     ZrGpuFormat mDeviceFormat = ZrGpuFormat::UNKNOWN;
-    uint32_t mInternal = 0;          ///< GL internal format; 0: none
-    uint32_t mFormat = 0;            ///< GL upload format (compressed: 0)
-    uint32_t mType = 0;              ///< GL upload type (compressed: 0)
-    uint32_t mSwizzle[4] = {};       ///< GL swizzle of red, green, blue, alpha
+    uint32_t mInternal = 0;    ///< GL internal format; 0: none
+    uint32_t mFormat = 0;      ///< GL upload format (compressed: 0)
+    uint32_t mType = 0;        ///< GL upload type (compressed: 0)
+    uint32_t mSwizzle[4] = {}; ///< GL swizzle of red, green, blue, alpha
     bool mbCompressed = false;
-    bool mbInteger = false;          ///< cleared and read as unsigned integers
+    bool mbInteger = false; ///< cleared and read as unsigned integers
     bool mbDepthStencil = false;
     bool mbSwapDepthStencil = false; ///< bytes differ in layout from GL's packed depth-stencil
 
@@ -43,10 +43,10 @@ struct ZrGpuGlFormat {
 /// How the OpenGL device feeds one vertex element format to a vertex attribute.
 struct ZrGpuGlVertexFormat {
     ZrGpuFormat mDeviceFormat = ZrGpuFormat::UNKNOWN;
-    uint32_t mSize = 0;       ///< components, 1 to 4
-    uint32_t mType = 0;       ///< GL component type
+    uint32_t mSize = 0; ///< components, 1 to 4
+    uint32_t mType = 0; ///< GL component type
     bool mbNormalized = false;
-    bool mbInteger = false;   ///< read as integers (glVertexAttribIFormat)
+    bool mbInteger = false; ///< read as integers (glVertexAttribIFormat)
 
     /// The row of a vertex element format; null for one the device does not take.
     [[nodiscard]] static const ZrGpuGlVertexFormat* of(ZrGpuFormat format);

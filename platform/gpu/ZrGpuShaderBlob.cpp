@@ -124,9 +124,10 @@ bool ZrGpuShaderBlob::read(const void* data, size_t size, ZrGpuShaderBlob* out, 
                 if (!r.word(&b.mType) || !r.word(&b.mBindPoint) || !r.word(&b.mSamplerPoint) || !r.word(&nameLength))
                     return shaderBlobFail(error, "binding past the reflection");
                 if (b.mType > Binding::SAMPLER) return shaderBlobFail(error, "unknown binding type");
-                if (b.mBindPoint >= ZrGpuDevice::STAGE_SLOT_NUM) return shaderBlobFail(error, "bind point out of range");
-                if (b.mSamplerPoint != NO_SAMPLER && (b.mType != Binding::TEXTURE ||
-                                                      b.mSamplerPoint >= ZrGpuDevice::STAGE_SLOT_NUM))
+                if (b.mBindPoint >= ZrGpuDevice::STAGE_SLOT_NUM)
+                    return shaderBlobFail(error, "bind point out of range");
+                if (b.mSamplerPoint != NO_SAMPLER &&
+                    (b.mType != Binding::TEXTURE || b.mSamplerPoint >= ZrGpuDevice::STAGE_SLOT_NUM))
                     return shaderBlobFail(error, "sampler point out of range");
                 if (nameLength == 0 || nameLength > MAX_NAME) return shaderBlobFail(error, "name length out of range");
                 const uint8_t* name = r.bytes(nameLength);

@@ -2,6 +2,7 @@
 #include "platform/gpu/ZrGpuGlFormat.h"
 #include "platform/gpu/ZrGpuShaderBlob.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,12 +14,15 @@
 
 // Mesa's driver keeps allocations of its own to the end of the process.
 extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libLLVM\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\nleak:libLLVM\n";
+}
 // Its rasteriser threads synchronise in ways ThreadSanitizer cannot see (the driver and
 // LLVM are not instrumented): what happens inside them is left out of the reports.
 extern "C" const char* __tsan_default_suppressions();
 extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\nmutex:swrast_dri.so\ndeadlock:swrast_dri.so\n"
+    return "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\nmutex:swrast_dri.so\ndeadlock:"
+           "swrast_dri.so\n"
            "called_from_lib:libLLVM\nrace:libLLVM\nmutex:libLLVM\ndeadlock:libLLVM\n"
            // The code the rasteriser compiles registers its unwind tables under libgcc's lock.
            "deadlock:__register_frame_info_bases\ndeadlock:__deregister_frame_info_bases\n";
@@ -27,9 +31,9 @@ extern "C" const char* __tsan_default_suppressions() {
 namespace {
 
 /// A headless GL device for one test, or a skip with the one line that says why not.
-#define GL_DEVICE_TEST_OPEN(device)                                                                     \
-    std::string glOpenError;                                                                           \
-    std::unique_ptr<ZrGpuGlDevice> device = ZrGpuGlDevice::create(nullptr, &glOpenError);              \
+#define GL_DEVICE_TEST_OPEN(device)                                                                                    \
+    std::string glOpenError;                                                                                           \
+    std::unique_ptr<ZrGpuGlDevice> device = ZrGpuGlDevice::create(nullptr, &glOpenError);                              \
     if (!device) GTEST_SKIP() << "no OpenGL 4.5 context through EGL: " << glOpenError
 
 std::vector<uint8_t> glTestBlob(ZrGpuStage stage, const char* glsl,
@@ -108,16 +112,16 @@ struct GlTestTargets {
     ZrGpuDepthStencilView* mpDepthView = nullptr;
 
     GlTestTargets(ZrGpuDevice& device, uint32_t size, bool depth) {
-        EXPECT_EQ(device.createTexture(glTestTarget(size, size, ZrGpuFormat::R8G8B8A8_UNORM,
-                                                    BIND_RENDER_TARGET | BIND_SHADER_RESOURCE),
-                                       nullptr, &mpColour),
+        EXPECT_EQ(device.createTexture(
+                      glTestTarget(size, size, ZrGpuFormat::R8G8B8A8_UNORM, BIND_RENDER_TARGET | BIND_SHADER_RESOURCE),
+                      nullptr, &mpColour),
                   ZrGpuDevice::OK);
         ZrGpuTargetViewDesc v;
         v.mFormat = ZrGpuFormat::R8G8B8A8_UNORM;
         EXPECT_EQ(device.createRenderTargetView(mpColour, v, &mpColourView), ZrGpuDevice::OK);
         if (!depth) return;
-        EXPECT_EQ(device.createTexture(glTestTarget(size, size, ZrGpuFormat::R24G8_TYPELESS, BIND_DEPTH_STENCIL), nullptr,
-                                       &mpDepth),
+        EXPECT_EQ(device.createTexture(glTestTarget(size, size, ZrGpuFormat::R24G8_TYPELESS, BIND_DEPTH_STENCIL),
+                                       nullptr, &mpDepth),
                   ZrGpuDevice::OK);
         v.mFormat = ZrGpuFormat::D24_UNORM_S8_UINT;
         EXPECT_EQ(device.createDepthStencilView(mpDepth, v, &mpDepthView), ZrGpuDevice::OK);
@@ -152,11 +156,12 @@ std::vector<uint8_t> glTestDrawTopTriangle(ZrGpuGlDevice& device, float clearDep
     GlTestTargets targets(device, size, true);
     const float black[4] = {0, 0, 0, 1};
     device.clearRenderTargetView(targets.mpColourView, black);
-    device.clearDepthStencilView(targets.mpDepthView, ZrGpuDevice::CLEAR_DEPTH | ZrGpuDevice::CLEAR_STENCIL,
-                                 clearDepth, 0);
+    device.clearDepthStencilView(targets.mpDepthView, ZrGpuDevice::CLEAR_DEPTH | ZrGpuDevice::CLEAR_STENCIL, clearDepth,
+                                 0);
 
     // Clockwise in the top-down window space: the front face under the default culling.
-    const float vertices[] = {-1, 0, 0.5f, -1, 1, 0.5f, 1, 1, 0.5f, /**/ -1, 0, 0.5f, 1, 1, 0.5f, 1, 0, 0.5f};
+    const float vertices[] = {-1,      0, 0.5f, -1, 1, 0.5f, 1, 1, 0.5f,
+                              /**/ -1, 0, 0.5f, 1,  1, 0.5f, 1, 0, 0.5f};
     ZrGpuBufferDesc bd;
     bd.mByteWidth = sizeof(vertices);
     bd.mUsage = ZrGpuUsage::IMMUTABLE;
@@ -227,9 +232,9 @@ TEST(ZrGpuGlDeviceTest, AMultisampledTargetResolvesIntoASingleSampledOne) {
     const float colour[4] = {0, 1, 0, 1};
     device->clearRenderTargetView(view, colour);
     ZrGpuTexture* single = nullptr;
-    ASSERT_EQ(device->createTexture(glTestTarget(4, 4, ZrGpuFormat::R8G8B8A8_UNORM, BIND_SHADER_RESOURCE), nullptr,
-                                    &single),
-              ZrGpuDevice::OK);
+    ASSERT_EQ(
+        device->createTexture(glTestTarget(4, 4, ZrGpuFormat::R8G8B8A8_UNORM, BIND_SHADER_RESOURCE), nullptr, &single),
+        ZrGpuDevice::OK);
     device->resolveSubresource(single, 0, ms, 0, ZrGpuFormat::R8G8B8A8_UNORM);
     const std::vector<uint8_t> pixels = glTestReadBack(*device, single);
     glTestExpectPixel(pixels, 4, 0, 0, {0, 255, 0, 255}, 0);
@@ -256,9 +261,9 @@ TEST(ZrGpuGlDeviceTest, CallsFromAnotherThreadAreAnsweredAtOnceAndTheirWorkRunsO
     bool otherThreadHadContext = true;
     std::thread other([&] {
         otherThreadHadContext = device->isContextThread();
-        EXPECT_EQ(device->createTexture(glTestTarget(2, 2, ZrGpuFormat::R8G8B8A8_UNORM,
-                                                     BIND_RENDER_TARGET | BIND_SHADER_RESOURCE),
-                                        nullptr, &texture),
+        EXPECT_EQ(device->createTexture(
+                      glTestTarget(2, 2, ZrGpuFormat::R8G8B8A8_UNORM, BIND_RENDER_TARGET | BIND_SHADER_RESOURCE),
+                      nullptr, &texture),
                   ZrGpuDevice::OK);
         ZrGpuTargetViewDesc v;
         v.mFormat = ZrGpuFormat::R8G8B8A8_UNORM;
@@ -279,8 +284,8 @@ TEST(ZrGpuGlDeviceTest, CallsFromAnotherThreadAreAnsweredAtOnceAndTheirWorkRunsO
     EXPECT_EQ(device->getErrorNum(), 1u);
     device->runQueued();
     EXPECT_EQ(device->getQueuedNum(), 0u);
-    EXPECT_EQ(device->readTexture(texture, 0), (std::vector<uint8_t>{255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255,
-                                                                      255, 255, 0, 255, 255}));
+    EXPECT_EQ(device->readTexture(texture, 0),
+              (std::vector<uint8_t>{255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255}));
 
     // A read from another thread waits until the context's thread has run it.
     std::atomic<bool> readDone{false};
@@ -320,40 +325,62 @@ GlFormatCase glFormatCaseFor(const ZrGpuGlFormat& f) {
         std::memcpy(b.data(), v, 16);
         return {b, {0.25f, 0.5f, 0.75f, 1}, 0};
     }
-    case F::R16G16B16A16_FLOAT: return {{0, 0x34, 0, 0x38, 0, 0x3A, 0, 0x3C}, {0.25f, 0.5f, 0.75f, 1}, 0};
-    case F::R16G16B16A16_UNORM: return {{0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF}, {0, 1, 0, 1}, 0};
-    case F::R16G16B16A16_SNORM: return {{0xFF, 0x7F, 0x01, 0x80, 0, 0, 0xFF, 0x7F}, {1, -1, 0, 1}, t};
+    case F::R16G16B16A16_FLOAT:
+        return {{0, 0x34, 0, 0x38, 0, 0x3A, 0, 0x3C}, {0.25f, 0.5f, 0.75f, 1}, 0};
+    case F::R16G16B16A16_UNORM:
+        return {{0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF}, {0, 1, 0, 1}, 0};
+    case F::R16G16B16A16_SNORM:
+        return {{0xFF, 0x7F, 0x01, 0x80, 0, 0, 0xFF, 0x7F}, {1, -1, 0, 1}, t};
     case F::R32G32_FLOAT: {
         const float v[2] = {0.5f, 2};
         std::vector<uint8_t> b(8);
         std::memcpy(b.data(), v, 8);
         return {b, {0.5f, 2, 0, 1}, 0};
     }
-    case F::R10G10B10A2_UNORM: return {{0xFF, 0x03, 0, 0xC0}, {1, 0, 0, 1}, 0}; // red in the low bits
-    case F::R8G8B8A8_UNORM: return {{255, 128, 0, 64}, {1, 128 / 255.f, 0, 64 / 255.f}, t};
-    case F::R8G8B8A8_SNORM: return {{127, 0x81, 0, 127}, {1, -1, 0, 1}, t};
-    case F::R8G8B8A8_UNORM_SRGB: return {{255, 0, 188, 255}, {1, 0, 0.5f, 1}, 0.01f};
-    case F::R16_UINT: return {{0x34, 0x12}, {0x1234, 0, 0, 1}, 0};
-    case F::R16G16_FLOAT: return {{0, 0x3C, 0, 0xC0}, {1, -2, 0, 1}, 0};
-    case F::R16G16_UNORM: return {{0xFF, 0xFF, 0, 0}, {1, 0, 0, 1}, 0};
-    case F::R16G16_SNORM: return {{0, 0, 0x01, 0x80}, {0, -1, 0, 1}, t};
+    case F::R10G10B10A2_UNORM:
+        return {{0xFF, 0x03, 0, 0xC0}, {1, 0, 0, 1}, 0}; // red in the low bits
+    case F::R8G8B8A8_UNORM:
+        return {{255, 128, 0, 64}, {1, 128 / 255.f, 0, 64 / 255.f}, t};
+    case F::R8G8B8A8_SNORM:
+        return {{127, 0x81, 0, 127}, {1, -1, 0, 1}, t};
+    case F::R8G8B8A8_UNORM_SRGB:
+        return {{255, 0, 188, 255}, {1, 0, 0.5f, 1}, 0.01f};
+    case F::R16_UINT:
+        return {{0x34, 0x12}, {0x1234, 0, 0, 1}, 0};
+    case F::R16G16_FLOAT:
+        return {{0, 0x3C, 0, 0xC0}, {1, -2, 0, 1}, 0};
+    case F::R16G16_UNORM:
+        return {{0xFF, 0xFF, 0, 0}, {1, 0, 0, 1}, 0};
+    case F::R16G16_SNORM:
+        return {{0, 0, 0x01, 0x80}, {0, -1, 0, 1}, t};
     case F::R32_FLOAT: {
         const float v = 3.5f;
         std::vector<uint8_t> b(4);
         std::memcpy(b.data(), &v, 4);
         return {b, {3.5f, 0, 0, 1}, 0};
     }
-    case F::R24G8_TYPELESS: return {{0xFF, 0xFF, 0x7F, 0x05}, {0.5f, 0, 0, 1}, 0.001f}; // read as depth
-    case F::R16_FLOAT: return {{0, 0x3C}, {1, 0, 0, 1}, 0};
-    case F::R16_UNORM: return {{0xFF, 0xFF}, {1, 0, 0, 1}, 0};
-    case F::A8_UNORM: return {{128}, {0, 0, 0, 128 / 255.f}, t};
-    case F::R8_UNORM: return {{255}, {1, 0, 0, 1}, 0};
-    case F::B5G6R5_UNORM: return {{0x00, 0xF8}, {1, 0, 0, 1}, 0}; // red in bits 11-15
-    case F::B5G5R5A1_UNORM: return {{0x1F, 0x80}, {0, 0, 1, 1}, 0}; // blue in bits 0-4, alpha bit 15
-    case F::B8G8R8X8_UNORM: return {{255, 0, 0, 0}, {0, 0, 1, 1}, 0};  // blue first, alpha padding
-    case F::B8G8R8A8_UNORM: return {{255, 0, 0, 128}, {0, 0, 1, 128 / 255.f}, t};
-    case F::B8G8R8A8_UNORM_SRGB: return {{0, 0, 255, 255}, {1, 0, 0, 1}, 0};
-    case F::R11G11B10_FLOAT: return {{0xC0, 0x03, 0, 0}, {1, 0, 0, 1}, 0}; // red 1.0 in bits 0-10
+    case F::R24G8_TYPELESS:
+        return {{0xFF, 0xFF, 0x7F, 0x05}, {0.5f, 0, 0, 1}, 0.001f}; // read as depth
+    case F::R16_FLOAT:
+        return {{0, 0x3C}, {1, 0, 0, 1}, 0};
+    case F::R16_UNORM:
+        return {{0xFF, 0xFF}, {1, 0, 0, 1}, 0};
+    case F::A8_UNORM:
+        return {{128}, {0, 0, 0, 128 / 255.f}, t};
+    case F::R8_UNORM:
+        return {{255}, {1, 0, 0, 1}, 0};
+    case F::B5G6R5_UNORM:
+        return {{0x00, 0xF8}, {1, 0, 0, 1}, 0}; // red in bits 11-15
+    case F::B5G5R5A1_UNORM:
+        return {{0x1F, 0x80}, {0, 0, 1, 1}, 0}; // blue in bits 0-4, alpha bit 15
+    case F::B8G8R8X8_UNORM:
+        return {{255, 0, 0, 0}, {0, 0, 1, 1}, 0}; // blue first, alpha padding
+    case F::B8G8R8A8_UNORM:
+        return {{255, 0, 0, 128}, {0, 0, 1, 128 / 255.f}, t};
+    case F::B8G8R8A8_UNORM_SRGB:
+        return {{0, 0, 255, 255}, {1, 0, 0, 1}, 0};
+    case F::R11G11B10_FLOAT:
+        return {{0xC0, 0x03, 0, 0}, {1, 0, 0, 1}, 0}; // red 1.0 in bits 0-10
     case F::BC1_UNORM:
     case F::BC1_UNORM_SRGB: // both end colours red, every index 0
         return {{0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0}, {1, 0, 0, 1}, 0};
@@ -363,11 +390,14 @@ GlFormatCase glFormatCaseFor(const ZrGpuGlFormat& f) {
     case F::BC3_UNORM:
     case F::BC3_UNORM_SRGB: // alpha end values 255, every alpha index 0, then red
         return {{0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0}, {1, 0, 0, 1}, 0};
-    case F::BC4_UNORM: return {{0xFF, 0xFF, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 1}, 0};
-    case F::BC4_SNORM: return {{0x81, 0x81, 0, 0, 0, 0, 0, 0}, {-1, 0, 0, 1}, t};
+    case F::BC4_UNORM:
+        return {{0xFF, 0xFF, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 1}, 0};
+    case F::BC4_SNORM:
+        return {{0x81, 0x81, 0, 0, 0, 0, 0, 0}, {-1, 0, 0, 1}, t};
     case F::BC5_SNORM:
         return {{0x7F, 0x7F, 0, 0, 0, 0, 0, 0, 0x81, 0x81, 0, 0, 0, 0, 0, 0}, {1, -1, 0, 1}, t};
-    default: return {{}, {0, 0, 0, 0}, 0};
+    default:
+        return {{}, {0, 0, 0, 0}, 0};
     }
 }
 
@@ -432,8 +462,8 @@ void main() { SV_TARGET0 = vec4(texelFetch(gTexture, ivec2(0, 0), 0)); }
         ZrGpuTexture* texture = nullptr;
         ASSERT_EQ(device->createTexture(d, &data, &texture), ZrGpuDevice::OK);
         ZrGpuShaderViewDesc vd;
-        vd.mFormat = f->mDeviceFormat == ZrGpuFormat::R24G8_TYPELESS ? ZrGpuFormat::R24_UNORM_X8_TYPELESS
-                                                                      : f->mDeviceFormat;
+        vd.mFormat =
+            f->mDeviceFormat == ZrGpuFormat::R24G8_TYPELESS ? ZrGpuFormat::R24_UNORM_X8_TYPELESS : f->mDeviceFormat;
         ZrGpuShaderView* view = nullptr;
         ASSERT_EQ(device->createShaderView(texture, vd, &view), ZrGpuDevice::OK);
 
@@ -643,6 +673,48 @@ void main() { SV_TARGET0 = gTint; }
     targets.release(*device);
     EXPECT_EQ(device->getErrorNum(), 0u) << ::testing::PrintToString(device->getErrors());
     EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
+}
+
+TEST(ZrGpuGlDeviceTest, OnAnSdlWindowTheDeviceDrawsAndPresentsWithoutErrors) {
+    // SDL's offscreen driver gives GL windows without a display, through EGL.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("gl", 0, 0, 4, 2, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    std::string error;
+    std::unique_ptr<ZrGpuGlDevice> device = window ? ZrGpuGlDevice::create(window, &error) : nullptr;
+    if (!device) {
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << "no OpenGL 4.5 context on an SDL window: " << (window ? error : SDL_GetError());
+    }
+    ZrGpuSwapChainDesc cd;
+    cd.mWidth = 4;
+    cd.mHeight = 2;
+    cd.mpWindow = window;
+    ZrGpuSwapChain* chain = nullptr;
+    ASSERT_EQ(device->createSwapChain(cd, &chain), ZrGpuDevice::OK);
+    ZrGpuTexture* buffer = nullptr;
+    ASSERT_EQ(device->getBuffer(chain, &buffer), ZrGpuDevice::OK);
+    ZrGpuRenderTargetView* view = nullptr;
+    ZrGpuTargetViewDesc v;
+    v.mFormat = cd.mFormat;
+    ASSERT_EQ(device->createRenderTargetView(buffer, v, &view), ZrGpuDevice::OK);
+    const float colour[4] = {0, 0, 1, 1};
+    device->clearRenderTargetView(view, colour);
+    EXPECT_EQ(device->present(chain, 0, 0), ZrGpuDevice::OK);
+    // The buffer's rows were blitted into the window's framebuffer before the swap; the
+    // buffer itself keeps what was drawn.
+    const std::vector<uint8_t> pixels = device->readTexture(buffer, 0);
+    ASSERT_EQ(pixels.size(), 32u);
+    glTestExpectPixel(pixels, 4, 0, 0, {0, 0, 255, 255}, 0);
+    device->release(view);
+    device->release(buffer);
+    device->release(chain);
+    EXPECT_EQ(device->getErrorNum(), 0u) << ::testing::PrintToString(device->getErrors());
+    EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
+    device.reset();
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST(ZrGpuGlDeviceTest, ABackendIsChosenByName) {

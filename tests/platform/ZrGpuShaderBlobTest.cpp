@@ -12,7 +12,8 @@ namespace {
 ZrGpuShaderBlob shaderBlobSample() {
     ZrGpuShaderBlob blob;
     blob.mStage = ZrGpuStage::PIXEL;
-    blob.mGlsl = "#version 450\nlayout(location = 0) out vec4 SV_TARGET0;\nvoid main() { SV_TARGET0 = vec4(1); }\n";
+    blob.mGlsl = "#version 450\nlayout(location = 0) out vec4 SV_TARGET0;\nvoid main() { "
+                 "SV_TARGET0 = vec4(1); }\n";
     blob.mFlags = ZrGpuShaderBlob::FLAG_DISCARD | ZrGpuShaderBlob::FLAG_DEPTH_OUTPUT;
     blob.mTargetMask = 0x5; // SV_TARGET0 and SV_TARGET2
     blob.mBindings = {{"cbScene", ZrGpuShaderBlob::Binding::CBUFFER, 1, ZrGpuShaderBlob::NO_SAMPLER},
@@ -60,7 +61,7 @@ TEST(ZrGpuShaderBlobTest, EveryCutShortBlobIsRefusedAndLeavesTheOutputAlone) {
 
 struct ShaderBlobBadCase {
     const char* mWhat;
-    std::function<void(ZrGpuShaderBlob&)> mEditBlob;   ///< a blob the writer writes as it is
+    std::function<void(ZrGpuShaderBlob&)> mEditBlob; ///< a blob the writer writes as it is
     const char* mError;
 };
 
@@ -81,7 +82,10 @@ TEST(ZrGpuShaderBlobTest, MalformedContentsAreRefusedWithTheirReason) {
         {"long name", [](ZrGpuShaderBlob& b) { b.mBindings[2].mName.assign(256, 'n'); }, "name length out of range"},
         {"zero in a name", [](ZrGpuShaderBlob& b) { b.mBindings[2].mName = std::string("a\0b", 3); },
          "zero byte in a name"},
-        {"513 bindings", [](ZrGpuShaderBlob& b) { b.mBindings.assign(513, B{"t", B::TEXTURE, 0, 0}); },
+        {"513 bindings",
+         [](ZrGpuShaderBlob& b) {
+             b.mBindings.assign(513, B{"t", B::TEXTURE, 0, 0});
+         },
          "too many bindings"},
     };
     for (const ShaderBlobBadCase& c : cases) {
