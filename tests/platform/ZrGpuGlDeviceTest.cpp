@@ -717,6 +717,89 @@ TEST(ZrGpuGlDeviceTest, OnAnSdlWindowTheDeviceDrawsAndPresentsWithoutErrors) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+TEST(ZrGpuGlDeviceTest, ATextureIsSampledWithTheSamplerItsReflectionNamesAndBlendsAsTheStateSays) {
+    GL_DEVICE_TEST_OPEN(device);
+    // A 2 x 1 texture, black then white, sampled at its middle: a point sampler gives one
+    // of the two, a linear one the mean. The texture sits in slot 2, its sampler in slot 6.
+    ZrGpuTexture* texture = nullptr;
+    const uint8_t texels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+    const ZrGpuSubresourceData data{texels, 8, 8};
+    ASSERT_EQ(device->createTexture(glTestTarget(2, 1, ZrGpuFormat::R8G8B8A8_UNORM, BIND_SHADER_RESOURCE), &data,
+                                    &texture),
+              ZrGpuDevice::OK);
+    ZrGpuShaderViewDesc vd;
+    vd.mFormat = ZrGpuFormat::R8G8B8A8_UNORM;
+    ZrGpuShaderView* view = nullptr;
+    ASSERT_EQ(device->createShaderView(texture, vd, &view), ZrGpuDevice::OK);
+    ZrGpuSamplerDesc point;
+    point.mFilter = 0;
+    point.mAddress[0] = point.mAddress[1] = 3; // clamp
+    ZrGpuSamplerDesc linear = point;
+    linear.mFilter = 0x15;
+    ZrGpuSamplerState* samplers[2] = {};
+    ASSERT_EQ(device->createSamplerState(point, &samplers[0]), ZrGpuDevice::OK);
+    ASSERT_EQ(device->createSamplerState(linear, &samplers[1]), ZrGpuDevice::OK);
+
+    ZrGpuTexture* target = nullptr;
+    ASSERT_EQ(device->createTexture(glTestTarget(1, 1, ZrGpuFormat::R32G32B32A32_FLOAT, BIND_RENDER_TARGET), nullptr,
+                                    &target),
+              ZrGpuDevice::OK);
+    ZrGpuRenderTargetView* targetView = nullptr;
+    ZrGpuTargetViewDesc tv;
+    tv.mFormat = ZrGpuFormat::R32G32B32A32_FLOAT;
+    ASSERT_EQ(device->createRenderTargetView(target, tv, &targetView), ZrGpuDevice::OK);
+    ZrGpuShader* vs = glTestShader(*device, ZrGpuStage::VERTEX, R"(#version 450
+out gl_PerVertex { vec4 gl_Position; };
+void main() { gl_Position = vec4(gl_VertexID == 2 ? 3.0 : -1.0, gl_VertexID == 1 ? 3.0 : -1.0, 0.5, 1.0); }
+)");
+    ZrGpuShader* ps = glTestShader(*device, ZrGpuStage::PIXEL, R"(#version 450
+uniform sampler2D tRamp;
+layout(location = 0) out vec4 SV_TARGET0;
+void main() { SV_TARGET0 = texture(tRamp, vec2(0.5, 0.5)); }
+)",
+                                   {{"tRamp", ZrGpuShaderBlob::Binding::TEXTURE, 2, 6}});
+    ZrGpuInputLayout* layout = nullptr;
+    ASSERT_EQ(device->createInputLayout(nullptr, 0, &layout), ZrGpuDevice::OK);
+    // Additive blending onto a target cleared to 0.25: source + destination.
+    ZrGpuBlendDesc add;
+    add.mbBlendEnable[0] = true;
+    add.mSrcBlend = add.mDestBlend = add.mSrcBlendAlpha = add.mDestBlendAlpha = 2; // one
+    ZrGpuBlendState* blend = nullptr;
+    ASSERT_EQ(device->createBlendState(add, &blend), ZrGpuDevice::OK);
+
+    const auto sampleOnce = [&](ZrGpuSamplerState* sampler, ZrGpuBlendState* state) {
+        const float clear[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+        device->clearRenderTargetView(targetView, clear);
+        device->setRenderTargets(1, &targetView, nullptr);
+        const ZrGpuViewport viewport{0, 0, 1, 1, 0, 1};
+        device->setViewports(1, &viewport);
+        device->setInputLayout(layout);
+        device->setShader(ZrGpuStage::VERTEX, vs);
+        device->setShader(ZrGpuStage::PIXEL, ps);
+        device->setShaderResources(ZrGpuStage::PIXEL, 2, 1, &view);
+        device->setSamplers(ZrGpuStage::PIXEL, 6, 1, &sampler);
+        const float factor[4] = {1, 1, 1, 1};
+        device->setBlendState(state, factor, 0xFFFFFFFF);
+        device->draw(3, 0);
+        const std::vector<uint8_t> bytes = device->readTexture(target, 0);
+        float rgba[4] = {};
+        if (bytes.size() == 16) std::memcpy(rgba, bytes.data(), 16);
+        return rgba[0];
+    };
+    const float pointRead = sampleOnce(samplers[0], nullptr);
+    EXPECT_TRUE(pointRead == 0.0f || pointRead == 1.0f) << pointRead;
+    EXPECT_NEAR(sampleOnce(samplers[1], nullptr), 0.5f, 0.01f);
+    EXPECT_NEAR(sampleOnce(samplers[1], blend), 0.75f, 0.01f);
+
+    device->clearState();
+    for (ZrGpuObject* o : std::initializer_list<ZrGpuObject*>{view, texture, samplers[0], samplers[1], targetView,
+                                                              target, vs, ps, layout, blend})
+        device->release(o);
+    EXPECT_EQ(device->getLiveObjectNum(), 0u);
+    EXPECT_EQ(device->getErrorNum(), 0u) << ::testing::PrintToString(device->getErrors());
+    EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
+}
+
 TEST(ZrGpuGlDeviceTest, ABackendIsChosenByName) {
     ZrGpuBackend backend = ZrGpuBackend::OPENGL;
     ASSERT_TRUE(ZrGpuDevice::findBackend("recording", &backend));
