@@ -307,6 +307,40 @@ TEST(ZrGpuGlDeviceTest, CallsFromAnotherThreadAreAnsweredAtOnceAndTheirWorkRunsO
     EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
 }
 
+TEST(ZrGpuGlDeviceTest, TheContextMovesToTheThreadThatExecutesTheFrame) {
+    GL_DEVICE_TEST_OPEN(device);
+    ZrGpuTexture* texture = nullptr;
+    ASSERT_EQ(device->createTexture(glTestTarget(1, 1, ZrGpuFormat::R8G8B8A8_UNORM, BIND_RENDER_TARGET), nullptr,
+                                    &texture),
+              ZrGpuDevice::OK);
+    ZrGpuRenderTargetView* view = nullptr;
+    ZrGpuTargetViewDesc v;
+    v.mFormat = ZrGpuFormat::R8G8B8A8_UNORM;
+    ASSERT_EQ(device->createRenderTargetView(texture, v, &view), ZrGpuDevice::OK);
+
+    // The creating thread lets the context go; the frame's thread takes it and draws.
+    device->unbindContext();
+    EXPECT_FALSE(device->isContextThread());
+    std::vector<uint8_t> seenByFrameThread;
+    std::thread frame([&] {
+        ASSERT_TRUE(device->bindContext());
+        EXPECT_TRUE(device->isContextThread());
+        const float colour[4] = {0, 1, 1, 1};
+        device->clearRenderTargetView(view, colour);
+        seenByFrameThread = device->readTexture(texture, 0);
+        device->unbindContext();
+    });
+    frame.join();
+    EXPECT_EQ(seenByFrameThread, (std::vector<uint8_t>{0, 255, 255, 255}));
+
+    // Back on this thread, the context holds what the frame's thread drew.
+    ASSERT_TRUE(device->bindContext());
+    EXPECT_EQ(device->readTexture(texture, 0), (std::vector<uint8_t>{0, 255, 255, 255}));
+    device->release(view);
+    device->release(texture);
+    EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
+}
+
 /// One texel of each engine format, the bytes that hold it and the RGBA a shader reads.
 struct GlFormatCase {
     std::vector<uint8_t> mBytes;
