@@ -607,32 +607,40 @@ TEST(ZrGpuGlDeviceTest, UpdatesAndWriteMapsReachTheGlTexture) {
     EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
 }
 
-TEST(ZrGpuGlDeviceTest, AHeadlessSwapChainKeepsItsPresentedBufferForReadBack) {
-    GL_DEVICE_TEST_OPEN(device);
+/// Makes a 4 x 2 swap chain over `window` (null: headless), clears its buffer to `colour`,
+/// presents it (then tests that it could present again) and answers the buffer's pixels.
+std::vector<uint8_t> glTestPresentCleared(ZrGpuGlDevice& device, void* window, const float colour[4]) {
     ZrGpuSwapChainDesc cd;
     cd.mWidth = 4;
     cd.mHeight = 2;
+    cd.mpWindow = window;
     ZrGpuSwapChain* chain = nullptr;
-    ASSERT_EQ(device->createSwapChain(cd, &chain), ZrGpuDevice::OK);
+    EXPECT_EQ(device.createSwapChain(cd, &chain), ZrGpuDevice::OK);
     ZrGpuTexture* buffer = nullptr;
-    ASSERT_EQ(device->getBuffer(chain, &buffer), ZrGpuDevice::OK);
+    EXPECT_EQ(device.getBuffer(chain, &buffer), ZrGpuDevice::OK);
     ZrGpuRenderTargetView* view = nullptr;
     ZrGpuTargetViewDesc v;
     v.mFormat = cd.mFormat;
-    ASSERT_EQ(device->createRenderTargetView(buffer, v, &view), ZrGpuDevice::OK);
+    EXPECT_EQ(device.createRenderTargetView(buffer, v, &view), ZrGpuDevice::OK);
+    device.clearRenderTargetView(view, colour);
+    EXPECT_EQ(device.present(chain, 1, 0), ZrGpuDevice::OK);
+    EXPECT_EQ(device.present(chain, 0, ZrGpuDevice::PRESENT_TEST), ZrGpuDevice::OK);
+    std::vector<uint8_t> pixels = device.readTexture(buffer, 0);
+    device.release(view);
+    device.release(buffer);
+    device.release(chain);
+    EXPECT_EQ(device.getLiveObjectNum(), 0u);
+    EXPECT_EQ(device.getErrorNum(), 0u) << ::testing::PrintToString(device.getErrors());
+    EXPECT_EQ(device.getGlErrorNum(), 0u) << ::testing::PrintToString(device.getGlErrors());
+    return pixels;
+}
+
+TEST(ZrGpuGlDeviceTest, AHeadlessSwapChainKeepsItsPresentedBufferForReadBack) {
+    GL_DEVICE_TEST_OPEN(device);
     const float colour[4] = {1, 1, 0, 1};
-    device->clearRenderTargetView(view, colour);
-    EXPECT_EQ(device->present(chain, 1, 0), ZrGpuDevice::OK);
-    EXPECT_EQ(device->present(chain, 0, ZrGpuDevice::PRESENT_TEST), ZrGpuDevice::OK);
-    const std::vector<uint8_t> pixels = device->readTexture(buffer, 0);
+    const std::vector<uint8_t> pixels = glTestPresentCleared(*device, nullptr, colour);
     ASSERT_EQ(pixels.size(), 32u);
     glTestExpectPixel(pixels, 4, 3, 1, {255, 255, 0, 255}, 0);
-    device->release(view);
-    device->release(buffer);
-    device->release(chain);
-    EXPECT_EQ(device->getLiveObjectNum(), 0u);
-    EXPECT_EQ(device->getErrorNum(), 0u) << ::testing::PrintToString(device->getErrors());
-    EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
 }
 
 TEST(ZrGpuGlDeviceTest, StripsCutAtTheAllOnesIndexBackFacesAreCulledAndReflectionPlacesConstants) {
@@ -721,31 +729,12 @@ TEST(ZrGpuGlDeviceTest, OnAnSdlWindowTheDeviceDrawsAndPresentsWithoutErrors) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         GTEST_SKIP() << "no OpenGL 4.5 context on an SDL window: " << (window ? error : SDL_GetError());
     }
-    ZrGpuSwapChainDesc cd;
-    cd.mWidth = 4;
-    cd.mHeight = 2;
-    cd.mpWindow = window;
-    ZrGpuSwapChain* chain = nullptr;
-    ASSERT_EQ(device->createSwapChain(cd, &chain), ZrGpuDevice::OK);
-    ZrGpuTexture* buffer = nullptr;
-    ASSERT_EQ(device->getBuffer(chain, &buffer), ZrGpuDevice::OK);
-    ZrGpuRenderTargetView* view = nullptr;
-    ZrGpuTargetViewDesc v;
-    v.mFormat = cd.mFormat;
-    ASSERT_EQ(device->createRenderTargetView(buffer, v, &view), ZrGpuDevice::OK);
+    // The buffer is blitted, turned over, into the window's framebuffer before the swap;
+    // the buffer itself keeps what was drawn.
     const float colour[4] = {0, 0, 1, 1};
-    device->clearRenderTargetView(view, colour);
-    EXPECT_EQ(device->present(chain, 0, 0), ZrGpuDevice::OK);
-    // The buffer's rows were blitted into the window's framebuffer before the swap; the
-    // buffer itself keeps what was drawn.
-    const std::vector<uint8_t> pixels = device->readTexture(buffer, 0);
+    const std::vector<uint8_t> pixels = glTestPresentCleared(*device, window, colour);
     ASSERT_EQ(pixels.size(), 32u);
     glTestExpectPixel(pixels, 4, 0, 0, {0, 0, 255, 255}, 0);
-    device->release(view);
-    device->release(buffer);
-    device->release(chain);
-    EXPECT_EQ(device->getErrorNum(), 0u) << ::testing::PrintToString(device->getErrors());
-    EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
     device.reset();
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
