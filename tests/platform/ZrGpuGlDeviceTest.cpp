@@ -99,6 +99,12 @@ out gl_PerVertex { vec4 gl_Position; };
 void main() { gl_Position = vec4(POSITION, 1.0); }
 )";
 
+/// One triangle over the whole target, clockwise on screen (so not culled), from no vertices.
+constexpr const char* kGlTestFullScreenVs = R"(#version 450
+out gl_PerVertex { vec4 gl_Position; };
+void main() { gl_Position = vec4(gl_VertexID == 2 ? 3.0 : -1.0, gl_VertexID == 1 ? 3.0 : -1.0, 0.5, 1.0); }
+)";
+
 constexpr const char* kGlTestRedPs = R"(#version 450
 layout(location = 0) out vec4 SV_TARGET0;
 void main() { SV_TARGET0 = vec4(1.0, 0.0, 0.0, 1.0); }
@@ -111,13 +117,12 @@ struct GlTestTargets {
     ZrGpuTexture* mpDepth = nullptr;
     ZrGpuDepthStencilView* mpDepthView = nullptr;
 
-    GlTestTargets(ZrGpuDevice& device, uint32_t size, bool depth) {
-        EXPECT_EQ(device.createTexture(
-                      glTestTarget(size, size, ZrGpuFormat::R8G8B8A8_UNORM, BIND_RENDER_TARGET | BIND_SHADER_RESOURCE),
-                      nullptr, &mpColour),
+    GlTestTargets(ZrGpuDevice& device, uint32_t size, bool depth, ZrGpuFormat format = ZrGpuFormat::R8G8B8A8_UNORM) {
+        EXPECT_EQ(device.createTexture(glTestTarget(size, size, format, BIND_RENDER_TARGET | BIND_SHADER_RESOURCE),
+                                       nullptr, &mpColour),
                   ZrGpuDevice::OK);
         ZrGpuTargetViewDesc v;
-        v.mFormat = ZrGpuFormat::R8G8B8A8_UNORM;
+        v.mFormat = format;
         EXPECT_EQ(device.createRenderTargetView(mpColour, v, &mpColourView), ZrGpuDevice::OK);
         if (!depth) return;
         EXPECT_EQ(device.createTexture(glTestTarget(size, size, ZrGpuFormat::R24G8_TYPELESS, BIND_DEPTH_STENCIL),
@@ -439,18 +444,9 @@ TEST(ZrGpuGlDeviceTest, TheFormatTableWalksEveryEngineFormatAndEachReadsAsItsDev
     GL_DEVICE_TEST_OPEN(device);
     // One 1 x 1 RGBA32F target; a full-screen triangle copies texel (0, 0) of the texture
     // under test into it, through the view and its swizzle (clockwise on screen: not culled).
-    ZrGpuTexture* target = nullptr;
-    ASSERT_EQ(device->createTexture(glTestTarget(1, 1, ZrGpuFormat::R32G32B32A32_FLOAT, BIND_RENDER_TARGET), nullptr,
-                                    &target),
-              ZrGpuDevice::OK);
-    ZrGpuRenderTargetView* targetView = nullptr;
-    ZrGpuTargetViewDesc tv;
-    tv.mFormat = ZrGpuFormat::R32G32B32A32_FLOAT;
-    ASSERT_EQ(device->createRenderTargetView(target, tv, &targetView), ZrGpuDevice::OK);
-    const char* vsText = R"(#version 450
-out gl_PerVertex { vec4 gl_Position; };
-void main() { gl_Position = vec4(gl_VertexID == 2 ? 3.0 : -1.0, gl_VertexID == 1 ? 3.0 : -1.0, 0.5, 1.0); }
-)";
+    GlTestTargets targets(*device, 1, false, ZrGpuFormat::R32G32B32A32_FLOAT);
+    ZrGpuTexture* target = targets.mpColour;
+    ZrGpuRenderTargetView* targetView = targets.mpColourView;
     const char* psFloat = R"(#version 450
 uniform sampler2D gTexture;
 layout(location = 0) out vec4 SV_TARGET0;
@@ -462,7 +458,7 @@ layout(location = 0) out vec4 SV_TARGET0;
 void main() { SV_TARGET0 = vec4(texelFetch(gTexture, ivec2(0, 0), 0)); }
 )";
     const std::vector<ZrGpuShaderBlob::Binding> bindings = {{"gTexture", ZrGpuShaderBlob::Binding::TEXTURE, 3, 0}};
-    ZrGpuShader* vs = glTestShader(*device, ZrGpuStage::VERTEX, vsText);
+    ZrGpuShader* vs = glTestShader(*device, ZrGpuStage::VERTEX, kGlTestFullScreenVs);
     ZrGpuShader* psF = glTestShader(*device, ZrGpuStage::PIXEL, psFloat, bindings);
     ZrGpuShader* psU = glTestShader(*device, ZrGpuStage::PIXEL, psUint, bindings);
     ZrGpuInputLayout* layout = nullptr;
@@ -531,8 +527,8 @@ void main() { SV_TARGET0 = vec4(texelFetch(gTexture, ivec2(0, 0), 0)); }
     }
     EXPECT_EQ(walked + withoutDeviceFormat, 53u);
     EXPECT_EQ(withoutDeviceFormat, 6u);
-    for (ZrGpuObject* o : std::initializer_list<ZrGpuObject*>{vs, psF, psU, layout, ds, targetView, target})
-        device->release(o);
+    for (ZrGpuObject* o : std::initializer_list<ZrGpuObject*>{vs, psF, psU, layout, ds}) device->release(o);
+    targets.release(*device);
     EXPECT_EQ(device->getErrorNum(), 0u) << ::testing::PrintToString(device->getErrors());
     EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
 }
@@ -763,18 +759,10 @@ TEST(ZrGpuGlDeviceTest, ATextureIsSampledWithTheSamplerItsReflectionNamesAndBlen
     ASSERT_EQ(device->createSamplerState(point, &samplers[0]), ZrGpuDevice::OK);
     ASSERT_EQ(device->createSamplerState(linear, &samplers[1]), ZrGpuDevice::OK);
 
-    ZrGpuTexture* target = nullptr;
-    ASSERT_EQ(device->createTexture(glTestTarget(1, 1, ZrGpuFormat::R32G32B32A32_FLOAT, BIND_RENDER_TARGET), nullptr,
-                                    &target),
-              ZrGpuDevice::OK);
-    ZrGpuRenderTargetView* targetView = nullptr;
-    ZrGpuTargetViewDesc tv;
-    tv.mFormat = ZrGpuFormat::R32G32B32A32_FLOAT;
-    ASSERT_EQ(device->createRenderTargetView(target, tv, &targetView), ZrGpuDevice::OK);
-    ZrGpuShader* vs = glTestShader(*device, ZrGpuStage::VERTEX, R"(#version 450
-out gl_PerVertex { vec4 gl_Position; };
-void main() { gl_Position = vec4(gl_VertexID == 2 ? 3.0 : -1.0, gl_VertexID == 1 ? 3.0 : -1.0, 0.5, 1.0); }
-)");
+    GlTestTargets targets(*device, 1, false, ZrGpuFormat::R32G32B32A32_FLOAT);
+    ZrGpuTexture* target = targets.mpColour;
+    ZrGpuRenderTargetView* targetView = targets.mpColourView;
+    ZrGpuShader* vs = glTestShader(*device, ZrGpuStage::VERTEX, kGlTestFullScreenVs);
     ZrGpuShader* ps = glTestShader(*device, ZrGpuStage::PIXEL, R"(#version 450
 uniform sampler2D tRamp;
 layout(location = 0) out vec4 SV_TARGET0;
@@ -815,9 +803,10 @@ void main() { SV_TARGET0 = texture(tRamp, vec2(0.5, 0.5)); }
     EXPECT_NEAR(sampleOnce(samplers[1], blend), 0.75f, 0.01f);
 
     device->clearState();
-    for (ZrGpuObject* o : std::initializer_list<ZrGpuObject*>{view, texture, samplers[0], samplers[1], targetView,
-                                                              target, vs, ps, layout, blend})
+    for (ZrGpuObject* o : std::initializer_list<ZrGpuObject*>{view, texture, samplers[0], samplers[1], vs, ps,
+                                                              layout, blend})
         device->release(o);
+    targets.release(*device);
     EXPECT_EQ(device->getLiveObjectNum(), 0u);
     EXPECT_EQ(device->getErrorNum(), 0u) << ::testing::PrintToString(device->getErrors());
     EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
