@@ -872,10 +872,16 @@ bool ZrGpuGlDevice::accepted(const std::function<void()>& call) {
 uint32_t ZrGpuGlDevice::createTexture(const ZrGpuTextureDesc& desc, const ZrGpuSubresourceData* data,
                                       ZrGpuTexture** out) {
     const ZrGpuGlFormat* format = ZrGpuGlFormat::ofDevice(desc.mFormat);
-    if (desc.mSampleCount > 1 && !offersSamples(desc.mFormat, desc.mSampleCount)) {
-        // Only counts the GL takes: the renderer asked for their quality levels first.
+    // What the recording device would take and the GL cannot make (its own checks say
+    // the rest); multisampled only in counts the GL takes: the renderer asked for their
+    // quality levels first.
+    const char* glError = ZrGpuFormatInfo::of(desc.mFormat).mBlockBytes && !format ? "a format the GL does not keep"
+                          : desc.mSampleCount > 1 && !offersSamples(desc.mFormat, desc.mSampleCount)
+                              ? "sample count the GL does not offer"
+                              : nullptr;
+    if (glError) {
         if (out) *out = nullptr;
-        refuse("createTexture", ZrGpuFormatInfo::name(desc.mFormat), "sample count the GL does not offer");
+        refuse("createTexture", ZrGpuFormatInfo::name(desc.mFormat), glError);
         return E_INVALIDARG;
     }
     uint32_t result = E_INVALIDARG;

@@ -527,6 +527,13 @@ void main() { SV_TARGET0 = vec4(texelFetch(gTexture, ivec2(0, 0), 0)); }
     }
     EXPECT_EQ(walked + withoutDeviceFormat, 53u);
     EXPECT_EQ(withoutDeviceFormat, 6u);
+    // Every format the device takes for textures has a row (the depth views among them).
+    for (uint32_t value = 1; value < 128; ++value) {
+        const ZrGpuFormat format = static_cast<ZrGpuFormat>(value);
+        if (ZrGpuFormatInfo::of(format).mBlockBytes) {
+            EXPECT_NE(ZrGpuGlFormat::ofDevice(format), nullptr) << ZrGpuFormatInfo::name(format);
+        }
+    }
     for (ZrGpuObject* o : std::initializer_list<ZrGpuObject*>{vs, psF, psU, layout, ds}) device->release(o);
     targets.release(*device);
     EXPECT_EQ(device->getErrorNum(), 0u) << ::testing::PrintToString(device->getErrors());
