@@ -1,8 +1,10 @@
 #include "platform/gpu/ZrGpuDevice.h"
 
+#include "platform/gpu/ZrGpuGlDevice.h"
 #include "platform/gpu/ZrGpuRecordingDevice.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -98,4 +100,21 @@ uint32_t ZrGpuDevice::fullLevelNum(uint32_t size) {
     uint32_t levels = 0;
     for (; size; size >>= 1) ++levels;
     return levels;
+}
+
+std::unique_ptr<ZrGpuDevice> ZrGpuDevice::create(ZrGpuBackend backend, void* sdlWindow, std::string* error) {
+    switch (backend) {
+    case ZrGpuBackend::RECORDING: return std::make_unique<ZrGpuRecordingDevice>();
+    case ZrGpuBackend::OPENGL: return ZrGpuGlDevice::create(sdlWindow, error);
+    }
+    if (error) *error = "unknown backend";
+    return nullptr;
+}
+
+bool ZrGpuDevice::findBackend(const char* name, ZrGpuBackend* out) {
+    if (!name || !out) return false;
+    if (std::strcmp(name, "recording") == 0) *out = ZrGpuBackend::RECORDING;
+    else if (std::strcmp(name, "gl") == 0) *out = ZrGpuBackend::OPENGL;
+    else return false;
+    return true;
 }

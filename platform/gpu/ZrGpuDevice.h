@@ -15,27 +15,38 @@
 //   if (device->createTexture(desc, data, &tex) == ZrGpuDevice::OK) { ...; device->release(tex); }
 //
 // Backends: the recording device (ZrGpuRecordingDevice.h), which checks and
-// logs every call and is the default wherever no other device was set.
+// logs every call and is the default wherever no other device was set; the
+// OpenGL device (ZrGpuGlDevice.h), which runs the same checks and draws. A
+// program chooses one with `create` and makes it current with `setCurrent`.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 /// Device pixel formats; the numbers are the ones of the DXGI format list, so that a
 /// format shown by the renderer's property lists reads the same on every backend.
 enum class ZrGpuFormat : uint32_t {
     UNKNOWN = 0,
     R32G32B32A32_FLOAT = 2,
+    R32G32B32_FLOAT = 6, ///< vertex elements only
     R16G16B16A16_FLOAT = 10,
     R16G16B16A16_UNORM = 11,
+    R16G16B16A16_UINT = 12, ///< vertex elements only
     R16G16B16A16_SNORM = 13,
+    R16G16B16A16_SINT = 14, ///< vertex elements only
     R32G32_FLOAT = 16,
     R10G10B10A2_UNORM = 24,
     R11G11B10_FLOAT = 26,
     R8G8B8A8_UNORM = 28,
     R8G8B8A8_UNORM_SRGB = 29,
+    R8G8B8A8_UINT = 30, ///< vertex elements only
     R8G8B8A8_SNORM = 31,
+    R8G8B8A8_SINT = 32, ///< vertex elements only
     R16G16_FLOAT = 34,
     R16G16_UNORM = 35,
+    R16G16_UINT = 36, ///< vertex elements only
     R16G16_SNORM = 37,
+    R16G16_SINT = 38, ///< vertex elements only
     R32_FLOAT = 41,
     R24G8_TYPELESS = 44,
     D24_UNORM_S8_UINT = 45,
@@ -310,6 +321,12 @@ struct ZrGpuAdapterDesc {
     uint32_t mVendorId = 0;
 };
 
+/// The backends a program may choose between.
+enum class ZrGpuBackend : uint32_t {
+    RECORDING = 0, ///< checks and logs, draws nothing (ZrGpuRecordingDevice)
+    OPENGL = 1,    ///< draws through OpenGL 4.5 (ZrGpuGlDevice)
+};
+
 class ZrGpuDevice {
 public:
     // Result codes: those of Direct3D 10 and DXGI, so that the renderer's result check
@@ -444,6 +461,13 @@ public:
     [[nodiscard]] static ZrGpuDevice* getCurrent();
     /// Makes `device` current (null: back to the recording device). The caller keeps it.
     static void setCurrent(ZrGpuDevice* device);
+
+    /// Makes a device of `backend`; the OpenGL one over `sdlWindow` (an SDL_Window made for
+    /// OpenGL) or, with null, headless. Null with the reason in `error` when it cannot be made.
+    [[nodiscard]] static std::unique_ptr<ZrGpuDevice> create(ZrGpuBackend backend, void* sdlWindow,
+                                                             std::string* error);
+    /// The backend of a name ("recording", "gl"); false for any other name.
+    [[nodiscard]] static bool findBackend(const char* name, ZrGpuBackend* out);
 
     /// The number of mip levels of a full chain down from `size`: floor(log2) + 1, 0 for 0.
     [[nodiscard]] static uint32_t fullLevelNum(uint32_t size);

@@ -1318,3 +1318,20 @@ void ZrGpuRecordingDevice::setQualityLevels(ZrGpuFormat format, uint32_t sampleC
 }
 
 void ZrGpuRecordingDevice::setHook(std::function<void(const char*)> hook) { mHook = std::move(hook); }
+
+bool ZrGpuRecordingDevice::isAlive(const ZrGpuObject* object) const {
+    std::lock_guard<std::mutex> lock(mLock);
+    return object && mLive.count(object) != 0;
+}
+
+ZrGpuTexture* ZrGpuRecordingDevice::chainBuffer(const ZrGpuSwapChain* chain) const {
+    std::lock_guard<std::mutex> lock(mLock);
+    const SwapChain* c = static_cast<const SwapChain*>(find(chain, Kind::SWAP_CHAIN));
+    return c ? c->mpBuffer : nullptr;
+}
+
+void ZrGpuRecordingDevice::refuse(const char* callName, std::string args, const char* error) {
+    enter(callName);
+    std::lock_guard<std::mutex> lock(mLock);
+    record(callName, std::move(args), E_INVALIDARG, error);
+}

@@ -179,6 +179,17 @@ public:
     /// Runs `hook(name)` at the start of every call, outside the device's lock.
     void setHook(std::function<void(const char*)> hook);
 
+protected:
+    // For a backend that draws (ZrGpuGlDevice): it calls the checks above through this
+    // class, then does its own work for the calls that were not refused.
+
+    /// Whether `object` is a live object of this device.
+    [[nodiscard]] bool isAlive(const ZrGpuObject* object) const;
+    /// The buffer texture of a live swap chain; null for anything else.
+    [[nodiscard]] ZrGpuTexture* chainBuffer(const ZrGpuSwapChain* chain) const;
+    /// Records a call the backend refused on its own grounds (it answers `E_INVALIDARG`).
+    void refuse(const char* callName, std::string args, const char* error);
+
 private:
     enum class Kind : uint8_t {
         TEXTURE, BUFFER, SHADER_VIEW, TARGET_VIEW, DEPTH_VIEW, BLEND, DEPTH_STENCIL, RASTERIZER, SAMPLER,

@@ -108,7 +108,9 @@ TEST_F(ScriptSetupTest, EachGroupAsksForItsOwnPackagesOnly) {
                                             "libtbb-dev", "libpugixml-dev"};
     const std::vector<SetupGroupCase> cases = {
         // What scripts/test needs: the build and the tests, no benchmark anchor.
-        {"", {"cmake", "ninja-build", "g++", "ccache", "libgtest-dev", "libsdl2-dev"}, bench},
+        {"", {"cmake", "ninja-build", "g++", "ccache", "libgtest-dev", "libsdl2-dev", "libegl-dev", "libgl-dev",
+              "libopengl-dev", "libgl1-mesa-dri", "libegl-mesa0"},
+         bench},
         // What scripts/run asks for: a virtual display besides, still no anchor.
         {"run", {"cmake", "libsdl2-dev", "xvfb", "xauth"}, bench},
         {"bench", bench, {"xvfb", "clang"}},
@@ -136,7 +138,8 @@ TEST_F(ScriptSetupTest, EachGroupAsksForItsOwnPackagesOnly) {
 
 TEST_F(ScriptSetupTest, OnlyMissingPackagesAreInstalledAndNothingMissingSaysSo) {
     markInstalled({"cmake", "ninja-build", "g++", "ccache", "pkg-config", "mold", "libgtest-dev", "libgmock-dev",
-                   "libbullet-dev", "zlib1g-dev"});
+                   "libbullet-dev", "zlib1g-dev", "libegl-dev", "libgl-dev", "libopengl-dev", "libgl1-mesa-dri",
+                   "libegl-mesa0"});
     ZrScriptResult r = runSetup("");
     ASSERT_EQ(r.mExitCode, 0) << r.mErr;
     EXPECT_EQ(r.mOut, "setup: installing libsdl2-dev\n");
