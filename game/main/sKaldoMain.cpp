@@ -349,9 +349,8 @@ sKaldoMain::~sKaldoMain() {
     sExceptionHandler* handler = sExceptionHandler::getInstance();
     destroy(handler);
     mpExceptionHandler = nullptr;
-    // The frame system's part stops the job threads; the allocators go with the program
-    // (`sMain::releaseMemory`, the entry's last step), since the test programs create
-    // the main system many times.
+    // The frame system's part stops the job threads. The allocators are not released here
+    // (`sMain::releaseMemory`): test programs create the main system many times.
     if (spInstance == this) spInstance = nullptr;
 }
 

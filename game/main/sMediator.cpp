@@ -16,6 +16,7 @@
 #include "game/screen/uLoadMessage.h"
 
 #include <cstring>
+#include <utility>
 
 ZR_DTI_DEFINE(sMediator, cSystem, 0)
 
@@ -127,6 +128,18 @@ void sMediator::createProperty(ZrPropertyList* list) {
     add("mTurboCancel", P::TYPE_BOOL, &mTurboCancel);
     add("mContinueCount", P::TYPE_S32, &mContinueCount);
     add("mHellGoldOrbCnt", P::TYPE_S32, &mHellGoldOrbCnt);
+    static constexpr const char* kCoreNames[Em025Info::CORE_NUM] = {
+        "Em025CoreStatus_Head",      "Em025CoreStatus_Chest", "Em025CoreStatus_Back",
+        "Em025CoreStatus_ShoulderR", "Em025CoreStatus_ShoulderL", "Em025CoreStatus_HandR",
+        "Em025CoreStatus_HandL",     "Em025CoreStatus_LegR",  "Em025CoreStatus_LegL"};
+    for (auto [group, info] : {std::pair<const char*, Em025Info*>{"Em025InfoHeadDemo", &mEm025HeadDemo},
+                               std::pair<const char*, Em025Info*>{"Em025InfoThalmund", &mEm025ZirUrir}}) {
+        list->addField(group, P::TYPE_GROUP, P::ATTR_HEADER | P::ATTR_NOSTORE, this, nullptr);
+        for (uint32_t i = 0; i < Em025Info::CORE_NUM; ++i) {
+            add(kCoreNames[i], P::TYPE_S32, &info->mCoreStatus[i], P::ATTR_NOSTORE);
+        }
+        list->addField(group, P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
+    }
     list->addField("SecretMission", P::TYPE_GROUP, P::ATTR_HEADER | P::ATTR_NOSTORE, this, nullptr);
     add("mSecretMissionFlag", P::TYPE_BOOL, &mSecretMissionFlag);
     add("mSecretMissionStart", P::TYPE_BOOL, &mSecretMissionStart);

@@ -148,8 +148,51 @@ class sMediator : public cSystem {
 
     // --- state ------------------------------------------------------------------------
 
+    /// A drop of items deferred until the boss's end (enemy kind -1: none).
+    struct PendingDrop {
+        int32_t mEnemyKind = -1;
+        float mOrbRate = 0.0f;
+        int32_t mDropLevel = 0;
+        int32_t mGreenOrbType = 0;
+        int32_t mWhiteOrbType = 0;
+    };
+    /// The state of the boss em025's cores, carried from its cut-scene into later rooms.
+    struct Em025Info {
+        static constexpr uint32_t CORE_NUM = 9;
+        float mPartValue[CORE_NUM] = {1000.0f, 1000.0f, 1000.0f, 1000.0f, 1000.0f,
+                                      1000.0f, 1000.0f, 1000.0f, 1000.0f};
+        int32_t mCoreStatus[CORE_NUM] = {};
+        int32_t mWord[2] = {};
+        ZrVector3 mVector;
+        float mValue = 0.0f;
+        int32_t mLast = 0;
+    };
+    /// Move-line pause state kept across menus.
+    struct LinePause {
+        bool mPaused = false;
+        bool mPauseBits[31] = {};
+        bool mSecondBits[31] = {true, true, true, true, true, true, true, true, true, true, true,
+                                true, true, true, true, true, true, true, true, true, true, true,
+                                true, true, true, true, true, true, true, true, true};
+        bool mRestoreRequest = false;
+    };
+    /// Camera points to restore; the game camera takes them while the flag is set.
+    struct CameraRestore {
+        uint16_t mWord = 0;
+        ZrVector4 mPos{0.0f, 0.0f, 0.0f, 0.0f};
+        ZrVector4 mTarget{0.0f, 0.0f, 0.0f, 0.0f};
+        uint8_t mFlag = 0;
+    };
+    /// A pausable play-time clock.
+    struct PlayClock {
+        uint32_t mPauseFlags = 0;
+        uint64_t mLastFrame = 0;
+        uint64_t mFrames = 0;
+    };
+
     bool mInit = false;
     uPlayer* mpPlayer = nullptr;
+    PendingDrop mPendingDrop;
     cUnit* mpAltTarget = nullptr;
     cUnit* mpCamera = nullptr;
     cUnit* mpCameraBoss = nullptr;
@@ -201,6 +244,7 @@ class sMediator : public cSystem {
     uint32_t ArtificialDaemarNum = 0;
     uint32_t AllDaemarNum = 0;
     uint64_t mMissionFlag = 0;
+    uint64_t mAchievementCopy = 0; ///< the saved achievement bits, copied when a save is loaded
     uint32_t mMissionMarks[28] = {}; ///< 112 bytes of library marks
     bool mAreaDemoDigest = false;
     bool mSecretTimerOn = true;
@@ -215,8 +259,12 @@ class sMediator : public cSystem {
     float mVigilIncrementTime = 0.0f;
     float mVigilStylishTime = 0.0f;
     uint64_t mSystemTimerSave = 0;
+    PlayClock mPlayClock;
     float mDisablePowerUpTimer = 0.0f;
+    Em025Info mEm025HeadDemo;
+    Em025Info mEm025ZirUrir;
     int32_t mKeyItemFlag = 0;
+    uint32_t mCharaAbility[66] = {}; ///< the playing character's ability block of the save
     int32_t mBattleStateReq = 0;
     uint32_t mDaemarHunterPoint = 0;
     cUnit* mpNowLoading = nullptr;
@@ -225,8 +273,10 @@ class sMediator : public cSystem {
     cUnit* mpLoadMessage = nullptr;
     bool mTurboMode = false;
     bool mTurboCancel = false;
+    LinePause mLinePause;
     bool mSaveRequest = false;
     bool mProgressResetFlag = false;
+    CameraRestore mCameraRestore;
     int32_t mOptTextureResolution = 1; ///< 0 to 2
     int32_t mOptQuality = 1;           ///< 0 to 3
     int32_t mOptFrameRate = 2;         ///< 0 to 2

@@ -1,6 +1,7 @@
 #include "engine/app/cUnitWatch.h"
 #include "engine/app/sMain.h"
 #include "engine/app/sUnit.h"
+#include "engine/core/ZrPropertyList.h"
 #include "game/main/sDip.h"
 #include "game/main/sMediator.h"
 #include "game/player/uPlayer.h"
@@ -34,6 +35,38 @@ protected:
     sDip mDip;
     sMediator mHub;
 };
+
+TEST_F(sMediatorTest, ConstructionSetsTheStartValues) {
+    EXPECT_FALSE(mHub.mInit);
+    EXPECT_EQ(mHub.mMissionNo, 0);
+    EXPECT_EQ(mHub.mRoomNo, 998);
+    EXPECT_EQ(mHub.mEnemyDifficulty, 500.0f);
+    EXPECT_EQ(mHub.mGameDifficulty, 1);
+    EXPECT_EQ(mHub.mHellGoldOrbCnt, 3);
+    EXPECT_EQ(mHub.mSecretMissionNo, -1);
+    EXPECT_EQ(mHub.mResourceNameNum, -1);
+    EXPECT_STREQ(mHub.mResourceNameList[4095], "NULL");
+    EXPECT_EQ(mHub.mEnemyDeadSELimitMax, 4);
+    EXPECT_EQ(mHub.mKillChain.mTimer, 60.0f);
+    EXPECT_EQ(mHub.mPendingDrop.mEnemyKind, -1);
+    EXPECT_EQ(mHub.mEm025ZirUrir.mPartValue[8], 1000.0f);
+    EXPECT_FALSE(mHub.mLinePause.mPauseBits[30]);
+    EXPECT_TRUE(mHub.mLinePause.mSecondBits[30]);
+    EXPECT_TRUE(mHub.mSecretTimerOn && mHub.mSecretCounterOn);
+    EXPECT_EQ(sMediator::getInstance(), &mHub);
+
+    // The property list: groups closed, the enemy tables as ten entries each.
+    ZrPropertyList list;
+    mHub.createProperty(&list);
+    ZrProperty* tbl = list.find("mpAllDaemarTbl");
+    ASSERT_NE(tbl, nullptr);
+    EXPECT_EQ(tbl->getCount(), sMediator::ENEMY_TABLE_NUM);
+    EXPECT_NE(list.findTyped(ZrProperty::TYPE_GROUPEND, "Em025InfoThalmund"), nullptr);
+    EXPECT_NE(list.find("Em025CoreStatus_LegL"), nullptr);
+    ZrProperty* demo = list.find("DemoMaxFps");
+    ASSERT_NE(demo, nullptr);
+    EXPECT_EQ(demo->getF32(), 1.0f); // without a main system
+}
 
 TEST_F(sMediatorTest, DeadUnitsReadAsNullFromTheNextMove) {
     uPlayer* player = static_cast<uPlayer*>(addUnit(3, new uPlayer()));
