@@ -422,6 +422,51 @@ TEST_F(sKaldoMainOrderTest, PositionHoldTakesThePointAndReturnsThePlayerEverySix
     EXPECT_EQ(main->mpDip->mData.mPosHold_Pos.x, 0.0f);
 }
 
+/// Counts the property lists built of it; embeds one of its kind for the walk to enter.
+class cKaldoMainWalkUnit : public cUnit {
+    ZR_DTI_DECLARE(cKaldoMainWalkUnit)
+public:
+    class Part : public ZrObject {
+        ZR_DTI_DECLARE(Part)
+        void createProperty(ZrPropertyList* list) override {
+            ++sPartLists;
+            list->addField("mFlag", ZrProperty::TYPE_BOOL, 0, this, &mFlag);
+        }
+        bool mFlag = true;
+    };
+    void createProperty(ZrPropertyList* list) override {
+        cUnit::createProperty(list);
+        ++sLists;
+        list->addField("mPart", ZrProperty::TYPE_CLASS, 0, this, &mPart);
+        list->addField("mpSelf", ZrProperty::TYPE_CLASSREF, 0, this, &mpSelf);
+    }
+    Part mPart;
+    cKaldoMainWalkUnit* mpSelf = this;
+    static inline int sLists = 0;
+    static inline int sPartLists = 0;
+};
+ZR_DTI_DEFINE(cKaldoMainWalkUnit, cUnit, 0)
+ZR_DTI_DEFINE(cKaldoMainWalkUnit::Part, ZrObject, 0)
+
+TEST_F(sKaldoMainOrderTest, TheDebugWalkReadsEveryUnitsPropertiesOnTheDebugPadsButton) {
+    std::unique_ptr<sKaldoMain> main(new sKaldoMain());
+    main->move();
+    for (uint32_t line : {0u, 7u, 31u}) ASSERT_TRUE(main->mpUnit->addUnit(line, new cKaldoMainWalkUnit(), 0));
+    cKaldoMainWalkUnit::sLists = cKaldoMainWalkUnit::sPartLists = 0;
+    sKaldoPad::cPadInfo& debugPad = main->mpPad->mPadInfo[1];
+    debugPad.mBtn.trg = 0x2;
+    main->move(); // switch 163 off
+    EXPECT_EQ(cKaldoMainWalkUnit::sLists, 0);
+    main->mpDip->setSwitch(163, true);
+    debugPad.mBtn.trg = 0x1;
+    main->move(); // another button
+    EXPECT_EQ(cKaldoMainWalkUnit::sLists, 0);
+    debugPad.mBtn.trg = 0x2;
+    main->move();
+    EXPECT_EQ(cKaldoMainWalkUnit::sLists, 3);
+    EXPECT_EQ(cKaldoMainWalkUnit::sPartLists, 3); // embedded objects are walked into
+}
+
 TEST_F(sKaldoMainOrderTest, SixHundredHeadlessFramesLeaveNoLeaks) {
     KaldoMainRecorder rec;
     {
