@@ -3,6 +3,8 @@
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/gui/sGUI.h"
+#include "engine/io/ZrFile.h"
+#include "engine/io/ZrMemoryStream.h"
 #include "engine/io/ZrRegistry.h"
 #include "game/actor/sKaldoEffect.h"
 #include "game/debug/sKaldoDebug.h"
@@ -21,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -503,6 +507,61 @@ TEST(sKaldoMainTest, TheHubsRequestsReachTheFirstFramesTiming) {
     main.reset();
     EXPECT_EQ(sMediator::getInstance(), nullptr);
     EXPECT_EQ(sKaldoMain::getInstance(), nullptr);
+}
+
+/// The main system started in a temporary folder, whose "resource" folder is the
+/// resource system's.
+class sKaldoMainFilesTest : public ZrTempDirTest {
+protected:
+    void SetUp() override {
+        ZrTempDirTest::SetUp();
+        mSavedDir = std::filesystem::current_path();
+        std::filesystem::create_directories(mDir / "resource");
+        ASSERT_TRUE(ZrFile::setCurrentDirectory(ZrFile::fromHostPath(mDir.c_str()).c_str()));
+        sKaldoMain::setStartupMode(0, "");
+    }
+    void TearDown() override {
+        (void)ZrFile::setCurrentDirectory(ZrFile::fromHostPath(mSavedDir.c_str()).c_str());
+        ZrTempDirTest::TearDown();
+    }
+    void writeResource(const char* name, ZrMemoryStream& bytes) {
+        std::ofstream(mDir / "resource" / name, std::ios::binary).write(bytes.getBuffer(), bytes.tell());
+    }
+    std::filesystem::path mSavedDir;
+};
+
+TEST_F(sKaldoMainFilesTest, WithoutItsFilesTheMainSystemStartsQuietlyOnItsDefaults) {
+    KaldoMainRecorder rec;
+    std::unique_ptr<sKaldoMain> main(new sKaldoMain());
+    EXPECT_EQ(main->mFps, 60.0f);
+    EXPECT_EQ(main->mMaxFps, 120.0f);
+    EXPECT_EQ(rec.mText.find("vini.xml"), std::string::npos) << rec.mText;
+    EXPECT_FALSE(kaldoMainHas(rec.take(), "sMain::loadScene"));
+}
+
+TEST_F(sKaldoMainFilesTest, TheConfigurationTreeAndTheStartUpSceneAreRead) {
+    {
+        sMain written;
+        written.mFps = 50.0f;
+        ZrMemoryStream config;
+        ASSERT_TRUE(written.saveConfig(&config));
+        writeResource("vini.xml", config);
+        ZrMemoryStream scene;
+        ASSERT_TRUE(written.saveScene(&scene));
+        writeResource("romstartup.bcw", scene);
+    }
+    KaldoMainRecorder rec;
+    std::unique_ptr<sKaldoMain> main(new sKaldoMain());
+    // The configuration reaches the frame system before the first frame's requests.
+    EXPECT_EQ(main->mFps, 50.0f);
+    // The scene is read after every system has been asked to clear.
+    const Steps steps = rec.take();
+    auto scene = std::find(steps.begin(), steps.end(), "sMain::loadScene");
+    ASSERT_NE(scene, steps.end());
+    auto clear = std::find(steps.begin(), steps.end(), "sGpuParticle::clear");
+    auto lastClear = std::find(steps.begin(), steps.end(), "sExceptionHandler::clear");
+    EXPECT_TRUE(scene < clear && clear < lastClear) << "clear runs after the scene step is named";
+    EXPECT_TRUE(std::find(steps.begin(), scene, "sArea::requestArea aInit") != scene);
 }
 
 class sKaldoMainSettingsTest : public ZrTempDirTest {};
