@@ -141,13 +141,19 @@ sDip::~sDip() {
 }
 
 bool sDip::setSwitch(uint32_t n, bool on) {
-    if (n >= cDipData::SWITCH_NUM) return false;
+    if (n >= cDipData::SWITCH_NUM) {
+        ++mRefusedNum;
+        return false;
+    }
     mData.mDipSw[n] = on;
     return true;
 }
 
 bool sDip::setParam(uint32_t n, int32_t value) {
-    if (n >= cDipData::PARAM_NUM) return false;
+    if (n >= cDipData::PARAM_NUM) {
+        ++mRefusedNum;
+        return false;
+    }
     mData.mDipParam[n] = value;
     return true;
 }

@@ -104,12 +104,14 @@ class sDip : public cSystem {
 
     /// True when switch `n` is on; false for a number past the board.
     [[nodiscard]] bool isOn(uint32_t n) const { return n < cDipData::SWITCH_NUM && mData.mDipSw[n]; }
-    /// Sets switch `n`; false (nothing written) for a number past the board.
+    /// Sets switch `n`; false (nothing written, counted) for a number past the board.
     bool setSwitch(uint32_t n, bool on);
     /// Parameter `n`, or -1 for a number past the board.
     [[nodiscard]] int32_t getParam(uint32_t n) const { return n < cDipData::PARAM_NUM ? mData.mDipParam[n] : -1; }
-    /// Sets parameter `n`; false (nothing written) for a number past the board.
+    /// Sets parameter `n`; false (nothing written, counted) for a number past the board.
     bool setParam(uint32_t n, int32_t value);
+    /// Writes refused for numbers past the board.
+    [[nodiscard]] uint32_t getRefusedNum() const { return mRefusedNum; }
 
     /// Every value back to its default now.
     void resetData();
@@ -125,5 +127,6 @@ class sDip : public cSystem {
     bool mStarted = false; ///< set at the first `move`
 
 private:
+    uint32_t mRefusedNum = 0;
     static sDip* spInstance;
 };

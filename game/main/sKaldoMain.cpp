@@ -636,8 +636,10 @@ void sKaldoMain::moveFrame() {
         mpNetwork->move();
         trace("sAchievement::move");
         mpAchievement->move();
-        trace("sCollisionGame::touchPhase");
-        if (!mpDip->isOn(112)) mpCollisionGame->touchPhase();
+        if (!mpDip->isOn(112)) {
+            trace("sCollisionGame::touchPhase");
+            mpCollisionGame->touchPhase();
+        }
         trace("sMediator::clearEnemyList");
         mpMediator->clearEnemyList();
         trace("sUnit::moveAfter");
@@ -646,8 +648,10 @@ void sKaldoMain::moveFrame() {
         mpUnit->sync();
         trace("sUnit::moveFinal");
         mpUnit->moveFinal();
-        trace("sCollisionGame::hitPhase");
-        if (!mpDip->isOn(113)) mpCollisionGame->hitPhase();
+        if (!mpDip->isOn(113)) {
+            trace("sCollisionGame::hitPhase");
+            mpCollisionGame->hitPhase();
+        }
         trace("sKaldoCollision::afterUnits");
         mpCollision->afterUnits();
         trace("sKaldoEffect::move");

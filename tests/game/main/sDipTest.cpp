@@ -106,6 +106,7 @@ TEST_F(sDipTest, TheBoardRefusesNumbersPastItsEnd) {
     EXPECT_TRUE(mDip.isOn(199));
     EXPECT_FALSE(mDip.setParam(9, 5));
     EXPECT_EQ(mDip.getParam(9), -1);
+    EXPECT_EQ(mDip.getRefusedNum(), 2u);
 }
 
 TEST_F(sDipTest, CostumesByCharacterId) {

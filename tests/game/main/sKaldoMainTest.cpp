@@ -333,6 +333,16 @@ TEST_F(sKaldoMainOrderTest, TheDebugPauseStopsOnlyTheGameUpdate) {
           "sAchievement::move", "sCamera::move", "sMessage::move", "sEnemyCtrl::move", "sShader2::move"}) {
         EXPECT_FALSE(kaldoMainHas(steps, stopped)) << stopped;
     }
+    // Switches 112 and 113 leave out the game collision's touch and hit phases.
+    main->mpKaldoDebug->mbPause = false;
+    main->mpDip->setSwitch(112, true);
+    main->move();
+    Steps unpaused = rec.take();
+    EXPECT_FALSE(kaldoMainHas(unpaused, "sCollisionGame::touchPhase"));
+    EXPECT_TRUE(kaldoMainHas(unpaused, "sCollisionGame::hitPhase"));
+    main->mpDip->setSwitch(113, true);
+    main->move();
+    EXPECT_FALSE(kaldoMainHas(rec.take(), "sCollisionGame::hitPhase"));
     for (const char* running : {"sKaldoPad::move", "sKeyboard::move", "sMouse::move", "sArea::move",
                                 "sRender::kickFrame", "sRender::move", "sRender::waitFrame", "sKaldoSound::move",
                                 "sKaldoMovie::move", "sBenchmark::move", "sSave::move", "sMediator::move"}) {
