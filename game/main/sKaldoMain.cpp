@@ -166,7 +166,8 @@ sKaldoMain::sKaldoMain() {
     mpCamera = create<sCamera>();
     if (!sDLC::getInstance()) (void)create<sDLC>();
     mpDip = create<sDip>();
-    // The shader system's package is named by its own subsystem: "app_shader\AppShaderPackage", flag 1.
+    // The shader system takes no package yet ("app_shader\AppShaderPackage", flag 1, once
+    // it loads packages).
     mpShader = create<sShader2>();
     mpTool = create<sKaldoTool>();
     mpPad = create<sKaldoPad>();
@@ -216,7 +217,7 @@ sKaldoMain::sKaldoMain() {
     if (mpCollisionGame) mpCollisionGame->clearBodies();
     mpMediator = create<sMediator>();
     mpProcessCtrl = create<sProcessCtrl>();
-    // The scene system's size (2048) comes with its own subsystem.
+    // The scene system takes no size yet (2048 once it pools its units).
     mpScene = create<sScene>();
     if (!sOccluder::getInstance()) (void)create<sOccluder>();
     mpOccluder = sOccluder::getInstance();

@@ -121,11 +121,7 @@ void ZrPlatformPad::shutdown() {
         if (s.mpController) SDL_GameControllerClose(s.mpController);
         s = {};
     }
-    // While the video layer runs, the thread that pumps its events also updates SDL's
-    // joysticks and waits on their lock; quitting the joystick layer from the pads' thread
-    // (the game thread) under it leaves that thread on a destroyed lock. The layer then
-    // stays up until SDL itself ends.
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     // SDL keeps per-thread data (its error text) for threads it did not create, such as
     // the game thread that runs the pads, until the thread gives it back.
     SDL_TLSCleanup();
