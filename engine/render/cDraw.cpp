@@ -336,6 +336,7 @@ void cDraw::bindFrame() {
     mBranchNum = 0;
     mSortedTagNum = 0;
     mUndoNum = 0;
+    bindRecordFrame();
 }
 
 void cDraw::begin(nDraw::Tag* tags, uint32_t count) {
@@ -428,6 +429,19 @@ void cDraw::endTag() { record(Call::END_TAG); }
 uint8_t* cDraw::allocCommandPage(uint32_t size) {
     const uint64_t bytes = (uint64_t(size) + COMMAND_PAGE_SIZE - 1) / COMMAND_PAGE_SIZE * COMMAND_PAGE_SIZE;
 
+    if (sRender* render = sRender::getInstance(); render && bytes != 0 && bytes < 0x80000000u) {
+        // The frame's command memory, where tags count their commands from. Sixteen bytes
+        // more, so that the page starts on a 16-byte boundary whatever was taken before it
+        // (constant blocks are read with their low four address bits masked).
+        auto* p = static_cast<uint8_t*>(render->allocCommandMemory(static_cast<uint32_t>(bytes) + 16));
+        if (!p) {
+            mpCmd = mpCmdEnd = nullptr;
+            return nullptr;
+        }
+        mpCmd = p + ((16 - (reinterpret_cast<uintptr_t>(p) & 15)) & 15);
+        mpCmdEnd = mpCmd + bytes;
+        return mpCmdEnd;
+    }
     if (bytes == 0 || bytes > mCommandMemoryLeft) {
         mpCmd = mpCmdEnd = nullptr;
         return nullptr;

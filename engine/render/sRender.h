@@ -194,6 +194,10 @@ class sRender : public cSystem {
     /// current temporary buffers (null when unmapped).
     [[nodiscard]] nDraw::VertexBuffer* getTempVertexBuffer() const;
     [[nodiscard]] nDraw::IndexBuffer* getTempIndexBuffer() const;
+    /// The first byte and the first index of the mapped temporary buffers (null when unmapped):
+    /// the bases draw commands count their vertex offsets and first indices from.
+    [[nodiscard]] uint8_t* getTempVertexBase() const { return mpTempVertexMap; }
+    [[nodiscard]] uint16_t* getTempIndexBase() const { return mpTempIndexMap; }
 
     /// Keeps a released draw resource until its frame has passed. Any thread. False (and the
     /// object counted as lost, printed once) when all `DEFERRED_RELEASE_NUM` places are taken.
