@@ -12,6 +12,7 @@
 #include "tests/support/ZrTestSupport.h"
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -302,6 +303,54 @@ TEST_F(cDrawRecordTest, PendingChangesAndTheKeyRange) {
         EXPECT_FALSE(mDraw.prepareShader(mDb.getObject(mTechnique), 0));
         EXPECT_NE(mDraw.mState.mDrawMode & 0x800, 0u);
     });
+}
+
+TEST_F(cDrawRecordTest, ContextsRecordOnFourThreadsIntoOneFrame) {
+    // Each thread draws 200 times on its own context; every fourth preparation asks for the
+    // missing pass, so the shader list is written from all threads at once.
+    constexpr uint32_t kThreads = 4, kDraws = 200;
+    std::vector<std::unique_ptr<cDraw>> draws;
+    std::vector<std::vector<Tag>> tags(kThreads, std::vector<Tag>(2 * kDraws));
+    for (uint32_t t = 0; t < kThreads; ++t) draws.push_back(std::make_unique<cDraw>());
+    ZrLogCapture log;
+    std::vector<uint32_t> recorded(kThreads, 0);
+    const auto calls = frame([&] {
+        std::vector<std::thread> threads;
+        for (uint32_t t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                cDraw& d = *draws[t];
+                d.begin(tags[t].data(), 2 * kDraws);
+                d.mState.mTechnique = mShaders->getObjectId(mTechnique);
+                d.mState.mShaderFlags |= 3u << 21;
+                for (uint32_t i = 0; i < kDraws; ++i) {
+                    d.mState.mTechniquePass = static_cast<uint8_t>(i % 4 == 3);
+                    d.mState.mShaderFlags |= 3;
+                    if (i % 8 == 0) d.setDrawScale(float(i));
+                    if (d.applyShader() && d.allocVertex(3, 8)) ++recorded[t];
+                    d.commitState();
+                }
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        for (uint32_t t = 0; t < kThreads; ++t) {
+            BranchCommand b;
+            b.mpTags = draws[t]->mpTag;
+            b.mTagNum = draws[t]->mTagNum;
+            record(b);
+        }
+    });
+    uint32_t total = 0;
+    for (uint32_t t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(recorded[t], kDraws * 3 / 4) << t;
+        EXPECT_EQ(draws[t]->mTagNum, recorded[t]) << t;
+        total += recorded[t];
+    }
+    EXPECT_EQ(only(calls, "draw").size(), total);
+    EXPECT_EQ(mDevice.getErrorNum(), 0u) << mDevice.getErrors().front();
+    EXPECT_EQ(mShaders->getShaderListNum(), 1u) << "one missing key, one record";
+    size_t reported = 0;
+    for (const std::string& l : log.lines(ZrLog::CHANNEL_ERROR)) reported += l.rfind("[SHADERKEY]", 0) == 0;
+    EXPECT_EQ(reported, 1u);
 }
 
 } // namespace
