@@ -2,6 +2,9 @@
 
 #include "engine/core/ZrCrc32.h"
 #include "engine/core/ZrLog.h"
+#include "engine/core/ZrProperty.h"
+#include "engine/core/ZrPropertyList.h"
+#include "engine/render/cDraw.h"
 #include "engine/render/sRender.h"
 #include "engine/render/shader/ShaderEntry.h"
 #include "engine/render/shader/rShader2.h"
@@ -618,4 +621,109 @@ const char* sShader2::getPlatformName(int32_t id) {
     case 12: return "XB1";
     default: return "Undefined";
     }
+}
+
+// --- settings ------------------------------------------------------------------------------
+
+void sShader2::setDynamicShaderPickerIndex(uint32_t index) {
+    if (index == 0xFFFFFFFFu) index = 0;
+    lock();
+    const uint32_t n = static_cast<uint32_t>(mShaderList.size());
+    if (n == 0) {
+        mDynamicShaderPickerIndex = 0;
+        mDynamicShaderPickId = 0;
+        mDynamicShaderPickSegment = "root";
+        unlock();
+        return;
+    }
+    if (index >= n) index = n - 1;
+    if (mDynamicShaderPickerCurrentSegmentOnly) {
+        // Forward from a step up, backward from a step down; wrapping, once around at most.
+        const bool forward = index > mDynamicShaderPickerIndex;
+        uint32_t i = index;
+        for (uint32_t step = 0; step < n; ++step) {
+            if (mShaderList[i].mKind & LIST_AREA) {
+                index = i;
+                break;
+            }
+            i = forward ? (i + 1) % n : (i + n - 1) % n;
+        }
+    }
+    const ListRecord& r = mShaderList[index];
+    mDynamicShaderPickerIndex = index;
+    mDynamicShaderPickId = (uint64_t(r.mKeyHigh) << 32) | r.mKeyLow;
+    mDynamicShaderPickSegment = (r.mKind & LIST_AREA) ? mAreaName : "root";
+    unlock();
+}
+
+namespace {
+
+sShader2* shaderProps(void* owner) { return static_cast<sShader2*>(owner); }
+
+} // namespace
+
+void sShader2::createProperty(ZrPropertyList* list) {
+    cSystem::createProperty(list);
+    using P = ZrProperty;
+    constexpr uint16_t kInfo = P::ATTR_READONLY | P::ATTR_NOSTORE;
+    constexpr uint16_t kHeader = P::ATTR_NOSTORE | P::ATTR_HEADER;
+    // The database is bound once at start: shown, never set through the list.
+    const uint16_t resourceType = P::findTypeCode("resource");
+    list->addField("mpShader", resourceType ? resourceType : uint16_t(P::TYPE_CLASSREF), kInfo, this, &mpDatabase);
+    list->addAccessor("mShaderNum", P::TYPE_U32, kInfo, this,
+                      +[](void* o) -> uint32_t { return shaderProps(o)->getShaderListNum(); }, nullptr);
+    list->addAccessor("mDynamicShaderLoading", P::TYPE_BOOL, 0, this,
+                      +[](void* o) -> uint8_t { return shaderProps(o)->mbDynamicShaderLoading ? 1 : 0; },
+                      +[](void* o, uint8_t on) { shaderProps(o)->setDynamicShaderLoading(on != 0); });
+    list->addField("Debug", P::TYPE_GROUP, kHeader, this, nullptr);
+    list->addField("mTraceHLSLCode", P::TYPE_BOOL, 0, this, &mTraceHLSLCode);
+    list->addField("mTracePreHLSLCode", P::TYPE_BOOL, 0, this, &mTracePreHLSLCode);
+    list->addField("mTracePreAssemblyCode", P::TYPE_BOOL, 0, this, &mTracePreAssemblyCode);
+    list->addField("mUseReferenceShader", P::TYPE_BOOL, 0, this, &mUseReferenceShader);
+    list->addAccessor("mConflictSIDNum", P::TYPE_U32, kInfo, this,
+                      +[](void* o) -> uint32_t { return static_cast<uint32_t>(shaderProps(o)->mConflict.size()); },
+                      nullptr);
+    list->addField("mDuplicatedShader", P::TYPE_U32, kInfo, this, &mDuplicatedShader);
+    list->addField("ShaderPicker", P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE, this, nullptr);
+    list->addField("mEnableShaderPicker", P::TYPE_BOOL, 0, this, &mEnableShaderPicker);
+    list->addField("mShaderPickerIndex", P::TYPE_U32, 0, this, &mShaderPickerIndex);
+    list->addField("ShaderPickerId", P::TYPE_GROUP, kHeader, this, nullptr);
+    list->addField("mShaderPickId", P::TYPE_U64, P::ATTR_ARRAY, this, mShaderPickId, 4);
+    list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
+    list->addField("DynamicShaderPicker", P::TYPE_GROUP, kHeader, this, nullptr);
+    list->addAccessor("mDynamicShaderPickerIndex", P::TYPE_U32, P::ATTR_NOSTORE, this,
+                      +[](void* o) -> uint32_t { return shaderProps(o)->getDynamicShaderPickerIndex(); },
+                      +[](void* o, uint32_t i) { shaderProps(o)->setDynamicShaderPickerIndex(i); });
+    list->addField("mDynamicShaderPickerCurrentSegmentOnly", P::TYPE_BOOL, 0, this,
+                   &mDynamicShaderPickerCurrentSegmentOnly);
+    list->addField("mDynamicShaderPickId", P::TYPE_U64, 0, this, &mDynamicShaderPickId);
+    list->addAccessor("mDynamicShaderPickSegment", P::TYPE_STRING, kInfo, this,
+                      +[](void* o) -> const char* { return shaderProps(o)->mDynamicShaderPickSegment.c_str(); },
+                      nullptr);
+    list->addField("ShaderPickerColor", P::TYPE_GROUP, kHeader, this, nullptr);
+    list->addField("mShaderPickerColor", P::TYPE_COLOR, P::ATTR_ARRAY, this, mShaderPickerColor, 4);
+    list->addField("mDynamicShaderPickerColor", P::TYPE_COLOR, 0, this, &mDynamicShaderPickerColor);
+    list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
+    list->addField("", P::TYPE_PAGEEND, P::ATTR_NOSTORE, this, nullptr);
+}
+
+void sShader2::writePickerConstants(cDraw* draw) {
+    if (!draw || PICKER_CONSTANT_SLOT >= draw->mParamNum) return;
+    draw->mDrawFlags |= 0x2;
+    const ParamDesc& desc = PICKER_CONSTANT_SLOT < mParamDesc.size() ? mParamDesc[PICKER_CONSTANT_SLOT] : ParamDesc();
+    // Never smaller than the 20 floats written here.
+    const uint32_t words = std::max<uint32_t>(desc.mSize, 20);
+    const uint32_t bytes = (words * 4 + 15) & ~15u;
+    if (auto* block = static_cast<float*>(draw->reserveCommand(bytes))) {
+        std::memset(block, 0, bytes);
+        if (desc.mpDefault) std::memcpy(block, desc.mpDefault, size_t(desc.mSize) * 4);
+        // setParam logs the old value first while the undo log is on, and marks the state dirty.
+        draw->setParam(PICKER_CONSTANT_SLOT, reinterpret_cast<uintptr_t>(block), PICKER_CONSTANT_SLOT);
+        for (uint32_t c = 0; c < 5; ++c) {
+            const ZrColor& color = c < 4 ? mShaderPickerColor[c] : mDynamicShaderPickerColor;
+            const uint8_t bytesOf[4] = {color.r, color.g, color.b, color.a};
+            for (uint32_t k = 0; k < 4; ++k) block[c * 4 + k] = float(bytesOf[k]) / 255.0f;
+        }
+    }
+    draw->mDrawFlags &= ~0x2u;
 }

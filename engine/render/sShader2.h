@@ -26,12 +26,14 @@
 // counted, printed once, and further missing keys are not printed.
 
 #include "engine/app/cSystem.h"
+#include "engine/core/ZrColor.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class cDraw;
 class rShader2;
 class rShaderPackage;
 class ZrGpuBuffer;
@@ -61,6 +63,8 @@ class sShader2 : public cSystem {
     /// The technique that draws picked shaders in their colour, one pass per colour.
     static constexpr uint32_t PICKER_TECHNIQUE_INDEX = 2911;
     static constexpr uint32_t PICKER_TECHNIQUE_ID = 0x48a50b5f;
+    /// The constant buffer the picker colours are written into.
+    static constexpr uint32_t PICKER_CONSTANT_SLOT = 368;
     /// Kind word of a shader-list record: kind 5, bit 16 a key reported missing, bit 31 an
     /// area technique.
     static constexpr uint32_t LIST_KIND = 5;
@@ -193,12 +197,35 @@ class sShader2 : public cSystem {
     void setDynamicShaderLoading(bool on);
     [[nodiscard]] bool isDynamicShaderLoading() const { return mbDynamicShaderLoading; }
 
+    /// The settings, in this order: "mpShader", "mShaderNum", "mDynamicShaderLoading", the
+    /// "Debug" group (trace switches, "mUseReferenceShader", "mConflictSIDNum",
+    /// "mDuplicatedShader") and the "ShaderPicker" page (picked keys, the dynamic picker
+    /// and the colours).
+    void createProperty(ZrPropertyList* list) override;
+    /// Writes the four picker colours and the dynamic picker colour (bytes / 255) into a new
+    /// block of the picker constant buffer in `draw`'s command memory and binds it there.
+    void writePickerConstants(cDraw* draw);
+    /// Picks record `index` of the shader list (-1: 0; clamped to the list) as the key drawn
+    /// in the dynamic picker colour; with `mDynamicShaderPickerCurrentSegmentOnly` the
+    /// nearest area shader in the direction of the step, once around the list at most.
+    void setDynamicShaderPickerIndex(uint32_t index);
+    [[nodiscard]] uint32_t getDynamicShaderPickerIndex() const { return mDynamicShaderPickerIndex; }
+
     /// Prefer the reference functions of the database when they have a shader (default on).
     bool mUseReferenceShader = true;
     /// The picker: keys drawn in colours 0-3, and the dynamically picked key (colour 4).
     bool mEnableShaderPicker = false;
     uint64_t mShaderPickId[4] = {};
     uint64_t mDynamicShaderPickId = 0;
+    bool mDynamicShaderPickerCurrentSegmentOnly = false;
+    std::string mDynamicShaderPickSegment = "root";
+    uint32_t mShaderPickerIndex = 0; ///< kept for the property editor; nothing reads it
+    ZrColor mShaderPickerColor[4];
+    ZrColor mDynamicShaderPickerColor;
+    /// Trace switches of the shader tools; nothing here reads them.
+    bool mTraceHLSLCode = false, mTracePreHLSLCode = false, mTracePreAssemblyCode = false;
+    /// Identical shaders found in more than one package.
+    uint32_t mDuplicatedShader = 0;
     /// The area package's name ("root" stands for shaders outside it).
     std::string mAreaName;
     /// The 256 parameter handles the clip modes select slot 1080 from (0: none).
@@ -256,6 +283,7 @@ private:
     std::vector<uint32_t> mConflict;
     std::vector<ListRecord> mShaderList;   ///< under the system lock
     bool mbDynamicShaderLoading = false;
+    uint32_t mDynamicShaderPickerIndex = 0;
     std::atomic<uint32_t> mListOverflowNum{0};
     mutable std::atomic<uint32_t> mKeyOverflowNum{0};
 

@@ -8,6 +8,8 @@
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/rShaderPackage.h"
 #include "platform/gpu/ZrGpuRecordingDevice.h"
+#include "engine/render/cDraw.h"
+#include "tests/support/ZrTestPropertyList.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -399,6 +401,111 @@ TEST_F(sShader2Test, PlatformNames) {
     const std::pair<int32_t, const char*> names[] = {{0, "DX9"},  {2, "DX9"},       {3, "DX10"},      {4, "DX101"},
                                                      {8, "Undefined"}, {12, "XB1"}, {13, "Undefined"}, {-5, "Undefined"}};
     for (const auto& [id, name] : names) EXPECT_STREQ(sShader2::getPlatformName(id), name) << id;
+}
+
+TEST_F(sShader2Test, TheSettingsListAndTheDynamicPicker) {
+    mDb.getObject(mFallback)->mbArea = true;
+    bind();
+    ZrPropertyList list;
+    mShaders->createProperty(&list);
+    using P = ZrProperty;
+    constexpr uint16_t kInfo = P::ATTR_READONLY | P::ATTR_NOSTORE, kHeader = P::ATTR_NOSTORE | P::ATTR_HEADER;
+    const uint16_t resource = P::findTypeCode("resource") ? P::findTypeCode("resource") : uint16_t(P::TYPE_CLASSREF);
+    const ZrPropertyRow rows[] = {
+        {"mpShader", resource, kInfo},
+        {"mShaderNum", P::TYPE_U32, kInfo | P::ATTR_ACCESSOR},
+        {"mDynamicShaderLoading", P::TYPE_BOOL, P::ATTR_ACCESSOR},
+        {"Debug", P::TYPE_GROUP, kHeader},
+        {"mTraceHLSLCode", P::TYPE_BOOL, 0},
+        {"mTracePreHLSLCode", P::TYPE_BOOL, 0},
+        {"mTracePreAssemblyCode", P::TYPE_BOOL, 0},
+        {"mUseReferenceShader", P::TYPE_BOOL, 0},
+        {"mConflictSIDNum", P::TYPE_U32, kInfo | P::ATTR_ACCESSOR},
+        {"mDuplicatedShader", P::TYPE_U32, kInfo},
+        {"ShaderPicker", P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE},
+        {"mEnableShaderPicker", P::TYPE_BOOL, 0},
+        {"mShaderPickerIndex", P::TYPE_U32, 0},
+        {"ShaderPickerId", P::TYPE_GROUP, kHeader},
+        {"mShaderPickId", P::TYPE_U64, P::ATTR_ARRAY},
+        {"", P::TYPE_GROUPEND, P::ATTR_NOSTORE},
+        {"DynamicShaderPicker", P::TYPE_GROUP, kHeader},
+        {"mDynamicShaderPickerIndex", P::TYPE_U32, P::ATTR_NOSTORE | P::ATTR_ACCESSOR},
+        {"mDynamicShaderPickerCurrentSegmentOnly", P::TYPE_BOOL, 0},
+        {"mDynamicShaderPickId", P::TYPE_U64, 0},
+        {"mDynamicShaderPickSegment", P::TYPE_STRING, kInfo | P::ATTR_ACCESSOR},
+        {"ShaderPickerColor", P::TYPE_GROUP, kHeader},
+        {"mShaderPickerColor", P::TYPE_COLOR, P::ATTR_ARRAY},
+        {"mDynamicShaderPickerColor", P::TYPE_COLOR, 0},
+        {"", P::TYPE_GROUPEND, P::ATTR_NOSTORE},
+        {"", P::TYPE_PAGEEND, P::ATTR_NOSTORE},
+    };
+    const uint32_t first = list.getCount() - static_cast<uint32_t>(std::size(rows));
+    expectPropertyRun(list, first, rows);
+
+    // The shader list: two root keys, one area key, one root key.
+    mShaders->mAreaName = "st100";
+    ZrLogCapture log;
+    mTable[mOption].mKey = 1;
+    EXPECT_EQ(get(), nullptr);
+    mTable[mOption].mKey = 2;
+    EXPECT_EQ(get(), nullptr);
+    EXPECT_EQ(mShaders->getShader(mShaders->getObjectId(mFallback), 0, mTable.data(), mLayouts, 0x13, 0), nullptr);
+    mTable[mOption].mKey = 3;
+    EXPECT_EQ(get(), nullptr);
+    ASSERT_EQ(mShaders->getShaderListNum(), 4u);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "[SHADERKEY]:DX101\\st100:"));
+    auto keyOf = [&](uint32_t i) {
+        const sShader2::ListRecord r = mShaders->getShaderListRecord(i);
+        return (uint64_t(r.mKeyHigh) << 32) | r.mKeyLow;
+    };
+
+    list.find("mDynamicShaderPickerIndex")->setU32(1);
+    EXPECT_EQ(mShaders->mDynamicShaderPickId, keyOf(1));
+    EXPECT_EQ(mShaders->mDynamicShaderPickSegment, "root");
+    // Area shaders only: forward from a step up, wrapping; backward from a step down.
+    mShaders->mDynamicShaderPickerCurrentSegmentOnly = true;
+    struct Step {
+        uint32_t mAsk, mGot;
+    };
+    for (const Step& step : {Step{3, 2}, Step{10, 2}, Step{0xFFFFFFFFu, 2}}) {
+        mShaders->setDynamicShaderPickerIndex(step.mAsk);
+        EXPECT_EQ(mShaders->getDynamicShaderPickerIndex(), step.mGot) << step.mAsk;
+        EXPECT_EQ(mShaders->mDynamicShaderPickId, keyOf(2));
+        EXPECT_EQ(mShaders->mDynamicShaderPickSegment, "st100");
+    }
+    mShaders->mDynamicShaderPickerCurrentSegmentOnly = false;
+    mShaders->setDynamicShaderPickerIndex(10);
+    EXPECT_EQ(mShaders->getDynamicShaderPickerIndex(), 3u);
+}
+
+TEST_F(sShader2Test, PickerConstantsAreWrittenIntoANewBlockOfTheContext) {
+    while (mDb.getObjectNum() < sShader2::PICKER_CONSTANT_SLOT)
+        mDb.addObject(("pPickerFiller" + std::to_string(mDb.getObjectNum())).c_str(), rShader2::KIND_PARAMETER);
+    ASSERT_EQ(mDb.addObject("CBShaderPicker", rShader2::KIND_CONSTANT_BUFFER), sShader2::PICKER_CONSTANT_SLOT);
+    std::vector<uint32_t> defaults(24);
+    for (uint32_t i = 0; i < 24; ++i) defaults[i] = 0x1000 + i;
+    mDb.getObject(sShader2::PICKER_CONSTANT_SLOT)->mContents = defaults;
+    bind();
+    mShaders->mShaderPickerColor[1] = ZrColor(255, 0, 51, 102);
+    mShaders->mDynamicShaderPickerColor = ZrColor(0, 255, 0, 255);
+    cDraw draw;
+    nDraw::Tag tags[8];
+    draw.begin(tags, 8);
+    // A multi-pass recording with its undo log on: the old binding is logged.
+    draw.mDrawFlags |= 0x80;
+    const sShader2::Param before = *draw.getParam(sShader2::PICKER_CONSTANT_SLOT);
+    mShaders->writePickerConstants(&draw);
+    EXPECT_EQ(draw.mDrawFlags & 0x2, 0u);
+    ASSERT_EQ(draw.mUndoNum, 1u);
+    EXPECT_EQ(draw.mUndo[0].mOld, before);
+    const auto* block = reinterpret_cast<const float*>(draw.getParam(sShader2::PICKER_CONSTANT_SLOT)->mValue);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) & 15, 0u);
+    EXPECT_NE(draw.mState.mShaderFlags & 1, 0u);
+    const float expect[20] = {0, 0, 0, 0, 1, 0, 0.2f, 0.4f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1};
+    for (uint32_t i = 0; i < 20; ++i) EXPECT_FLOAT_EQ(block[i], expect[i]) << i;
+    // The rest of the block is the buffer's defaults.
+    for (uint32_t i = 20; i < 24; ++i) EXPECT_EQ(reinterpret_cast<const uint32_t*>(block)[i], 0x1000 + i) << i;
 }
 
 using sShader2DeathTest = sShader2Test;
