@@ -12,6 +12,7 @@
 #include "tests/support/ZrTestSupport.h"
 
 #include <cstring>
+#include <random>
 #include <thread>
 
 namespace {
@@ -351,6 +352,78 @@ TEST_F(cDrawRecordTest, ContextsRecordOnFourThreadsIntoOneFrame) {
     size_t reported = 0;
     for (const std::string& l : log.lines(ZrLog::CHANNEL_ERROR)) reported += l.rfind("[SHADERKEY]", 0) == 0;
     EXPECT_EQ(reported, 1u);
+}
+
+TEST_F(cDrawRecordTest, SeededMixedRecordingOnSeveralContextsPassesTheDeviceChecks) {
+    // Three contexts, 400 random steps each: state changes, pending records, draw scales,
+    // technique passes that fail, plain and indexed draws of changing strides, commits.
+    constexpr uint32_t kContexts = 3, kSteps = 400;
+    std::mt19937 random(18);
+    std::vector<std::unique_ptr<cDraw>> draws;
+    std::vector<std::vector<Tag>> tags(kContexts, std::vector<Tag>(2 * kSteps));
+    for (uint32_t c = 0; c < kContexts; ++c) draws.push_back(std::make_unique<cDraw>());
+    cDraw::Pending pending;
+    pending.mpBlendState = mCoverage;
+    pending.mClipEnable = 1;
+    pending.mClipRef = 40;
+    uint32_t recorded = 0;
+    ZrLogCapture log;
+    const auto calls = frame([&] {
+        for (uint32_t c = 0; c < kContexts; ++c) {
+            draws[c]->begin(tags[c].data(), 2 * kSteps);
+            draws[c]->mState.mTechnique = mShaders->getObjectId(mTechnique);
+            draws[c]->mState.mShaderFlags |= 4u << 21;
+        }
+        for (uint32_t step = 0; step < kContexts * kSteps; ++step) {
+            cDraw& d = *draws[random() % kContexts];
+            switch (random() % 8) {
+            case 0: d.setDrawScale(float(random() % 4)); break;
+            case 1:
+                d.mState.mViewport[0] = {0, 0, int32_t(random() % WIDTH) + 1, int32_t(random() % HEIGHT) + 1};
+                d.mState.mTargetFlags |= 0x8;
+                break;
+            case 2:
+                d.mState.mTechniquePass = static_cast<uint8_t>(random() % 5 == 0);
+                d.mState.mShaderFlags |= 3;
+                break;
+            case 3:
+                d.mpPending = &pending;
+                d.mPendingFlag[random() % cDraw::PENDING_FLAG_NUM] = 1;
+                d.applyPending();
+                break;
+            default: {
+                if (!d.applyShader()) {
+                    d.commitState();
+                    break;
+                }
+                const uint32_t stride = 4 * (1 + random() % 4), count = 3 + random() % 30;
+                if (random() % 2) {
+                    if (d.allocVertex(count, stride)) ++recorded;
+                } else {
+                    uint16_t* index = nullptr;
+                    const uint32_t indices = 3 + random() % 60;
+                    if (d.allocVertexIndex(random() % 3, count, indices, stride, &index)) {
+                        for (uint32_t i = 0; i < indices; ++i) index[i] = static_cast<uint16_t>(random() % count);
+                        ++recorded;
+                    }
+                }
+                d.commitState();
+            }
+            }
+        }
+        for (uint32_t c = 0; c < kContexts; ++c) {
+            BranchCommand b;
+            b.mpTags = draws[c]->mpTag;
+            b.mTagNum = draws[c]->mTagNum;
+            record(b);
+        }
+    });
+    EXPECT_GT(recorded, kContexts * kSteps / 4);
+    // Indexed draws of one context follow one another without a gap, so none is merged:
+    // every recorded draw reaches the device.
+    EXPECT_EQ(only(calls, "draw").size() + only(calls, "drawIndexed").size(), recorded);
+    EXPECT_GT(only(calls, "drawIndexed").size(), 0u);
+    EXPECT_EQ(mDevice.getErrorNum(), 0u) << mDevice.getErrors().front();
 }
 
 } // namespace
