@@ -8,6 +8,7 @@
 // every 32nd), each prepared with `applyShader` and recorded with
 // `allocVertex`, on 1 and 4 draw contexts (4 threads, 2,500 draws each), beside
 // the floor: the same 64-byte commands and 8-byte tags written with memcpy.
+// The 4-context run is timed a second time with one busy process per core.
 // The frame sort is not timed here yet.
 #include "engine/render/cDraw.h"
 #include "engine/render/device/nDrawCommand.h"
@@ -22,11 +23,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <cstring>
 #include <functional>
 #include <thread>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <memory>
 #include <new>
 #include <vector>
@@ -313,7 +319,35 @@ private:
     std::vector<std::thread> mThreads;
 };
 
+/// One spinning process per core while it lives (range(1) != 0), started before any thread
+/// of the benchmark and killed after it.
+class RecordBenchBusy {
+public:
+    explicit RecordBenchBusy(bool on) {
+        if (!on) return;
+        const uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
+        for (uint32_t i = 0; i < cores; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                volatile uint64_t spin = 0;
+                for (;;) {
+                    spin = 1; // a volatile store: the loop has a side effect and stays
+                }
+            }
+            if (pid > 0) mPids.push_back(pid);
+        }
+    }
+    ~RecordBenchBusy() {
+        for (pid_t pid : mPids) kill(pid, SIGKILL);
+        for (pid_t pid : mPids) waitpid(pid, nullptr, 0);
+    }
+
+private:
+    std::vector<pid_t> mPids;
+};
+
 void renderRecordOurs(benchmark::State& state) {
+    const RecordBenchBusy busy(state.range(1) != 0);
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     RecordBenchScene scene(n);
     std::atomic<bool> ok{true};
@@ -336,6 +370,7 @@ void renderRecordOurs(benchmark::State& state) {
 
 void renderRecordFloor(benchmark::State& state) {
     // The bytes a draw leaves behind, a 64-byte command and an 8-byte tag, copied.
+    const RecordBenchBusy busy(state.range(1) != 0);
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     const uint32_t share = kRecordBenchDraws / n;
     std::vector<std::vector<uint8_t>> memory(n, std::vector<uint8_t>(size_t(share) * 64));
@@ -360,10 +395,12 @@ void renderRecordFloor(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(renderRecordOurs)->Name("render_record_1/ours")->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(renderRecordFloor)->Name("render_record_1/floor_memcpy")->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(renderRecordOurs)->Name("render_record_4/ours")->Arg(kRecordBenchThreads)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(renderRecordFloor)->Name("render_record_4/floor_memcpy")->Arg(kRecordBenchThreads)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(renderRecordOurs)->Name("render_record_1/ours")->Args({1, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(renderRecordFloor)->Name("render_record_1/floor_memcpy")->Args({1, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(renderRecordOurs)->Name("render_record_4/ours")->Args({kRecordBenchThreads, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(renderRecordFloor)->Name("render_record_4/floor_memcpy")->Args({kRecordBenchThreads, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(renderRecordOurs)->Name("render_record_4_busy/ours")->Args({kRecordBenchThreads, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(renderRecordFloor)->Name("render_record_4_busy/floor_memcpy")->Args({kRecordBenchThreads, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK(renderExecuteOurs)->Name("render_execute/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(renderExecuteFloor)->Name("render_execute/floor_calls")->Unit(benchmark::kMicrosecond);
