@@ -331,7 +331,9 @@ public:
             if (pid == 0) {
                 volatile uint64_t spin = 0;
                 for (;;) {
-                    spin = 1; // a volatile store: the loop has a side effect and stays
+                    // A volatile load and store: the loop has side effects and stays.
+                    const uint64_t next = spin + 1;
+                    spin = next;
                 }
             }
             if (pid > 0) mPids.push_back(pid);
