@@ -106,10 +106,13 @@ void sShader2::setParamTables(uint32_t n) {
 
 void sShader2::releaseObjects() {
     sRender* render = sRender::getInstance();
+    // Released only on the device they were made on, while it is still the renderer's (or
+    // the current) one; a device already gone took its objects with it.
+    ZrGpuDevice* device = mpDevice == sRender::getDevice() ? mpDevice : nullptr;
     for (size_t i = 0; i < mConstantBuffer.size(); ++i) {
         if (!mConstantBuffer[i]) continue;
         if (render) render->setConstantBuffer(static_cast<uint32_t>(i), nullptr);
-        if (mpDevice) mpDevice->release(mConstantBuffer[i]);
+        if (device) device->release(mConstantBuffer[i]);
     }
     mConstantBuffer.clear();
     ::operator delete[](mpDefaultBlocks, std::align_val_t(16));
