@@ -194,8 +194,9 @@ class sRender : public cSystem {
     /// current temporary buffers (null when unmapped).
     [[nodiscard]] nDraw::VertexBuffer* getTempVertexBuffer() const;
     [[nodiscard]] nDraw::IndexBuffer* getTempIndexBuffer() const;
-    /// The first byte and the first index of the mapped temporary buffers (null when unmapped):
-    /// the bases draw commands count their vertex offsets and first indices from.
+    /// The bases of the frame's vertex and index pools: where the mapped temporary buffers
+    /// begin (null while unmapped). Draw contexts count stream offsets and first indices
+    /// from them.
     [[nodiscard]] uint8_t* getTempVertexBase() const { return mpTempVertexMap; }
     [[nodiscard]] uint16_t* getTempIndexBase() const { return mpTempIndexMap; }
 
