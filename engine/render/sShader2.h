@@ -117,17 +117,6 @@ class sShader2 : public cSystem {
     /// The renderer's sRGB switch as it was when this system started.
     [[nodiscard]] bool isSRGBEnable() const { return mbSRGBEnable; }
 
-    /// The parameter tables draw contexts start every frame from: `getParamNum` slots of
-    /// descriptors and defaults. `bindObjects` fills them from the database;
-    /// `setParamTables` makes them `n` slots (at most `PARAM_SLOT_NUM`) of zero defaults
-    /// and empty descriptors.
-    void setParamTables(uint32_t n);
-    [[nodiscard]] uint32_t getParamNum() const { return static_cast<uint32_t>(mParamDefault.size()); }
-    [[nodiscard]] const Param* getParamDefault() const { return mParamDefault.data(); }
-    [[nodiscard]] const ParamDesc* getParamDesc() const { return mParamDesc.data(); }
-    std::vector<Param> mParamDefault;
-    std::vector<ParamDesc> mParamDesc;
-
     // --- the database and its objects (game thread, between frames) ---------------------
 
     /// Binds `database` (not owned; it must outlive the binding): the default table, the
@@ -230,6 +219,16 @@ class sShader2 : public cSystem {
     std::string mAreaName;
     /// The 256 parameter handles the clip modes select slot 1080 from (0: none).
     uint32_t mClipHandle[256] = {};
+
+    /// The parameter tables draw contexts start every frame from: `getParamNum` slots of
+    /// descriptors and defaults. The database loader fills them; `setParamTables` makes
+    /// them `n` slots (at most `PARAM_SLOT_NUM`) of zero defaults and empty descriptors.
+    void setParamTables(uint32_t n);
+    [[nodiscard]] uint32_t getParamNum() const { return static_cast<uint32_t>(mParamDefault.size()); }
+    [[nodiscard]] const Param* getParamDefault() const { return mParamDefault.data(); }
+    [[nodiscard]] const ParamDesc* getParamDesc() const { return mParamDesc.data(); }
+    std::vector<Param> mParamDefault;
+    std::vector<ParamDesc> mParamDesc;
 
 private:
     struct IndexEntry {
