@@ -9,7 +9,13 @@
 // `allocVertex`, on 1 and 4 draw contexts (4 threads, 2,500 draws each), beside
 // the floor: the same 64-byte commands and 8-byte tags written with memcpy.
 // The 4-context run is timed a second time with one busy process per core.
-// The frame sort is not timed here yet.
+// The frame sort: 131,072 tags (keys a seeded mix of pass, shader and depth bits)
+// sorted stably by the draw context's merge sort alone, and by the whole frame
+// sort with the tags in one branch, chunked and merged on min(4, nproc) job
+// threads; anchors std::stable_sort and an LSD radix sort of the same tags, and
+// the floor of the merge sort's passes, one copy of the tags per pass. The group
+// runs again with one busy process per core ("tag_sort_loaded").
+#include "engine/app/sMain.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/device/nDrawCommand.h"
 #include "engine/render/sShader2.h"
@@ -26,16 +32,17 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <csignal>
 #include <cstring>
 #include <functional>
-#include <thread>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <memory>
 #include <new>
+#include <random>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -186,6 +193,29 @@ void renderExecuteFloor(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kRenderBenchGroups * kRenderBenchDraws);
 }
 
+/// One busy process per core while it lives (the "_loaded" and "_busy" runs).
+class SortBenchLoad {
+public:
+    explicit SortBenchLoad(bool on) {
+        if (!on) return;
+        for (uint32_t i = 0; i < std::thread::hardware_concurrency(); ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                uint64_t x = 0;
+                for (;;) benchmark::DoNotOptimize(++x);
+            }
+            if (pid > 0) mPids.push_back(pid);
+        }
+    }
+    ~SortBenchLoad() {
+        for (pid_t pid : mPids) kill(pid, SIGKILL);
+        for (pid_t pid : mPids) waitpid(pid, nullptr, 0);
+    }
+
+private:
+    std::vector<pid_t> mPids;
+};
+
 // --- draw recording ------------------------------------------------------------------------
 
 constexpr uint32_t kRecordBenchDraws = 10000;
@@ -319,37 +349,8 @@ private:
     std::vector<std::thread> mThreads;
 };
 
-/// One spinning process per core while it lives (range(1) != 0), started before any thread
-/// of the benchmark and killed after it.
-class RecordBenchBusy {
-public:
-    explicit RecordBenchBusy(bool on) {
-        if (!on) return;
-        const uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
-        for (uint32_t i = 0; i < cores; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                volatile uint64_t spin = 0;
-                for (;;) {
-                    // A volatile load and store: the loop has side effects and stays.
-                    const uint64_t next = spin + 1;
-                    spin = next;
-                }
-            }
-            if (pid > 0) mPids.push_back(pid);
-        }
-    }
-    ~RecordBenchBusy() {
-        for (pid_t pid : mPids) kill(pid, SIGKILL);
-        for (pid_t pid : mPids) waitpid(pid, nullptr, 0);
-    }
-
-private:
-    std::vector<pid_t> mPids;
-};
-
 void renderRecordOurs(benchmark::State& state) {
-    const RecordBenchBusy busy(state.range(1) != 0);
+    const SortBenchLoad busy(state.range(1) != 0);
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     RecordBenchScene scene(n);
     std::atomic<bool> ok{true};
@@ -372,7 +373,7 @@ void renderRecordOurs(benchmark::State& state) {
 
 void renderRecordFloor(benchmark::State& state) {
     // The bytes a draw leaves behind, a 64-byte command and an 8-byte tag, copied.
-    const RecordBenchBusy busy(state.range(1) != 0);
+    const SortBenchLoad busy(state.range(1) != 0);
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     const uint32_t share = kRecordBenchDraws / n;
     std::vector<std::vector<uint8_t>> memory(n, std::vector<uint8_t>(size_t(share) * 64));
@@ -395,6 +396,140 @@ void renderRecordFloor(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kRecordBenchDraws);
 }
 
+// --- the frame sort -----------------------------------------------------------------------
+
+constexpr uint32_t kSortBenchTags = 131072;
+const uint32_t kSortBenchThreads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+
+/// The tags of a frame: pass (5 bits) above a shader number (10 bits, 300 shaders) and a
+/// depth (17 bits); offsets in recording order.
+const std::vector<nDraw::Tag>& sortBenchInput() {
+    static const std::vector<nDraw::Tag> tags = [] {
+        std::mt19937 rng(1);
+        std::vector<nDraw::Tag> t(kSortBenchTags);
+        for (uint32_t i = 0; i < kSortBenchTags; ++i) {
+            const uint32_t pass = rng() % 6 * 4 + 2;
+            const uint32_t shader = rng() % 300;
+            const uint32_t depth = rng() & 0x1FFFF;
+            t[i] = {pass << 27 | shader << 17 | depth, i * 32};
+        }
+        return t;
+    }();
+    return tags;
+}
+
+/// Stable LSD radix sort by the 32-bit key: four passes of 8 bits, a pass skipped when
+/// every key has the same digit there. Returns the buffer that holds the result.
+nDraw::Tag* sortBenchRadix(nDraw::Tag* tags, uint32_t n, nDraw::Tag* work) {
+    uint32_t count[4][256] = {};
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t k = tags[i].mKey;
+        ++count[0][k & 0xFF];
+        ++count[1][(k >> 8) & 0xFF];
+        ++count[2][(k >> 16) & 0xFF];
+        ++count[3][k >> 24];
+    }
+    nDraw::Tag* src = tags;
+    nDraw::Tag* dst = work;
+    for (uint32_t pass = 0; pass < 4; ++pass) {
+        uint32_t* c = count[pass];
+        const uint32_t shift = pass * 8;
+        if (c[(src[0].mKey >> shift) & 0xFF] == n) continue;
+        uint32_t sum = 0;
+        for (uint32_t d = 0; d < 256; ++d) {
+            const uint32_t v = c[d];
+            c[d] = sum;
+            sum += v;
+        }
+        for (uint32_t i = 0; i < n; ++i) dst[c[(src[i].mKey >> shift) & 0xFF]++] = src[i];
+        std::swap(src, dst);
+    }
+    return src;
+}
+
+/// A correct result or the benchmark is marked failed.
+bool sortBenchCheck(const nDraw::Tag* t, uint32_t n) {
+    for (uint32_t i = 1; i < n; ++i) {
+        if (t[i - 1].mKey > t[i].mKey || (t[i - 1].mKey == t[i].mKey && t[i - 1].mOffset > t[i].mOffset)) return false;
+    }
+    return true;
+}
+
+template <class Sort>
+void sortBenchRun(benchmark::State& state, Sort sort, bool check = true) {
+    const std::vector<nDraw::Tag>& input = sortBenchInput();
+    std::vector<nDraw::Tag> tags(kSortBenchTags), work(kSortBenchTags);
+    const nDraw::Tag* out = nullptr;
+    for (auto _ : state) {
+        std::memcpy(tags.data(), input.data(), kSortBenchTags * sizeof(nDraw::Tag));
+        out = sort(tags.data(), work.data());
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSortBenchTags);
+    if (check && out && !sortBenchCheck(out, kSortBenchTags)) state.SkipWithError("not sorted stably");
+}
+
+void sortBenchMerge(benchmark::State& state) {
+    sortBenchRun(state, [](nDraw::Tag* t, nDraw::Tag* w) { return cDraw::mergeSortTags(t, kSortBenchTags, w); });
+}
+
+void sortBenchStable(benchmark::State& state) {
+    sortBenchRun(state, [](nDraw::Tag* t, nDraw::Tag*) {
+        std::stable_sort(t, t + kSortBenchTags, [](const nDraw::Tag& a, const nDraw::Tag& b) { return a.mKey < b.mKey; });
+        return t;
+    });
+}
+
+void sortBenchRadixRun(benchmark::State& state) {
+    sortBenchRun(state, [](nDraw::Tag* t, nDraw::Tag* w) { return sortBenchRadix(t, kSortBenchTags, w); });
+}
+
+void sortBenchPasses(benchmark::State& state) {
+    // The floor of the merge sort's passes: each of its 17 passes (131,072 = 2^17 tags)
+    // reads and writes every tag once, here as plain copies back and forth.
+    sortBenchRun(
+        state,
+        [](nDraw::Tag* t, nDraw::Tag* w) {
+            for (uint32_t pass = 0; pass < 17; ++pass) {
+                std::memcpy(w, t, kSortBenchTags * sizeof(nDraw::Tag));
+                std::swap(t, w);
+            }
+            return t;
+        },
+        false);
+}
+
+/// The whole frame sort: the tags in one branch of a context, chunked and merged as jobs of
+/// a main system with `kSortBenchThreads` job threads.
+void sortBenchFrame(benchmark::State& state, bool loaded) {
+    // The main system keeps one processor back from four on.
+    sMain::setLogicalProcessorOverride(kSortBenchThreads >= 4 ? kSortBenchThreads + 1 : kSortBenchThreads);
+    sMain main;
+    sMain::setLogicalProcessorOverride(0);
+    const std::vector<nDraw::Tag>& input = sortBenchInput();
+    std::vector<nDraw::Tag> buffer(size_t(kSortBenchTags + 16) * 2);
+    cDraw draw;
+    draw.begin(buffer.data(), static_cast<uint32_t>(buffer.size()));
+    draw.beginBranch(1, "Bench");
+    for (const nDraw::Tag& t : input) draw.addTag(t.mKey, t.mOffset);
+    const nDraw::BranchCommand* branch = draw.endBranch();
+    nDraw::Tag* tags = draw.mpTag + draw.mMaxTag;
+    SortBenchLoad load(loaded);
+    for (auto _ : state) {
+        std::memcpy(tags, input.data(), kSortBenchTags * sizeof(nDraw::Tag));
+        benchmark::DoNotOptimize(draw.sortTags());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSortBenchTags);
+    state.counters["threads"] = double(main.getJobThreadNum());
+    if (!branch || !sortBenchCheck(branch->mpTags, kSortBenchTags)) state.SkipWithError("not sorted stably");
+}
+
+template <void (*Run)(benchmark::State&)>
+void sortBenchLoaded(benchmark::State& state) {
+    SortBenchLoad load(true);
+    Run(state);
+}
+
 } // namespace
 
 BENCHMARK(renderRecordOurs)->Name("render_record_1/ours")->Args({1, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -406,3 +541,16 @@ BENCHMARK(renderRecordFloor)->Name("render_record_4_busy/floor_memcpy")->Args({k
 
 BENCHMARK(renderExecuteOurs)->Name("render_execute/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(renderExecuteFloor)->Name("render_execute/floor_calls")->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(sortBenchMerge)->Name("tag_sort/ours_merge")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(sortBenchFrame, jobs, false)->Name("tag_sort/ours_frame_jobs")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(sortBenchStable)->Name("tag_sort/stable_sort")->Unit(benchmark::kMicrosecond);
+BENCHMARK(sortBenchRadixRun)->Name("tag_sort/radix_lsd")->Unit(benchmark::kMicrosecond);
+BENCHMARK(sortBenchPasses)->Name("tag_sort/floor_passes")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(sortBenchFrame, jobs_loaded, true)
+    ->Name("tag_sort_loaded/ours_frame_jobs")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(sortBenchLoaded<sortBenchMerge>)->Name("tag_sort_loaded/ours_merge")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(sortBenchLoaded<sortBenchStable>)->Name("tag_sort_loaded/stable_sort")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(sortBenchLoaded<sortBenchRadixRun>)->Name("tag_sort_loaded/radix_lsd")->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -174,10 +174,7 @@ void sApp::initApp() {
     mbConsole = false;
     ZrPlatformWindow::enableScreenSaver(false);
 
-    const char* locale = std::getenv("LC_ALL");
-    if (!locale || !*locale) locale = std::getenv("LC_MESSAGES");
-    if (!locale || !*locale) locale = std::getenv("LANG");
-    mLanguage = languageFromId(languageIdFromLocale(locale));
+    mLanguage = languageFromId(getUserDefaultLanguageId());
 
     if (sbCommandLineSet) {
         parseCommandLine(commandLineOverride().c_str());
@@ -395,6 +392,13 @@ int32_t sApp::languageFromId(uint16_t languageId) {
     case 0x1F: return 22;                      // Turkish
     default: return 24;
     }
+}
+
+uint16_t sApp::getUserDefaultLanguageId() {
+    const char* locale = std::getenv("LC_ALL");
+    if (!locale || !*locale) locale = std::getenv("LC_MESSAGES");
+    if (!locale || !*locale) locale = std::getenv("LANG");
+    return languageIdFromLocale(locale);
 }
 
 uint16_t sApp::languageIdFromLocale(const char* locale) {

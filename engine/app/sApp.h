@@ -243,6 +243,9 @@ class sApp : public cSystem {
     [[nodiscard]] static int32_t languageFromId(uint16_t languageId);
     /// The user language identifier of a locale name such as "en_GB.UTF-8"; 0 when unknown.
     [[nodiscard]] static uint16_t languageIdFromLocale(const char* locale);
+    /// The user's default language identifier, from the locale of messages ($LC_ALL, else
+    /// $LC_MESSAGES, else $LANG); read anew on every call.
+    [[nodiscard]] static uint16_t getUserDefaultLanguageId();
     /// The client size the "Resolution" text asks for: the first two numbers separated by
     /// blanks, "_", "-" or letters (1280 and 720 for missing ones), clamped to
     /// 640..8192 x 480..8192.

@@ -17,6 +17,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
@@ -147,6 +148,7 @@ std::string resolveCase(const std::string& host) {
 std::mutex sCurrentLock;
 char sCurrentDir[ZrFile::MAX_PATH_LENGTH + 1];
 char sLocalAppData[ZrFile::MAX_PATH_LENGTH + 1];
+char sDocuments[ZrFile::MAX_PATH_LENGTH + 1];
 
 // --- sector size ------------------------------------------------------------------
 
@@ -180,6 +182,43 @@ bool systemSectorSize(const char* hostFolder, uint32_t* bytesPerSector, int* err
 }
 
 constinit std::atomic<ZrFile::SectorSizeQuery> sSectorSizeQuery{&systemSectorSize};
+
+// --- free space -----------------------------------------------------------------------
+
+bool fileSystemFreeSpace(const char* hostFolder, uint64_t* bytes, int* error) {
+    struct statvfs vfs;
+    if (::statvfs(hostFolder, &vfs) != 0) {
+        *error = errno;
+        return false;
+    }
+    // Blocks free to unprivileged users, in the fragment size the counts are given in.
+    *bytes = uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
+    return true;
+}
+
+constinit std::atomic<ZrFile::FreeSpaceQuery> sFileFreeSpaceQuery{&fileSystemFreeSpace};
+
+/// An XDG base folder: the variable when it holds an absolute path, else `fallback` below
+/// the home folder; in the engine's form into `buffer` (empty when too long).
+const char* fileUserFolder(char (&buffer)[ZrFile::MAX_PATH_LENGTH + 1], const char* variable, const char* fallback) {
+    std::string host;
+    if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/') {
+        host = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !home[0])
+            if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
+        host = std::string(home ? home : "") + fallback;
+    }
+    const std::string engine = ZrFile::fromHostPath(host.c_str());
+    if (engine.size() > ZrFile::MAX_PATH_LENGTH) {
+        printTooLong(engine.c_str());
+        buffer[0] = 0;
+    } else {
+        copyCut(buffer, sizeof(buffer), engine.data(), engine.size());
+    }
+    return buffer;
+}
 
 bool hooksInstalled() {
     const ZrFilePackageHooks& h = gZrFilePackageHooks;
@@ -280,25 +319,9 @@ bool ZrFile::setCurrentDirectory(const char* path) {
     return true;
 }
 
-const char* ZrFile::getLocalAppDataPath() {
-    std::string host;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-        host = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !home[0])
-            if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
-        host = std::string(home ? home : "") + "/.local/share";
-    }
-    const std::string engine = fromHostPath(host.c_str());
-    if (engine.size() > MAX_PATH_LENGTH) {
-        printTooLong(engine.c_str());
-        sLocalAppData[0] = 0;
-    } else {
-        copyCut(sLocalAppData, sizeof(sLocalAppData), engine.data(), engine.size());
-    }
-    return sLocalAppData;
-}
+const char* ZrFile::getLocalAppDataPath() { return fileUserFolder(sLocalAppData, "XDG_CONFIG_HOME", "/.config"); }
+
+const char* ZrFile::getDocumentsPath() { return fileUserFolder(sDocuments, "XDG_DATA_HOME", "/.local/share"); }
 
 ZrPath* normalizePath(ZrPath* record, const char* path) {
     if (!record || !path) return record;
@@ -393,6 +416,50 @@ int64_t ZrFile::toCalendarTime(int64_t fileTime) {
 }
 
 void ZrFile::setSectorSizeQuery(SectorSizeQuery query) { sSectorSizeQuery.store(query ? query : &systemSectorSize); }
+
+void ZrFile::setFreeSpaceQuery(FreeSpaceQuery query) { sFileFreeSpaceQuery.store(query ? query : &fileSystemFreeSpace); }
+
+bool ZrFile::getFreeSpace(const char* folder, uint64_t* bytes, int* error) {
+    int dummy = 0;
+    int* err = error ? error : &dummy;
+    *err = 0;
+    std::string host;
+    if (!folder || !bytes || !toHostPath(folder, host)) {
+        *err = ENOENT;
+        return false;
+    }
+    return sFileFreeSpaceQuery.load()(host.c_str(), bytes, err);
+}
+
+int ZrFile::replaceContents(const char* path, const void* data, size_t size, uint32_t mode) {
+    // The file beside has the same length of name, so it fits wherever the path does:
+    // the last character becomes '~' ("config.in~").
+    std::string temporary = path ? path : "";
+    if (temporary.empty() || temporary.back() == '\\' || temporary.back() == '/') return EISDIR;
+    if (size > 0xFFFFFFFFu) return EFBIG;
+    temporary.back() = temporary.back() == '~' ? '_' : '~';
+
+    std::string hostPath, hostTemporary;
+    if (!toHostPath(path, hostPath) || !toHostPath(temporary.c_str(), hostTemporary)) return ENOENT;
+    int error = 0;
+    {
+        ZrFile out;
+        if (!out.tryOpen(temporary.c_str(), MODE_WRITE, &error)) return error ? error : EIO;
+        // A short write has been reported by the file layer.
+        if (out.write(data, uint32_t(size)) != size) error = EIO;
+    }
+    if (!error) {
+        // The file class has no flush to the disk; the host's is called on the file beside.
+        const int fd = ::open(hostTemporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || (mode != 0 && ::fchmod(fd, mode_t(mode)) != 0) || ::fsync(fd) != 0) error = errno;
+        if (fd >= 0) ::close(fd);
+    }
+    // Renaming replaces the old file in one step; the file class's move refuses an
+    // existing destination.
+    if (!error && std::rename(hostTemporary.c_str(), hostPath.c_str()) != 0) error = errno;
+    if (error) ::unlink(hostTemporary.c_str());
+    return error;
+}
 
 // --- the file object ------------------------------------------------------------------
 

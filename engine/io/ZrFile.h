@@ -164,8 +164,23 @@ class ZrFile : public ZrObject {
     static bool setCurrentDirectory(const char* path);
     /// The kept current folder; the process's own until one is set.
     static const char* getCurrentDirectory();
-    /// The user's local application-data folder, in a static 260-character buffer.
+    /// The user's local application-data folder, where the program keeps its configuration:
+    /// $XDG_CONFIG_HOME, else ~/.config. In a static 260-character buffer (empty when the
+    /// path is longer); the environment is read on every call.
     static const char* getLocalAppDataPath();
+    /// The user's documents folder, where the program keeps its save files: $XDG_DATA_HOME,
+    /// else ~/.local/share. In a static buffer as `getLocalAppDataPath`.
+    static const char* getDocumentsPath();
+    /// Bytes free to this user on the volume holding `folder` (an existing folder, engine
+    /// form). False, with the system's error code in `*error` when given, when the volume
+    /// cannot be asked.
+    [[nodiscard]] static bool getFreeSpace(const char* folder, uint64_t* bytes, int* error = nullptr);
+    /// Replaces the file at `path` by `size` bytes as a whole: written to a file beside it
+    /// (same name, last character '~'), flushed to the disk, then renamed over it, so that a
+    /// crash leaves the old file or the new one, never part of one. The new file takes the
+    /// permission bits `mode` when it is not 0. 0 when done, else the system's error code
+    /// (the file beside is removed again).
+    [[nodiscard]] static int replaceContents(const char* path, const void* data, size_t size, uint32_t mode = 0);
 
     /// Copies `path` into `buffer` (261 characters) and returns it; an empty text when the
     /// path doubles a separator after a leading network pair, or is longer than 260 characters.
@@ -187,6 +202,9 @@ class ZrFile : public ZrObject {
     /// Replaces the query of a volume's sector size (tests). Null restores the system's.
     using SectorSizeQuery = bool (*)(const char* hostFolder, uint32_t* bytesPerSector, int* error);
     static void setSectorSizeQuery(SectorSizeQuery query);
+    /// Replaces the query of the bytes free on a volume (tests). Null restores the system's.
+    using FreeSpaceQuery = bool (*)(const char* hostFolder, uint64_t* bytes, int* error);
+    static void setFreeSpaceQuery(FreeSpaceQuery query);
 
     /// An enumerator of folder entries.
     class FileInfo : public ZrObject {

@@ -169,38 +169,6 @@ ZrRegistry::Load registryLoadText(const char* path, std::string& text, int* erro
     return ZrRegistry::Load::OK;
 }
 
-/// Replaces the file by `text` as a whole: written beside it, flushed, then renamed over
-/// it. The new file takes `mode` (the old file's permission bits) when it is not 0.
-/// 0 when done, else the system's error code.
-int registryStoreText(const char* path, const std::string& text, mode_t mode) {
-    // The file beside has the same length of name, so it fits wherever the path does:
-    // the last character becomes '~' ("config.in~").
-    std::string temporary = path;
-    if (temporary.empty() || temporary.back() == '\\' || temporary.back() == '/') return EISDIR;
-    temporary.back() = temporary.back() == '~' ? '_' : '~';
-
-    std::string hostPath, hostTemporary;
-    if (!ZrFile::toHostPath(path, hostPath) || !ZrFile::toHostPath(temporary.c_str(), hostTemporary)) return ENOENT;
-    int error = 0;
-    {
-        ZrFile out;
-        if (!out.tryOpen(temporary.c_str(), ZrFile::MODE_WRITE, &error)) return error ? error : EIO;
-        // A short write has been reported by the file layer.
-        if (out.write(text.data(), uint32_t(text.size())) != text.size()) error = EIO;
-    }
-    if (!error) {
-        // The file class has no flush to the disk; the host's is called on the file beside.
-        const int fd = ::open(hostTemporary.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || (mode != 0 && ::fchmod(fd, mode) != 0) || ::fsync(fd) != 0) error = errno;
-        if (fd >= 0) ::close(fd);
-    }
-    // Renaming replaces the old file in one step; the file class's move refuses an
-    // existing destination.
-    if (!error && std::rename(hostTemporary.c_str(), hostPath.c_str()) != 0) error = errno;
-    if (error) ::unlink(hostTemporary.c_str());
-    return error;
-}
-
 } // namespace
 
 ZrRegistry::ZrRegistry() {
@@ -374,7 +342,7 @@ void ZrRegistry::setString(const char* section, const char* key, const char* val
                    ZrFile::getShownPath(mPath).c_str());
         return;
     }
-    const int error = registryStoreText(mPath, text, mode);
+    const int error = ZrFile::replaceContents(mPath, text.data(), text.size(), uint32_t(mode));
     if (error) {
         reportOnce(mReportedWrite, error, "ZrRegistry: can't write \"%s\": %s\n", ZrFile::getShownPath(mPath).c_str(),
                    ZrFile::getErrorText(error).c_str());

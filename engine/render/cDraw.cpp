@@ -1,6 +1,7 @@
 #include "engine/render/cDraw.h"
 
 #include "engine/core/ZrLog.h"
+#include "engine/core/ZrPropertyList.h"
 #include "engine/render/scene/sOccluder.h"
 
 #include <cmath>
@@ -8,6 +9,13 @@
 #include <iterator>
 
 ZR_DTI_DEFINE(cDraw, ZrObject, 0)
+
+void cDraw::createProperty(ZrPropertyList* list) {
+    ZrObject::createProperty(list);
+    list->addField("mTagNum", ZrProperty::TYPE_U32, ZrProperty::ATTR_READONLY, this, &mTagNum);
+    list->addField("mMaxTag", ZrProperty::TYPE_U32, ZrProperty::ATTR_READONLY, this, &mMaxTag);
+    list->addField("mBranchNum", ZrProperty::TYPE_U32, ZrProperty::ATTR_READONLY, this, &mBranchNum);
+}
 
 cDraw::Call& cDraw::record(Call::Kind kind) {
     Call& c = mCalls.emplace_back();
@@ -175,15 +183,21 @@ void cDraw::setCamera(const ZrMatrix44& view, const ZrMatrix44& proj, const int3
         std::memcpy(block + 76, &invProj.m[0][0], 64);
         std::memcpy(block + 92, &invVp.m[0][0], 64);
     }
-    if (mState.mDrawMode & 0x80) {
-        sOccluder* occluder = sOccluder::getInstance();
-        uint32_t cell = 0;
-        if (occluder && (occluder->mBranchKindMask & mState.mBranchKind)) cell = occluder->selectCell(vp, invVp);
-        mState.mDrawMode = (mState.mDrawMode & ~0x7Fu) | (cell & 0x7F);
-    }
+    if (mState.mDrawMode & 0x80) selectOccluderCell(vp, invVp);
     mState.mCameraPos[0] = cam.m[3][0];
     mState.mCameraPos[1] = cam.m[3][1];
     mState.mCameraPos[2] = cam.m[3][2];
+}
+
+uint32_t cDraw::selectOccluderCell(const ZrMatrix44& viewProj, const ZrMatrix44& invViewProj) {
+    sOccluder* occluder = sOccluder::getInstance();
+    if (occluder && (occluder->mBranchKindMask & mState.mBranchKind)) {
+        const uint32_t cell = occluder->selectCell(viewProj, invViewProj);
+        mState.mDrawMode = (mState.mDrawMode & ~0x7Fu) | (cell & 0x7F);
+        return cell;
+    }
+    mState.mDrawMode &= ~0x7Fu;
+    return mState.mBranchKind;
 }
 
 float* cDraw::allocParamBlock(uint32_t slot, uint32_t words) {
@@ -325,8 +339,28 @@ void cDraw::bindFrame() {
     mParamNum = shaders ? shaders->getParamNum() : 0;
     mpParamDefault = shaders ? shaders->getParamDefault() : nullptr;
     mpParamDesc = shaders ? shaders->getParamDesc() : nullptr;
+    // A link table of another size than the defaults' belongs to no loaded database.
+    mpParamLink = shaders && shaders->mParamLink.size() == mParamNum ? shaders->getParamLink() : nullptr;
     // Sized once for the shader system's table, then reused every frame.
     if (mParam.size() != mParamNum) mParam.assign(mParamNum, Param());
+
+    // The frame's pools: stream offsets and first indices count from these bases, and
+    // every stream of the frame draws from its dynamic buffers.
+    const sRender* render = sRender::getInstance();
+    mpVertexBase = render ? render->getTempVertexBase() : nullptr;
+    mpIndexBase = render ? render->getTempIndexBase() : nullptr;
+    mpVertex = mpVertexEnd = nullptr;
+    mpIndex = mpIndexEnd = nullptr;
+    mStreamCmd = nDraw::StreamRecord();
+    mStreamCmd.mpVertex[0] = render ? render->getTempVertexBuffer() : nullptr;
+    mStreamCmd.mpIndex = render ? render->getTempIndexBuffer() : nullptr;
+    mStreamVertexNum = 0;
+    mpStreamCmd = nullptr;
+    mpPending = nullptr;
+    std::memset(mPendingFlag, 0, sizeof(mPendingFlag));
+    for (TagName& n : mTagName) n = TagName();
+    mRefusedBranchNum = 0;
+
     mpCmd = mpCmdEnd = nullptr;
     mpTag = mpTagWork = nullptr;
     mTagNum = mMaxTag = mTagHalf = 0;
@@ -336,7 +370,6 @@ void cDraw::bindFrame() {
     mBranchNum = 0;
     mSortedTagNum = 0;
     mUndoNum = 0;
-    bindRecordFrame();
 }
 
 void cDraw::begin(nDraw::Tag* tags, uint32_t count) {
@@ -374,6 +407,8 @@ bool cDraw::pushState(bool extended) {
         reportStackFault("state stack full (5 levels)");
         return false;
     }
+    // A plain level names no branch (`beginBranch` names its own after the push).
+    mTagName[mStackNum] = TagName();
     StackEntry& e = mStack[mStackNum++];
     e.mState = mState;
     if (extended) {
@@ -428,24 +463,23 @@ void cDraw::endTag() { record(Call::END_TAG); }
 
 uint8_t* cDraw::allocCommandPage(uint32_t size) {
     const uint64_t bytes = (uint64_t(size) + COMMAND_PAGE_SIZE - 1) / COMMAND_PAGE_SIZE * COMMAND_PAGE_SIZE;
+    mpCmd = mpCmdEnd = nullptr;
+    if (bytes == 0 || bytes > UINT32_MAX - 16) return nullptr;
 
-    if (sRender* render = sRender::getInstance(); render && bytes != 0 && bytes < 0x80000000u) {
-        // The frame's command memory, where tags count their commands from. Sixteen bytes
-        // more, so that the page starts on a 16-byte boundary whatever was taken before it
-        // (constant blocks are read with their low four address bits masked).
+    // With a renderer the pages come from the frame's command memory, which tags address
+    // by offset and which starts again every frame; it is the limit. Sixteen bytes more, so
+    // that the page starts on a 16-byte boundary whatever was taken before it (constant
+    // blocks are read with their low four address bits masked).
+    if (sRender* render = sRender::getInstance()) {
         auto* p = static_cast<uint8_t*>(render->allocCommandMemory(static_cast<uint32_t>(bytes) + 16));
-        if (!p) {
-            mpCmd = mpCmdEnd = nullptr;
-            return nullptr;
-        }
+        if (!p) return nullptr;
         mpCmd = p + ((16 - (reinterpret_cast<uintptr_t>(p) & 15)) & 15);
         mpCmdEnd = mpCmd + bytes;
         return mpCmdEnd;
     }
-    if (bytes == 0 || bytes > mCommandMemoryLeft) {
-        mpCmd = mpCmdEnd = nullptr;
-        return nullptr;
-    }
+    // Without one (tools, tests of the recorder alone) from the heap, within the context's
+    // budget, which parallel recorders share out.
+    if (bytes > mCommandMemoryLeft) return nullptr;
     mCommandMemoryLeft -= bytes;
     std::shared_ptr<uint8_t[]> page(new uint8_t[bytes]);
     mpCmd = page.get();
@@ -498,11 +532,15 @@ void cDraw::endParallel(cDraw* subs, uint32_t n) {
         cDraw& s = subs[i];
         mCalls.insert(mCalls.end(), std::make_move_iterator(s.mCalls.begin()), std::make_move_iterator(s.mCalls.end()));
         s.mCalls.clear();
-        // The recorded commands live on in the context's pages.
-        mPages.insert(mPages.end(), std::make_move_iterator(s.mPages.begin()), std::make_move_iterator(s.mPages.end()));
-        s.mPages.clear();
-        s.mpCmd = s.mpCmdEnd = nullptr;
+        adoptPages(s);
         mCommandMemoryLeft += s.mCommandMemoryLeft;
         s.mCommandMemoryLeft = 0;
     }
+}
+
+void cDraw::adoptPages(cDraw& sub) {
+    // The recorded commands live on in the context's pages.
+    mPages.insert(mPages.end(), std::make_move_iterator(sub.mPages.begin()), std::make_move_iterator(sub.mPages.end()));
+    sub.mPages.clear();
+    sub.mpCmd = sub.mpCmdEnd = nullptr;
 }

@@ -24,6 +24,7 @@
 #include "engine/core/ZrObject.h"
 #include "engine/core/ZrVector.h"
 #include "engine/render/device/nDrawCommand.h"
+#include "engine/app/sMain.h"
 #include "engine/render/sShader2.h"
 
 #include <cstdint>
@@ -138,8 +139,13 @@ class cDraw : public ZrObject {
     cDraw() = default;
     ~cDraw() override = default;
 
-    /// Takes the parameter tables of the shader system (none without one) and the frame's
-    /// pools, and forgets the last frame's cursors, tags, flags, stack and branches.
+    /// "mTagNum", "mMaxTag" and "mBranchNum", read only.
+    void createProperty(ZrPropertyList* list) override;
+
+    /// Takes the parameter tables of the shader system (none without one), the frame's
+    /// vertex and index pool bases and dynamic buffers of the renderer (none without one),
+    /// and forgets the last frame's cursors, tags, flags, pending changes, stack, branches
+    /// and stream.
     void bindFrame();
     /// `bindFrame`, then records into `tags` (`count` pairs): the lower half holds the tags,
     /// the upper half is the sort's work area; then `resetState`.
@@ -175,6 +181,36 @@ class cDraw : public ZrObject {
     [[nodiscard]] const float* getFrustumBlock() const;
     /// The camera block (see `setCamera`); null before the first camera of the frame.
     [[nodiscard]] const float* getCameraBlock() const;
+    // Camera getters: pointers into the current camera block (the value of slot 362 with
+    // its low four bits cleared; null when the slot holds none) or floats read from it.
+    [[nodiscard]] const float* getViewProjMatrix() const { return getCameraBlock(); }
+    /// Position x, y, z, then float 19 (projection [3][2] / [2][2]).
+    [[nodiscard]] const float* getCameraPos() const { return cameraFloats(16); }
+    [[nodiscard]] float getCameraPosW() const { return cameraFloat(19); }
+    /// Direction x, y, z, then the target distance.
+    [[nodiscard]] const float* getCameraDir() const { return cameraFloats(20); }
+    [[nodiscard]] float getTargetDistance() const { return cameraFloat(23); }
+    [[nodiscard]] const float* getViewMatrix() const { return cameraFloats(28); }
+    /// The inverse of the view matrix.
+    [[nodiscard]] const float* getCameraMatrix() const { return cameraFloats(44); }
+    /// The projection matrix.
+    [[nodiscard]] const float* getProjParamBlock() const { return cameraFloats(60); }
+    [[nodiscard]] const float* getInvProjMatrix() const { return cameraFloats(76); }
+    [[nodiscard]] const float* getInvViewProjMatrix() const { return cameraFloats(92); }
+    /// The frustum tests with a mask of planes already known to contain the shape.
+    [[nodiscard]] int32_t checkFrustumSphereMask(const ZrVector3& centre, float radius, uint32_t known) const {
+        return checkFrustumSphere(centre, radius, known);
+    }
+    [[nodiscard]] int32_t checkFrustumAABBMask(const ZrVector3& min, const ZrVector3& max, uint32_t known) const {
+        return checkFrustumAABB(min, max, known);
+    }
+    [[nodiscard]] int32_t checkFrustumOBBMask(const ZrMatrix44& box, const ZrVector3& halfExtent, uint32_t known) const {
+        return checkFrustumOBB(box, halfExtent, known);
+    }
+    /// When the occluder system's branch-kind mask shares a bit with `mBranchKind`: keeps
+    /// the cell the occluder system computes for the camera in bits 0-6 of `mDrawMode` and
+    /// returns it; otherwise clears those bits and returns `mBranchKind`.
+    uint32_t selectOccluderCell(const ZrMatrix44& viewProj, const ZrMatrix44& invViewProj);
     /// Occluder tests: true when the shape lies inside one occluder volume of the current
     /// cell; false when occluder culling is off or the cell is empty.
     [[nodiscard]] bool isOccludedSphere(const ZrVector3& centre, float radius) const;
@@ -271,6 +307,102 @@ class cDraw : public ZrObject {
     };
     Undo mUndo[UNDO_NUM] = {};
 
+    // --- frame tables, pool cursors, stream template, branches -------------------------
+    // (bound by `bindFrame`; the branch and sort operations are in draw/cDrawBranch.cpp)
+
+    /// A branch-name slot: the branch opened at one stack level and the tag count at its
+    /// start; a null name marks a level of a plain push.
+    struct TagName {
+        const char* mpName = nullptr;
+        uint32_t mTagStart = 0;
+    };
+    /// One chunk of a branch for the sort's jobs: tags, count, the matching work area.
+    struct SortChunk {
+        nDraw::Tag* mpTags = nullptr;
+        uint32_t mNum = 0;
+        nDraw::Tag* mpWork = nullptr;
+    };
+    /// The merge job of one branch: its chunks (consecutive in the chunk table) and tags.
+    struct SortBranch {
+        const SortChunk* mpChunk = nullptr;
+        uint32_t mChunkNum = 0;
+        nDraw::Tag* mpTags = nullptr;
+    };
+    /// Chunk descriptors one sort may use in all.
+    static constexpr uint32_t SORT_CHUNK_NUM = 256;
+    /// Branches of fewer tags are sorted in one chunk; larger ones in n / 1,024 (at most 7).
+    static constexpr uint32_t SORT_CHUNK_TAGS = 1024;
+    static constexpr uint32_t SORT_CHUNK_MAX = 7;
+
+    /// The key of a tag recorded now: the pass (bits 27-31) above the sort depth of the
+    /// pass word and the layer.
+    [[nodiscard]] uint32_t getTagKey() const {
+        return (mState.mPass & 0x1F) << 27 | (((mState.mLayer >> 5) + (mState.mPass >> 5)) & 0x7FFFFFF);
+    }
+    /// Appends a tag {key, offset}. False when the tag array is full: refused, counted and
+    /// printed once.
+    bool addTag(uint32_t key, uint32_t offset);
+    /// The tag offset of a command: its place in the renderer's command memory, or an
+    /// offset no command memory reaches (the executor skips it) for memory of another kind.
+    [[nodiscard]] static uint32_t getCommandOffset(const void* command);
+
+    /// Opens a branch of kind `kind` named `name` (a string that outlives the frame): saves
+    /// the extended block on the stack and clears the scene's target set and depth views.
+    /// 0; 1 (refused, counted) when the stack is full.
+    uint32_t beginBranch(uint16_t kind, const char* name);
+    /// Closes the innermost branch: restores the block, moves the branch's tags to the top
+    /// end of the tag array and records a branch command with one tag. The command, or
+    /// null when the branch was refused (no open branch, branch table, tag array or
+    /// command memory full; its tags are then dropped).
+    nDraw::BranchCommand* endBranch();
+    /// Binds `count` contexts for parallel recording: each gets an equal share of this
+    /// context's work half as its tag array and a copy of this context's extended block.
+    void bindFrameSplit(cDraw* contexts, uint32_t count);
+    /// Gathers the live tags and branches of `count` contexts into this one, in context
+    /// order. What does not fit (tag array or branch table) is refused and counted.
+    void mergeTags(cDraw* contexts, uint32_t count);
+    /// Sorts the frame: every branch in chunks on the main system's job threads, then the
+    /// live tags, which `mpTag` then points at. Returns `mTagNum`. Game thread.
+    uint32_t sortTags();
+    /// Stable bottom-up merge sort of `count` tags by key, with `work` (as many tags) as
+    /// scratch; returns the buffer that holds the result (`tags` or `work`).
+    static nDraw::Tag* mergeSortTags(nDraw::Tag* tags, uint32_t count, nDraw::Tag* work);
+    /// Job bodies of `sortTags`: a `SortChunk` sorted into its work area, and the chunks of
+    /// a `SortBranch` merged into its tags (equal keys: the lower chunk first).
+    void sortTagChunk(sMain::Word chunk);
+    void mergeTagChunks(sMain::Word branch);
+    /// The chunks the last `sortTags` cut, branch after branch.
+    [[nodiscard]] uint32_t getSortChunkNum() const { return mSortChunkNum; }
+    [[nodiscard]] const SortChunk* getSortChunks() const { return mSortChunk; }
+    /// Tags, branches and chunks refused since construction (a branch sorted whole for want
+    /// of chunk descriptors counts as one chunk refusal).
+    [[nodiscard]] uint32_t getTagOverflowNum() const { return mTagOverflowNum; }
+    [[nodiscard]] uint32_t getBranchOverflowNum() const { return mBranchOverflowNum; }
+    [[nodiscard]] uint32_t getChunkOverflowNum() const { return mChunkOverflowNum; }
+
+    const sShader2::ParamLink* mpParamLink = nullptr; ///< the shader system's link table
+    uint8_t* mpVertex = nullptr;      ///< cursor of the current vertex page
+    uint8_t* mpVertexBase = nullptr;  ///< the frame's vertex pool (the mapped temporary buffer)
+    uint8_t* mpVertexEnd = nullptr;
+    uint16_t* mpIndex = nullptr;      ///< cursor of the current index page
+    uint16_t* mpIndexBase = nullptr;  ///< the frame's index pool
+    uint16_t* mpIndexEnd = nullptr;
+    /// The vertex-stream template: the frame's dynamic vertex buffer in stream 0 and its
+    /// dynamic index buffer; stride and offset of the stream being written.
+    nDraw::StreamRecord mStreamCmd;
+    uint32_t mStreamVertexNum = 0;    ///< vertices written into the current stream
+    const nDraw::StreamRecord* mpStreamCmd = nullptr; ///< the stream record draws refer to
+    uint32_t mShaderTagTop = 0;       ///< `mTagNum` when the current shader was applied
+    uint32_t mPassTagTop = 0;         ///< `mTagNum` when a multi-pass recording began
+    uint32_t mPassNum = 0;
+    uint32_t mCacheTagTop = 0;
+    uint32_t mCmdSerial = 0;          ///< its low 15 bits go into every command header
+    void* mpPassObj = nullptr;
+    const void* mpPending = nullptr;  ///< the pending-parameter record of the draw
+    uint8_t mPendingFlag[7] = {};     ///< one byte per pending change, and one cleared with them
+    TagName mTagName[STACK_NUM];
+    nDraw::BranchCommand* mpBranch[BRANCH_NUM] = {};
+
     // --- recording draws and shader preparation (draw/cDrawRecord.cpp) -------------------
     // `applyShader` brings the records of the current state up to date and selects the
     // shader; `allocVertex` and `allocVertexIndex` reserve vertex (and index) memory of the
@@ -343,33 +475,31 @@ class cDraw : public ZrObject {
     /// Ends the draws recorded since `applyShader`; returns the draw flags. So far only the
     /// flags: auxiliary passes and multi-pass replay are not recorded yet.
     uint32_t commitState();
-    /// The tag key of the next command: the pass above the sort depth.
-    [[nodiscard]] uint32_t getTagKey() const {
-        return (mState.mPass & 0x1F) << 27 | (((mState.mLayer >> 5) + (mState.mPass >> 5)) & 0x7FFFFFF);
-    }
-    /// Draws dropped because the tag array was full.
-    [[nodiscard]] uint32_t getTagOverflowNum() const { return mTagOverflowNum; }
-
-    uint8_t* mpVertex = nullptr;     ///< cursor of the current vertex page
-    uint8_t* mpVertexBase = nullptr; ///< base of the frame's vertex pool
-    uint8_t* mpVertexEnd = nullptr;
-    uint16_t* mpIndex = nullptr;     ///< the same for 16-bit indices
-    uint16_t* mpIndexBase = nullptr;
-    uint16_t* mpIndexEnd = nullptr;
-    /// Template of the vertex-stream record: the frame's dynamic vertex buffer in stream 0
-    /// with the current stride and offset, and its dynamic index buffer.
-    nDraw::StreamRecord mStreamCmd;
-    uint32_t mStreamVertexNum = 0;   ///< vertices written into the current stream
-    const nDraw::StreamRecord* mpStreamCmd = nullptr;
-    uint32_t mShaderTagTop = 0;      ///< `mTagNum` when the shader was applied
-    uint32_t mCmdSerial = 0;         ///< its low 15 bits go into every command header
-    const Pending* mpPending = nullptr;
-    uint8_t mPendingFlag[PENDING_FLAG_NUM] = {};
 
 private:
+    /// `n` floats at float `at` of the camera block, or null.
+    [[nodiscard]] const float* cameraFloats(uint32_t at) const {
+        const float* b = getCameraBlock();
+        return b ? b + at : nullptr;
+    }
+    [[nodiscard]] float cameraFloat(uint32_t at) const {
+        const float* b = getCameraBlock();
+        return b ? b[at] : 0.0f;
+    }
+    /// Counts `n` refusals of a fixed table and prints `what` the first time.
+    static void reportOverflow(uint32_t* count, const char* what, uint32_t n = 1);
+    /// Takes over the command pages of `sub` (its commands stay valid with this context).
+    void adoptPages(cDraw& sub);
+
+    uint32_t mTagOverflowNum = 0;
+    uint32_t mBranchOverflowNum = 0;
+    uint32_t mChunkOverflowNum = 0;
+    uint32_t mRefusedBranchNum = 0;   ///< branches opened on a full stack, still to be closed
+    SortChunk mSortChunk[SORT_CHUNK_NUM];
+    uint32_t mSortChunkNum = 0;
+    SortBranch mSortBranch[BRANCH_NUM];
+
     // --- recording draws (draw/cDrawRecord.cpp) -----------------------------------------
-    /// Takes the pools' bases and the stream template of the frame (from `bindFrame`).
-    void bindRecordFrame();
     /// `bytes` of vertex memory at the cursor, starting a new stream record when the stride
     /// changes; null when the pool is exhausted.
     uint8_t* takeVertices(uint32_t count, uint32_t stride);
@@ -380,7 +510,6 @@ private:
     /// A new constant block of `slot`, a copy of its current one (or of the defaults),
     /// bound to the slot; null when memory is exhausted.
     uint32_t* copyParamBlock(uint32_t slot);
-    uint32_t mTagOverflowNum = 0;
 
     struct StackEntry {
         State mState;

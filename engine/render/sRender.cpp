@@ -5,6 +5,7 @@
 #include "engine/app/sSyncPoint.h"
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrRegistry.h"
+#include "engine/render/cDraw.h"
 #include "engine/render/device/nDrawCommand.h"
 #include "engine/render/resource/nDrawResource.h"
 #include "engine/render/resource/nDrawVertexBuffer.h"
@@ -117,6 +118,7 @@ sRender::sRender(uint32_t flags, uint32_t commandSize, uint32_t, uint32_t tempVe
     if (!mpDrawBuffer[0] || !mpDrawBuffer[1]) mDrawBufferFullSize = mDrawBufferSize = 0;
     mTagArea[0].resize(TAG_AREA_NUM);
     mTagArea[1].resize(TAG_AREA_NUM);
+    mpDraw = std::make_unique<cDraw>();
 
     // Temporary geometry: a buffer that cannot be made stays null.
     mTempVertexFullSize = tempVertexSize;
@@ -364,17 +366,10 @@ uint32_t sRender::getCommandOffset(const void* command) const {
 }
 
 bool sRender::addTag(uint32_t key, const void* command) {
-    const uint32_t n = mTagNum.fetch_add(1, std::memory_order_relaxed);
-    if (n >= TAG_AREA_NUM) {
-        lock();
-        const bool show = !mbTagOverflowShown;
-        mbTagOverflowShown = true;
-        unlock();
-        if (show) ZrLog::print("sRender : tag area full (%u tags); further draws are dropped.\n", TAG_AREA_NUM);
-        return false;
-    }
-    mTagArea[mBufferIndex][n] = {key, getCommandOffset(command)};
-    return true;
+    lock();
+    const bool added = mpDraw->addTag(key, getCommandOffset(command));
+    unlock();
+    return added;
 }
 
 nDraw::VertexBuffer* sRender::getTempVertexBuffer() const { return mpTempVertex[mTempMapped]; }
@@ -485,7 +480,9 @@ void sRender::move() {
         mTopTagNum[mBufferIndex] = 0;
         return;
     }
+    lock();
     mIdlePresentTimer = std::max(0.0f, mIdlePresentTimer - 1.0f);
+    unlock();
 
     // The scene may not take the last MOVE_RESERVE of any pool: the overlay, menu and
     // presentation passes find memory even when the scene has run out.
@@ -496,7 +493,7 @@ void sRender::move() {
         caps[i]->fetch_sub(mReserved[i]);
         counters[i]->store(0);
     }
-    mTagNum = 0;
+    mpDraw->begin(mTagArea[mBufferIndex].data(), TAG_AREA_NUM);
 
     drawScene();
 
@@ -508,8 +505,10 @@ void sRender::move() {
 
     drawOverlay();
 
-    mpTopTags[mBufferIndex] = mTagArea[mBufferIndex].data();
-    mTopTagNum[mBufferIndex] = std::min(mTagNum.load(), TAG_AREA_NUM);
+    // The sort may leave the top-level tags in the work half: both lie in this buffer's
+    // area, which stays untouched until the buffer is recorded again.
+    mTopTagNum[mBufferIndex] = mpDraw->sortTags();
+    mpTopTags[mBufferIndex] = mpDraw->mpTag;
 }
 
 void sRender::executeTimed() {
@@ -661,12 +660,20 @@ bool sRender::isPresentable() {
 }
 
 void sRender::presentIdle() {
-    if (mIdlePresentTimer > 0.0f) return;
-    presentAll(0);
-    lock();
-    // External regions present here once they are built.
-    unlock();
-    mIdlePresentTimer = 60.0f;
+    // The game thread may hold the lock while it waits for the primary thread to serve a
+    // window request: serve them while waiting instead of blocking on the lock. The timer
+    // is read and set under the lock, as `move` counts it down under it.
+    sApp* app = sApp::getInstance();
+    while (!getLock().tryEnter()) {
+        if (app) app->serveWindowRequests();
+        std::this_thread::yield();
+    }
+    if (mIdlePresentTimer <= 0.0f) {
+        presentAll(0);
+        // External regions present here once they are built.
+        mIdlePresentTimer = 60.0f;
+    }
+    getLock().leave();
 }
 
 bool sRender::requestDisplayMode(bool fullScreen, int32_t width, int32_t height, bool force) {
@@ -705,7 +712,7 @@ void sRender::applyDisplayChanges() {
 
 void sRender::onPaint() {
     ++mPaintCount;
-    if (sApp* app = sApp::getInstance()) app->serveWindowRequests();
+    presentIdle();
 }
 
 void sRender::setConstantBuffer(uint32_t id, ZrGpuBuffer* buffer) {

@@ -36,11 +36,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 class ZrPlatformWindow;
+class cDraw;
 
 namespace nDraw {
 class Resource;
@@ -165,7 +167,9 @@ class sRender : public cSystem {
     /// frame to the rendering thread and maps the next temporary buffers. Nothing while a
     /// kicked frame has not been waited for.
     void kickFrame();
-    /// Records the frame (see `drawViews`); nothing while a display change is pending.
+    /// Records the frame into the renderer's draw context (see `drawScene` and
+    /// `drawOverlay`), sorts it and publishes its top-level tags; nothing while a display
+    /// change is pending.
     void move() override;
     /// Finishes the kicked frame (waits for the thread or executes it inline), presents
     /// every display and releases what the finished frames no longer use.
@@ -187,9 +191,13 @@ class sRender : public cSystem {
     [[nodiscard]] bool isCommandMemory(const void* p) const;
     /// The offset of a command of the current buffer, as its tag holds it.
     [[nodiscard]] uint32_t getCommandOffset(const void* command) const;
-    /// Appends a top-level tag of the frame being recorded; false (counted, printed once)
-    /// when the tag area is full. Any thread.
+    /// Appends a top-level tag of the frame being recorded to the renderer's draw context,
+    /// under the renderer's lock; false (counted, printed once) when its tag array is full.
+    /// Any thread.
     bool addTag(uint32_t key, const void* command);
+    /// The renderer's own draw context: `move` begins it on the frame's tag area (half the
+    /// tags, the other half the sort's work area) and sorts it at the end of the frame.
+    [[nodiscard]] cDraw* getDraw() const { return mpDraw.get(); }
     /// The start of the vertex bytes and index numbers handed out this frame: the mapped
     /// current temporary buffers (null when unmapped).
     [[nodiscard]] nDraw::VertexBuffer* getTempVertexBuffer() const;
@@ -234,6 +242,8 @@ class sRender : public cSystem {
     /// True when a test present of every display's swap chain succeeds.
     [[nodiscard]] bool isPresentable();
     /// Shows the last picture again (the window was damaged); at most once in 60 frames.
+    /// Primary thread: while another thread holds the renderer's lock it serves the
+    /// application's window requests rather than block.
     void presentIdle();
     /// Records a change to full screen or to a window of `width` x `height`. Without
     /// `force`, false and nothing recorded when nothing would change.
@@ -241,7 +251,8 @@ class sRender : public cSystem {
     /// Carries out the pending display changes between two frames (releases and re-makes
     /// the back-buffer targets); nothing when none is pending. Game thread.
     void applyDisplayChanges();
-    /// The window was damaged: shows the last picture again. Primary thread.
+    /// The window was damaged: counts the request and shows the last picture again
+    /// (`presentIdle`). Primary thread.
     void onPaint();
     /// Times the repaint requests served, for the application's tests and counters.
     [[nodiscard]] uint32_t getPaintCount() const { return mPaintCount; }
@@ -349,10 +360,10 @@ private:
     uint32_t mDrawBufferFullSize = 0;
     std::atomic<uint32_t> mDrawBufferSize{0};
     std::atomic<uint32_t> mDrawBufferPt{0};
-    // Tags: one area per buffer; the top-level list each buffer's frame published.
+    // Tags: one area per buffer, recorded by the renderer's draw context; the top-level
+    // list each buffer's frame published.
     std::vector<nDraw::Tag> mTagArea[2];
-    std::atomic<uint32_t> mTagNum{0};
-    bool mbTagOverflowShown = false;
+    std::unique_ptr<cDraw> mpDraw;
     const nDraw::Tag* mpTopTags[2] = {};
     uint32_t mTopTagNum[2] = {};
 

@@ -100,6 +100,7 @@ void sShader2::setParamTables(uint32_t n) {
     if (n > PARAM_SLOT_NUM) n = PARAM_SLOT_NUM;
     mParamDefault.assign(n, Param());
     mParamDesc.assign(n, ParamDesc());
+    mParamLink.assign(n, ParamLink());
 }
 
 // --- database ------------------------------------------------------------------------------

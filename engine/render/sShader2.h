@@ -230,6 +230,17 @@ class sShader2 : public cSystem {
     std::vector<Param> mParamDefault;
     std::vector<ParamDesc> mParamDesc;
 
+    /// The handles linked to one parameter slot: bits 20-25 of `mWord` count them.
+    struct ParamLink {
+        uint32_t mWord = 0;
+        const uint32_t* mpHandle = nullptr;
+        [[nodiscard]] uint32_t getCount() const { return (mWord >> 20) & 0x3F; }
+    };
+    /// The link table, one entry per parameter slot (`getParamNum`; none linked after
+    /// `setParamTables`).
+    [[nodiscard]] const ParamLink* getParamLink() const { return mParamLink.data(); }
+    std::vector<ParamLink> mParamLink;
+
 private:
     struct IndexEntry {
         uint32_t mHash = 0;          ///< 20-bit name hash

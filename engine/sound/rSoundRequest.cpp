@@ -1,5 +1,7 @@
 #include "engine/sound/rSoundRequest.h"
 
+#include "engine/sound/cSoundLiveList.h"
+
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrDataWriter.h"
 #include "engine/io/ZrStream.h"
@@ -63,7 +65,15 @@ namespace {
 constexpr uint32_t REQUEST_MEMORY_SLOTS[] = {88, 128};
 } // namespace
 
-rSoundRequest::rSoundRequest() : mTable(&rSoundRequest::DTI, RECORD_SIZE, 124) { mAttr = ATTR_NATIVE | ATTR_SAVABLE; }
+rSoundRequest::rSoundRequest() : mTable(&rSoundRequest::DTI, RECORD_SIZE, 124) {
+    mAttr = ATTR_NATIVE | ATTR_SAVABLE;
+    cSoundLiveList<rSoundRequest>::add(this);
+}
+
+rSoundRequest::~rSoundRequest() {
+    cSoundLiveList<rSoundRequest>::remove(this);
+    clear();
+}
 
 bool rSoundRequest::load(ZrStream* stream) {
     return mTable.load(*this, stream, MAGIC, VERSION,

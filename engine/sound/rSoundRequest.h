@@ -51,7 +51,8 @@ class rSoundRequest : public cResource {
     };
 
     rSoundRequest();
-    ~rSoundRequest() override { clear(); }
+    /// Leaves the live list (cSoundLiveList.h), then `clear`.
+    ~rSoundRequest() override;
 
     const char* getExtension() override { return "srqr"; }
     /// Reads the image and builds on it; a wrong magic or version, or a broken file, prints

@@ -1,5 +1,7 @@
 #include "engine/sound/rSoundStreamRequest.h"
 
+#include "engine/sound/cSoundLiveList.h"
+
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrDataWriter.h"
 #include "engine/io/ZrStream.h"
@@ -22,6 +24,12 @@ rSoundStreamRequest::Stream::Stream() : mClassId(rSoundSourceOggVorbis::DTI.getI
 
 rSoundStreamRequest::rSoundStreamRequest() : mTable(&rSoundStreamRequest::DTI, RECORD_SIZE, 128) {
     mAttr = ATTR_NATIVE | ATTR_SAVABLE;
+    cSoundLiveList<rSoundStreamRequest>::add(this);
+}
+
+rSoundStreamRequest::~rSoundStreamRequest() {
+    cSoundLiveList<rSoundStreamRequest>::remove(this);
+    clear();
 }
 
 bool rSoundStreamRequest::load(ZrStream* stream) {

@@ -61,7 +61,8 @@ class rSoundStreamRequest : public cResource {
     };
 
     rSoundStreamRequest();
-    ~rSoundStreamRequest() override { clear(); }
+    /// Leaves the live list (cSoundLiveList.h), then `clear`.
+    ~rSoundStreamRequest() override;
 
     const char* getExtension() override { return "stqr"; }
     /// As `rSoundRequest::load`; a stream that no request uses, a name that is too long, or

@@ -2,9 +2,12 @@
 
 #include "engine/app/sApp.h"
 #include "engine/app/sMain.h"
+#include "engine/app/sUnit.h"
 #include "engine/core/ZrProperty.h"
+#include "game/main/save/sSave.h"
 
 ZR_DTI_DEFINE(sMediator, cSystem, 0)
+ZR_DTI_DEFINE(sMediator::cPlParamSave, ZrObject, 0)
 
 sMediator* sMediator::spInstance = nullptr;
 
@@ -14,6 +17,7 @@ constexpr float kDefaultFrameRate = 60.0f;
 
 sMediator::sMediator() {
     spInstance = this;
+    mPlParamSave.reset();
     mOptTextureResolution = 1;
     mOptQuality = 1;
     setFrameRateOption(2);
@@ -80,4 +84,40 @@ void sMediator::applyFrameWait() {
     if (!mbFrameWaitRequest) return;
     if (sMain* main = sMain::getInstance()) main->setFrameWait(mFrameWaitRequest);
     mbFrameWaitRequest = false;
+}
+
+// --- What the save system reads and writes of the hub ------------------------------------
+
+void sMediator::cPlParamSave::reset() {
+    const sSave* save = sSave::getInstance();
+    const float hitPoints = save ? save->mPlHpMax : 6000.0f;
+    mPlHitPointMax = mPlHitPointNow = hitPoints;
+    mPlDaemarTrgMax = save ? save->mPlDaemarMax : 3000.0f;
+    mPlDaemarTrgNow = 3000.0f;
+}
+
+void sMediator::setOrbCount(int32_t n) {
+    lock();
+    mOrbCount = n;
+    mOrbCount2 = n;
+    unlock();
+}
+
+void sMediator::setAchievementFlag(uint64_t bits) {
+    lock();
+    mAchievementFlag = bits;
+    unlock();
+}
+
+void sMediator::restoreMoveLines() {
+    if (!mLinePause.mRestoreRequest) return;
+    mLinePause.mRestoreRequest = false;
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    for (uint32_t line = 0; line < LinePause::LINE_NUM; ++line) {
+        if (line == 17) continue;
+        sUnit::MoveLine& l = units->getLine(line);
+        l.setAttr(sUnit::MoveLine::ATTR_PAUSE, mLinePause.mPauseBit[line]);
+        l.setAttr(sUnit::MoveLine::ATTR_DRAW, mLinePause.mSecondBit[line]);
+    }
 }

@@ -45,21 +45,6 @@ constexpr uint32_t kDrawRecordStateFloats = 5;
 
 } // namespace
 
-void cDraw::bindRecordFrame() {
-    sRender* render = sRender::getInstance();
-    mpVertex = mpVertexEnd = nullptr;
-    mpIndex = mpIndexEnd = nullptr;
-    mpVertexBase = render ? render->getTempVertexBase() : nullptr;
-    mpIndexBase = render ? render->getTempIndexBase() : nullptr;
-    mStreamCmd = StreamRecord();
-    mStreamCmd.mpVertex[0] = render ? render->getTempVertexBuffer() : nullptr;
-    mStreamCmd.mpIndex = render ? render->getTempIndexBuffer() : nullptr;
-    mStreamVertexNum = 0;
-    mpStreamCmd = nullptr;
-    mpPending = nullptr;
-    std::memset(mPendingFlag, 0, sizeof(mPendingFlag));
-}
-
 void cDraw::bindDefault(uint32_t slot, uint32_t from, uint32_t key) {
     if (slot >= mParamNum || from >= mParamNum || !mpParamDefault) return;
     const uintptr_t value = mpParamDefault[from].mValue;
@@ -296,8 +281,7 @@ uint8_t* cDraw::takeVertices(uint32_t count, uint32_t stride) {
 }
 
 DrawCommand* cDraw::writeDraw(uint32_t kind) {
-    sRender* render = sRender::getInstance();
-    auto* d = render ? static_cast<DrawCommand*>(reserveCommand(drawRecordSize(sizeof(DrawCommand)))) : nullptr;
+    auto* d = static_cast<DrawCommand*>(reserveCommand(drawRecordSize(sizeof(DrawCommand))));
     if (!d) return nullptr;
     new (d) DrawCommand();
     d->mHeader = makeCommandHeader(kind, mCmdSerial++, mUndoNum & 0xFFF);
@@ -305,24 +289,23 @@ DrawCommand* cDraw::writeDraw(uint32_t kind) {
     d->mpOutputMerger = mState.mpStateRec;
     d->mpShader = mState.mpShaderRec;
     d->mpStream = mpStreamCmd;
-    mpTag[mTagNum++] = {getTagKey(), render->getCommandOffset(d)};
-    return d;
+    return addTag(getTagKey(), getCommandOffset(d)) ? d : nullptr;
 }
 
 namespace {
 
-/// True when the context may record one more draw; counts and prints a full tag array once.
-bool drawRecordTagRoom(const cDraw& draw, uint32_t& overflow) {
+/// True when the context may record one more draw; a full tag array is refused (counted and
+/// printed once by `addTag`) before any memory is taken.
+bool drawRecordTagRoom(cDraw& draw) {
     if (draw.mpTag && draw.mTagNum < draw.mMaxTag) return true;
-    if (overflow++ == 0) ZrLog::print("cDraw : tag array full (%u tags); further draws are dropped.\n", draw.mMaxTag);
-    return false;
+    return draw.addTag(0, UINT32_MAX);
 }
 
 } // namespace
 
 void* cDraw::allocVertex(uint32_t count, uint32_t stride) {
     if ((mDrawFlags & 0x50) || count == 0 || stride == 0 || stride > 0xFF) return nullptr;
-    if (!drawRecordTagRoom(*this, mTagOverflowNum)) return nullptr;
+    if (!drawRecordTagRoom(*this)) return nullptr;
     uint8_t* v = takeVertices(count, stride);
     if (!v) return nullptr;
     DrawCommand* d = writeDraw(COMMAND_DRAW);
@@ -339,7 +322,7 @@ void* cDraw::allocVertexIndex(uint32_t baseVertex, uint32_t vertexCount, uint32_
     *index = nullptr;
     if ((mDrawFlags & 0x50) || vertexCount == 0 || indexCount == 0 || stride == 0 || stride > 0xFF) return nullptr;
     if (indexCount > 0x7FFF0000u / 2) return nullptr;
-    if (!drawRecordTagRoom(*this, mTagOverflowNum)) return nullptr;
+    if (!drawRecordTagRoom(*this)) return nullptr;
     uint8_t* v = takeVertices(vertexCount, stride);
     if (!v) return nullptr;
     if (!mpIndex || uint64_t(mpIndexEnd - mpIndex) < indexCount) {
@@ -366,7 +349,7 @@ void* cDraw::allocVertexIndex(uint32_t baseVertex, uint32_t vertexCount, uint32_
 }
 
 bool cDraw::applyPending() {
-    const Pending* p = mpPending;
+    const auto* p = static_cast<const Pending*>(mpPending);
     bool any = false;
     // Each flag is cleared whether or not a record is there to apply.
     auto take = [&](uint32_t flag) {

@@ -368,19 +368,19 @@ TEST_F(ZrRegistryTest, SetLocationFormsThePath) {
     EXPECT_EQ(fresh.getLocation(), 7);
     EXPECT_EQ(std::string(fresh.getPath()), cur + "\\config.ini");
 
-    // The local application-data folder as the base.
-    const char* savedXdg = std::getenv("XDG_DATA_HOME");
+    // The local application-data folder ($XDG_CONFIG_HOME) as the base.
+    const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
     const std::string keptXdg = savedXdg ? savedXdg : "";
     const fs::path appData = mDir / "appdata";
     fs::create_directory(appData);
-    setenv("XDG_DATA_HOME", appData.string().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", appData.string().c_str(), 1);
     fresh.setLocation(ZrRegistry::LOCATION_INI, "Product", ZrRegistry::BASE_LOCAL_APP_DATA);
     EXPECT_EQ(std::string(fresh.getPath()), std::string(ZrFile::getLocalAppDataPath()) + "\\Product\\config.ini");
     EXPECT_TRUE(fs::is_directory(appData / "Product"));
     if (savedXdg)
-        setenv("XDG_DATA_HOME", keptXdg.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", keptXdg.c_str(), 1);
     else
-        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
 
     ASSERT_TRUE(ZrFile::setCurrentDirectory(saved.c_str()));
 }

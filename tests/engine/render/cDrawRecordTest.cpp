@@ -426,4 +426,25 @@ TEST_F(cDrawRecordTest, SeededMixedRecordingOnSeveralContextsPassesTheDeviceChec
     EXPECT_EQ(mDevice.getErrorNum(), 0u) << mDevice.getErrors().front();
 }
 
+TEST_F(cDrawRecordTest, CommandPagesComeFromEachFrameOnSixteenByteBoundaries) {
+    // The frame's command memory is the limit and starts again every frame: a context that
+    // records more over many frames than any budget of its own still records.
+    mDraw.mCommandMemoryLeft = 2 * cDraw::COMMAND_PAGE_SIZE;
+    for (int f = 0; f < 4; ++f) {
+        frame([&] {
+            // Something before the context took an odd number of bytes.
+            ASSERT_NE(mRender->allocCommandMemory(20), nullptr);
+            beginDraw(0);
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_NE(mDraw.allocCommandPage(cDraw::COMMAND_PAGE_SIZE), nullptr) << f;
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(mDraw.mpCmd) & 15, 0u);
+                EXPECT_EQ(mDraw.mpCmdEnd - mDraw.mpCmd, cDraw::COMMAND_PAGE_SIZE);
+                EXPECT_TRUE(mRender->isCommandMemory(mDraw.mpCmd));
+            }
+            ASSERT_TRUE(mDraw.applyShader());
+            EXPECT_NE(mDraw.allocVertex(3, 8), nullptr);
+        });
+    }
+}
+
 } // namespace

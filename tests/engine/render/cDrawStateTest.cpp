@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -206,6 +207,131 @@ TEST_F(cDrawStateTest, OccluderVolumesHideWhatTheyHoldWholly) {
     occluder.mbEnable = true;
     occluder.mCell[3] = 0 | 500u << 16;
     EXPECT_TRUE(mDraw.isOccludedSphere({5, 5, 5}, 1));
+}
+
+TEST_F(cDrawStateTest, CameraGettersReadTheBlockThatSetCameraWrote) {
+    const ZrMatrix44 view = ZrMatrix44::lookAt({3, 4, 30}, {3, 4, 0}, {0, 1, 0});
+    const ZrMatrix44 proj = ZrMatrix44::perspective(1.0f, 100.0f, 1.0f, 2.0f);
+    const int32_t rect[4] = {0, 0, 200, 100};
+    mDraw.setCamera(view, proj, rect, 7.5f);
+
+    const float* pos = mDraw.getCameraPos();
+    ASSERT_NE(pos, nullptr);
+    EXPECT_NEAR(pos[0], 3.0f, 1e-4f);
+    EXPECT_NEAR(pos[1], 4.0f, 1e-4f);
+    EXPECT_NEAR(pos[2], 30.0f, 1e-4f);
+    // The fourth float of the position is the near distance of a right-handed projection.
+    EXPECT_NEAR(mDraw.getCameraPosW(), 1.0f, 1e-4f);
+    EXPECT_EQ(pos[3], mDraw.getCameraPosW());
+    const float* dir = mDraw.getCameraDir();
+    EXPECT_NEAR(dir[2], -1.0f, 1e-5f);
+    EXPECT_EQ(dir[3], 7.5f);
+    EXPECT_EQ(mDraw.getTargetDistance(), 7.5f);
+    EXPECT_EQ(mDraw.mState.mCameraPos[2], pos[2]);
+
+    // The matrices: as given, and inverses that undo them.
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(mDraw.getViewMatrix()[i], (&view.m[0][0])[i]) << i;
+        EXPECT_EQ(mDraw.getProjParamBlock()[i], (&proj.m[0][0])[i]) << i;
+    }
+    ZrMatrix44 camera, invProj, vp, invVp;
+    std::memcpy(&camera.m[0][0], mDraw.getCameraMatrix(), 64);
+    std::memcpy(&invProj.m[0][0], mDraw.getInvProjMatrix(), 64);
+    std::memcpy(&vp.m[0][0], mDraw.getViewProjMatrix(), 64);
+    std::memcpy(&invVp.m[0][0], mDraw.getInvViewProjMatrix(), 64);
+    const ZrMatrix44 products[3] = {view * camera, proj * invProj, vp * invVp};
+    for (const ZrMatrix44& m : products) {
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) EXPECT_NEAR(m.m[r][c], r == c ? 1.0f : 0.0f, 1e-3f) << r << c;
+        }
+    }
+}
+
+/// A square occluder 4 wide at z = 10, seen from a camera at z = 30 looking down -z.
+class cDrawOccluderCellTest : public cDrawStateTest {
+protected:
+    void SetUp() override {
+        cDrawStateTest::SetUp();
+        mOccluder.mbEnable = true;
+        mOccluder.mBranchKindMask = 1;
+        const ZrVector3 quad[4] = {{-2, -2, 10}, {2, -2, 10}, {2, 2, 10}, {-2, 2, 10}};
+        ASSERT_TRUE(mOccluder.addOccluder(quad));
+    }
+    void look(const ZrMatrix44& proj) {
+        const int32_t rect[4] = {0, 0, 200, 200};
+        mDraw.setCamera(mView, proj, rect, 1.0f);
+    }
+    sOccluder mOccluder;
+    ZrMatrix44 mView = ZrMatrix44::lookAt({0, 0, 30}, {0, 0, 0}, {0, 1, 0});
+};
+
+TEST_F(cDrawOccluderCellTest, ACameraCellHoldsTheShadowOfEachOccluder) {
+    struct Case {
+        const char* mName;
+        ZrVector3 mCentre;
+        float mRadius;
+        bool mPerspective; ///< hidden from the perspective camera
+        bool mOrtho;       ///< hidden from the orthographic one
+    };
+    const Case cases[] = {
+        {"right behind", {0, 0, 0}, 0.5f, true, true},
+        {"in front of it", {0, 0, 20}, 0.5f, false, false},
+        {"crossing its plane", {0, 0, 10}, 0.5f, false, false},
+        {"beside its shadow", {4, 0, 0}, 0.5f, false, false},
+        // Far behind and off axis: inside the widening shadow of the perspective camera
+        // only (the eye's ray meets z = 10 at x = 0.83).
+        {"far behind, off axis", {2.5f, 0, -30}, 0.2f, true, false},
+        {"larger than the shadow", {0, 0, 0}, 3.5f, false, false},
+    };
+    look(ZrMatrix44::perspective(1.0f, 100.0f, 1.0f, 1.0f));
+    const uint32_t cell = mDraw.mState.mDrawMode & 0x7F;
+    EXPECT_NE(cell, 0u);
+    for (const Case& c : cases) EXPECT_EQ(mDraw.isOccludedSphere(c.mCentre, c.mRadius), c.mPerspective) << c.mName;
+
+    look(ZrMatrix44::ortho(20.0f, 20.0f, 1.0f, 100.0f));
+    EXPECT_NE(mDraw.mState.mDrawMode & 0x7F, cell) << "another camera, another cell";
+    for (const Case& c : cases) EXPECT_EQ(mDraw.isOccludedSphere(c.mCentre, c.mRadius), c.mOrtho) << c.mName;
+
+    // The first camera again keeps its cell; a camera looking at the quad edge on hides nothing.
+    look(ZrMatrix44::perspective(1.0f, 100.0f, 1.0f, 1.0f));
+    EXPECT_EQ(mDraw.mState.mDrawMode & 0x7F, cell);
+    mView = ZrMatrix44::lookAt({30, 0, 10}, {0, 0, 10}, {0, 1, 0});
+    look(ZrMatrix44::perspective(1.0f, 100.0f, 1.0f, 1.0f));
+    EXPECT_FALSE(mDraw.isOccludedSphere({-10, 0, 10}, 0.1f));
+}
+
+TEST_F(cDrawOccluderCellTest, CellsRunOutSafelyAndTheBranchKindDecides) {
+    ZrLogCapture log;
+    // The branch kind shares no bit with the mask: no cell, and the kind is answered.
+    mDraw.mState.mBranchKind = 2;
+    const ZrMatrix44 proj = ZrMatrix44::perspective(1.0f, 100.0f, 1.0f, 1.0f);
+    const ZrMatrix44 vp = mView * proj;
+    EXPECT_EQ(mDraw.selectOccluderCell(vp, ZrMatrix44()), 2u);
+    EXPECT_EQ(mDraw.mState.mDrawMode & 0x7F, 0u);
+    mDraw.mState.mBranchKind = 1;
+    // The reference camera gets no cell.
+    mOccluder.mReference = vp;
+    EXPECT_EQ(mDraw.selectOccluderCell(vp, ZrMatrix44()), 0u);
+    mOccluder.mReference = ZrMatrix44();
+
+    // 127 cameras take every cell; the next one hides nothing, counted and printed once.
+    for (uint32_t i = 1; i < sOccluder::CELL_NUM; ++i) {
+        ZrMatrix44 m = vp;
+        m.m[3][0] = float(i);
+        ASSERT_EQ(mDraw.selectOccluderCell(m, ZrMatrix44()), i);
+    }
+    for (float x : {1000.0f, 1001.0f}) {
+        ZrMatrix44 m = vp;
+        m.m[3][0] = x;
+        EXPECT_EQ(mDraw.selectOccluderCell(m, ZrMatrix44()), 0u);
+    }
+    EXPECT_EQ(mOccluder.getOverflowNum(), 2u);
+    EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR).size(), 1u);
+    // A reset frees them; the occluders are gone too.
+    mOccluder.reset();
+    look(proj);
+    EXPECT_EQ(mDraw.mState.mDrawMode & 0x7F, 1u);
+    EXPECT_FALSE(mDraw.isOccludedSphere({0, 0, 0}, 0.5f));
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 
 #include "ZrRenderTestFrame.h"
 
+#include "engine/app/sApp.h"
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrPerformanceTimer.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -273,7 +275,8 @@ TEST_F(sRenderFrameTest, FullTablesRefuseCountAndPrintOnce) {
 
     mRender->mScene = [&] {
         const void* command = record(drawOf(COMMAND_DRAW, &mList, {3, 0}), false);
-        for (uint32_t i = 0; i < sRender::TAG_AREA_NUM; ++i) mRender->addTag(0, command);
+        // Half the area holds tags, the other half is the sort's work area.
+        for (uint32_t i = 0; i < sRender::TAG_AREA_NUM / 2; ++i) ASSERT_TRUE(mRender->addTag(0, command));
         EXPECT_FALSE(mRender->addTag(0, command));
         EXPECT_FALSE(mRender->addTag(0, command));
     };
@@ -288,7 +291,7 @@ TEST_F(sRenderFrameTest, FullTablesRefuseCountAndPrintOnce) {
     uint32_t full = 0, tags = 0;
     for (const std::string& line : log.lines(ZrLog::CHANNEL_ERROR)) {
         full += line.find("registered buffer list full") != std::string::npos;
-        tags += line.find("tag area full") != std::string::npos;
+        tags += line.find("tag array full") != std::string::npos;
     }
     EXPECT_EQ(full, 1u);
     EXPECT_EQ(tags, 1u);
@@ -325,12 +328,38 @@ TEST_F(sRenderFrameTest, PresentabilityAndIdlePresentsFollowTheSwapChain) {
     mDevice.scriptResult("present", ZrGpuDevice::DXGI_STATUS_OCCLUDED);
     EXPECT_FALSE(mRender->isPresentable());
     mDevice.clearCalls();
-    mRender->presentIdle();
-    mRender->presentIdle(); // within 60 frames: nothing
+    // A repaint of the window shows the last picture again, once in 60 frames.
+    mRender->onPaint();
+    mRender->onPaint(); // within 60 frames: nothing
     EXPECT_EQ(mDevice.getLog("present").size(), 1u);
+    EXPECT_EQ(mRender->getPaintCount(), 2u);
     for (int i = 0; i < 60; ++i) runFrame(3);
     mDevice.clearCalls();
     mRender->presentIdle();
+    EXPECT_EQ(mDevice.getLog("present").size(), 1u);
+}
+
+TEST_F(sRenderFrameTest, ARepaintServesWindowRequestsWhileAnotherThreadHoldsTheLock) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    sApp app; // made on this thread: the primary thread
+    start(false);
+    // The game thread holds the renderer's lock and waits for the primary thread to make a
+    // window; the primary thread is asked to repaint meanwhile.
+    std::atomic<bool> held{false};
+    std::thread game([&] {
+        mRender->getLock().enter();
+        held = true;
+        ZrPlatformWindow* region = nullptr;
+        const int32_t rect[4] = {0, 0, 8, 8};
+        app.requestRegionWindow(&region, rect, false);
+        if (region) app.releaseRegionWindow(region);
+        mRender->getLock().leave();
+    });
+    while (!held) std::this_thread::yield();
+    mDevice.clearCalls();
+    mRender->onPaint(); // blocking on the lock here would never return
+    game.join();
+    app.serveWindowRequests();
     EXPECT_EQ(mDevice.getLog("present").size(), 1u);
 }
 

@@ -1,0 +1,3 @@
+#include "game/actor/uActor.h"
+
+ZR_DTI_DEFINE(uActor, uKaldoModel, 0)

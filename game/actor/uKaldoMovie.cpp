@@ -1,0 +1,3 @@
+#include "game/actor/uKaldoMovie.h"
+
+ZR_DTI_DEFINE(uKaldoMovie, uMovie, 0)
