@@ -69,6 +69,12 @@ template <typename ShapeA, typename ShapeB> struct RoundPair<ZrCollisionGjk::Sup
     static constexpr bool FLAT = !VALUE;
 };
 
+/// The core pair of a support pair's two shapes, spelled out for compilers without
+/// deduction of aggregate template arguments.
+template <typename PairType>
+using CorePairOf = CorePair<std::remove_cv_t<std::remove_pointer_t<decltype(PairType::mpA)>>,
+                            std::remove_cv_t<std::remove_pointer_t<decltype(PairType::mpB)>>>;
+
 }  // namespace ZrCollision
 
 template <typename PairType> ZrVector3* ZrCollisionGjk::Polytope::addSupport(PairType& pair, const ZrVector3& d) {
@@ -361,7 +367,7 @@ bool ZrCollisionGjk::getPenetration(PairType& pair, const ZrVector3& start, ZrCo
                                   // face it stops on leans off the true one. Without it the
                                   // faces are the difference's own; shapes apart but within
                                   // the margin have no such polytope and take the grown one.
-                                  ZrCollision::CorePair bare{pair.mpA, pair.mpB, {}, {}, 0.0f};
+                                  ZrCollision::CorePairOf<PairType> bare{pair.mpA, pair.mpB, {}, {}, 0.0f};
                                   Simplex bareSimplex = simplex;
                                   for (int k = 0; k < bareSimplex.mCount; ++k)
                                       bareSimplex.mW[k] = ZrCollision::xyz(simplex.mP[k] - simplex.mQ[k]);
@@ -382,7 +388,7 @@ bool ZrCollisionGjk::getPenetrationOfCores(PairType& pair, const ZrVector3& star
     // radii along the line between them, are the contact of the shapes, exact
     // however deep they overlap. A polytope around a round shape only comes
     // near its surface with many faces.
-    ZrCollision::CorePair core{pair.mpA, pair.mpB, {}, {}, 0.0f};
+    ZrCollision::CorePairOf<PairType> core{pair.mpA, pair.mpB, {}, {}, 0.0f};
     bool coresMeet = false;
     ZrCollision::Contact ca, cb;
     (void)getPenetration(
