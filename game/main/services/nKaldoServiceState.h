@@ -3,12 +3,13 @@
 // debug switches and debug values, the save data's options and the few
 // game-state hub words the services read or write.
 //
-// The window focus is the application system's when one exists. The debug
-// switch table, the save data and the hub are other systems of the game main
-// subsystem that this branch does not hold yet: until they are joined here,
-// their values live in this one table (defaults as those systems start), and
-// every service reads them through the functions below only, so that joining
-// them changes this file alone.
+// Each value is read from its owner when the owner exists: the window focus
+// from the application system, switches and `mCtrl_VibrationOff` from the
+// debug switches (`sDip`), the vibration option and the volume ratios from the
+// save data (`sSave`), the difficulty and the slow-time flag from the hub
+// (`sMediator`). Without its owner (the services' own tests, a tool) a value
+// comes from the table below, whose defaults are those the owners start with.
+// The hub keeps no hold-timing words yet: those live in the table alone.
 //
 // Threads: the game thread; the sound front end's voice callback reads
 // `isTimeSlow` from the sound thread (a relaxed read of one byte).
@@ -52,8 +53,17 @@ void reset();
 [[nodiscard]] bool isWindowActive();
 /// Debug switch `n`; false beyond the table.
 [[nodiscard]] bool isDipSw(uint32_t n);
+/// The debug value that keeps the pads' motors off.
+[[nodiscard]] bool isCtrlVibrationOff();
+/// The save option: pad vibration.
+[[nodiscard]] bool isVibrationOption();
+/// The save option's volume ratio of category `c` (0 effects, 1 music, 2 ambience, 3 voices).
+[[nodiscard]] float getSoundRatio(uint32_t c);
+/// The hub's difficulty.
+[[nodiscard]] int32_t getGameDifficulty();
+/// The hub's slow-time flag.
+[[nodiscard]] bool isTimeSlow();
 /// The window focus rule: the window is active or "Background Active" is on.
 [[nodiscard]] inline bool hasFocus() { return isWindowActive() || isDipSw(DIP_BACKGROUND_ACTIVE); }
-[[nodiscard]] inline bool isTimeSlow() { return values().mTimeSlowFlag.load(std::memory_order_relaxed); }
 
 } // namespace nKaldoServiceState

@@ -181,7 +181,7 @@ void sKaldoPad::cPadInfo::clear(bool keep) {
 }
 
 void sKaldoPad::cPadInfo::startRamp(int32_t motor, int32_t start, int32_t end, float frames) {
-    if (!nKaldoServiceState::hasFocus() || nKaldoServiceState::values().mCtrlVibrationOff || !mIsVibEnable) return;
+    if (!nKaldoServiceState::hasFocus() || nKaldoServiceState::isCtrlVibrationOff() || !mIsVibEnable) return;
     const auto time = static_cast<uint16_t>(static_cast<int32_t>(frames));
     if (mpPad) {
         if (motor == MOTOR_LOW) {
@@ -241,7 +241,7 @@ void sKaldoPad::cPadInfo::setVibEnable(bool on) {
 }
 
 bool sKaldoPad::cPadInfo::isVibEnable() const {
-    return !nKaldoServiceState::values().mCtrlVibrationOff && mIsVibEnable;
+    return !nKaldoServiceState::isCtrlVibrationOff() && mIsVibEnable;
 }
 
 void sKaldoPad::cPadInfo::addVibRecord(int32_t motor, int32_t start, int32_t end, uint32_t frames) {
@@ -322,7 +322,7 @@ void sKaldoPad::move() {
     if (!focus && mbLastFocus) {
         setVibrationOffBit(true);
         for (cPadInfo& info : mPadInfo) info.vibStop();
-    } else if (focus && !mbLastFocus && nKaldoServiceState::values().mIsVibration) {
+    } else if (focus && !mbLastFocus && nKaldoServiceState::isVibrationOption()) {
         setVibrationOffBit(false);
     }
 

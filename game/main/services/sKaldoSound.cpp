@@ -239,7 +239,7 @@ uint32_t sKaldoSound::getStreamState(cResource* resource, int32_t requestNo) {
 
 bool sKaldoSound::isSoundOffOwner(ZrObject* owner) {
     if (!owner || !owner->isKindOf(&uActor::DTI)) return false;
-    return static_cast<uActor*>(owner)->mIsEnemyTableOverflow && nState::values().mGameDifficulty == 4;
+    return static_cast<uActor*>(owner)->mIsEnemyTableOverflow && nState::getGameDifficulty() == 4;
 }
 
 // --- the voice callback ---------------------------------------------------------------

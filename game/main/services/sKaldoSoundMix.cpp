@@ -58,7 +58,7 @@ void sKaldoSound::applyCategoryVolumes() {
             mpSound->setCategoryVolume(c, 0.0f);
             continue;
         }
-        const float v = mFocusVolume[c] * mSceneVolume[c] * nMixState::values().mSoundRatio[c];
+        const float v = mFocusVolume[c] * mSceneVolume[c] * nMixState::getSoundRatio(c);
         *kept[c] = v;
         mpSound->setCategoryVolume(c, v);
     }
@@ -68,10 +68,10 @@ void sKaldoSound::setMute(bool mute) {
     for (float& f : mFocusVolume) f = mute ? 0.0f : 1.0f;
 }
 
-float sKaldoSound::getSeRatio() { return nMixState::values().mSoundRatio[0]; }
-float sKaldoSound::getBgmRatio() { return nMixState::values().mSoundRatio[1]; }
-float sKaldoSound::getEnvRatio() { return nMixState::values().mSoundRatio[2]; }
-float sKaldoSound::getVoiceRatio() { return nMixState::values().mSoundRatio[3]; }
+float sKaldoSound::getSeRatio() { return nMixState::getSoundRatio(0); }
+float sKaldoSound::getBgmRatio() { return nMixState::getSoundRatio(1); }
+float sKaldoSound::getEnvRatio() { return nMixState::getSoundRatio(2); }
+float sKaldoSound::getVoiceRatio() { return nMixState::getSoundRatio(3); }
 
 float sKaldoSound::levelToDecibel(uint32_t level) {
     if (level == 0) return -96.0f;
