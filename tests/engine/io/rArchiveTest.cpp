@@ -114,6 +114,13 @@ protected:
     void writeArchive(const std::string& name, const std::vector<uint8_t>& bytes) {
         writeFile("nativeDX10/" + name + ".arc", bytes);
     }
+    /// Writes `good` with the damage of `c`, as the archive named after the case.
+    template <class Case>
+    void writeDamaged(const std::vector<uint8_t>& good, const Case& c) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        writeArchive(c.name, bytes);
+    }
     std::vector<uint8_t> build(const cArcBuilder& b, const char* key = nullptr) {
         std::vector<uint8_t> out;
         std::string error;
@@ -272,9 +279,7 @@ TEST_P(rArchiveTest, BadArchivesFailWithTheirMessage) {
     const std::vector<uint8_t> good = build(members());
     for (const BadCase& c : kBadCases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> bytes = good;
-        c.damage(bytes);
-        writeArchive(c.name, bytes);
+        writeDamaged(good, c);
         ZrLogCapture log;
         EXPECT_EQ(load(c.name, road()), nullptr);
         EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, c.message)) << log.text(ZrLog::CHANNEL_ERROR);
@@ -283,7 +288,7 @@ TEST_P(rArchiveTest, BadArchivesFailWithTheirMessage) {
     }
 }
 
-/// The bytes of entry `i`'s data: its offset and its compressed size.
+/// A 32-bit field of entry `i`'s table record: 68 compressed size, 72 size, 76 data offset.
 uint32_t archiveEntryField(const std::vector<uint8_t>& v, uint32_t i, uint32_t field) {
     const size_t at = 8 + 80 * size_t(i) + field;
     return uint32_t(v[at]) | uint32_t(v[at + 1]) << 8 | uint32_t(v[at + 2]) << 16 | uint32_t(v[at + 3]) << 24;
@@ -312,9 +317,7 @@ TEST_P(rArchiveTest, DamagedMembersFailAlikeOnBothDecoders) {
     const std::vector<uint8_t> good = build(members());
     for (const BadCase& c : kStreamDamage) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> bytes = good;
-        c.damage(bytes);
-        writeArchive(c.name, bytes);
+        writeDamaged(good, c);
         // Members read whole by their loader, and in odd pieces.
         for (uint32_t step : {0u, 777u}) {
             SCOPED_TRACE(step);
