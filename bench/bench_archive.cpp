@@ -14,6 +14,9 @@
 // Groups (ratios are anchor time / our time):
 //   archive_<size>:  ours = archive load on the calling thread (entry by entry)
 //                    vs zlib = uncompress of the same members from memory
+//                    vs libdeflate = libdeflate's zlib decoder alone on the same
+//                    members from memory (the floor of a load that decodes
+//                    each member in one call)
 //   parallel_<size>: ours = load through the loader thread with three decode
 //                    workers vs sequential = the same archive entry by entry
 //   parallel2m_<size>: as parallel_, with the game's 2 MiB read ring
@@ -34,6 +37,7 @@
 #include "tools/arc_builder/cArcBuilder.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <malloc.h>
@@ -314,6 +318,33 @@ void zlibInflate(benchmark::State& state, size_t entry) {
     state.SetBytesProcessed(int64_t(state.iterations() * entry * p.mCompressed.size()));
 }
 
+void libdeflateInflate(benchmark::State& state, size_t entry) {
+    const Pack& p = world().mPacks.at(entry);
+    std::vector<uint8_t> out(entry);
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    for (size_t i = 0; i < p.mCompressed.size(); ++i) {
+        size_t n = 0;
+        if (libdeflate_zlib_decompress(d, p.mCompressed[i].data(), p.mCompressed[i].size(), out.data(), out.size(),
+                                       &n) != LIBDEFLATE_SUCCESS ||
+            std::memcmp(out.data(), p.mBuilder.getItems()[i].mData.data(), n) != 0) {
+            libdeflate_free_decompressor(d);
+            state.SkipWithError("libdeflate output differs");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (const auto& z : p.mCompressed) {
+            size_t n = 0;
+            libdeflate_zlib_decompress(d, z.data(), z.size(), out.data(), out.size(), &n);
+            for (size_t i = 0; i < n; i += 4096) sum += out[i];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    libdeflate_free_decompressor(d);
+    state.SetBytesProcessed(int64_t(state.iterations() * entry * p.mCompressed.size()));
+}
+
 void registerAll() {
     for (size_t entry : {size_t(64) << 10, size_t(1) << 20, size_t(4) << 20}) {
         const std::string size = entry < (1u << 20) ? std::to_string(entry >> 10) + "k" : std::to_string(entry >> 20) + "m";
@@ -322,6 +353,7 @@ void registerAll() {
         };
         reg("archive_" + size + "/ours", [entry](benchmark::State& s) { archiveLoad(s, entry, false, 0x100000); });
         reg("archive_" + size + "/zlib", [entry](benchmark::State& s) { zlibInflate(s, entry); });
+        reg("archive_" + size + "/libdeflate", [entry](benchmark::State& s) { libdeflateInflate(s, entry); });
         reg("parallel_" + size + "/ours", [entry](benchmark::State& s) { archiveLoad(s, entry, true, 0x100000); });
         reg("parallel_" + size + "/sequential", [entry](benchmark::State& s) { archiveLoad(s, entry, false, 0x100000); });
         reg("parallel2m_" + size + "/ours", [entry](benchmark::State& s) { archiveLoad(s, entry, true, 0x200000); });

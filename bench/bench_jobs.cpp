@@ -3,6 +3,12 @@
 // threads. A batch holds at most 8,096 jobs, so the 65,536 empty jobs go out
 // as several batches. Fork-join recursion is left out: a batch may not start
 // another batch from one of its jobs, so ours has no form of it.
+//
+// Every workload runs twice: on the machine as it is (groups jobs_<name>) and
+// with one busy process per processor beside it (groups jobs_<name>_busy),
+// anchors alike. The benchmark starts the busy processes before the first busy
+// run, stops them before a quiet one and at exit; starting and stopping them is
+// not timed.
 #include "engine/app/sMain.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +29,57 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <cstdlib>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
+
+// --- the busy machine ----------------------------------------------------------
+
+/// One process per processor that spins for ever, as a busy machine's other programs.
+class cBusyMachine {
+public:
+    void set(bool busy) {
+        if (busy == !mPids.empty()) return;
+        if (busy) start();
+        else stop();
+    }
+    ~cBusyMachine() { stop(); }
+
+private:
+    void start() {
+        const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < n; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                // The child only spins; it ends with the benchmark, even one that crashes.
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                for (;;) asm volatile("");
+            }
+            if (pid > 0) mPids.push_back(pid);
+        }
+        // Let the scheduler spread them before anything is timed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    void stop() {
+        for (pid_t pid : mPids) ::kill(pid, SIGKILL);
+        for (pid_t pid : mPids) ::waitpid(pid, nullptr, 0);
+        mPids.clear();
+    }
+    std::vector<pid_t> mPids;
+};
+
+cBusyMachine gBusy;
+
+/// Runs `Body` with the machine quiet or busy.
+template <void (*Body)(benchmark::State&), bool Busy>
+void onMachine(benchmark::State& state) {
+    gBusy.set(Busy);
+    Body(state);
+}
 
 const int kThreads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
 constexpr uint32_t kEmptyJobs = 65536;
@@ -267,14 +323,19 @@ void stagesPool(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(emptyOurs)->Name("jobs_empty/ours")->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(emptyTbb)->Name("jobs_empty/tbb")->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(emptyOmp)->Name("jobs_empty/openmp")->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(emptyPool)->Name("jobs_empty/mutex_pool")->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(loopOurs)->Name("jobs_loop/ours")->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(loopTbb)->Name("jobs_loop/tbb")->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(loopOmp)->Name("jobs_loop/openmp")->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(stagesOurs)->Name("jobs_stages/ours")->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(stagesTbb)->Name("jobs_stages/tbb")->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(stagesOmp)->Name("jobs_stages/openmp")->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(stagesPool)->Name("jobs_stages/mutex_pool")->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Each workload quiet ("jobs_<group>/<impl>") and busy ("jobs_<group>_busy/<impl>").
+#define ZR_JOBS_BENCH(fn, group, impl)                                                                          \
+    BENCHMARK(onMachine<fn, false>)->Name("jobs_" group "/" impl)->Unit(benchmark::kMicrosecond)->UseRealTime(); \
+    BENCHMARK(onMachine<fn, true>)->Name("jobs_" group "_busy/" impl)->Unit(benchmark::kMicrosecond)->UseRealTime()
+
+ZR_JOBS_BENCH(emptyOurs, "empty", "ours");
+ZR_JOBS_BENCH(emptyTbb, "empty", "tbb");
+ZR_JOBS_BENCH(emptyOmp, "empty", "openmp");
+ZR_JOBS_BENCH(emptyPool, "empty", "mutex_pool");
+ZR_JOBS_BENCH(loopOurs, "loop", "ours");
+ZR_JOBS_BENCH(loopTbb, "loop", "tbb");
+ZR_JOBS_BENCH(loopOmp, "loop", "openmp");
+ZR_JOBS_BENCH(stagesOurs, "stages", "ours");
+ZR_JOBS_BENCH(stagesTbb, "stages", "tbb");
+ZR_JOBS_BENCH(stagesOmp, "stages", "openmp");
+ZR_JOBS_BENCH(stagesPool, "stages", "mutex_pool");

@@ -44,11 +44,15 @@ namespace {
 // Configuration, platform, build date and time.
 const char* sBuildVersion = ZR_MAIN_CONFIGURATION " Linux " __DATE__ " " __TIME__;
 
-// Checks a waiter makes before it blocks: a few pauses, then yields. Waking a
-// sleeping thread costs about 14 us each way on the machines this runs on, more
-// than a batch of small jobs; the whole spin lasts some tens of microseconds.
-constexpr uint32_t kSpinCount = 256;
-constexpr uint32_t kPauseCount = 64;
+// How long a waiter keeps the processor before it sleeps. Waking a sleeping thread
+// costs about 14 us each way on the machines this runs on, more than a batch of
+// small jobs, so a waiter first spins on the processor's pause for a short while
+// (long enough to catch the next batch of a frame's run of batches), then yields
+// a few times, then sleeps. On a machine with every core busy a longer spin
+// would only hold a core the batch's owner needs.
+constexpr std::chrono::microseconds kMainSpinTime{40};
+constexpr uint32_t kMainSpinCheck = 16; // pauses between two clock reads
+constexpr uint32_t kMainYieldCount = 4;
 
 void spinPause() {
 #ifdef ZR_MAIN_X86
@@ -56,6 +60,23 @@ void spinPause() {
 #else
     std::this_thread::yield();
 #endif
+}
+
+/// Spins, then yields, until `ready` holds; false when it still does not and the caller
+/// should sleep.
+template <class Ready>
+bool mainSpinUntil(Ready&& ready) {
+    const auto until = std::chrono::steady_clock::now() + kMainSpinTime;
+    for (uint32_t i = 1;; ++i) {
+        if (ready()) return true;
+        spinPause();
+        if (i % kMainSpinCheck == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+    for (uint32_t i = 0; i < kMainYieldCount; ++i) {
+        if (ready()) return true;
+        std::this_thread::yield();
+    }
+    return ready();
 }
 
 bool systemCpuid(uint32_t leaf, sMain::CpuidRegs* out) {
@@ -472,25 +493,32 @@ void sMain::createMenu(ZrPropertyList* menu) {
 // --- jobs ------------------------------------------------------------------------
 
 void sMain::Event::set() {
-    {
-        std::lock_guard<std::mutex> guard(mMutex);
-        mbSignalled.store(true, std::memory_order_release);
-    }
-    mCondition.notify_one();
+    // Only a waiter that went to sleep needs the system call.
+    if (mState.exchange(SIGNALLED, std::memory_order_acq_rel) == SLEEPER) mState.notify_one();
+}
+
+void sMain::Event::reset() {
+    uint32_t expected = SIGNALLED;
+    mState.compare_exchange_strong(expected, CLEAR, std::memory_order_relaxed);
 }
 
 void sMain::Event::wait() {
-    for (uint32_t i = 0; i < kSpinCount; ++i) {
-        if (mbSignalled.load(std::memory_order_relaxed) && mbSignalled.exchange(false, std::memory_order_acquire))
-            return;
-        // A short burst of pauses catches a signal that is about to come; after it the
-        // waiter yields, so that on a crowded machine it does not hold back the threads
-        // it is waiting for.
-        if (i < kPauseCount) spinPause();
-        else std::this_thread::yield();
+    auto take = [this] {
+        uint32_t expected = SIGNALLED;
+        return mState.load(std::memory_order_relaxed) == SIGNALLED &&
+               mState.compare_exchange_strong(expected, CLEAR, std::memory_order_acquire);
+    };
+    if (mainSpinUntil(take)) return;
+    for (;;) {
+        uint32_t state = mState.load(std::memory_order_acquire);
+        if (state == SIGNALLED) {
+            if (take()) return;
+            continue;
+        }
+        // Announce the sleeper, so that `set` knows to wake it; one event has one waiter.
+        if (state == CLEAR && !mState.compare_exchange_strong(state, SLEEPER, std::memory_order_acq_rel)) continue;
+        mState.wait(SLEEPER, std::memory_order_acquire);
     }
-    std::unique_lock<std::mutex> guard(mMutex);
-    mCondition.wait(guard, [this] { return mbSignalled.exchange(false, std::memory_order_acquire); });
 }
 
 int32_t sMain::addJob(void* object, JobFunction method) {
@@ -567,20 +595,46 @@ void sMain::executeJob(uint32_t kind) {
 
     cSystem::setJobMode(true);
     const uint32_t threads = std::min(mJobThreadNum, JOB_THREAD_MAX);
-    bool woken[JOB_THREAD_MAX] = {};
+    // Open the batch before the first wake-up; the workers inside the last one have left.
+    const uint32_t serial = ++mBatchSerial;
+    mBatchState.store(uint64_t(serial) << 32 | BATCH_OPEN, std::memory_order_release);
     for (uint32_t i = 1; i < threads; ++i) {
         ThreadRecord& r = mJobThreads[i];
         if (!(r.mEnabled & 1)) continue;
-        r.mDone.reset();
+        r.mBatch.store(serial, std::memory_order_relaxed);
         r.mStart.set();
-        woken[i] = true;
     }
+    // The owner runs the jobs that no worker has taken yet, however many have woken.
     claimJobs(mJobThreads[0].mContext);
-    for (uint32_t i = 1; i < threads; ++i) {
-        if (woken[i]) mJobThreads[i].mDone.wait();
-    }
+    closeBatch();
     cSystem::setJobMode(false);
     mJobCount = 0;
+}
+
+bool sMain::joinBatch(uint32_t serial) {
+    uint64_t state = mBatchState.load(std::memory_order_acquire);
+    for (;;) {
+        if ((state >> 32) != serial || !(state & BATCH_OPEN)) return false;
+        if (mBatchState.compare_exchange_weak(state, state + 1, std::memory_order_acq_rel)) return true;
+    }
+}
+
+void sMain::leaveBatch() {
+    const uint64_t before = mBatchState.fetch_sub(1, std::memory_order_acq_rel);
+    // The last worker out of a closed batch wakes the owner, should it have gone to sleep.
+    if ((before & BATCH_INSIDE) == 1 && !(before & BATCH_OPEN)) mBatchState.notify_one();
+}
+
+void sMain::closeBatch() {
+    // Every job has been claimed: from now on no worker joins, and the owner waits only
+    // for the jobs still running on the workers inside.
+    uint64_t state = mBatchState.fetch_and(~BATCH_OPEN, std::memory_order_acq_rel) & ~BATCH_OPEN;
+    auto empty = [&] {
+        state = mBatchState.load(std::memory_order_acquire);
+        return (state & BATCH_INSIDE) == 0;
+    };
+    if (mainSpinUntil(empty)) return;
+    while (!empty()) mBatchState.wait(state, std::memory_order_acquire);
 }
 
 int32_t sMain::getThreadNo() const {
@@ -643,8 +697,11 @@ void sMain::jobThreadMain(ThreadRecord* record) {
     while (!record->mbStop.load()) {
         record->mStart.wait();
         if (record->mbStop.load()) break;
+        // A worker that wakes after its batch has ended has nothing to do and must not
+        // read the table, which the owner may already be filling again.
+        if (!joinBatch(record->mBatch.load(std::memory_order_relaxed))) continue;
         claimJobs(record->mContext);
-        record->mDone.set();
+        leaveBatch();
     }
 }
 

@@ -28,6 +28,14 @@
 // system takes its lock. A batch of one job, or any batch when one thread is
 // asked for, runs inline on the calling thread.
 //
+// Waiting. A busy machine (a browser, a compositor, tests run side by side) may
+// not run a woken worker for milliseconds. So the batch's owner never waits for
+// a worker that has not started on the batch: it runs the batch's jobs itself,
+// then closes the batch and waits only for the workers inside it to finish the
+// jobs they took. A worker that wakes after that finds its batch closed and goes
+// back to wait without reading the table. Every wait spins briefly with the
+// processor's pause, then yields a few times, then sleeps.
+//
 // Delayed jobs. `addDelayJob` queues a call into a ring of 4,096 entries that
 // min(logical processors, 8) background workers work through; the returned
 // ticket tells when the job has finished (`isDelayJobFinished`).
@@ -39,7 +47,6 @@
 #include "engine/core/ZrPerformance.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <semaphore>
@@ -275,18 +282,19 @@ private:
         static void call(void* object, A... args) { (static_cast<T*>(object)->*Method)(args...); }
     };
 
-    /// An auto-reset event: a waiter spins briefly before it blocks, since waking a
-    /// sleeping thread costs far more than a batch of small jobs.
+    /// An auto-reset event: a waiter spins briefly (the processor's pause, then yields)
+    /// before it sleeps on the word itself; setting it wakes a sleeper only when one is
+    /// there, so a set that finds its waiter spinning costs no system call.
     class Event {
     public:
         void set();
-        void reset() { mbSignalled.store(false, std::memory_order_relaxed); }
+        /// Clears a signal nobody has taken; a sleeping waiter stays asleep.
+        void reset();
         void wait();
 
     private:
-        std::atomic<bool> mbSignalled{false};
-        std::mutex mMutex;
-        std::condition_variable mCondition;
+        static constexpr uint32_t CLEAR = 0, SIGNALLED = 1, SLEEPER = 2;
+        std::atomic<uint32_t> mState{CLEAR};
     };
 
     struct ThreadRecord {
@@ -298,6 +306,7 @@ private:
         uint32_t mThreadNo = 0;
         uint32_t mEnabled = 0;        ///< bit 0: woken for batches
         std::atomic<bool> mbStop{false};
+        std::atomic<uint32_t> mBatch{0}; ///< serial of the batch the last start was for
     };
 
     static void threadEntry(sMain* self, ThreadRecord* record, bool delayed);
@@ -308,6 +317,13 @@ private:
     void createJobThreads();
     void createDelayJobThreads();
     void claimJobs(Word context);
+    /// A worker woken for batch `serial` takes part when that batch is still open; false
+    /// when it has ended (the worker woke late) and nothing of the batch may be read.
+    bool joinBatch(uint32_t serial);
+    /// The worker is done with the batch; the last one out of a closed batch wakes its owner.
+    void leaveBatch();
+    /// The owner's end of a batch: no worker may join any more; waits for those inside.
+    void closeBatch();
     /// Saves or loads this system's tree through the XML serialiser in `mode`.
     bool saveTree(ZrStream* stream, const char* root, int32_t mode);
     bool loadTree(ZrStream* stream, const char* root, int32_t mode);
@@ -349,6 +365,12 @@ private:
     std::thread::id mGameThreadId;
     uint32_t mJobCount = 0;
     std::atomic<int32_t> mNextJob{0};
+    // The running batch: serial in the high word, BATCH_OPEN, and the workers inside it in
+    // the low bits. Workers join and leave it; its owner waits only for those inside.
+    static constexpr uint64_t BATCH_OPEN = 1ull << 31;
+    static constexpr uint64_t BATCH_INSIDE = BATCH_OPEN - 1;
+    std::atomic<uint64_t> mBatchState{0};
+    uint32_t mBatchSerial = 0;
     uint32_t mJobKind = 0;
     uint32_t mRequestedJobThreadNum = 1;
     std::atomic<uint32_t> mRefusedJobs{0};

@@ -96,6 +96,7 @@ bool rArchive::DecompressStream::reset(uint32_t offset, uint32_t compressedSize,
     mProduced = 0;
     mbFirst = true;
     mbEnded = false;
+    mWhole.clear();
     if (!sResource::initInflate(mZ)) return false;
     mbZlib = true;
     return true;
@@ -158,11 +159,40 @@ int rArchive::DecompressStream::run() {
     return sResource::INFLATE_FULL;
 }
 
+uint32_t rArchive::DecompressStream::readWhole(void* dst, uint32_t count) {
+    if (!sResource::WholeMember::fits(mCompressedSize, mSize) || mDataOffset >= mStreamSize ||
+        mCompressedSize > mStreamSize - mDataOffset)
+        return 0;
+    // An enciphered archive deciphers whole 8-byte blocks: the read takes the member's last
+    // block whole where the file holds it.
+    const uint32_t blocks = uint32_t(std::min<uint64_t>((uint64_t(mCompressedSize) + 7) & ~uint64_t(7),
+                                                        mStreamSize - mDataOffset));
+    uint8_t* packed = mWhole.packedSpace(blocks);
+    if (!packed) return 0;
+    // The read-ahead shares the stream; the windows it filled stay valid for the zlib road.
+    waitAhead();
+    mpStream->seek(mDataOffset, ORIGIN_BEGIN);
+    if (mpStream->read(packed, blocks) < mCompressedSize) return 0;
+    return mWhole.decode(packed, mCompressedSize, mSize, dst, count);
+}
+
 uint32_t rArchive::DecompressStream::read(void* dst, uint32_t count) {
     if (!mbZlib || count == 0 || mbEnded || mProduced >= mSize) return 0;
     count = std::min(count, mSize - mProduced);
+    if (mWhole.isActive()) {
+        const uint32_t n = mWhole.read(dst, count);
+        mProduced += n;
+        return n;
+    }
     bool ok = true;
     if (mbFirst) {
+        // The whole member in one call; what libdeflate refuses, zlib decodes again from the
+        // member's first byte, so a damaged member reports as it always has.
+        if (const uint32_t n = readWhole(dst, count)) {
+            mbFirst = false;
+            mProduced += n;
+            return n;
+        }
         mbFirst = false;
         ok = firstWindow();
     }

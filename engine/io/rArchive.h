@@ -18,12 +18,17 @@
 // An archive read from a stream that reads in the background (the loader
 // thread's) is inflated in parallel by the resource system's decode workers;
 // otherwise, or with attribute 0x200, entry by entry on the loading thread.
+// Either way a member whose compressed bytes can be held at once is decoded in
+// one call (libdeflate, `sResource::WholeMember`); zlib streams the others, and
+// decodes again any member libdeflate refuses, so that damage is reported by
+// zlib's message and code.
 // Every table field is checked against the file before use: a bad archive
 // fails its load with a message.
 
 #include "engine/io/ZrCipher.h"
 #include "engine/io/ZrStream.h"
 #include "engine/io/cResource.h"
+#include "engine/io/sResource.h"
 
 #include <zlib.h>
 
@@ -115,6 +120,9 @@ class rArchive : public cResource {
         bool firstWindow();
         /// Inflates into zlib's output space, moving on through the windows as zlib empties them.
         int run();
+        /// The first read: reads the member's compressed bytes in one piece and decodes them
+        /// whole; the bytes given to `dst`, or 0 when the member goes the zlib road.
+        uint32_t readWhole(void* dst, uint32_t count);
 
         ZrStream* mpStream = nullptr;
         rArchive* mpArchive = nullptr;
@@ -134,6 +142,7 @@ class rArchive : public cResource {
         bool mbEnded = false;
         uint32_t mDataOffset = 0;
         z_stream mZ = {};
+        sResource::WholeMember mWhole;
     };
 
     rArchive();

@@ -9,13 +9,17 @@
 #include "engine/io/cInflateBlockCache.h"
 #include "engine/io/cResource.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <strings.h>
+
+#include <libdeflate.h>
 
 // Its construction takes the process-wide instance and starts the loader thread and decode workers.
 ZR_DTI_DEFINE(sResource, ZrObject, ZrDTI::FLAG_NOT_FROM_FILES)
@@ -24,6 +28,8 @@ ZR_DTI_DEFINE(sResource::RemoteInfo, ZrObject, 0)
 
 sResource* sResource::spInstance = nullptr;
 uint32_t sResource::sProcessorCount = 0;
+bool sResource::sWholeInflate = true;
+std::atomic<uint32_t> sResource::WholeMember::sDecodedCount{0};
 
 namespace {
 using P = ZrProperty;
@@ -395,6 +401,72 @@ voidpf takeInflateBlock(voidpf, uInt items, uInt size) {
 void giveInflateBlock(voidpf, voidpf address) { tInflateBlocks.give(address); }
 
 } // namespace
+
+namespace {
+
+/// libdeflate's decoder of one thread, made at its first member and kept until the thread ends.
+struct cWholeInflater {
+    libdeflate_decompressor* mp = libdeflate_alloc_decompressor();
+    ~cWholeInflater() {
+        if (mp) libdeflate_free_decompressor(mp);
+    }
+};
+thread_local cWholeInflater tWholeInflater;
+
+/// True when `in` is one zlib stream of exactly `size` bytes with a good check value.
+bool wholeInflate(const uint8_t* in, uint32_t inSize, void* out, uint32_t size) {
+    if (!tWholeInflater.mp) return false;
+    // With no count of produced bytes asked for, anything but exactly `size` is refused.
+    return libdeflate_zlib_decompress(tWholeInflater.mp, in, inSize, out, size, nullptr) == LIBDEFLATE_SUCCESS;
+}
+
+} // namespace
+
+uint32_t sResource::WholeMember::decode(const uint8_t* in, uint32_t inSize, uint32_t size, void* dst, uint32_t count) {
+    clear();
+    if (!in || !dst || count == 0 || !fits(inSize, size)) return 0;
+    if (count >= size) {
+        if (!wholeInflate(in, inSize, dst, size)) return 0;
+        mSize = mServed = size;
+        mbActive = true;
+        sDecodedCount.fetch_add(1, std::memory_order_relaxed);
+        return size;
+    }
+    if (mBuffer.size() < size) {
+        // A member too large for this machine's memory goes the zlib road.
+        try {
+            mBuffer.resize(size);
+        } catch (const std::bad_alloc&) {
+            mBuffer = {};
+            return 0;
+        }
+    }
+    if (!wholeInflate(in, inSize, mBuffer.data(), size)) return 0;
+    mSize = size;
+    mbActive = true;
+    sDecodedCount.fetch_add(1, std::memory_order_relaxed);
+    return read(dst, count);
+}
+
+uint8_t* sResource::WholeMember::packedSpace(uint32_t size) {
+    if (mPacked.size() < size) {
+        try {
+            mPacked.resize(size);
+        } catch (const std::bad_alloc&) {
+            mPacked = {};
+            return nullptr;
+        }
+    }
+    return mPacked.data();
+}
+
+uint32_t sResource::WholeMember::read(void* dst, uint32_t count) {
+    if (!mbActive || mServed >= mSize || count == 0) return 0;
+    const uint32_t n = std::min(count, mSize - mServed);
+    std::memcpy(dst, mBuffer.data() + mServed, n);
+    mServed += n;
+    return n;
+}
 
 bool sResource::initInflate(z_stream& z) {
     z = z_stream{};

@@ -35,6 +35,7 @@
 #include <mutex>
 #include <semaphore>
 #include <thread>
+#include <vector>
 
 #include <zlib.h>
 
@@ -75,6 +76,51 @@ class sResource : public ZrObject {
         "[rArchive::DecompressStream]\n";
     /// How a run of inflating into the output space ended.
     enum InflateRun { INFLATE_FAILED = -1, INFLATE_FULL = 0, INFLATE_END = 1 };
+
+    /// Archive members whose compressed bytes are all in memory at once decode in one call
+    /// (libdeflate); off, every member streams through zlib. On by default.
+    static bool sWholeInflate;
+    /// A member larger than this, packed or unpacked, always streams.
+    static constexpr uint32_t WHOLE_INFLATE_MAX = 64u << 20;
+
+    /// One archive member decoded in a single call and served to its stream's reads. zlib
+    /// stays the judge of damaged data: whatever libdeflate refuses is decoded again by the
+    /// stream's zlib road, which reports it as it always has.
+    class WholeMember {
+    public:
+        /// Decodes the member's compressed bytes `in` for a first read of `count` bytes
+        /// into `dst`: straight into `dst` when the read asks for the whole member, otherwise
+        /// into this object's buffer, which later `read`s serve. Returns the bytes given to
+        /// `dst`, or 0, with nothing printed, when libdeflate does not give exactly `size`
+        /// bytes of a stream that ends with a good check value.
+        uint32_t decode(const uint8_t* in, uint32_t inSize, uint32_t size, void* dst, uint32_t count);
+        /// The next decoded bytes, at most `count`; 0 after the last.
+        uint32_t read(void* dst, uint32_t count);
+        bool isActive() const { return mbActive; }
+        /// Forgets the member; the buffer stays for the next one.
+        void clear() {
+            mbActive = false;
+            mSize = mServed = 0;
+        }
+        /// Room for `size` compressed bytes gathered before the decode, kept for the next
+        /// member; null when the memory cannot be had.
+        uint8_t* packedSpace(uint32_t size);
+        /// Members decoded whole since the program started, on every thread.
+        static uint32_t getDecodedCount() { return sDecodedCount.load(std::memory_order_relaxed); }
+        /// True when a member of these sizes may be decoded whole.
+        static bool fits(uint32_t compressedSize, uint32_t size) {
+            return sWholeInflate && size > 0 && compressedSize > 0 && size <= WHOLE_INFLATE_MAX &&
+                   compressedSize <= WHOLE_INFLATE_MAX;
+        }
+
+    private:
+        static std::atomic<uint32_t> sDecodedCount;
+        std::vector<uint8_t> mBuffer;
+        std::vector<uint8_t> mPacked;
+        uint32_t mSize = 0;
+        uint32_t mServed = 0;
+        bool mbActive = false;
+    };
 
     /// One concrete resource class: its default attributes and extension.
     class TypeInfo : public ZrObject {
@@ -118,8 +164,9 @@ class sResource : public ZrObject {
         ZR_DTI_DECLARE(DecompressStream)
         DecompressStream() = default;
         ~DecompressStream() override;
-        /// Starts zlib for job `job`; false (and a message) when zlib refuses.
-        bool begin(sResource* system, uint32_t job);
+        /// Starts zlib for job `job`; false (and a message) when zlib refuses. `whole` (the
+        /// worker's, kept from job to job) holds a member decoded whole for reads in pieces.
+        bool begin(sResource* system, uint32_t job, WholeMember* whole);
         uint32_t read(void* dst, uint32_t count) override;
         uint32_t getSize() override { return mTotal; }
 
@@ -127,11 +174,20 @@ class sResource : public ZrObject {
         /// Inflates into zlib's output space, taking chunks from the ring as they arrive.
         InflateRun run();
 
+        /// The first read: gathers the member's data out of the ring as it arrives (moving the
+        /// job on, so the driver reads on) and decodes it whole. The bytes given to `dst`; 0
+        /// when the member goes the zlib road (from the gathered copy when there is one); -1
+        /// when a shutdown stopped the gathering.
+        int64_t readWhole(void* dst, uint32_t count);
+
         sResource* mpSystem = nullptr;
+        WholeMember* mpWhole = nullptr;
         uint32_t mJob = 0;
         uint32_t mProduced = 0;
         uint32_t mTotal = 0;
         uint32_t mChunk = 0; ///< compressed bytes of the chunk zlib holds
+        const uint8_t* mpGathered = nullptr; ///< the member's data gathered whole, for zlib
+        uint32_t mGatheredUsed = 0;          ///< of it, handed to zlib
         bool mbStarted = false;
         bool mbEnded = false;
         z_stream mZ = {};
@@ -291,6 +347,7 @@ private:
         std::thread mThread;
         Event mStart;
         Event mDone;
+        WholeMember mWhole;
     };
 
     void lock() { mLock.enter(); }

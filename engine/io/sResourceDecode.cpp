@@ -5,15 +5,18 @@
 //
 // Ring discipline: data position p (counted from the first decoded entry's
 // data) lives at ring[p % ring size]. The driver never reads more than ring
-// size - 256 KiB ahead of the oldest unfinished job's consumed point, so the
-// chunk a worker inflates (at most 128 KiB behind that point) is never
-// overwritten.
+// size - 256 KiB ahead of the consumed point of the oldest job that still
+// reads the ring, so the chunk a worker inflates (at most 128 KiB behind that
+// point) is never overwritten. A member decoded whole is copied out of the
+// ring as it arrives; once all its data is copied its job holds the ring no
+// more while it decodes.
 #include "engine/core/ZrLog.h"
 #include "engine/io/cResource.h"
 #include "engine/io/sResource.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 ZR_DTI_DEFINE(sResource::DecompressStream, ZrStream, 0)
 
@@ -112,14 +115,19 @@ bool sResource::executeDecode(cResource* archive) {
             mReadPosition += pending;
             pending = 0;
             mbAbort = mbAbort || mbQuit.load() || (archive && (archive->getState() & cResource::STATE_CANCELLED));
+            // The ring is held by the first job that still reads it: a job whose data is all
+            // taken (gathered for a whole decode) holds nothing, even while it decodes.
+            bool donePrefix = true;
             for (uint32_t i = mDoneCount ? mDoneCount - 1 : 0; i < mJobCount; ++i) {
                 const DecodeJob& job = mJobs[i];
                 mNeededEnd = job.mOffset + job.mConsumed;
-                if (!(job.mFlags & kJobDone)) break;
-                if (i >= mDoneCount) {
+                const bool done = job.mFlags & kJobDone;
+                if (donePrefix && done && i >= mDoneCount) {
                     mDoneCount = i + 1;
                     if (job.mpResource->getState() & cResource::STATE_FAILED) failed = true;
                 }
+                donePrefix = donePrefix && done;
+                if (!done && job.mConsumed < job.mCompressedSize) break;
             }
             lead = int64_t(mReadPosition) - int64_t(mNeededEnd);
             // A failed entry fails the archive: no more jobs are handed out, while those already
@@ -206,7 +214,7 @@ void sResource::decodeWorker(uint32_t index) {
             bool attempted = false;
             if (!(r->getState() & cResource::STATE_LOADED)) {
                 DecompressStream stream;
-                if (stream.begin(this, j)) {
+                if (stream.begin(this, j, &self.mWhole)) {
                     attempted = true;
                     if (r->load(&stream)) {
                         r->setTag(nextLoadNumber());
@@ -229,11 +237,14 @@ void sResource::decodeWorker(uint32_t index) {
 
 // --- The stream of one job --------------------------------------------------------------------------
 
-bool sResource::DecompressStream::begin(sResource* system, uint32_t job) {
+bool sResource::DecompressStream::begin(sResource* system, uint32_t job, WholeMember* whole) {
     mpSystem = system;
+    mpWhole = whole;
+    if (mpWhole) mpWhole->clear();
     mJob = job;
     mTotal = system->mJobs[job].mSize;
-    mProduced = mChunk = 0;
+    mProduced = mChunk = mGatheredUsed = 0;
+    mpGathered = nullptr;
     mbEnded = false;
     if (!initInflate(mZ)) return false;
     mbStarted = true;
@@ -248,7 +259,18 @@ sResource::InflateRun sResource::DecompressStream::run() {
     sResource& s = *mpSystem;
     DecodeJob& job = s.mJobs[mJob];
     while (mZ.avail_out > 0) {
-        if (mZ.avail_in == 0) {
+        if (mZ.avail_in == 0 && mpGathered) {
+            // The member's data is all here: zlib takes it in the ring's chunk size.
+            const uint32_t left = job.mCompressedSize - mGatheredUsed;
+            if (left == 0) {
+                ZrLog::print(INFLATE_MESSAGE, "???", Z_BUF_ERROR);
+                return INFLATE_FAILED;
+            }
+            const uint32_t chunk = std::min(left, DECODE_READ_SIZE);
+            mZ.next_in = const_cast<Bytef*>(mpGathered + mGatheredUsed);
+            mZ.avail_in = chunk;
+            mGatheredUsed += chunk;
+        } else if (mZ.avail_in == 0) {
             std::unique_lock<std::mutex> guard(s.mDecodeLock);
             job.mConsumed += mChunk;
             if (mChunk && mJob == s.mDoneCount) s.signalProgress();
@@ -283,9 +305,55 @@ sResource::InflateRun sResource::DecompressStream::run() {
     return INFLATE_FULL;
 }
 
+int64_t sResource::DecompressStream::readWhole(void* dst, uint32_t count) {
+    sResource& s = *mpSystem;
+    DecodeJob& job = s.mJobs[mJob];
+    const uint32_t packedSize = job.mCompressedSize;
+    uint8_t* packed = mpWhole && WholeMember::fits(packedSize, mTotal) ? mpWhole->packedSpace(packedSize) : nullptr;
+    if (!packed) return 0;
+    // Copy the data out of the ring chunk by chunk as the driver reads it, moving the job
+    // on after each, so that the ring never waits for this member's decode.
+    for (uint32_t gathered = 0; gathered < packedSize;) {
+        std::unique_lock<std::mutex> guard(s.mDecodeLock);
+        const uint32_t position = job.mOffset + gathered;
+        const uint32_t at = position % s.mRingSize;
+        const uint32_t chunk = std::min({packedSize - gathered, DECODE_READ_SIZE, s.mRingSize - at});
+        while (s.mReadPosition < position + chunk && !s.mbQuit.load()) s.mDecodeDataCond.wait_for(guard, kPoll);
+        if (s.mReadPosition < position + chunk) return -1;
+        guard.unlock();
+        std::memcpy(packed + gathered, s.mpRing + at, chunk);
+        gathered += chunk;
+        guard.lock();
+        job.mConsumed = gathered;
+        // Jobs before this one may have taken all their data too: the driver may read on.
+        s.signalProgress();
+    }
+    const uint32_t n = mpWhole->decode(packed, packedSize, mTotal, dst, count);
+    // What libdeflate refuses, zlib decodes again from the gathered copy.
+    if (n == 0) mpGathered = packed;
+    return n;
+}
+
 uint32_t sResource::DecompressStream::read(void* dst, uint32_t count) {
     if (!mbStarted || count == 0 || mbEnded || mProduced >= mTotal) return 0;
     count = std::min(count, mTotal - mProduced);
+    // The first read tries the whole member; what libdeflate refuses, zlib decodes again
+    // from the member's first byte, so a damaged member reports as it always has.
+    if (mProduced == 0 && mZ.total_in == 0 && !mpGathered && !(mpWhole && mpWhole->isActive())) {
+        const int64_t n = readWhole(dst, count);
+        if (n < 0) {
+            mbEnded = true;
+            return 0;
+        }
+        if (n > 0) {
+            mProduced += uint32_t(n);
+            return uint32_t(n);
+        }
+    } else if (mpWhole && mpWhole->isActive()) {
+        const uint32_t n = mpWhole->read(dst, count);
+        mProduced += n;
+        return n;
+    }
     mZ.next_out = static_cast<Bytef*>(dst);
     mZ.avail_out = count;
     const InflateRun result = run();

@@ -103,13 +103,14 @@ struct SetupGroupCase {
 };
 
 TEST_F(ScriptSetupTest, EachGroupAsksForItsOwnPackagesOnly) {
-    const std::vector<std::string> bench = {"libbenchmark-dev", "libdeflate-dev", "libmimalloc2.0", "libjemalloc2",
+    const std::vector<std::string> bench = {"libbenchmark-dev", "libmimalloc2.0", "libjemalloc2",
                                             "libtcmalloc-minimal4", "libfcl-dev", "libccd-dev", "libeigen3-dev",
                                             "libtbb-dev", "libpugixml-dev"};
     const std::vector<SetupGroupCase> cases = {
         // What scripts/test needs: the build and the tests, no benchmark anchor.
-        {"", {"cmake", "ninja-build", "g++", "ccache", "libgtest-dev", "libsdl2-dev", "libegl-dev", "libgl-dev",
-              "libopengl-dev", "libgl1-mesa-dri", "libegl-mesa0"},
+        // libdeflate is the engine's own (archive members), no longer an anchor only.
+        {"", {"cmake", "ninja-build", "g++", "ccache", "libgtest-dev", "libsdl2-dev", "libdeflate-dev", "libegl-dev",
+              "libgl-dev", "libopengl-dev", "libgl1-mesa-dri", "libegl-mesa0"},
          bench},
         // What scripts/run asks for: a virtual display besides, still no anchor.
         {"run", {"cmake", "libsdl2-dev", "xvfb", "xauth"}, bench},
@@ -138,8 +139,8 @@ TEST_F(ScriptSetupTest, EachGroupAsksForItsOwnPackagesOnly) {
 
 TEST_F(ScriptSetupTest, OnlyMissingPackagesAreInstalledAndNothingMissingSaysSo) {
     markInstalled({"cmake", "ninja-build", "g++", "ccache", "pkg-config", "mold", "libgtest-dev", "libgmock-dev",
-                   "libbullet-dev", "zlib1g-dev", "libegl-dev", "libgl-dev", "libopengl-dev", "libgl1-mesa-dri",
-                   "libegl-mesa0"});
+                   "libbullet-dev", "zlib1g-dev", "libdeflate-dev", "libegl-dev", "libgl-dev", "libopengl-dev",
+                   "libgl1-mesa-dri", "libegl-mesa0"});
     ZrScriptResult r = runSetup("");
     ASSERT_EQ(r.mExitCode, 0) << r.mErr;
     EXPECT_EQ(r.mOut, "setup: installing libsdl2-dev\n");

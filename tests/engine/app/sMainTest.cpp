@@ -722,6 +722,77 @@ TEST_F(sMainTest, BatchesAfterStopThreadsRunInline) {
     EXPECT_TRUE(m.isDelayJobFinished(t));
 }
 
+// A frame's batches on a machine with more runnable threads than processors: a spinning
+// thread per processor beside the game thread and the workers, so that woken workers
+// often start late, after their batch has ended. Every job runs exactly once, no job of
+// a batch is still running when `executeJob` returns, no late worker takes part in a
+// later batch (in particular one asked of fewer threads), and each context-kind job gets
+// its own thread's context.
+struct cCrowdJobs {
+    sMain* mpMain = nullptr;
+    std::vector<std::atomic<uint32_t>> mRuns;
+    std::atomic<int32_t> mRunning{0};
+    std::atomic<bool> mbOutsideCount{false};
+    std::atomic<bool> mbContextMismatch{false};
+    uint32_t mSpin = 0;
+
+    explicit cCrowdJobs(size_t n) : mRuns(n) {}
+    void body(sMain::Word index) {
+        ++mRunning;
+        const int32_t no = mpMain->getThreadNo();
+        if (no < 0 || no >= int32_t(mpMain->getJobThreadNum())) mbOutsideCount = true;
+        mRuns[index].fetch_add(1);
+        for (uint32_t i = 0; i < mSpin; ++i) asm volatile("");
+        --mRunning;
+    }
+    void withContext(sMain::Word context, sMain::Word index) {
+        if (context != 1000u + sMain::Word(mpMain->getThreadNo())) mbContextMismatch = true;
+        body(index);
+    }
+};
+
+TEST_F(sMainTest, BatchesOnACrowdedMachineRunEveryJobOnceAndEnd) {
+    const uint32_t processors = std::max(2u, std::thread::hardware_concurrency());
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> crowd;
+    for (uint32_t i = 0; i < processors; ++i)
+        crowd.emplace_back([&stop] {
+            while (!stop.load(std::memory_order_relaxed)) asm volatile("");
+        });
+
+    sMain& m = make(16); // 15 threads for batches on top of the crowd
+    for (uint32_t i = 0; i < sMain::JOB_THREAD_MAX; ++i) m.setJobContext(i, 1000 + i);
+    constexpr uint32_t kFrames = 60;
+    uint32_t batches = 0;
+    for (uint32_t frame = 0; frame < kFrames; ++frame) {
+        // The count of threads changes between frames; late workers of a larger batch
+        // must not join a smaller one.
+        m.setJobThreadNum(frame % 3 == 0 ? 16 : frame % 3 == 1 ? 3 : 8);
+        advance(1.0 / 60);
+        m.move();
+        for (uint32_t b = 0; b < 5; ++b, ++batches) {
+            const size_t n = 2 + (frame * 7 + b * 131) % 600;
+            cCrowdJobs jobs(n);
+            jobs.mpMain = &m;
+            jobs.mSpin = (b % 2) ? 2000 : 0;
+            const bool context = (frame + b) % 2 == 0;
+            for (size_t i = 0; i < n; ++i) {
+                // Kind 5 calls (context, first argument): the first argument is the index.
+                if (context) m.addJob(&jobs, sMain::method<&cCrowdJobs::withContext>(), i);
+                else m.addJob(&jobs, sMain::method<&cCrowdJobs::body>(), i);
+            }
+            m.executeJob(context ? sMain::JOB_CALL_CONTEXT_ARG : sMain::JOB_CALL_ARG);
+            ASSERT_EQ(jobs.mRunning.load(), 0) << "a job still ran after its batch returned, batch " << batches;
+            for (size_t i = 0; i < n; ++i) ASSERT_EQ(jobs.mRuns[i].load(), 1u) << "job " << i << " of batch " << batches;
+            EXPECT_FALSE(jobs.mbOutsideCount.load()) << "batch " << batches;
+            EXPECT_FALSE(jobs.mbContextMismatch.load()) << "batch " << batches;
+            EXPECT_FALSE(cSystem::isJobMode());
+        }
+    }
+    stop = true;
+    for (std::thread& t : crowd) t.join();
+}
+
 // --- delayed jobs ---------------------------------------------------------------------
 
 struct cGate {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -29,6 +30,22 @@ void putU32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 /// How an archive is read: on the calling thread (entry by entry) or by the loader thread
 /// (the decode workers).
 enum class Road { Sequential, Parallel };
+/// How members are decoded: each in one call where its bytes are whole in memory
+/// (libdeflate), or every one streamed through zlib.
+enum class Decoder { Whole, Zlib };
+
+struct ArchiveCase {
+    Road mRoad;
+    Decoder mDecoder;
+};
+
+/// Switches the decoder for one test; members decode whole again afterwards.
+struct cDecoderScope {
+    explicit cDecoderScope(Decoder d) { sResource::sWholeInflate = d == Decoder::Whole; }
+    ~cDecoderScope() { sResource::sWholeInflate = true; }
+    cDecoderScope(const cDecoderScope&) = delete;
+    cDecoderScope& operator=(const cDecoderScope&) = delete;
+};
 
 /// Loading archives through the loader thread and checking their members.
 class cArchiveTest : public cResourceTest {
@@ -59,13 +76,32 @@ protected:
     }
 };
 
-class rArchiveTest : public cArchiveTest, public ::testing::WithParamInterface<Road> {
+class rArchiveTest : public cArchiveTest, public ::testing::WithParamInterface<ArchiveCase> {
 protected:
+    void SetUp() override {
+        cResourceTest::SetUp();
+        mDecoder = std::make_unique<cDecoderScope>(GetParam().mDecoder);
+        mWholeBefore = sResource::WholeMember::getDecodedCount();
+    }
     void TearDown() override {
+        // Whole decoding is used when asked for (members of a loaded archive here), and
+        // never when not.
+        const uint32_t whole = sResource::WholeMember::getDecodedCount() - mWholeBefore;
+        if (GetParam().mDecoder == Decoder::Zlib) {
+            EXPECT_EQ(whole, 0u);
+        } else if (mbExpectWhole) {
+            EXPECT_GT(whole, 0u);
+        }
+        mDecoder.reset();
         rArchive::sKeyProvider = nullptr;
         rArchive::sEntryFilter = nullptr;
         cResourceTest::TearDown();
     }
+    Road road() const { return GetParam().mRoad; }
+
+    std::unique_ptr<cDecoderScope> mDecoder;
+    uint32_t mWholeBefore = 0;
+    bool mbExpectWhole = true; ///< false in tests that decode no member
     /// Three blobs: one small, two crossing 128 KiB windows.
     cArcBuilder members(const std::string& prefix = "m") {
         cArcBuilder b;
@@ -77,6 +113,13 @@ protected:
     }
     void writeArchive(const std::string& name, const std::vector<uint8_t>& bytes) {
         writeFile("nativeDX10/" + name + ".arc", bytes);
+    }
+    /// Writes `good` with the damage of `c`, as the archive named after the case.
+    template <class Case>
+    void writeDamaged(const std::vector<uint8_t>& good, const Case& c) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        writeArchive(c.name, bytes);
     }
     std::vector<uint8_t> build(const cArcBuilder& b, const char* key = nullptr) {
         std::vector<uint8_t> out;
@@ -92,14 +135,21 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Roads, rArchiveTest, ::testing::Values(Road::Sequential, Road::Parallel),
-                         [](const auto& info) { return info.param == Road::Sequential ? "Sequential" : "Parallel"; });
+INSTANTIATE_TEST_SUITE_P(Roads, rArchiveTest,
+                         ::testing::Values(ArchiveCase{Road::Sequential, Decoder::Whole},
+                                           ArchiveCase{Road::Sequential, Decoder::Zlib},
+                                           ArchiveCase{Road::Parallel, Decoder::Whole},
+                                           ArchiveCase{Road::Parallel, Decoder::Zlib}),
+                         [](const auto& info) {
+                             return std::string(info.param.mRoad == Road::Sequential ? "Sequential" : "Parallel") +
+                                    (info.param.mDecoder == Decoder::Whole ? "Whole" : "Zlib");
+                         });
 
 TEST_P(rArchiveTest, MembersAreLoadedAndFoundByOtherRequests) {
     const cArcBuilder b = members();
     writeArchive("pack", build(b));
     ZrLogCapture log;
-    rArchive* a = load("pack", GetParam());
+    rArchive* a = load("pack", road());
     ASSERT_NE(a, nullptr);
     expectMembers(a, b);
     EXPECT_EQ(a->getTotalSize(), 100u + 370000u + 440000u);
@@ -122,11 +172,11 @@ TEST_P(rArchiveTest, EncipheredArchiveNeedsItsKey) {
     writeArchive("secret", build(b, kKey));
     {
         ZrLogCapture log;
-        EXPECT_EQ(load("secret", GetParam()), nullptr);
+        EXPECT_EQ(load("secret", road()), nullptr);
         EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "暗号化キーが設定されていません\n"));
     }
     rArchive::sKeyProvider = &provideKey;
-    rArchive* a = load("secret", GetParam());
+    rArchive* a = load("secret", road());
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->isEnciphered());
     expectMembers(a, b);
@@ -139,7 +189,7 @@ TEST_P(rArchiveTest, EntriesStoredOutOfOrderStillLoad) {
     // Table order e2, e1, e0 while the data stays in e0, e1, e2 order.
     std::swap_ranges(bytes.begin() + 8, bytes.begin() + 88, bytes.begin() + 168);
     writeArchive("reversed", bytes);
-    rArchive* a = load("reversed", GetParam());
+    rArchive* a = load("reversed", road());
     ASSERT_NE(a, nullptr);
     for (uint32_t i = 0; i < 3; ++i) {
         auto* m = static_cast<rTestBlob*>(a->getEntry(i));
@@ -150,9 +200,10 @@ TEST_P(rArchiveTest, EntriesStoredOutOfOrderStillLoad) {
 }
 
 TEST_P(rArchiveTest, EmptyArchiveLoads) {
+    mbExpectWhole = false;
     writeArchive("empty", build(cArcBuilder()));
     ZrLogCapture log;
-    rArchive* a = load("empty", GetParam());
+    rArchive* a = load("empty", road());
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->getEntryNum(), 0u);
     EXPECT_TRUE(log.contains(ZrLog::CHANNEL_INFO, "====Archive profile result. empty 0byte "));
@@ -165,7 +216,7 @@ TEST_P(rArchiveTest, EntryQualityFollowsTheArchiveAndTheOffset) {
     b.add("q\\seven", rTestBlob::DTI.getId(), data.data(), data.size(), 7);
     b.add("q\\zero", rTestBlob::DTI.getId(), data.data(), data.size(), 0);
     writeArchive("quality", build(b));
-    const uint32_t quality0 = GetParam() == Road::Sequential ? sResource::LOAD_SYNC | sResource::LOAD_QUALITY_0
+    const uint32_t quality0 = road() == Road::Sequential ? sResource::LOAD_SYNC | sResource::LOAD_QUALITY_0
                                                               : sResource::LOAD_ASYNC | sResource::LOAD_QUALITY_0;
     auto* a = static_cast<rArchive*>(mpSystem->getResource(&rArchive::DTI, "quality", quality0));
     ASSERT_NE(a, nullptr);
@@ -174,7 +225,7 @@ TEST_P(rArchiveTest, EntryQualityFollowsTheArchiveAndTheOffset) {
     EXPECT_EQ(a->getEntry(0)->getQuality(), 4u); // 0 + 7 - 2, limited to 4
     EXPECT_EQ(a->getEntry(1)->getQuality(), 0u);
     a->release();
-    a = load("quality", GetParam()); // default quality 2: the stored offsets
+    a = load("quality", road()); // default quality 2: the stored offsets
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->getEntry(0)->getQuality(), 4u);
     EXPECT_EQ(a->getEntry(1)->getQuality(), 0u);
@@ -185,10 +236,10 @@ TEST_P(rArchiveTest, MembersAlreadyLoadedAreReusedWithoutNewSetup) {
     const cArcBuilder b = members();
     writeArchive("first", build(b));
     writeArchive("second", build(b));
-    rArchive* a = load("first", GetParam());
+    rArchive* a = load("first", road());
     ASSERT_NE(a, nullptr);
     const int setups = rTestBlob::sSetupCount.load();
-    rArchive* again = load("second", GetParam());
+    rArchive* again = load("second", road());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(rTestBlob::sSetupCount.load(), setups);
     for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(again->getEntry(i), a->getEntry(i));
@@ -228,15 +279,71 @@ TEST_P(rArchiveTest, BadArchivesFailWithTheirMessage) {
     const std::vector<uint8_t> good = build(members());
     for (const BadCase& c : kBadCases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> bytes = good;
-        c.damage(bytes);
-        writeArchive(c.name, bytes);
+        writeDamaged(good, c);
         ZrLogCapture log;
-        EXPECT_EQ(load(c.name, GetParam()), nullptr);
+        EXPECT_EQ(load(c.name, road()), nullptr);
         EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, c.message)) << log.text(ZrLog::CHANNEL_ERROR);
         // Nothing of a failed archive stays in the table.
         EXPECT_EQ(mpSystem->getResource(&rTestBlob::DTI, "m\\e0", 0), nullptr);
     }
+}
+
+/// A 32-bit field of entry `i`'s table record: 68 compressed size, 72 size, 76 data offset.
+uint32_t archiveEntryField(const std::vector<uint8_t>& v, uint32_t i, uint32_t field) {
+    const size_t at = 8 + 80 * size_t(i) + field;
+    return uint32_t(v[at]) | uint32_t(v[at + 1]) << 8 | uint32_t(v[at + 2]) << 16 | uint32_t(v[at + 3]) << 24;
+}
+
+/// Damage to the second member's zlib stream, each kind a different failure of zlib.
+const BadCase kStreamDamage[] = {
+    // Bits flipped after the zlib header: a bad block.
+    kBadCases[8],
+    // The stream goes on one byte past its entry's size.
+    kBadCases[9],
+    // Its check value is wrong.
+    {"check", [](std::vector<uint8_t>& v) {
+         v[archiveEntryField(v, 1, 76) + archiveEntryField(v, 1, 68) - 1] ^= 0x01;
+     },
+     "Load failed(Archive). m\\e1.blb\n"},
+    // The table gives it half its data: zlib runs out of input.
+    {"cutdata", [](std::vector<uint8_t>& v) { putU32(v, 8 + 80 + 68, archiveEntryField(v, 1, 68) / 2); },
+     "Load failed(Archive). m\\e1.blb\n"},
+    // The table gives it more bytes than its stream holds: the stream ends early.
+    {"shortstream", [](std::vector<uint8_t>& v) { putU32(v, 8 + 80 + 72, archiveEntryField(v, 1, 72) + 4096); },
+     "Load failed(Archive). m\\e1.blb\n"},
+};
+
+TEST_P(rArchiveTest, DamagedMembersFailAlikeOnBothDecoders) {
+    const std::vector<uint8_t> good = build(members());
+    for (const BadCase& c : kStreamDamage) {
+        SCOPED_TRACE(c.name);
+        writeDamaged(good, c);
+        // Members read whole by their loader, and in odd pieces.
+        for (uint32_t step : {0u, 777u}) {
+            SCOPED_TRACE(step);
+            rTestBlob::sReadStep = step;
+            std::string errors[2];
+            for (Decoder d : {Decoder::Whole, Decoder::Zlib}) {
+                cDecoderScope scope(d);
+                ZrLogCapture log;
+                EXPECT_EQ(load(c.name, road()), nullptr);
+                EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, c.message)) << log.text(ZrLog::CHANNEL_ERROR);
+                errors[d == Decoder::Whole ? 0 : 1] = log.text(ZrLog::CHANNEL_ERROR);
+            }
+            // The same lines, zlib's message and code among them.
+            EXPECT_EQ(errors[0], errors[1]);
+        }
+    }
+    // Sound members read in pieces, by the decoder under test.
+    cDecoderScope decoder(GetParam().mDecoder);
+    mWholeBefore = sResource::WholeMember::getDecodedCount();
+    rTestBlob::sReadStep = 777;
+    const cArcBuilder b = members();
+    writeArchive("pieces", build(b));
+    rArchive* a = load("pieces", road());
+    ASSERT_NE(a, nullptr);
+    expectMembers(a, b);
+    a->release();
 }
 
 TEST_P(rArchiveTest, UnknownEntryClass) {
@@ -247,8 +354,8 @@ TEST_P(rArchiveTest, UnknownEntryClass) {
     b.add("odd\\system", sResource::DTI.getId(), data.data(), data.size());
     writeArchive("odd", build(b));
     ZrLogCapture log;
-    rArchive* a = load("odd", GetParam());
-    if (GetParam() == Road::Sequential) {
+    rArchive* a = load("odd", road());
+    if (road() == Road::Sequential) {
         // Entry by entry, the load stops at the first entry of no known class.
         EXPECT_EQ(a, nullptr);
         EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "Invalid resource type. 19088743(odd\\nothing)\n"));
@@ -270,7 +377,7 @@ TEST_P(rArchiveTest, EntryFilterSkipsEntries) {
         return !(std::strcmp(archive, "filtered") == 0 && std::strcmp(entry, "m\\e1") == 0);
     };
     ZrLogCapture log;
-    rArchive* a = load("filtered", GetParam());
+    rArchive* a = load("filtered", road());
     ASSERT_NE(a, nullptr);
     EXPECT_NE(a->getEntry(0), nullptr);
     EXPECT_EQ(a->getEntry(1), nullptr);
@@ -309,7 +416,7 @@ TEST_F(cResourceTest, ArchiveCancelledWhileDecodingFails) {
 
 /// A resource system with the smallest read ring, and an archive of mixed members: small
 /// ones between members whose compressed data alone is larger than the ring.
-class cSmallRingTest : public cArchiveTest {
+class cSmallRingTest : public cArchiveTest, public ::testing::WithParamInterface<Decoder> {
 protected:
     static constexpr uint32_t kRing = 0x80000;
     void SetUp() override {
@@ -317,7 +424,13 @@ protected:
         delete mpSystem;
         mpSystem = new sResource(kRing);
         mpSystem->setRootDirectory(ZrFile::fromHostPath(mDir.c_str()).c_str());
+        mDecoder = std::make_unique<cDecoderScope>(GetParam());
     }
+    void TearDown() override {
+        mDecoder.reset();
+        cResourceTest::TearDown();
+    }
+    std::unique_ptr<cDecoderScope> mDecoder;
     cArcBuilder mixed(const std::string& prefix) {
         static const size_t kSizes[] = {100, 1300000, 5000, 1200000, 70000, 1600000, 8, 1100000, 300};
         cArcBuilder b;
@@ -366,7 +479,10 @@ protected:
     }
 };
 
-TEST_F(cSmallRingTest, MembersLargerThanTheRingDecodeWhole) {
+INSTANTIATE_TEST_SUITE_P(Decoders, cSmallRingTest, ::testing::Values(Decoder::Whole, Decoder::Zlib),
+                         [](const auto& info) { return info.param == Decoder::Whole ? "Whole" : "Zlib"; });
+
+TEST_P(cSmallRingTest, MembersLargerThanTheRingDecodeWhole) {
     // Whole-member reads, and small odd reads that leave zlib holding part of a chunk
     // between two calls.
     for (uint32_t step : {0u, 777u}) {
@@ -384,7 +500,7 @@ TEST_F(cSmallRingTest, MembersLargerThanTheRingDecodeWhole) {
     }
 }
 
-TEST_F(cSmallRingTest, CorruptMemberAmongLargeOnesFailsTheArchiveAndTheNextLoads) {
+TEST_P(cSmallRingTest, CorruptMemberAmongLargeOnesFailsTheArchiveAndTheNextLoads) {
     const cArcBuilder b = mixed("bad");
     std::vector<uint8_t> bytes = write("bad", b);
     // Damage near the end of the fourth member's data: by then the workers have taken the
@@ -419,7 +535,7 @@ TEST_F(cSmallRingTest, CorruptMemberAmongLargeOnesFailsTheArchiveAndTheNextLoads
     a->release();
 }
 
-TEST_F(cSmallRingTest, FailedEntryLetsMembersAlreadyTakenFinish) {
+TEST_P(cSmallRingTest, FailedEntryLetsMembersAlreadyTakenFinish) {
     rTestGate::sFail = true;
     ZrLogCapture log;
     cResource* a = startGated("f");
@@ -437,7 +553,7 @@ TEST_F(cSmallRingTest, FailedEntryLetsMembersAlreadyTakenFinish) {
     a->release();
 }
 
-TEST_F(cSmallRingTest, ShutdownStopsAWorkerWaitingForData) {
+TEST_P(cSmallRingTest, ShutdownStopsAWorkerWaitingForData) {
     ZrLogCapture log;
     cResource* a = startGated("q");
     ASSERT_NE(a, nullptr);
