@@ -24,6 +24,16 @@ void drawTargetStamp(nDraw::Resource* r) {
     if (render) r->mRefFrame.store(render->getFrameStamp() + render->getFrameLatency(), std::memory_order_release);
 }
 
+/// A view's stamp also holds its texture: the texture owns the view's device object.
+void drawTargetStampView(nDraw::RenderTargetView* v) {
+    drawTargetStamp(v);
+    if (v) drawTargetStamp(v->mpTexture);
+}
+void drawTargetStampView(nDraw::DepthStencilView* v) {
+    drawTargetStamp(v);
+    if (v) drawTargetStamp(v->mpTexture);
+}
+
 /// Colour format class of a target view: bits 20-23 of its format word, 13 without one.
 uint32_t drawTargetFormatClass(const nDraw::RenderTargetView* v) { return v ? (v->mFormatWord >> 20) & 0xF : 13; }
 
@@ -250,8 +260,8 @@ void cDraw::setRenderTarget(nDraw::RenderTargetView* color, nDraw::DepthStencilV
         s.mTargetFormats = format;
         s.mShaderFlags |= 0x3;
     }
-    drawTargetStamp(color);
-    drawTargetStamp(depth);
+    drawTargetStampView(color);
+    drawTargetStampView(depth);
     if (color != s.mpTarget[0]) {
         s.mpTarget[0] = color;
         cDrawTargetOps::resetOutputParams(*this, color);
@@ -287,7 +297,7 @@ void cDraw::setRenderTargets(uint32_t count, nDraw::RenderTargetView* const* col
     uint32_t formats = 0;
     for (uint32_t i = 0; i < count; ++i) {
         nDraw::RenderTargetView* v = colors[i];
-        drawTargetStamp(v);
+        drawTargetStampView(v);
         if (v != s.mpTarget[i]) {
             s.mpTarget[i] = v;
             cDrawTargetOps::resetOutputParams(*this, v);
@@ -307,7 +317,7 @@ void cDraw::setRenderTargets(uint32_t count, nDraw::RenderTargetView* const* col
         s.mTargetFormats = formats;
         s.mShaderFlags |= 0x3;
     }
-    drawTargetStamp(depth);
+    drawTargetStampView(depth);
 }
 
 void cDraw::setViewport(const int32_t rect[4]) {

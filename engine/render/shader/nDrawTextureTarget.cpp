@@ -87,8 +87,13 @@ void Texture::releaseTargetViews() {
             }
         }
     }
-    if (mpTargetView) mpTargetView->release();
-    if (mpDepthStencilView) mpDepthStencilView->release();
+    // The views go with the texture, before its device texture: binding a view stamps its
+    // texture too, so the texture's own wait for the rendering thread covered them.
+    for (Resource* view : {static_cast<Resource*>(mpTargetView), static_cast<Resource*>(mpDepthStencilView)}) {
+        if (!view) continue;
+        view->mRefFrame.store(-1, std::memory_order_release);
+        view->release();
+    }
     mpTargetView = nullptr;
     mpDepthStencilView = nullptr;
 }
