@@ -53,6 +53,27 @@ constexpr uint32_t drawTargetBytes() {
 
 /// File-local helpers with access to the context's private parts.
 struct cDrawTargetOps {
+    /// A command of kind `kind` in command memory with its header; null when memory is out.
+    template <class T>
+    static T* newCommand(cDraw& d, uint32_t kind) {
+        auto* cmd = static_cast<T*>(d.reserveCommand(drawTargetBytes<T>()));
+        if (!cmd) return nullptr;
+        *cmd = T();
+        cmd->mHeader = nDraw::makeCommandHeader(kind, d.mCmdSerial++);
+        return cmd;
+    }
+
+    /// A query command (`end` 0 begins, 1 ends) at the current sort position.
+    static void query(cDraw& d, nDraw::Query* q, uint32_t end) {
+        if (!q) return;
+        drawTargetStamp(q);
+        auto* cmd = newCommand<nDraw::QueryCommand>(d, nDraw::COMMAND_QUERY);
+        if (!cmd) return;
+        cmd->mEnd = end;
+        cmd->mpQuery = q;
+        d.addTag(d.getTagKey(), cDraw::getCommandOffset(cmd));
+    }
+
     /// Resets the output parameter list for a newly bound colour target.
     static void resetOutputParams(cDraw& d, const nDraw::RenderTargetView* v) {
         const bool alternative = v && (v->mFormatWord & 0x80000000u);
@@ -168,7 +189,8 @@ struct cDrawTargetOps {
         static constexpr float POS[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
         static constexpr uint32_t STRIDE = 28;
         const cDraw::State& s = d.mState;
-        auto* om = static_cast<nDraw::OutputMergerRecord*>(d.reserveCommand(drawTargetBytes<nDraw::OutputMergerRecord>()));
+        auto* om = static_cast<nDraw::OutputMergerRecord*>(
+            d.reserveCommand(drawTargetBytes<nDraw::OutputMergerRecord>()));
         auto* stream = static_cast<nDraw::StreamRecord*>(d.reserveCommand(drawTargetBytes<nDraw::StreamRecord>()));
         auto* draw = static_cast<nDraw::DrawCommand*>(d.reserveCommand(drawTargetBytes<nDraw::DrawCommand>()));
         if (!om || !stream || !draw) return nullptr;
@@ -391,9 +413,7 @@ void cDraw::clear(uint32_t flags, const float color[4], float depth, uint8_t ste
     cDrawTargetOps::quadOutputMerger(*this, blendSlot, depthSlot, (flags & 0x20) ? stencil : 0);
 
     if (nDraw::DrawCommand* quad = cDrawTargetOps::quad(*this, target, depth, color)) {
-        if (auto* cmd = static_cast<nDraw::ClearCommand*>(reserveCommand(drawTargetBytes<nDraw::ClearCommand>()))) {
-            *cmd = nDraw::ClearCommand();
-            cmd->mHeader = nDraw::makeCommandHeader(nDraw::COMMAND_CLEAR, mCmdSerial++);
+        if (auto* cmd = cDrawTargetOps::newCommand<nDraw::ClearCommand>(*this, nDraw::COMMAND_CLEAR)) {
             cmd->mFlags = flags;
             cmd->mDepth = depth;
             cmd->mStencil = stencil;
@@ -441,9 +461,7 @@ void cDraw::copyTexture(const int32_t rect[4], const int32_t pos[2], nDraw::Text
     cDrawTargetOps::quadOutputMerger(*this, 384, 435, 0);
     static constexpr float NO_COLOR[4] = {};
     if (nDraw::DrawCommand* quad = cDrawTargetOps::quad(*this, target, 0.0f, NO_COLOR)) {
-        if (auto* cmd = static_cast<nDraw::CopyCommand*>(reserveCommand(drawTargetBytes<nDraw::CopyCommand>()))) {
-            *cmd = nDraw::CopyCommand();
-            cmd->mHeader = nDraw::makeCommandHeader(nDraw::COMMAND_COPY, mCmdSerial++);
+        if (auto* cmd = cDrawTargetOps::newCommand<nDraw::CopyCommand>(*this, nDraw::COMMAND_COPY)) {
             cmd->mpDest = texture;
             cmd->mDestSubresource = subresource;
             cmd->mSourceSlot = source;
@@ -464,22 +482,6 @@ void cDraw::copyTextureFull(nDraw::Texture* texture, uint32_t source, uint32_t s
     copyTexture(rect, pos, texture, source, subresource);
 }
 
-namespace {
+void cDraw::beginQuery(nDraw::Query* query) { cDrawTargetOps::query(*this, query, 0); }
 
-void drawTargetQuery(cDraw& d, nDraw::Query* query, uint32_t end) {
-    if (!query) return;
-    drawTargetStamp(query);
-    auto* cmd = static_cast<nDraw::QueryCommand*>(d.reserveCommand(drawTargetBytes<nDraw::QueryCommand>()));
-    if (!cmd) return;
-    *cmd = nDraw::QueryCommand();
-    cmd->mHeader = nDraw::makeCommandHeader(nDraw::COMMAND_QUERY, d.mCmdSerial++);
-    cmd->mEnd = end;
-    cmd->mpQuery = query;
-    d.addTag(d.getTagKey(), cDraw::getCommandOffset(cmd));
-}
-
-} // namespace
-
-void cDraw::beginQuery(nDraw::Query* query) { drawTargetQuery(*this, query, 0); }
-
-void cDraw::endQuery(nDraw::Query* query) { drawTargetQuery(*this, query, 1); }
+void cDraw::endQuery(nDraw::Query* query) { cDrawTargetOps::query(*this, query, 1); }
