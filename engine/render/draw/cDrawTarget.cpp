@@ -401,7 +401,8 @@ void cDraw::clear(uint32_t flags, const float color[4], float depth, uint8_t ste
     if (!checkKeyRange()) return;
     const nDraw::TargetRecord* target = cDrawTargetOps::targetRecord(*this);
     if (!target) return;
-    pushState(false);
+    // A refused push (full stack) must not be matched by a pop of another level.
+    const bool pushed = pushState(false);
 
     static constexpr uint8_t PASS_OF_COUNT[5] = {2, 2, 15, 16, 17};
     cDrawTargetOps::quadShader(*this, PASS_OF_COUNT[std::min<uint32_t>(mState.mTargetFlags & 0x7, 4)]);
@@ -422,12 +423,12 @@ void cDraw::clear(uint32_t flags, const float color[4], float depth, uint8_t ste
             addTag(getTagKey(), getCommandOffset(cmd));
         }
     }
-    popState(false);
+    if (pushed) popState(false);
 }
 
 void cDraw::clearOutsideViewport(uint32_t flags, const float color[4], float depth, uint8_t stencil) {
     if (!checkKeyRange()) return;
-    pushState(false);
+    const bool pushed = pushState(false);
     const sRender::Rect v = mState.mViewport[0];
     const int32_t W = mState.mTargetWidth, H = mState.mTargetHeight;
     const int32_t bands[4][4] = {{0, 0, W, v.mTop}, {0, v.mBottom, W, H}, {0, 0, v.mLeft, H}, {v.mRight, 0, W, H}};
@@ -437,7 +438,7 @@ void cDraw::clearOutsideViewport(uint32_t flags, const float color[4], float dep
         setViewport(bands[i]);
         clear(flags, color, depth, stencil);
     }
-    popState(false);
+    if (pushed) popState(false);
     std::memcpy(mViewport, &mState.mViewport[0], sizeof(mViewport));
 }
 
@@ -456,7 +457,7 @@ void cDraw::copyTexture(const int32_t rect[4], const int32_t pos[2], nDraw::Text
     const nDraw::TargetRecord* target = cDrawTargetOps::targetRecord(*this);
     if (!target) return;
     drawTargetStamp(texture);
-    pushState(false);
+    const bool pushed = pushState(false);
     cDrawTargetOps::quadShader(*this, 2);
     cDrawTargetOps::quadOutputMerger(*this, 384, 435, 0);
     static constexpr float NO_COLOR[4] = {};
@@ -472,7 +473,7 @@ void cDraw::copyTexture(const int32_t rect[4], const int32_t pos[2], nDraw::Text
             addTag(getTagKey(), getCommandOffset(cmd));
         }
     }
-    popState(false);
+    if (pushed) popState(false);
 }
 
 void cDraw::copyTextureFull(nDraw::Texture* texture, uint32_t source, uint32_t subresource) {

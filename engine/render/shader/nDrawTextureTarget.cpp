@@ -105,8 +105,14 @@ Texture* Texture::createShared(const char* name, const char* name2, uint32_t wid
     const std::string n2 = name2 ? name2 : "";
     std::lock_guard<std::mutex> hold(texPoolLock());
     for (TexPoolEntry& e : texPool()) {
-        if (e.mName == n && e.mName2 == n2 && std::equal(desc, desc + 5, e.mDesc) && e.mpTexture->tryAddRef())
-            return e.mpTexture;
+        if (e.mName != n || e.mName2 != n2 || !std::equal(desc, desc + 5, e.mDesc)) continue;
+        // A texture whose last holder let it go (count 0, waiting in the renderer's deferred
+        // list, or negative) is never handed out again: a new one takes its names.
+        int32_t count = e.mpTexture->mRefCount.load(std::memory_order_acquire);
+        while (count > 0) {
+            if (e.mpTexture->mRefCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel))
+                return e.mpTexture;
+        }
     }
     auto* t = new Texture();
     if (!t) return nullptr;

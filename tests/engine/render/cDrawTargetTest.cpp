@@ -335,6 +335,21 @@ TEST_F(cDrawTargetTest, ACopyIntoTheSourceTargetsOwnTextureRecordsNothing) {
     EXPECT_EQ(mDevice.getErrorNum(), 0u) << ::testing::PrintToString(mDevice.getErrors());
 }
 
+TEST_F(cDrawTargetTest, AClearOnAFullStateStackLeavesTheCallersLevels) {
+    makeObjects();
+    sizeViews();
+    mDraw.setRenderTarget(mColor, mDepth, 0);
+    for (uint32_t i = 0; i < cDraw::STACK_NUM; ++i) ASSERT_TRUE(mDraw.pushState(false));
+    const float color[4] = {};
+    const uint32_t tags = mDraw.mTagNum;
+    mDraw.clear(0x0F, color, 1.0f, 0);
+    EXPECT_EQ(mDraw.mTagNum, tags + 1);
+    EXPECT_EQ(mDraw.getStackFaultNum(), 1u);
+    // The clear's refused push took no level of the caller's away.
+    for (uint32_t i = 0; i < cDraw::STACK_NUM; ++i) EXPECT_TRUE(mDraw.popState(false)) << i;
+    EXPECT_EQ(mDraw.getStackFaultNum(), 1u);
+}
+
 // --- key range and queries --------------------------------------------------------------
 
 TEST_F(cDrawTargetTest, AKeyRangeConfinesClearsAndCopiesToItsPositions) {

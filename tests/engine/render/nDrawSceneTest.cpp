@@ -195,3 +195,33 @@ TEST_F(nDrawSceneTest, ThePropertyListNamesTheSharedTargets) {
 }
 
 } // namespace
+
+namespace {
+
+class nDrawScenePoolTest : public ZrRenderFrameTest {};
+
+TEST_F(nDrawScenePoolTest, AReleasedSharedTargetIsNotHandedOutAgain) {
+    start(false);
+    Texture* first = Texture::createShared("nDraw::Scene", "GBuffer", 16, 16, 7, 2, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Texture::createShared("nDraw::Scene", "GBuffer", 16, 16, 7, 2, 0), first);
+    first->release();
+    // Bound in a frame, then let go: it waits in the deferred list with no holder.
+    frame([&] { mRender->getDraw()->setRenderTarget(first->getTargetView(), nullptr, 0); });
+    first->release();
+    ASSERT_EQ(mRender->getDeferredReleaseNum(), 1u);
+    Texture* second = Texture::createShared("nDraw::Scene", "GBuffer", 16, 16, 7, 2, 0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->getRefCount(), 1);
+    // Another description under the same names is another texture.
+    Texture* other = Texture::createShared("nDraw::Scene", "GBuffer", 16, 8, 7, 2, 0);
+    EXPECT_NE(other, second);
+    mRender->purge();
+    EXPECT_EQ(Texture::getSharedNum(), 2u);
+    second->release();
+    other->release();
+    EXPECT_EQ(Texture::getSharedNum(), 0u);
+    EXPECT_EQ(mDevice.getErrorNum(), 0u) << ::testing::PrintToString(mDevice.getErrors());
+}
+
+} // namespace
