@@ -26,27 +26,6 @@ cDraw::Call& cDraw::record(Call::Kind kind) {
     return c;
 }
 
-void cDraw::setPass(uint32_t pass, bool force) {
-    if (!force && getPass() == (pass & PASS_MASK)) return;
-    mPassPriority = (mPassPriority & ~PASS_MASK) | (pass & PASS_MASK);
-    record(Call::SET_PASS).mValue = pass & PASS_MASK;
-}
-
-void cDraw::setViewport(const int32_t rect[4]) {
-    if (std::memcmp(rect, mViewport, sizeof(mViewport)) == 0) return;
-    std::memcpy(mViewport, rect, sizeof(mViewport));
-    std::memcpy(record(Call::SET_VIEWPORT).mRect, rect, sizeof(mViewport));
-}
-
-void cDraw::clear(uint32_t flags, const float color[4], float depth, uint8_t stencil) {
-    Call& c = record(Call::CLEAR);
-    c.mValue = flags;
-    std::memcpy(c.mRect, mViewport, sizeof(mViewport));
-    std::memcpy(c.mColor, color, sizeof(c.mColor));
-    c.mDepth = depth;
-    c.mStencil = stencil;
-}
-
 namespace {
 
 /// Inverse by cofactors; the identity when the determinant is exactly 0.

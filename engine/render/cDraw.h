@@ -251,6 +251,51 @@ class cDraw : public ZrObject {
     /// one is too small; null when the command memory is exhausted.
     [[nodiscard]] void* reserveCommand(uint32_t bytes);
 
+    // --- targets, viewports, clears, copies, key range (draw/cDrawTarget.cpp) ----------
+
+    /// Output parameter slots reset when a new colour target is bound, each with the slot
+    /// its default is taken from for targets of the alternative kind (format word bit 31).
+    static constexpr uint32_t OUTPUT_PARAM[8][2] = {{387, 430}, {393, 431}, {417, 430}, {489, 430},
+                                                    {488, 431}, {502, 430}, {501, 431}, {385, 386}};
+    /// The technique of the clear and copy quads.
+    static constexpr uint32_t TECHNIQUE_TARGET_QUAD = 0xa583bb55;
+    /// The input layout of the clear and copy quads: position and colour, 28 bytes.
+    static constexpr uint32_t INPUT_TARGET_QUAD = 0x7fa75002;
+
+    /// Binds one colour target (or none) and a depth target (or none); `passFlags` go to
+    /// bits 4-15 of the target flags (bit 5 there: draw with the half-size viewport).
+    /// Nothing when the same binding is current. Stamps both views for the frame.
+    void setRenderTarget(nDraw::RenderTargetView* color, nDraw::DepthStencilView* depth, uint32_t passFlags);
+    /// Binds `count` (2-4) colour targets and a depth target (or none); the size is target 0's.
+    void setRenderTargets(uint32_t count, nDraw::RenderTargetView* const* colors, nDraw::DepthStencilView* depth,
+                          uint32_t passFlags);
+    /// Sets viewports 0 to `count` - 1 (1-4); the half-size rectangle and the target-size
+    /// block stay as `setViewport` left them.
+    void setViewports(uint32_t count, const sRender::Rect* rects);
+    /// Clears the four bands of the target outside viewport 0, as `clear` does.
+    void clearOutsideViewport(uint32_t flags, const float color[4], float depth, uint8_t stencil);
+    /// Records a copy of `rect` (left, top, right, bottom) of the current target into
+    /// `texture` at `pos` (x, y): `source` 0-3 a colour target, 4 and above the depth target.
+    /// Nothing for an empty rectangle or when `texture` is the source target's own texture.
+    void copyTexture(const int32_t rect[4], const int32_t pos[2], nDraw::Texture* texture, uint32_t source,
+                     uint32_t subresource);
+    /// `copyTexture` of the whole of `texture`'s size to position (0, 0).
+    void copyTextureFull(nDraw::Texture* texture, uint32_t source, uint32_t subresource);
+    /// Confines clears, copies and shader preparation to sort positions from (pass low,
+    /// depth low) up to, not including, (pass high, depth high).
+    void setKeyRange(uint32_t passLow, uint32_t depthLow, uint32_t passHigh, uint32_t depthHigh);
+    /// Ends the key range; true when something was skipped while it was on.
+    bool clearKeyRange();
+    /// False (and the skip noted in bit 11 of the draw mode) when a key range is on and
+    /// the current sort position lies outside it.
+    bool checkKeyRange();
+    /// Record a query command (begin, end) at the current sort position; the query is
+    /// stamped for the frame. Nothing for a null query or when command memory is exhausted.
+    void beginQuery(nDraw::Query* query);
+    void endQuery(nDraw::Query* query);
+    /// The file-local helpers of draw/cDrawTarget.cpp (target records, the quad, blocks).
+    friend struct cDrawTargetOps;
+
     /// Prepares the first `n` of `subs` to record a parallel pass of this context: each
     /// takes the context's render state and camera, its number (0 to n - 1), no calls, no
     /// command page of its own yet and an equal share of the command memory left, so that

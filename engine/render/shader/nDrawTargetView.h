@@ -28,6 +28,8 @@ class RenderTargetView : public Resource {
     ZrGpuRenderTargetView* mpView = nullptr; ///< owned
     uint32_t mSubresource = 0;
     bool mbMultisampled = false;
+    uint32_t mSizeWord = 0;   ///< width bits 0-15, height bits 16-30
+    uint32_t mFormatWord = 0; ///< bits 20-23 the format class; bit 31 the alternative output defaults
 };
 
 class DepthStencilView : public Resource {
@@ -42,6 +44,8 @@ class DepthStencilView : public Resource {
     ZrGpuTexture* mpResource = nullptr;      ///< the depth resource copies read
     ZrGpuDepthStencilView* mpView = nullptr; ///< owned
     uint32_t mSubresource = 0;
+    uint32_t mSizeWord = 0;   ///< width bits 0-15, height bits 16-30
+    uint32_t mFormatWord = 0; ///< bit 7: the depth texture is readable by shaders
 };
 
 } // namespace nDraw

@@ -114,6 +114,7 @@ Texture* self(void* owner) { return static_cast<Texture*>(owner); }
 } // namespace
 
 Texture::~Texture() {
+    releaseTargetViews();
     if (mpDevice) {
         mpDevice->release(mpShaderView);
         mpDevice->release(mpDeviceTexture);
@@ -260,6 +261,7 @@ void Texture::createDeviceObjects(const void* data) {
                                               : "IRender->getDevice()->CreateTexture2D(&desc,pinitdata,&ptex)";
     sRender::checkResult(device->createTexture(desc, records.empty() ? nullptr : records.data(), &mpDeviceTexture),
                          text);
+    if (mpDeviceTexture) createTargetViews();
     if (!mpDeviceTexture || !(desc.mBindFlags & BIND_SHADER_RESOURCE)) return;
 
     ZrGpuShaderViewDesc view;

@@ -23,6 +23,9 @@
 
 namespace nDraw {
 
+class RenderTargetView;
+class DepthStencilView;
+
 class Texture : public Buffer {
     ZR_DTI_DECLARE(Texture)
 
@@ -103,7 +106,25 @@ class Texture : public Buffer {
     [[nodiscard]] float getScreenScaleX() const { return mScreenScaleX; }
     [[nodiscard]] float getScreenScaleY() const { return mScreenScaleY; }
 
+    // --- target views and the pool of shared textures (nDrawTextureTarget.cpp) ----------
+
+    /// The render-target view of a colour target (usage 2) and the depth-stencil view of a
+    /// depth target (usage 5), made with the device texture; null for other textures.
+    [[nodiscard]] RenderTargetView* getTargetView() const { return mpTargetView; }
+    [[nodiscard]] DepthStencilView* getDepthStencilView() const { return mpDepthStencilView; }
+    /// A two-dimensional texture shared by the pair of names: an existing pooled texture of
+    /// the same names and description gets one more reference; otherwise a new one is made
+    /// and pooled until its last reference goes. Null when no object could be made.
+    static Texture* createShared(const char* name, const char* name2, uint32_t width, uint32_t height,
+                                 uint32_t format, uint32_t usage, uint32_t flags);
+    /// Pooled textures alive (for tests and reports).
+    [[nodiscard]] static uint32_t getSharedNum();
+
 private:
+    /// Makes the target view of a colour or depth target over the device texture.
+    void createTargetViews();
+    /// Releases the target views and leaves the pool.
+    void releaseTargetViews();
     void setDesc(uint32_t width, uint32_t height, uint32_t depth, uint32_t levelCount, uint32_t arrayCount,
                  uint32_t kind, uint32_t format, uint32_t usage, uint32_t flags);
     void createDeviceObjects(const void* data);
@@ -116,6 +137,8 @@ private:
     ZrGpuDevice* mpDevice = nullptr; ///< the device that made the objects below
     ZrGpuTexture* mpDeviceTexture = nullptr;
     ZrGpuShaderView* mpShaderView = nullptr;
+    RenderTargetView* mpTargetView = nullptr;        ///< one reference
+    DepthStencilView* mpDepthStencilView = nullptr;  ///< one reference
     float mScreenScaleX = 1.0f;
     float mScreenScaleY = 1.0f;
 };
