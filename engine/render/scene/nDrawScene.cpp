@@ -3,6 +3,7 @@
 #include "engine/core/ZrPropertyList.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader2.h"
+#include "engine/render/shader/nDrawTargetView.h"
 #include "engine/render/shader/nDrawTexture.h"
 
 ZR_DTI_DEFINE(nDraw::Scene, nDraw::Resource, 0)
