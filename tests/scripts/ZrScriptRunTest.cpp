@@ -1,5 +1,5 @@
 // scripts/run in a copy of the checkout whose setup, build and program are stand-ins:
-// the game starts in the run folder beside the demo data the build wrote there, and a
+// the game starts in the build's data folder, where the build wrote the demo data, and a
 // build that left no data ends the script with a message instead of a game with nothing
 // to read.
 
@@ -19,8 +19,8 @@ namespace {
 constexpr const char* kRunStubBuild = R"SH(#!/bin/bash
 echo "$1" >>"$STUB_DIR/build.log"
 if [ -z "${STUB_NO_DATA:-}" ]; then
-  mkdir -p build/release/run/nativeDX10/rom/system
-  : >build/release/run/nativeDX10/rom/system/kaldo_cmn.arc
+  mkdir -p build/release/data/nativeDX10/rom/system
+  : >build/release/data/nativeDX10/rom/system/kaldo_cmn.arc
 fi
 )SH";
 // The program: says where it was started and with what.
@@ -48,13 +48,13 @@ protected:
 
 } // namespace
 
-TEST_F(ScriptRunTest, StartsTheGameInTheRunFolderBesideTheDemoData) {
+TEST_F(ScriptRunTest, StartsTheGameInTheDataFolder) {
     const ZrScriptResult r = runRun();
     ASSERT_EQ(r.mExitCode, 0) << r.mErr;
     EXPECT_EQ(zrReadText(mDir / "build.log"), "release\n");
-    const std::string runDir = std::filesystem::canonical(mDir / "build" / "release" / "run").string();
+    const std::string runDir = std::filesystem::canonical(mDir / "build" / "release" / "data").string();
     EXPECT_NE(r.mOut.find("program in " + runDir + " with -noconsole\n"), std::string::npos) << r.mOut;
-    EXPECT_NE(r.mOut.find("run: the game reads the demo data in build/release/run/nativeDX10"), std::string::npos)
+    EXPECT_NE(r.mOut.find("run: the game reads the demo data in build/release/data/nativeDX10"), std::string::npos)
         << r.mOut;
 }
 
@@ -62,6 +62,6 @@ TEST_F(ScriptRunTest, ABuildWithoutTheDemoDataStopsBeforeTheGame) {
     const ZrScriptResult r = runRun("STUB_NO_DATA=1");
     EXPECT_EQ(r.mExitCode, 1);
     EXPECT_EQ(r.mOut.find("program in"), std::string::npos) << r.mOut;
-    EXPECT_NE(r.mErr.find("run: the demo data set is missing from build/release/run/nativeDX10"), std::string::npos)
+    EXPECT_NE(r.mErr.find("run: the demo data set is missing from build/release/data/nativeDX10"), std::string::npos)
         << r.mErr;
 }

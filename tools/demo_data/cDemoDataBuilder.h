@@ -15,7 +15,7 @@
 // system loads one; its bytes come from the shader package's own writer.
 //
 //   std::string error;
-//   if (!cDemoDataBuilder::writeSet("build/release/run", &error)) ...
+//   if (!cDemoDataBuilder::writeSet("build/release/data", &error)) ...
 #include <cstdint>
 #include <string>
 #include <vector>
