@@ -150,6 +150,58 @@ cArea* aMission::getLiveArea(uint32_t level) {
     return areas->mpArea[level];
 }
 
+namespace {
+/// Calls `fn` with the game area's property `name`; false without the area or the property.
+template <class F>
+bool missionWithGameProperty(const char* name, F fn) {
+    cArea* game = aMission::getGameArea();
+    if (!game) return false;
+    ZrPropertyList list;
+    game->createProperty(&list);
+    ZrProperty* p = list.find(name);
+    if (!p) return false;
+    fn(*p);
+    return true;
+}
+} // namespace
+
+int32_t aMission::getGameInt(const char* name, int32_t fallback, uint32_t index) {
+    int32_t value = fallback;
+    missionWithGameProperty(name, [&](ZrProperty& p) {
+        if (index > 0 && index >= p.mCount) return;
+        p.mIndex = index;
+        value = p.getInteger();
+    });
+    return value;
+}
+
+bool aMission::setGameInt(const char* name, int32_t value) {
+    return missionWithGameProperty(name, [&](ZrProperty& p) { p.setInteger(value); });
+}
+
+bool aMission::getGameVector(const char* name, ZrVector3& out) {
+    return missionWithGameProperty(name, [&](ZrProperty& p) {
+        const ZrVector4 v = p.getVector4();
+        out = ZrVector3(v.x, v.y, v.z);
+    });
+}
+
+bool aMission::setGameVector(const char* name, const ZrVector3& value) {
+    return missionWithGameProperty(name, [&](ZrProperty& p) {
+        const ZrVector3 v(value.x, value.y, value.z);
+        p.setValue(&v);
+    });
+}
+
+bool aMission::setGameFloat(const char* name, float value) {
+    return missionWithGameProperty(name, [&](ZrProperty& p) { p.setFloat(value); });
+}
+
+aMission* aMission::getLiveMission() {
+    cArea* area = getLiveArea(2);
+    return area && area->getDTI()->isKindOf(&aMission::DTI) ? static_cast<aMission*>(area) : nullptr;
+}
+
 bool aMission::requestAreaByName(const char* name) {
     ZrDTI* dti = ZrDTI::findByName(name);
     sArea* areas = sArea::getInstance();
@@ -376,11 +428,14 @@ void aMission::gotoNextArea() {
     sArea* areas = sArea::getInstance();
     if (!areas) return;
     if (!hub || hub->mMissionNo == 0) {
+        setGameInt("mEnterDoor", -1);
+        setGameInt("mPlPosSetFlg", 0);
         char name[32];
         std::snprintf(name, sizeof(name), "aRoom%03d", hub ? hub->mRoomNo : 0);
         if (!requestAreaByName(name)) requestAreaByName("aTitle");
         return;
     }
+    setGameInt("mEnterDoor", mNextAreaValue);
     if (mpNextAreaDTI) areas->requestArea(mpNextAreaDTI);
 }
 

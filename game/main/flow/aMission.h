@@ -18,6 +18,7 @@
 #include "engine/render/cArea.h"
 #include "game/enemy/cBranchScript.h"
 #include "game/enemy/cEnemyResetMgr.h"
+#include "engine/core/ZrVector.h"
 #include "game/enemy/cStageSetFlagMgr.h"
 
 #include <cstdint>
@@ -135,6 +136,9 @@ class aMission : public cArea {
     void setEventFlag(uint32_t n) {
         if (n < 64) mEventFlag[n / 32] |= 1u << (n % 32);
     }
+    void clearEventFlag(uint32_t n) {
+        if (n < 64) mEventFlag[n / 32] &= ~(1u << (n % 32));
+    }
 
     /// The character a mission plays from its stored `id` in `scenario`, with the debug
     /// overrides of `dip` (null: none); `scenario` follows a forced character.
@@ -188,6 +192,22 @@ class aMission : public cArea {
     bool mLoadUnlockSet = false;
     bool mLoadVyraSet = false;
     bool mStarted = false;
+
+    // --- the game area's fields, reached by their property names --------------------
+    // The game area (level 1) names its room-change request, player start and event
+    // work in its property list; the mission and room areas read and write them there.
+
+    /// The live game area, or null.
+    static cArea* getGameArea() { return getLiveArea(1); }
+    /// Element `index` of the game area's integer property `name`; `fallback` without it.
+    static int32_t getGameInt(const char* name, int32_t fallback, uint32_t index = 0);
+    /// Writes it; false without the area or the property.
+    static bool setGameInt(const char* name, int32_t value);
+    static bool getGameVector(const char* name, ZrVector3& out);
+    static bool setGameVector(const char* name, const ZrVector3& value);
+    static bool setGameFloat(const char* name, float value);
+    /// The live mission area at level 2, or null.
+    static aMission* getLiveMission();
 
 protected:
     /// Requests an archive with the mission's load flags; null when there is no resource system.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 /// A resource of `records` hit areas and `positions` entrance points, each table entry n
@@ -32,12 +34,15 @@ class cEventHitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         mRes = makeEventHit(2, 4);
+        mOwned.reset(mRes);
         setBox(mRes->mpDataList[0], 100, 100, 50);
         setBox(mRes->mpDataList[1], 1, 100, 100); // a thin wall one unit across
         mHit.setResource(mRes);
-        mRes->release(); // the hit object keeps its own reference
     }
+    // Without a resource system references are not counted: the test owns the resource,
+    // which outlives the hit object (members end in reverse order).
     rEventHit* mRes = nullptr;
+    std::unique_ptr<rEventHit> mOwned;
     cEventHit mHit;
 };
 
@@ -148,7 +153,7 @@ TEST(rEventHit, ClearEmptiesEverythingTwice) {
     EXPECT_TRUE(r->resizeDataList(2));
     EXPECT_EQ(r->mpDataList[1].CondRangeAngY, 120.0f); // records start at their defaults
     EXPECT_EQ(r->mpDataList[1].Shape, 1u);
-    r->release();
+    delete r;
 }
 
 TEST(cEventHitEmpty, WithoutAResourceNothingIsHit) {
