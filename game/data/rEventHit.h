@@ -6,9 +6,9 @@
 //
 // The room's `cEventHit` keeps a reference and reads the arrays in place.
 // Every lookup is bounded: an entry number past a table, a table value 0 or a
-// value past its record array names no record. Reading the file through the
-// generic object serialiser is not built yet: the arrays are filled through
-// `resize...` and the record arrays here.
+// value past its record array names no record. The file is the object
+// serialiser's binary form (tag 3) of the property lists below, so its
+// counts and sizes are checked by the serialiser before anything is read.
 
 #include "engine/core/ZrObject.h"
 #include "engine/core/ZrVector.h"
@@ -54,7 +54,15 @@ class rEventHit : public cResource {
     rEventHit();
     ~rEventHit() override;
 
+    static constexpr uint16_t DATA_VERSION = 3;
+
+    void createProperty(ZrPropertyList* list) override;
     const char* getExtension() override { return "evh"; }
+    /// Reads the file into this resource; false (the arrays left as the broken file left
+    /// them, every lookup still bounded) when the serialiser refuses it.
+    bool load(ZrStream* stream) override;
+    /// Writes the resource in the same form (the tools' and tests' writer).
+    bool save(ZrStream* stream) override;
     /// Frees both tables and both record arrays; every count 0.
     void clear() override;
 

@@ -1,9 +1,12 @@
 #include "game/data/rEventHit.h"
+#include "engine/io/ZrMemoryStream.h"
 #include "game/main/flow/cEventHit.h"
+#include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -164,6 +167,56 @@ TEST(cEventHitEmpty, WithoutAResourceNothingIsHit) {
     EXPECT_FALSE(hit.isPointIn(0, ZrVector3(0, 0, 0)));
     EXPECT_FALSE(hit.isPlayerInArea(0));
     EXPECT_FALSE(hit.isPlayerIn(0));
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint8_t> saveEventHit(rEventHit& r) {
+    ZrMemoryStream out(4096, ZrMemoryStream::MODE_WRITE | ZrMemoryStream::MODE_EXPAND, nullptr);
+    EXPECT_TRUE(r.save(&out));
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(out.getBuffer());
+    return std::vector<uint8_t>(bytes, bytes + out.tell());
+}
+
+TEST(rEventHitFile, SavedAreasLoadBackAndBrokenFilesFail) {
+    std::unique_ptr<rEventHit> src(makeEventHit(3, 2));
+    src->mpDataList[1].Height = 40.0f;
+    src->mpDataList[1].Pos2 = ZrVector3(5, 6, 7);
+    src->mpDataList[2].Exec = 1;
+    src->mpPosList[1].PlAng = 90.0f;
+    src->mpTable[2] = 9; // a table value past the records stays none after loading
+    std::vector<uint8_t> bytes = saveEventHit(*src);
+    ASSERT_FALSE(bytes.empty());
+
+    rEventHit loaded;
+    ZrMemoryStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
+    ASSERT_TRUE(loaded.load(&in));
+    EXPECT_EQ(loaded.mTableNum, 3);
+    EXPECT_EQ(loaded.mDataNum, 3);
+    EXPECT_EQ(loaded.mPosTblNum, 2);
+    EXPECT_EQ(loaded.mPosDataNum, 2);
+    EXPECT_EQ(loaded.mpDataList[1].Height, 40.0f);
+    EXPECT_EQ(loaded.mpDataList[1].Pos2.z, 7.0f);
+    EXPECT_EQ(loaded.mpDataList[2].Exec, 1u);
+    EXPECT_EQ(loaded.mpPosList[1].PlAng, 90.0f);
+    EXPECT_EQ(loaded.mpDataList[0].CondRangeAngY, 120.0f);
+    EXPECT_EQ(loaded.getHitData(2), nullptr);
+    EXPECT_EQ(loaded.getHitData(1), &loaded.mpDataList[1]);
+
+    // Every shorter file fails with a line, and leaves no lookup past an array.
+    for (size_t cut = 0; cut < bytes.size(); cut += 7) {
+        ZrLogCapture log;
+        rEventHit broken;
+        ZrMemoryStream part(bytes.data(), static_cast<uint32_t>(cut), ZrMemoryStream::MODE_READ);
+        EXPECT_FALSE(broken.load(&part)) << cut;
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "not an event hit file")) << cut;
+        for (int32_t n = -1; n < 12; ++n) {
+            cEventHitData* d = broken.getHitData(n);
+            EXPECT_TRUE(!d || (d >= broken.mpDataList && d < broken.mpDataList + broken.mDataNum)) << cut;
+        }
+    }
 }
 
 } // namespace
