@@ -3,6 +3,7 @@
 #include "engine/core/ZrPropertyList.h"
 #include "game/data/rEventHit.h"
 #include "game/main/flow/aMission00.h"
+#include "game/main/flow/aMissionResult.h"
 #include "game/main/flow/aRoom.h"
 #include "game/main/flow/cEventHit.h"
 #include "game/main/flow/uScriptPlayer.h"
@@ -269,8 +270,8 @@ TEST_F(aRoomTest, EndsOfMissionAndUnknownRoomsFinishTheMission) {
         EXPECT_EQ(mGame->mRoomChgFlg, 0u) << c.no;
         EXPECT_EQ((room->mRno >> 8) & 0xFF, 100u) << c.no;
         EXPECT_EQ(aRoom::mFadeOutNo, 0) << c.no;
-        // The mission's end asks for the result area (absent here: said in one line).
-        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "no mission result area")) << c.no;
+        // The mission's end asks for the result area.
+        EXPECT_EQ(mAreas.getRequest(), &aMissionResult::DTI) << c.no;
         if (c.line) {
             EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, c.line)) << c.no;
         }
