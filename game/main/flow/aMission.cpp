@@ -86,12 +86,6 @@ const int16_t kMissionWeatherNeighbours[12][4] = {
 /// One weather draw: a fresh 32-bit value of the global generator scaled to [0, 1).
 double missionWeatherDraw() { return static_cast<double>(gRandom.rand()) * (1.0 / 4294967296.0); }
 
-void missionRelease(cResource*& r) {
-    if (r) {
-        r->release();
-        r = nullptr;
-    }
-}
 
 /// Costume suffixes: 1 the first extra costume, 3 the second, else none.
 const char* missionModelSuffix(int32_t costume) { return costume == 1 ? "_ex00" : costume == 3 ? "_ex01" : ""; }
@@ -107,13 +101,13 @@ int32_t missionCostume(uint8_t id) {
 aMission::aMission() = default;
 
 aMission::~aMission() {
-    for (cResource*& r : mpRoomArc) missionRelease(r);
+    for (cResource*& r : mpRoomArc) releaseArchive(r);
     for (cResource** r : {&mpPlayerArc, &mpPlSubArc, &mpPlMdlArc, &mpPlSubMdlArc, &mpPlMdlBaseArc,
                           &mpPlSubMdlBaseArc, &mpDemoPlayer, &mpDemoPlayerBase, &mpPlMdlRavikArc, &mpDemoRavik,
                           &mpPlMdlRavikBaseArc, &mpDemoRavikBase, &mpPlayerVyraArc, &mpPlMdlVyraArc, &mpDemoVyra,
                           &mpPlMdlVyraBaseArc, &mpDemoVyraBase, &mpUnlockMdlBaseArc, &mpUnlockMdlExArc,
                           &mpUnlockDemoBase, &mpUnlockDemoEx})
-        missionRelease(*r);
+        releaseArchive(*r);
 }
 
 void aMission::createProperty(ZrPropertyList* list) {
@@ -210,6 +204,21 @@ bool aMission::requestAreaByName(const char* name) {
     return true;
 }
 
+void aMission::releaseArchive(cResource*& r) {
+    if (r) {
+        r->release();
+        r = nullptr;
+    }
+}
+
+uint32_t aMission::getArchiveLoadFlags() {
+    if (const sApp* app = sApp::getInstance()) {
+        const int32_t item = app->findItem("TextureResolution", 0xFFFF);
+        if (item >= 0 && app->getItem(static_cast<uint32_t>(item))->getValue() == 2) return 0x8002;
+    }
+    return 2;
+}
+
 cResource* aMission::requestArchive(const std::string& path) {
     sKaldoResource* res = sKaldoResource::getInstance();
     if (!res || path.empty()) return nullptr;
@@ -261,11 +270,7 @@ void aMission::requestArchives() {
     mPlayerID = choosePlayer(mPlayerID, scenario, dip ? &dip->mData : nullptr);
     if (hub) hub->mScenario = scenario;
 
-    mLoadFlags = 2;
-    if (sApp* app = sApp::getInstance()) {
-        const int32_t item = app->findItem("TextureResolution", 0xFFFF);
-        if (item >= 0 && app->getItem(static_cast<uint32_t>(item))->getValue() == 2) mLoadFlags = 0x8002;
-    }
+    mLoadFlags = getArchiveLoadFlags();
 
     std::string demo, demoBase;
     getDemoPlayerNames(demo, demoBase);
@@ -350,7 +355,7 @@ bool aMission::load() {
                              getName(), n.mPlayer.c_str());
                 mPlayerArcReported = true;
             }
-            missionRelease(mpPlayerArc);
+            releaseArchive(mpPlayerArc);
             setStep(STEP_DONE);
         } else if ((mpPlayerArc->getState() & cResource::STATE_LOADED) != 0) {
             setStep(STEP_DONE);
@@ -477,7 +482,7 @@ const char* aMission::getDemoScene(uint32_t index) {
 
 bool aMission::changePlayer(uint8_t id) {
     if (id == mPlayerID) return false;
-    missionRelease(mpPlayerArc);
+    releaseArchive(mpPlayerArc);
     mPlayerID = id;
     mpPlayerArc = requestArchive(id == PL_SOLEN ? "rom\\player\\uPlayerSolen" : "rom\\player\\uPlayerRavik");
     return true;
@@ -486,7 +491,7 @@ bool aMission::changePlayer(uint8_t id) {
 void aMission::preloadRoomArc(int32_t roomNo) {
     const int slot = mNowRoomArc ? 0 : 1;
     if (mRoomArcNo[slot] == roomNo) return;
-    missionRelease(mpRoomArc[slot]);
+    releaseArchive(mpRoomArc[slot]);
     // The room archive of a room number is the room area's own request; the room asks
     // for it through its class, which lives on the level below.
     if (getLiveArea(static_cast<uint32_t>(mAreaPt) + 1)) {

@@ -209,13 +209,19 @@ class aMission : public cArea {
     /// The live mission area at level 2, or null.
     static aMission* getLiveMission();
 
+    // --- shared by the flow's areas -----------------------------------------------------
+    /// Releases `r` and clears the pointer; nothing for null.
+    static void releaseArchive(cResource*& r);
+    /// Background load flags: 2, or 0x8002 when the "TextureResolution" setting is 2.
+    static uint32_t getArchiveLoadFlags();
+    /// Requests the area whose type record is named `name`; false when there is none.
+    static bool requestAreaByName(const char* name);
+
 protected:
     /// Requests an archive with the mission's load flags; null when there is no resource system.
     cResource* requestArchive(const std::string& path);
     /// The live area at level `level` of the area manager, or null.
     static cArea* getLiveArea(uint32_t level);
-    /// Requests the area whose type record is named `name`; false when there is none.
-    static bool requestAreaByName(const char* name);
 
 private:
     /// Step 2: the character and every archive.

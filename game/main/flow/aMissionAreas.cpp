@@ -32,12 +32,7 @@ ZrDTI* missionAreasGameDTI() {
 
 /// Requests the area named `name`; one line when there is no such class.
 void missionAreasRequest(const char* from, const char* name) {
-    ZrDTI* dti = ZrDTI::findByName(name);
-    sArea* areas = sArea::getInstance();
-    if (dti && areas)
-        areas->requestArea(dti);
-    else
-        ZrLog::print("%s: no area %s to request\n", from, name);
+    if (!aMission::requestAreaByName(name)) ZrLog::print("%s: no area %s to request\n", from, name);
 }
 
 int32_t missionAreasScenario() {
@@ -54,13 +49,6 @@ void missionAreasDemoEnd() {
     if (sMediator* hub = sMediator::getInstance()) {
         hub->releaseFade();
         (void)hub->requestFrameRate(60.0f);
-    }
-}
-
-void missionAreasRelease(cResource*& r) {
-    if (r) {
-        r->release();
-        r = nullptr;
     }
 }
 
@@ -145,8 +133,8 @@ void aMissionTitle::requestNextArea() {
 // --- result -----------------------------------------------------------------------------
 
 aMissionResult::~aMissionResult() {
-    missionAreasRelease(mpResultGuiArc);
-    missionAreasRelease(mpClearArc);
+    aMission::releaseArchive(mpResultGuiArc);
+    aMission::releaseArchive(mpClearArc);
 }
 
 ZrDTI* aMissionResult::getParentDTI() { return missionAreasGameDTI(); }

@@ -39,13 +39,6 @@ constexpr uint32_t ROOM_PLAYER_LINE = 13;
 constexpr uint32_t ROOM_CHANGE_END = 0xFFF0;
 constexpr float ROOM_DEG_TO_RAD = 0.0027777778f * 6.2831855f;
 
-void roomRelease(cResource*& r) {
-    if (r) {
-        r->release();
-        r = nullptr;
-    }
-}
-
 bool roomIsLoaded(const cResource* r) { return r && (r->getState() & cResource::STATE_LOADED) != 0; }
 
 void roomStagePath(char* out, size_t size, const char* format, int32_t stage) { std::snprintf(out, size, format, stage, stage); }
@@ -69,9 +62,9 @@ aRoom::~aRoom() {
     delete mpEventHit;
     mpEventHit = nullptr;
     releaseExtraArchives();
-    roomRelease(mpDemoArchive);
-    roomRelease(mpArchive);
-    roomRelease(mpSubArchive);
+    aMission::releaseArchive(mpDemoArchive);
+    aMission::releaseArchive(mpArchive);
+    aMission::releaseArchive(mpSubArchive);
 }
 
 void aRoom::createProperty(ZrPropertyList* list) {
@@ -112,32 +105,32 @@ void aRoom::clearEventFlag(uint32_t bit) {
     mEventFlag &= ~(1u << bit);
 }
 
-void aRoom::setLineDraw(uint32_t mode, uint8_t which) {
-    mTransFlg = static_cast<uint8_t>(mode);
+namespace {
+/// Sets line bit `bit` of the room lines (`which` 0 or 3) or of the demo lines, and then
+/// of lines 19-21 too when `withEffects`.
+void roomSetLineBit(uint32_t bit, bool on, uint8_t which, bool withEffects) {
     sUnit* units = sUnit::getInstance();
     if (!units) return;
     auto set = [&](uint32_t line) {
-        if (line < units->getLineNum()) units->getLine(line).setAttr(sUnit::MoveLine::ATTR_DRAW, (mode & 1) != 0);
+        if (line < units->getLineNum()) units->getLine(line).setAttr(bit, on);
     };
     if (which == 0 || which == 3) {
-        for (uint32_t line : kRoomLines) set(line);
-    } else {
-        for (uint32_t line : {19u, 20u, 21u}) set(line);
-        for (uint32_t line : kDemoLines) set(line);
+        for (uint32_t line : aRoom::kRoomLines) set(line);
+        return;
     }
+    if (withEffects)
+        for (uint32_t line : {19u, 20u, 21u}) set(line);
+    for (uint32_t line : aRoom::kDemoLines) set(line);
+}
+} // namespace
+
+void aRoom::setLineDraw(uint32_t mode, uint8_t which) {
+    mTransFlg = static_cast<uint8_t>(mode);
+    roomSetLineBit(sUnit::MoveLine::ATTR_DRAW, (mode & 1) != 0, which, true);
 }
 
 void aRoom::setLinePause(uint8_t pause, uint8_t which) {
-    sUnit* units = sUnit::getInstance();
-    if (!units) return;
-    auto set = [&](uint32_t line) {
-        if (line < units->getLineNum()) units->getLine(line).setAttr(sUnit::MoveLine::ATTR_PAUSE, (pause & 1) != 0);
-    };
-    if (which == 0 || which == 3) {
-        for (uint32_t line : kRoomLines) set(line);
-    } else {
-        for (uint32_t line : kDemoLines) set(line);
-    }
+    roomSetLineBit(sUnit::MoveLine::ATTR_PAUSE, (pause & 1) != 0, which, false);
 }
 
 bool aRoom::loadExtraArchive(const char* path) {
@@ -147,7 +140,7 @@ bool aRoom::loadExtraArchive(const char* path) {
         if (r && std::strcmp(r->getPath(), path) == 0) return false;
     for (cResource*& slot : mpExtraArchive) {
         if (!slot) {
-            slot = res->loadResource(&rArchive::DTI, path, 2);
+            slot = res->loadResource(&rArchive::DTI, path, aMission::getArchiveLoadFlags());
             return slot != nullptr;
         }
     }
@@ -155,7 +148,7 @@ bool aRoom::loadExtraArchive(const char* path) {
 }
 
 void aRoom::releaseExtraArchives() {
-    for (cResource*& r : mpExtraArchive) roomRelease(r);
+    for (cResource*& r : mpExtraArchive) aMission::releaseArchive(r);
 }
 
 // --- load -------------------------------------------------------------------------------
@@ -173,7 +166,7 @@ bool aRoom::dropFailed(cResource*& r, int32_t n) {
     // A room archive that cannot be had would hold the room loading for ever: the room
     // says so once and goes on as for a missing file.
     ZrLog::print("%s: rom\\room\\st%03d failed to load; the room goes on without it\n", getName(), n);
-    roomRelease(r);
+    aMission::releaseArchive(r);
     return true;
 }
 
@@ -205,8 +198,8 @@ bool aRoom::load() {
         if (hub && hub->mMissionNo == sMediator::BENCHMARK_MISSION && mission && mNo != 9 && mNo != 12)
             mission->changePlayer(1);
         if (sDip::isSwitchOn(82)) return false;
-        roomRelease(mpArchive);
-        roomRelease(mpSubArchive);
+        aMission::releaseArchive(mpArchive);
+        aMission::releaseArchive(mpSubArchive);
         if (mStageNo != mNo) mpSubArchive = requestRoomArchive(mStageNo);
         mpArchive = requestRoomArchive(mNo);
         [[fallthrough]];

@@ -53,18 +53,9 @@ void cEventHit::setResource(rEventHit* resource) {
     mPosDataNum = resource->mPosDataNum;
 }
 
-cEventHitData* cEventHit::getHitData(int32_t n) const {
-    if (!mpHitTable || !mpHitData || n < 0 || n >= mHitTblNum) return nullptr;
-    const int32_t index = mpHitTable[n];
-    return index == 0 ? nullptr : getRecord(index - 1);
-}
+cEventHitData* cEventHit::getHitData(int32_t n) const { return mpResource ? mpResource->getHitData(n) : nullptr; }
 
-cEventPosData* cEventHit::getPosData(int32_t n) const {
-    if (!mpPosTable || !mpPosData || n < 0 || n >= mPosTblNum) return nullptr;
-    const int32_t index = mpPosTable[n];
-    if (index == 0 || index > mPosDataNum) return nullptr;
-    return &mpPosData[index - 1];
-}
+cEventPosData* cEventHit::getPosData(int32_t n) const { return mpResource ? mpResource->getPosData(n) : nullptr; }
 
 cEventHitData* cEventHit::getRecord(int32_t index) const {
     if (!mpHitData || index < 0 || index >= mHitDataNum) return nullptr;

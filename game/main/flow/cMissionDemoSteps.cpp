@@ -1,10 +1,10 @@
 #include "game/main/flow/cMissionDemoSteps.h"
 
-#include "engine/app/sApp.h"
 #include "engine/app/sUnit.h"
 #include "engine/core/ZrDTI.h"
 #include "engine/io/cResource.h"
 #include "engine/io/rArchive.h"
+#include "game/main/flow/aMission.h"
 #include "game/main/save/sSave.h"
 #include "game/main/sDip.h"
 #include "game/main/services/sKaldoResource.h"
@@ -73,24 +73,9 @@ const char* demoSuffix(int32_t character) {
     return costume == 1 ? "_00" : costume == 3 ? "_01" : "";
 }
 
-uint32_t demoLoadFlags() {
-    if (const sApp* app = sApp::getInstance()) {
-        const int32_t item = app->findItem("TextureResolution", 0xFFFF);
-        if (item >= 0 && app->getItem(static_cast<uint32_t>(item))->getValue() == 2) return 0x8002;
-    }
-    return 2;
-}
-
 cResource* demoRequest(const ZrDTI* dti, const std::string& path) {
     sKaldoResource* res = sKaldoResource::getInstance();
-    return res && dti ? res->loadResource(dti, path.c_str(), demoLoadFlags()) : nullptr;
-}
-
-void demoRelease(cResource*& r) {
-    if (r) {
-        r->release();
-        r = nullptr;
-    }
+    return res && dti ? res->loadResource(dti, path.c_str(), aMission::getArchiveLoadFlags()) : nullptr;
 }
 
 bool demoLoaded(const cResource* r) { return r && (r->getState() & cResource::STATE_LOADED) != 0; }
@@ -100,13 +85,13 @@ bool demoLoaded(const cResource* r) { return r && (r->getState() & cResource::ST
 cMissionDemoSteps::~cMissionDemoSteps() { releaseDemo(); }
 
 void cMissionDemoSteps::releaseDemo() {
-    demoRelease(mpDemoArc);
-    demoRelease(mpDemoScene);
-    demoRelease(mpDemoPlayerArc);
-    demoRelease(mpDemoPlayerBaseArc);
+    aMission::releaseArchive(mpDemoArc);
+    aMission::releaseArchive(mpDemoScene);
+    aMission::releaseArchive(mpDemoPlayerArc);
+    aMission::releaseArchive(mpDemoPlayerBaseArc);
     for (uint32_t i = 0; i < EXTRA_NUM; ++i) {
-        demoRelease(mpExtraArc[i]);
-        demoRelease(mpExtraBaseArc[i]);
+        aMission::releaseArchive(mpExtraArc[i]);
+        aMission::releaseArchive(mpExtraBaseArc[i]);
     }
 }
 
