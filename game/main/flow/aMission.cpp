@@ -10,6 +10,7 @@
 #include "engine/io/cResource.h"
 #include "engine/io/rArchive.h"
 #include "engine/io/sResource.h"
+#include "game/main/flow/aRoom.h"
 #include "game/main/save/sSave.h"
 #include "game/main/sDip.h"
 #include "game/main/sMediator.h"
@@ -334,6 +335,7 @@ bool aMission::load() {
     }
     case 1: {
         if (sResource* res = sResource::getInstance(); res && res->isLoading()) return false;
+        if (!isAllUnitsGone()) return false;
         if (sUnit* units = sUnit::getInstance()) {
             cUnit* loading = new uGUI_NowLoading();
             if (!units->addUnit(NOW_LOADING_LINE, loading, 0)) delete loading;
@@ -386,6 +388,17 @@ void aMission::move() {
     mStarted = true;
 }
 
+bool aMission::isAllUnitsGone() {
+    sUnit* units = sUnit::getInstance();
+    if (!units) return true;
+    for (uint32_t line = 0; line < units->getLineNum(); ++line) {
+        const sUnit::MoveLine& l = units->getLine(line);
+        for (uint32_t i = 0; cUnit* u = l.getUnitAt(i); ++i)
+            if (!u->hasFlag(cUnit::BE_FIX)) return false;
+    }
+    return true;
+}
+
 void aMission::startMission() {
     mEventFlag[0] = mEventFlag[1] = 0;
     mEventFlagSave[0] = mEventFlagSave[1] = 0;
@@ -396,6 +409,8 @@ void aMission::startMission() {
     mWeatherPrevRoomNo = -1;
     mWeather = 2;
     mWeatherStay = 100;
+    aRoom::mFadeInNo = 0;
+    aRoom::mFadeOutNo = 0;
     if (sMain* main = sMain::getInstance()) {
         main->mDeltaTimeLimite = 2.0f;
         main->mMaxFps = 120.0f;
@@ -404,6 +419,10 @@ void aMission::startMission() {
 
 void aMission::restartMission() {
     startMission();
+    // Leaving the room this restart replaces does not count as a visit.
+    if (cArea* below = getLiveArea(static_cast<uint32_t>(mAreaPt) + 1);
+        below && below->getDTI()->isKindOf(&aRoom::DTI))
+        static_cast<aRoom*>(below)->mCancelRoomCame = true;
     openTitle();
 }
 

@@ -216,6 +216,8 @@ class aMission : public cArea {
     static uint32_t getArchiveLoadFlags();
     /// Requests the area whose type record is named `name`; false when there is none.
     static bool requestAreaByName(const char* name);
+    /// True when no unit without the keep-alive flag is left on any move line.
+    static bool isAllUnitsGone();
 
 protected:
     /// Requests an archive with the mission's load flags; null when there is no resource system.

@@ -3,6 +3,7 @@
 #include "engine/core/ZrRandom.h"
 #include "game/main/flow/aMission.h"
 #include "game/main/flow/aMission00.h"
+#include "game/main/flow/aRoom.h"
 #include "game/main/sDip.h"
 #include "game/main/sMediator.h"
 #include "tests/support/ZrTestSupport.h"
@@ -18,6 +19,12 @@ class aRoom123 : public cArea {
     ZR_DTI_DECLARE(aRoom123)
 };
 ZR_DTI_DEFINE(aRoom123, cArea, 0)
+
+/// A plain unit left over from the previous area.
+class cMissionTestUnit : public cUnit {
+    ZR_DTI_DECLARE(cMissionTestUnit)
+};
+ZR_DTI_DEFINE(cMissionTestUnit, cUnit, 0)
 
 /// The hub and the debug board the mission reads, with the area manager and units.
 class aMissionTest : public ::testing::Test {
@@ -249,6 +256,44 @@ TEST_F(aMissionTest, LoadGoesOnWithoutAPlayerArchiveAndSaysSoOnce) {
     EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR).size(), 1u);
     EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "Mission00"));
     EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "rom\\player\\uPlayerSolen"));
+}
+
+TEST_F(aMissionTest, LoadWaitsForThePreviousUnitsButNotTheKeptOnes) {
+    cUnit* kept = new cMissionTestUnit();
+    kept->setFlag(cUnit::BE_FIX, true);
+    ASSERT_TRUE(mUnits.addUnit(3, kept, 0));
+    ASSERT_TRUE(mUnits.addUnit(5, new cMissionTestUnit(), 0));
+    aMission00 mission;
+    EXPECT_FALSE(mission.load()); // step 0 asks every unit to die; step 1 waits
+    EXPECT_EQ(mission.mRno & 0xFF, 1u);
+    EXPECT_FALSE(mission.load());
+    EXPECT_EQ(mission.mRno & 0xFF, 1u);
+    mUnits.move();
+    mUnits.move();
+    EXPECT_EQ(mUnits.countLineUnits(5), 0u);
+    EXPECT_EQ(mUnits.countLineUnits(3), 1u); // the keep-alive unit survives and does not block
+    EXPECT_FALSE(mission.load());
+    EXPECT_EQ(mission.mRno & 0xFF, 2u);
+    EXPECT_EQ(mUnits.countLineUnits(26), 1u); // the now-loading screen
+}
+
+TEST_F(aMissionTest, RestartMarksTheRoomBelowAsNotVisited) {
+    aMission00* mission = new aMission00();
+    aRoom* room = static_cast<aRoom*>(ZrDTI::findByName("aRoom998")->newInstance());
+    mission->mAreaPt = 2;
+    mAreas.mpArea[2] = mission;
+    mAreas.mpArea[3] = room;
+    mAreas.mAreaPt = 4;
+    aRoom::mFadeOutNo = 3;
+    mission->setEventFlag(5);
+    mission->restartMission();
+    EXPECT_TRUE(room->mCancelRoomCame);
+    EXPECT_FALSE(mission->isEventFlag(5));
+    EXPECT_EQ(aRoom::mFadeOutNo, 0);
+    mAreas.mpArea[2] = mAreas.mpArea[3] = nullptr;
+    mAreas.mAreaPt = 0;
+    delete room;
+    delete mission;
 }
 
 } // namespace
