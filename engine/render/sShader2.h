@@ -168,8 +168,30 @@ class sShader2 : public cSystem {
 
     /// Puts `package` (not owned) into slot `slot` (`PackageSlot`); null empties it.
     void setPackage(uint32_t slot, rShaderPackage* package);
-    /// Enters a low key word that different keys share; false when the list is full.
+    /// Enters a low key word that different keys share; false when the list is full
+    /// (counted, printed once).
     bool addConflictKey(uint32_t keyLow);
+    /// Installs common package `slot` (0-3; not owned, null empties it). The same package
+    /// again changes nothing; otherwise the frame in flight is finished and purged first,
+    /// and the conflict scan runs after.
+    void setCommonPackage(rShaderPackage* package, uint32_t slot);
+    /// The conflict scan over the loaded packages: a key of one package whose low word
+    /// another package answers is a duplicate when both compiled shaders are equal
+    /// (`mDuplicatedShader`), else a conflict that is printed; low words that cannot be
+    /// searched alone go to the conflict list.
+    void checkHashConflicts();
+    /// Low words refused because the conflict list was full.
+    [[nodiscard]] uint32_t getConflictOverflowNum() const { return mConflictOverflowNum; }
+    [[nodiscard]] uint32_t getConflictNum() const { return static_cast<uint32_t>(mConflict.size()); }
+    /// "ClearShader": deletes the shader cache files of this platform, the tree
+    /// "<mShaderCacheFolder>/sc/<platform>", and forgets the shader list. The folder must be
+    /// an absolute path of a folder that is not the root, and no element of the tree's path
+    /// may be a link; otherwise nothing is deleted (printed). Links inside the tree are
+    /// removed, never followed. False when nothing was deleted.
+    bool clearShader();
+    /// The resource system's cache folder that "ClearShader" empties ("" until set: then
+    /// "ClearShader" deletes nothing).
+    std::string mShaderCacheFolder;
     [[nodiscard]] uint32_t getShaderListNum();
     [[nodiscard]] ListRecord getShaderListRecord(uint32_t i);
     /// Shader-list records refused because the list was full, and keys refused because
@@ -291,6 +313,7 @@ private:
 
     rShaderPackage* mpPackage[PACKAGE_NUM] = {};
     std::vector<uint32_t> mConflict;
+    uint32_t mConflictOverflowNum = 0;
     std::vector<ListRecord> mShaderList;   ///< under the system lock
     bool mbDynamicShaderLoading = false;
     uint32_t mDynamicShaderPickerIndex = 0;

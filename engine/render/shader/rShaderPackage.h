@@ -124,6 +124,10 @@ class rShaderPackage : public cResource {
     /// Nodes of the table (node 0 counts); node `n` for n below it.
     [[nodiscard]] uint32_t getNodeNum() const { return static_cast<uint32_t>(mNode.size()); }
     [[nodiscard]] const Node& getNode(uint32_t n) const { return mNode[n]; }
+    /// The entry of node `n` (below `getNodeNum`), or null for node 0.
+    [[nodiscard]] const ShaderEntry* getNodeEntry(uint32_t n) const {
+        return n != 0 && n < mNode.size() ? &mEntry[mNode[n].mEntry & ~NODE_SHARED_LOW] : nullptr;
+    }
     /// The first node of bucket `b` (below `BUCKET_NUM`), 0 for an empty one.
     [[nodiscard]] uint32_t getBucketHead(uint32_t b) const { return mBucket[b & (BUCKET_NUM - 1)]; }
     /// The four layout ids of layout record `i` as remapped for the bound database (0: a
