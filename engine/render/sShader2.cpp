@@ -616,7 +616,7 @@ const ShaderEntry* sShader2::getShader(uint32_t technique, uint32_t pass, Param*
 // --- the "[SHADERKEY]" report ----------------------------------------------------------------
 
 std::string sShader2::formatShaderKey(uint32_t technique, uint32_t pass, const Param* table, const uint32_t layout[4],
-                                      uint32_t encoding) const {
+                                      uint32_t encoding, const char* area) const {
     const uint32_t index = technique & 0xFFF;
     const rShader2::Object* t = mpDatabase && index < mObjectNum ? mpDatabase->getObject(index) : nullptr;
     if (!t || t->mKind != rShader2::KIND_TECHNIQUE || pass >= t->mPass.size()) return std::string();
@@ -663,7 +663,7 @@ std::string sShader2::formatShaderKey(uint32_t technique, uint32_t pass, const P
     text.reserve(512 + 4 * entries.size());
     char buffer[512];
     std::snprintf(buffer, sizeof(buffer), "[SHADERKEY]:%s\\%s:%08x%08x-%04x-%04x-%04x:%s-%d:%08x-%08x-%08x-%08x:%08x",
-                  getPlatformName(-1), t->mbArea && !mAreaName.empty() ? mAreaName.c_str() : "root", high, low,
+                  getPlatformName(-1), area ? area : t->mbArea && !mAreaName.empty() ? mAreaName.c_str() : "root", high, low,
                   kShaderKeyDescVersion, uint32_t(kShaderKeyDescHead + 8 * entries.size()), uint32_t(entries.size()),
                   t->mName.c_str(), int(pass), layout[0] & ~0xFFFu, layout[1] & ~0xFFFu, layout[2] & ~0xFFFu,
                   layout[3] & ~0xFFFu, encoding);

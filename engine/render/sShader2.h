@@ -39,6 +39,7 @@ class rShaderPackage;
 class ZrGpuBuffer;
 class ZrGpuDevice;
 struct ShaderEntry;
+struct ShaderKeyDesc;
 
 class sShader2 : public cSystem {
     ZR_DTI_DECLARE(sShader2)
@@ -162,7 +163,21 @@ class sShader2 : public cSystem {
     /// The "[SHADERKEY]" text of a pass's key: where it belongs, the key, the technique
     /// and pass, the layouts, the encoding and every slot the key depends on.
     [[nodiscard]] std::string formatShaderKey(uint32_t technique, uint32_t pass, const Param* table,
-                                              const uint32_t layout[4], uint32_t encoding) const;
+                                              const uint32_t layout[4], uint32_t encoding,
+                                              const char* area = nullptr) const;
+
+    // --- key descriptions of shader cache files ------------------------------------------
+
+    /// Checks a remapped description against the bound database: its layouts name objects
+    /// with a default value, its technique is one and has the pass, and the key of the pass
+    /// under the default table with the description's entries applied is the stored key.
+    /// False with the reason printed.
+    [[nodiscard]] bool verifyKeyDesc(const ShaderKeyDesc& desc) const;
+    /// The five words of the version digest of the objects the description depends on, for
+    /// platform `platform`. False (words 0) when the version lists nest too deep.
+    [[nodiscard]] bool calcVersionDigest(const ShaderKeyDesc& desc, uint32_t out[5], uint32_t platform) const;
+    /// The "[SHADERKEY]" text of a description, with `area` as the area part.
+    [[nodiscard]] std::string formatKeyDesc(const ShaderKeyDesc& desc, const char* area) const;
 
     // --- packages and lists (game thread, between frames) -------------------------------
 
@@ -273,6 +288,8 @@ private:
     struct KeyWords;
 
     void releaseObjects();
+    /// The default table with the description's entries applied.
+    void applyKeyDesc(const ShaderKeyDesc& desc, std::vector<Param>& table) const;
     void buildObjectIndex();
     /// Collects the key words of pass `pass`; false when they do not fit.
     bool collectPassWords(KeyWords& words, const uint32_t program[2], const Param* table, const uint32_t layout[4],

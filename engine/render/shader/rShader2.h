@@ -85,6 +85,10 @@ class rShader2 : public cResource {
         /// Techniques: the passes, and whether the technique belongs to the area package.
         std::vector<Pass> mPass;
         bool mbArea = false;
+        /// The object's version word, and (functions) the objects whose versions a shader
+        /// cache file's version digest takes before it.
+        uint32_t mVersionWord = 0;
+        std::vector<uint16_t> mVersionList;
         /// States and input layouts: the draw object made from the description (owned).
         nDraw::Resource* mpState = nullptr;
     };
