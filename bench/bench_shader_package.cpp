@@ -33,6 +33,7 @@ struct ShaderBenchSet {
     std::vector<sShader2::Param> mTable;
     std::vector<uint32_t> mOrder;      ///< option values in visiting order
     std::vector<uint64_t> mKeys;       ///< the key of each option value
+    std::vector<const ShaderEntry*> mFound; ///< the package's entry of each key
     std::unordered_map<uint64_t, const ShaderEntry*> mMap;
     uint32_t mTechnique = 0, mOption = 0;
     uint32_t mLayouts[4] = {};
@@ -57,7 +58,8 @@ struct ShaderBenchSet {
             const uint32_t low = mShaders->calcShaderKey(pass.mProgram, mTable.data(), mLayouts, 0x13, &high);
             if (!mPackage.addShader(low, high, mEntries[i])) std::abort();
             mKeys.push_back((uint64_t(high) << 32) | low);
-            mMap.emplace(mKeys.back(), &mEntries[i]);
+            mFound.push_back(mPackage.findShader64(low, high));
+            mMap.emplace(mKeys.back(), mFound.back());
             mOrder.push_back(i);
         }
         std::shuffle(mOrder.begin(), mOrder.end(), std::mt19937(1));
@@ -81,7 +83,7 @@ void shaderBenchGet(benchmark::State& state) {
         for (uint32_t i : s.mOrder) {
             s.mTable[s.mOption].mKey = i + 1;
             const ShaderEntry* e = s.mShaders->getShader(technique, 0, s.mTable.data(), s.mLayouts, 0x13, 0);
-            if (e != &s.mEntries[i]) state.SkipWithError("a miss");
+            if (e != s.mFound[i]) state.SkipWithError("a miss");
             benchmark::DoNotOptimize(e);
         }
     }
@@ -94,6 +96,7 @@ void shaderBenchPackage(benchmark::State& state) {
         for (uint32_t i : s.mOrder) {
             const uint64_t k = s.mKeys[i];
             const ShaderEntry* e = s.mPackage.findShader64(uint32_t(k), uint32_t(k >> 32));
+            if (e != s.mFound[i]) state.SkipWithError("a miss");
             benchmark::DoNotOptimize(e);
         }
     }
@@ -105,6 +108,7 @@ void shaderBenchMap(benchmark::State& state) {
     for (auto _ : state) {
         for (uint32_t i : s.mOrder) {
             const auto it = s.mMap.find(s.mKeys[i]);
+            if (it == s.mMap.end()) state.SkipWithError("a miss");
             benchmark::DoNotOptimize(it->second);
         }
     }

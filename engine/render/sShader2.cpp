@@ -80,6 +80,7 @@ sShader2::sShader2() {
 }
 
 sShader2::~sShader2() {
+    releaseCompiled();
     releaseObjects();
     if (spInstance == this) spInstance = nullptr;
 }
@@ -470,9 +471,7 @@ bool sShader2::clearShader() {
     }
     // remove_all removes links inside the tree and never follows them.
     const bool removed = fs::remove_all(tree, error) != static_cast<std::uintmax_t>(-1) && !error;
-    lock();
-    mShaderList.clear();
-    unlock();
+    releaseCompiled();
     return removed;
 }
 
@@ -696,9 +695,9 @@ sShader2::ListRecord sShader2::getShaderListRecord(uint32_t i) {
 void sShader2::setDynamicShaderLoading(bool on) {
     if (on == mbDynamicShaderLoading) return;
     mbDynamicShaderLoading = on;
-    // The list holds no compiled shader of its own yet (cache files are not read), only
-    // the keys reported missing: forgetting them reports them again.
+    // Compiled shaders go with their records; keys reported missing are reported again.
     lock();
+    for (ListRecord& r : mShaderList) releaseHolder(r);
     mShaderList.clear();
     unlock();
 }

@@ -38,6 +38,8 @@ class rShader2;
 class rShaderPackage;
 class ZrGpuBuffer;
 class ZrGpuDevice;
+class ZrGpuObject;
+class ZrGpuShader;
 struct ShaderEntry;
 struct ShaderKeyDesc;
 
@@ -198,6 +200,52 @@ class sShader2 : public cSystem {
     /// Low words refused because the conflict list was full.
     [[nodiscard]] uint32_t getConflictOverflowNum() const { return mConflictOverflowNum; }
     [[nodiscard]] uint32_t getConflictNum() const { return static_cast<uint32_t>(mConflict.size()); }
+    // --- compiled shaders and the device-object cache (under the system lock) ----------
+
+    /// Records of the device-object cache.
+    static constexpr uint32_t DEVICE_CACHE_NUM = 8192;
+    /// Binding words one stage's reflection may give.
+    static constexpr uint32_t BINDING_NUM = 512;
+    /// Kinds of device-object cache records (bit 31 of the kind word: an area object).
+    enum CacheKind : uint32_t { CACHE_VERTEX = 1, CACHE_PIXEL = 2, CACHE_GEOMETRY = 3, CACHE_INPUT_LAYOUT = 4 };
+    /// A stage record: byte-code size in bits 10-31 of the first word (0: no program), the
+    /// program's identity hash, the byte code (our device's shader blob).
+    struct StageRecord {
+        uint32_t mSizeWord = 0;
+        uint32_t mHash = 0;
+        const uint8_t* mpCode = nullptr;
+        [[nodiscard]] uint32_t getSize() const { return mSizeWord >> 10; }
+    };
+    /// A record of the device-object cache.
+    struct CacheRecord {
+        ZrGpuObject* mpObject = nullptr;
+        uint32_t mKind = 0;
+        uint32_t mHash = 0;
+    };
+    /// The device shader of a stage record through the cache: one with the same identity
+    /// and area flag is shared, else one is made and entered. Null for no byte code, a
+    /// failed creation, or a full cache (refused, counted, printed once).
+    [[nodiscard]] ZrGpuShader* getStageShader(uint32_t kind, const StageRecord& record, bool area);
+    /// Reflects one stage's blob: every constant buffer, sampler and texture it binds is
+    /// entered once in `objects` (by name among the database's objects) and, samplers, then
+    /// textures, then constant buffers, given a binding word (list position, object index,
+    /// bind point) in `bindings`; the count word (total, samplers, textures, buffers) goes
+    /// to `count`. For the pixel stage the discard, depth and target bits go to `flags`.
+    /// False for byte code that is not a readable blob, or past `BINDING_NUM` words.
+    bool reflectStage(const StageRecord& record, uint32_t stage, std::vector<uint32_t>& objects,
+                      std::vector<uint32_t>& bindings, uint32_t* count, uint32_t* flags);
+    /// Builds the compiled shader of a key from its stage records (shaders shared through
+    /// the cache) and enters it in the shader list (kind 5, bit 31 the area flag). Null when
+    /// a stage cannot be reflected or the list is full.
+    const ShaderEntry* createShader(uint32_t keyLow, uint32_t keyHigh, const StageRecord& vertex,
+                                    const StageRecord& geometry, const StageRecord& pixel, bool area);
+    [[nodiscard]] uint32_t getDeviceCacheNum() const { return static_cast<uint32_t>(mDeviceCache.size()); }
+    [[nodiscard]] uint32_t getDeviceCacheOverflowNum() const { return mDeviceCacheOverflowNum; }
+    /// Releases a record's object by kind (a device object for kinds 1-4, a compiled shader
+    /// for kind 5) and clears it, keeping bit 31 of the kind word.
+    void releaseHolder(CacheRecord& record);
+    void releaseHolder(ListRecord& record);
+
     /// "ClearShader": deletes the shader cache files of this platform, the tree
     /// "<mShaderCacheFolder>/sc/<platform>", and forgets the shader list. The folder must be
     /// an absolute path of a folder that is not the root, and no element of the tree's path
@@ -331,6 +379,10 @@ private:
     rShaderPackage* mpPackage[PACKAGE_NUM] = {};
     std::vector<uint32_t> mConflict;
     uint32_t mConflictOverflowNum = 0;
+    std::vector<CacheRecord> mDeviceCache; ///< under the system lock
+    uint32_t mDeviceCacheOverflowNum = 0;
+    /// Releases every record of the device-object cache and of the shader list.
+    void releaseCompiled();
     std::vector<ListRecord> mShaderList;   ///< under the system lock
     bool mbDynamicShaderLoading = false;
     uint32_t mDynamicShaderPickerIndex = 0;
