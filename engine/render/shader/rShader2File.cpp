@@ -4,6 +4,7 @@
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrStream.h"
 #include "engine/render/resource/nDrawResource.h"
+#include "engine/render/shader/nShaderFile.h"
 #include "engine/render/shader/rShader2.h"
 
 #include <cstring>
@@ -32,15 +33,14 @@ struct MfxFile {
             fail("a word lies past the file");
             return 0;
         }
-        const uint8_t* p = mBytes.data() + offset;
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        return nShaderFile::get32(mBytes.data() + offset);
     }
     uint16_t u16(uint64_t offset) {
         if (!has(offset, 2)) {
             fail("a word lies past the file");
             return 0;
         }
-        return static_cast<uint16_t>(mBytes[offset] | mBytes[offset + 1] << 8);
+        return nShaderFile::get16(mBytes.data() + offset);
     }
     /// The text at pool offset `offset` (0: none), which must end inside the file.
     std::string text(uint32_t offset) {
@@ -218,9 +218,7 @@ std::vector<uint8_t> rShader2::write() const {
     // string pool (which starts with a zero byte, so that text offset 0 means none).
     std::vector<uint8_t> out(20 + 4 * mObject.size(), 0);
     std::string pool(1, '\0');
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (uint32_t b = 0; b < 4; ++b) out[at + b] = static_cast<uint8_t>(v >> (8 * b));
-    };
+    auto put32 = [&](size_t at, uint32_t v) { nShaderFile::put32(out, at, v); };
     auto textAt = [&](const std::string& t) -> uint32_t {
         if (t.empty()) return 0;
         const uint32_t at = static_cast<uint32_t>(pool.size());

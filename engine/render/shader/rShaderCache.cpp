@@ -3,20 +3,13 @@
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrStream.h"
 #include "engine/render/sShader2.h"
+#include "engine/render/shader/nShaderFile.h"
 #include "engine/render/shader/rShader2.h"
 
 #include <cstring>
 
 ZR_DTI_DEFINE(rShaderCache, cResource, 0)
 
-namespace {
-
-uint32_t cacheGet32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void cachePut32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (uint32_t b = 0; b < 4; ++b) out[at + b] = static_cast<uint8_t>(v >> (8 * b));
-}
-
-} // namespace
 
 void rShaderCache::clear() {
     mData.clear();
@@ -45,17 +38,17 @@ bool rShaderCache::load(ZrStream* stream) {
     }
     const uint8_t* p = data.data();
     // 2-4. Magic and versions.
-    if (cacheGet32(p) != MAGIC) {
+    if (nShaderFile::get32(p) != MAGIC) {
         printMagicError();
-        ZrLog::print("invalid shader: magic failed %x %x\n", cacheGet32(p), MAGIC);
+        ZrLog::print("invalid shader: magic failed %x %x\n", nShaderFile::get32(p), MAGIC);
         return false;
     }
-    if ((p[4] | p[5] << 8) != MAJOR) {
+    if (nShaderFile::get16(p + 4) != MAJOR) {
         printVersionError();
         ZrLog::print("invalid shader: major version failed\n");
         return false;
     }
-    if ((p[6] | p[7] << 8) != MINOR) {
+    if (nShaderFile::get16(p + 6) != MINOR) {
         printVersionError();
         ZrLog::print("invalid shader: minor version failed\n");
         return false;
@@ -64,7 +57,7 @@ bool rShaderCache::load(ZrStream* stream) {
     Stage stages[STAGE_NUM];
     for (uint32_t s = 0; s < STAGE_NUM; ++s) {
         const uint8_t* r = p + STAGE_OFFSET + 12 * s;
-        stages[s] = {cacheGet32(r) >> 10, cacheGet32(r + 4), cacheGet32(r + 8)};
+        stages[s] = {nShaderFile::get32(r) >> 10, nShaderFile::get32(r + 4), nShaderFile::get32(r + 8)};
         if (stages[s].mSize && uint64_t(stages[s].mOffset) + stages[s].mSize > size) {
             ZrLog::print("%s : byte code lies outside the file. %s.%s\n", name, mPath, getExtension());
             return false;
@@ -73,13 +66,13 @@ bool rShaderCache::load(ZrStream* stream) {
     // The key description: its size is its entry count's, and it lies in the file.
     const uint8_t* d = p + DESC_OFFSET;
     ShaderKeyDesc desc;
-    desc.mKeyLow = cacheGet32(d);
-    desc.mKeyHigh = cacheGet32(d + 4);
-    desc.mVersion = cacheGet32(d + 8);
-    desc.mSize = cacheGet32(d + 12);
-    desc.mTechnique = cacheGet32(d + 16);
-    for (uint32_t s = 0; s < 4; ++s) desc.mLayout[s] = cacheGet32(d + 20 + 4 * s);
-    desc.mEncoding = cacheGet32(d + 36);
+    desc.mKeyLow = nShaderFile::get32(d);
+    desc.mKeyHigh = nShaderFile::get32(d + 4);
+    desc.mVersion = nShaderFile::get32(d + 8);
+    desc.mSize = nShaderFile::get32(d + 12);
+    desc.mTechnique = nShaderFile::get32(d + 16);
+    for (uint32_t s = 0; s < 4; ++s) desc.mLayout[s] = nShaderFile::get32(d + 20 + 4 * s);
+    desc.mEncoding = nShaderFile::get32(d + 36);
     desc.mPass = static_cast<uint16_t>(d[44] | d[45] << 8);
     const uint32_t count = d[46] | d[47] << 8;
     if (desc.mSize != ShaderKeyDesc::HEAD_SIZE + 8 * count || uint64_t(DESC_OFFSET) + desc.mSize > size) {
@@ -88,12 +81,12 @@ bool rShaderCache::load(ZrStream* stream) {
         return false;
     }
     desc.mEntry.resize(count);
-    for (uint32_t i = 0; i < count; ++i) desc.mEntry[i] = {cacheGet32(d + 48 + 8 * i), cacheGet32(d + 52 + 8 * i)};
+    for (uint32_t i = 0; i < count; ++i) desc.mEntry[i] = {nShaderFile::get32(d + 48 + 8 * i), nShaderFile::get32(d + 52 + 8 * i)};
 
     // 6. The layout ids for the database in use.
     const sShader2* shaders = sShader2::getInstance();
     for (uint32_t s = 0; s < 4; ++s) {
-        const uint32_t id = cacheGet32(p + 20 + 4 * s);
+        const uint32_t id = nShaderFile::get32(p + 20 + 4 * s);
         mLayout[s] = id && shaders ? shaders->findObject(id) : 0;
     }
     // 7. The description, remapped and verified (its constant buffers point into `data`,
@@ -113,7 +106,7 @@ bool rShaderCache::load(ZrStream* stream) {
     const uint32_t platform = shaders ? shaders->getPlatform() : 2;
     const bool computed = shaders && shaders->calcVersionDigest(desc, digest, platform);
     uint32_t stored[5];
-    for (uint32_t i = 0; i < 5; ++i) stored[i] = cacheGet32(q + DIGEST_OFFSET + 4 * i);
+    for (uint32_t i = 0; i < 5; ++i) stored[i] = nShaderFile::get32(q + DIGEST_OFFSET + 4 * i);
     if (!computed || std::memcmp(digest, stored, sizeof(digest)) != 0) {
         if (!computed) std::memset(digest, 0, sizeof(digest));
         ZrLog::print("invalid shader: wrong version\n%08x%08x%08x%08x%08x != %08x%08x%08x%08x%08x\n", digest[0],
@@ -122,9 +115,9 @@ bool rShaderCache::load(ZrStream* stream) {
     }
     // 9. Kept.
     for (uint32_t s = 0; s < STAGE_NUM; ++s) mStage[s] = stages[s];
-    mLayoutWord = cacheGet32(q + 36);
-    mKeyLow = cacheGet32(q + 8);
-    mKeyHigh = cacheGet32(q + 12);
+    mLayoutWord = nShaderFile::get32(q + 36);
+    mKeyLow = nShaderFile::get32(q + 8);
+    mKeyHigh = nShaderFile::get32(q + 12);
     mDesc = std::move(desc);
     return true;
 }
@@ -207,41 +200,41 @@ std::vector<uint8_t> rShaderCache::write(const Image& image) {
     size_t total = at;
     for (const Image::Code& c : image.mStage) total += (c.mCode.size() + 3) & ~size_t(3);
     std::vector<uint8_t> out(total, 0);
-    cachePut32(out, 0, MAGIC);
+    nShaderFile::put32(out, 0, MAGIC);
     out[4] = uint8_t(image.mMajor);
     out[5] = uint8_t(image.mMajor >> 8);
     out[6] = uint8_t(image.mMinor);
     out[7] = uint8_t(image.mMinor >> 8);
-    cachePut32(out, 8, image.mKeyLow);
-    cachePut32(out, 12, image.mKeyHigh);
-    for (uint32_t s = 0; s < 4; ++s) cachePut32(out, 20 + 4 * s, image.mLayout[s]);
-    cachePut32(out, 36, image.mLayoutWord);
+    nShaderFile::put32(out, 8, image.mKeyLow);
+    nShaderFile::put32(out, 12, image.mKeyHigh);
+    for (uint32_t s = 0; s < 4; ++s) nShaderFile::put32(out, 20 + 4 * s, image.mLayout[s]);
+    nShaderFile::put32(out, 36, image.mLayoutWord);
     for (uint32_t s = 0; s < STAGE_NUM; ++s) {
         const Image::Code& c = image.mStage[s];
         const size_t r = STAGE_OFFSET + 12 * s;
-        cachePut32(out, r, static_cast<uint32_t>(c.mCode.size()) << 10);
-        cachePut32(out, r + 4, c.mHash);
-        cachePut32(out, r + 8, c.mCode.empty() ? 0 : static_cast<uint32_t>(at));
+        nShaderFile::put32(out, r, static_cast<uint32_t>(c.mCode.size()) << 10);
+        nShaderFile::put32(out, r + 4, c.mHash);
+        nShaderFile::put32(out, r + 8, c.mCode.empty() ? 0 : static_cast<uint32_t>(at));
         if (!c.mCode.empty()) std::memcpy(out.data() + at, c.mCode.data(), c.mCode.size());
         at += (c.mCode.size() + 3) & ~size_t(3);
     }
-    for (uint32_t i = 0; i < 5; ++i) cachePut32(out, DIGEST_OFFSET + 4 * i, image.mDigest[i]);
+    for (uint32_t i = 0; i < 5; ++i) nShaderFile::put32(out, DIGEST_OFFSET + 4 * i, image.mDigest[i]);
     const size_t k = DESC_OFFSET;
-    cachePut32(out, k, d.mKeyLow);
-    cachePut32(out, k + 4, d.mKeyHigh);
-    cachePut32(out, k + 8, d.mVersion);
-    cachePut32(out, k + 12, d.mSize);
-    cachePut32(out, k + 16, d.mTechnique);
-    for (uint32_t s = 0; s < 4; ++s) cachePut32(out, k + 20 + 4 * s, d.mLayout[s]);
-    cachePut32(out, k + 36, d.mEncoding);
+    nShaderFile::put32(out, k, d.mKeyLow);
+    nShaderFile::put32(out, k + 4, d.mKeyHigh);
+    nShaderFile::put32(out, k + 8, d.mVersion);
+    nShaderFile::put32(out, k + 12, d.mSize);
+    nShaderFile::put32(out, k + 16, d.mTechnique);
+    for (uint32_t s = 0; s < 4; ++s) nShaderFile::put32(out, k + 20 + 4 * s, d.mLayout[s]);
+    nShaderFile::put32(out, k + 36, d.mEncoding);
     out[k + 44] = uint8_t(d.mPass);
     out[k + 45] = uint8_t(d.mPass >> 8);
     out[k + 46] = uint8_t(d.mEntry.size());
     out[k + 47] = uint8_t(d.mEntry.size() >> 8);
     for (size_t i = 0; i < d.mEntry.size(); ++i) {
-        cachePut32(out, k + 48 + 8 * i, d.mEntry[i].mSlot);
-        cachePut32(out, k + 52 + 8 * i, static_cast<uint32_t>(d.mEntry[i].mValue));
+        nShaderFile::put32(out, k + 48 + 8 * i, d.mEntry[i].mSlot);
+        nShaderFile::put32(out, k + 52 + 8 * i, static_cast<uint32_t>(d.mEntry[i].mValue));
     }
-    for (size_t i = 0; i < image.mTail.size(); ++i) cachePut32(out, k + descSize + 4 * i, image.mTail[i]);
+    for (size_t i = 0; i < image.mTail.size(); ++i) nShaderFile::put32(out, k + descSize + 4 * i, image.mTail[i]);
     return out;
 }

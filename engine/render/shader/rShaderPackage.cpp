@@ -5,6 +5,7 @@
 #include "engine/io/ZrStream.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader2.h"
+#include "engine/render/shader/nShaderFile.h"
 #include "engine/render/shader/rShader2.h"
 
 #include <algorithm>
@@ -17,21 +18,11 @@ namespace {
 constexpr const char* kPackageSizeMessage =
     "リソースファイルのサイズが合いません、バージョンによって更新されている可能性があります。 %s %s.%s\n";
 
-uint32_t packageGet32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t packageGet16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void packagePut32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (uint32_t b = 0; b < 4; ++b) out[at + b] = static_cast<uint8_t>(v >> (8 * b));
-}
-void packagePut16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
 /// The core, read through checked accessors: every read answers whether it was inside.
 struct PackageCore {
     const std::vector<uint8_t>& mBytes;
     [[nodiscard]] bool has(uint64_t offset, uint64_t size) const { return offset + size <= mBytes.size(); }
-    [[nodiscard]] uint32_t u32(uint64_t offset) const { return packageGet32(mBytes.data() + offset); }
+    [[nodiscard]] uint32_t u32(uint64_t offset) const { return nShaderFile::get32(mBytes.data() + offset); }
 };
 
 } // namespace
@@ -134,18 +125,18 @@ bool rShaderPackage::load(ZrStream* stream) {
     uint8_t head[HEADER_SIZE];
     if (stream->read(head, HEADER_SIZE) != HEADER_SIZE) return sizeError();
     Header h;
-    h.mMagic = packageGet32(head + 0);
-    h.mVersion = packageGet32(head + 4);
-    h.mHeaderSize = packageGet16(head + 8);
-    h.mShaderNum = packageGet16(head + 10);
-    h.mVertexShaderNum = packageGet16(head + 12);
-    h.mPixelShaderNum = packageGet16(head + 14);
-    h.mGeometryShaderNum = packageGet16(head + 16);
-    h.mInputLayoutNum = packageGet16(head + 18);
-    h.mShaderTableNum = packageGet32(head + 20);
-    h.mReserved = packageGet32(head + 24);
-    h.mBodySize = packageGet32(head + 28);
-    h.mCoreSize = packageGet32(head + 32);
+    h.mMagic = nShaderFile::get32(head + 0);
+    h.mVersion = nShaderFile::get32(head + 4);
+    h.mHeaderSize = nShaderFile::get16(head + 8);
+    h.mShaderNum = nShaderFile::get16(head + 10);
+    h.mVertexShaderNum = nShaderFile::get16(head + 12);
+    h.mPixelShaderNum = nShaderFile::get16(head + 14);
+    h.mGeometryShaderNum = nShaderFile::get16(head + 16);
+    h.mInputLayoutNum = nShaderFile::get16(head + 18);
+    h.mShaderTableNum = nShaderFile::get32(head + 20);
+    h.mReserved = nShaderFile::get32(head + 24);
+    h.mBodySize = nShaderFile::get32(head + 28);
+    h.mCoreSize = nShaderFile::get32(head + 32);
     if (h.mMagic != MAGIC) {
         printMagicError();
         return false;
@@ -337,32 +328,32 @@ std::vector<uint8_t> rShaderPackage::write(const Image& image) {
     std::vector<uint8_t> out(HEADER_SIZE + coreSize + bodySize, 0);
     const size_t core = HEADER_SIZE, bodyStart = HEADER_SIZE + coreSize;
 
-    packagePut32(out, 0, MAGIC);
-    packagePut32(out, 4, image.mVersion);
-    packagePut16(out, 8, HEADER_SIZE);
-    packagePut16(out, 10, shaderNum);
-    packagePut16(out, 12, static_cast<uint32_t>(image.mVertex.size()));
-    packagePut16(out, 14, static_cast<uint32_t>(image.mPixel.size()));
-    packagePut16(out, 16, static_cast<uint32_t>(image.mGeometry.size()));
-    packagePut16(out, 18, static_cast<uint32_t>(image.mLayouts.size()));
-    packagePut32(out, 20, shaderNum);
-    packagePut32(out, 28, static_cast<uint32_t>(bodySize));
-    packagePut32(out, 32, HEADER_SIZE + coreSize);
+    nShaderFile::put32(out, 0, MAGIC);
+    nShaderFile::put32(out, 4, image.mVersion);
+    nShaderFile::put16(out, 8, HEADER_SIZE);
+    nShaderFile::put16(out, 10, shaderNum);
+    nShaderFile::put16(out, 12, static_cast<uint32_t>(image.mVertex.size()));
+    nShaderFile::put16(out, 14, static_cast<uint32_t>(image.mPixel.size()));
+    nShaderFile::put16(out, 16, static_cast<uint32_t>(image.mGeometry.size()));
+    nShaderFile::put16(out, 18, static_cast<uint32_t>(image.mLayouts.size()));
+    nShaderFile::put32(out, 20, shaderNum);
+    nShaderFile::put32(out, 28, static_cast<uint32_t>(bodySize));
+    nShaderFile::put32(out, 32, HEADER_SIZE + coreSize);
 
     const uint32_t offsets[7] = {bindingAt, objectAt, layoutAt, vertexAt, pixelAt, geometryAt, nodeAt};
-    for (uint32_t t = 0; t < 7; ++t) packagePut32(out, core + 4 * t, offsets[t]);
-    for (size_t i = 0; i < image.mBindings.size(); ++i) packagePut32(out, core + bindingAt + 4 * i, image.mBindings[i]);
-    for (size_t i = 0; i < image.mObjects.size(); ++i) packagePut32(out, core + objectAt + 4 * i, image.mObjects[i]);
+    for (uint32_t t = 0; t < 7; ++t) nShaderFile::put32(out, core + 4 * t, offsets[t]);
+    for (size_t i = 0; i < image.mBindings.size(); ++i) nShaderFile::put32(out, core + bindingAt + 4 * i, image.mBindings[i]);
+    for (size_t i = 0; i < image.mObjects.size(); ++i) nShaderFile::put32(out, core + objectAt + 4 * i, image.mObjects[i]);
     for (size_t i = 0; i < image.mLayouts.size(); ++i) {
-        for (uint32_t s = 0; s < 4; ++s) packagePut32(out, core + layoutAt + LAYOUT_RECORD_SIZE * i + 4 * s, image.mLayouts[i][s]);
+        for (uint32_t s = 0; s < 4; ++s) nShaderFile::put32(out, core + layoutAt + LAYOUT_RECORD_SIZE * i + 4 * s, image.mLayouts[i][s]);
     }
     size_t code = 0;
     auto stageRecords = [&](const std::vector<Image::Stage>& list, uint32_t tableAt) {
         for (size_t i = 0; i < list.size(); ++i) {
             const size_t r = core + tableAt + STAGE_RECORD_SIZE * i;
-            packagePut32(out, r, static_cast<uint32_t>(list[i].mCode.size()) << 10);
-            packagePut32(out, r + 4, list[i].mHash);
-            packagePut32(out, r + 8, static_cast<uint32_t>(code));
+            nShaderFile::put32(out, r, static_cast<uint32_t>(list[i].mCode.size()) << 10);
+            nShaderFile::put32(out, r + 4, list[i].mHash);
+            nShaderFile::put32(out, r + 8, static_cast<uint32_t>(code));
             if (!list[i].mCode.empty()) std::memcpy(out.data() + bodyStart + code, list[i].mCode.data(), list[i].mCode.size());
             code += (list[i].mCode.size() + 3) & ~size_t(3);
         }
@@ -388,7 +379,7 @@ std::vector<uint8_t> rShaderPackage::write(const Image& image) {
         }
         const uint32_t b = s.mKeyLow & (BUCKET_NUM - 1);
         if (tail[b] == 0) {
-            packagePut32(out, core + 0x1c + 4 * b, e + 1);
+            nShaderFile::put32(out, core + 0x1c + 4 * b, e + 1);
         } else {
             nodes[tail[b]].mNext = e + 1;
         }
@@ -396,17 +387,17 @@ std::vector<uint8_t> rShaderPackage::write(const Image& image) {
     }
     for (uint32_t n = 1; n <= shaderNum; ++n) {
         const size_t r = core + nodeAt + NODE_SIZE * n;
-        packagePut32(out, r, nodes[n].mKeyLow);
-        packagePut32(out, r + 4, nodes[n].mKeyHigh);
-        packagePut32(out, r + 8, nodes[n].mNext);
-        packagePut32(out, r + 12, nodes[n].mEntry);
+        nShaderFile::put32(out, r, nodes[n].mKeyLow);
+        nShaderFile::put32(out, r + 4, nodes[n].mKeyHigh);
+        nShaderFile::put32(out, r + 8, nodes[n].mNext);
+        nShaderFile::put32(out, r + 12, nodes[n].mEntry);
     }
     for (uint32_t e = 0; e < shaderNum; ++e) {
         const Image::Shader& s = image.mShaders[e];
         const uint32_t words[11] = {s.mFlags,         s.mBindingIndex, s.mStageCount[0], s.mStageCount[1],
                                     s.mStageCount[2], s.mVertex,       s.mPixel,         s.mGeometry,
                                     s.mLayout,        s.mObjectIndex,  s.mObjectNum};
-        for (uint32_t w = 0; w < 11; ++w) packagePut32(out, core + ENTRY_OFFSET + ENTRY_SIZE * e + 4 * w, words[w]);
+        for (uint32_t w = 0; w < 11; ++w) nShaderFile::put32(out, core + ENTRY_OFFSET + ENTRY_SIZE * e + 4 * w, words[w]);
     }
     return out;
 }

@@ -3,6 +3,7 @@
 
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrMemoryStream.h"
+#include "engine/render/shader/nShaderFile.h"
 #include "engine/render/shader/rShader2.h"
 #include "tests/support/ZrTestSupport.h"
 
@@ -12,12 +13,7 @@
 
 namespace {
 
-void mfxTestPut32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (uint32_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t mfxTestGet32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
+uint32_t mfxTestGet32(const std::vector<uint8_t>& b, size_t at) { return nShaderFile::get32(b.data() + at); }
 
 class rShader2FileTest : public ::testing::Test {
 protected:
@@ -91,23 +87,23 @@ TEST_F(rShader2FileTest, BadFilesFailWithTheirMessageAndKeepTheObjects) {
         {"magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, "マジックが一致しません。"},
         {"major", [](std::vector<uint8_t>& b) { b[4] = 52; }, "バージョンが一致しません。"},
         {"minor", [](std::vector<uint8_t>& b) { b[6] = 32; }, "バージョンが一致しません。"},
-        {"object count", [](std::vector<uint8_t>& b) { mfxTestPut32(b, 12, 5000); }, "more objects"},
-        {"object table", [&](std::vector<uint8_t>& b) { mfxTestPut32(b, 12, 4000); }, "object table"},
-        {"object offset", [&](std::vector<uint8_t>& b) { mfxTestPut32(b, 20 + 4 * mPs, 0x7FFFFFF0); }, "past the file"},
-        {"text past the file", [&](std::vector<uint8_t>& b) { mfxTestPut32(b, psAt, 0x00FFFFFF); }, "text"},
+        {"object count", [](std::vector<uint8_t>& b) { nShaderFile::put32(b, 12, 5000); }, "more objects"},
+        {"object table", [&](std::vector<uint8_t>& b) { nShaderFile::put32(b, 12, 4000); }, "object table"},
+        {"object offset", [&](std::vector<uint8_t>& b) { nShaderFile::put32(b, 20 + 4 * mPs, 0x7FFFFFF0); }, "past the file"},
+        {"text past the file", [&](std::vector<uint8_t>& b) { nShaderFile::put32(b, psAt, 0x00FFFFFF); }, "text"},
         {"text without terminator", [&](std::vector<uint8_t>& b) {
              b.back() = 'x'; // the pool's last text loses its zero
          }, "terminator"},
-        {"string pool", [](std::vector<uint8_t>& b) { mfxTestPut32(b, 16, 0x7FFFFFFF); }, "string pool"},
-        {"dependency count", [&](std::vector<uint8_t>& b) { mfxTestPut32(b, psAt + 28, 1 | (400u << 10)); },
+        {"string pool", [](std::vector<uint8_t>& b) { nShaderFile::put32(b, 16, 0x7FFFFFFF); }, "string pool"},
+        {"dependency count", [&](std::vector<uint8_t>& b) { nShaderFile::put32(b, psAt + 28, 1 | (400u << 10)); },
          "index list"},
         {"dependency index", [&](std::vector<uint8_t>& b) {
              const uint32_t list = mfxTestGet32(b, psAt + 52);
              b[list] = 0xF0;
          }, "dependency names no object"},
-        {"pass count", [&](std::vector<uint8_t>& b) { mfxTestPut32(b, techniqueAt + 24, 0xFFFF); }, "passes"},
-        {"annotation count", [&](std::vector<uint8_t>& b) { mfxTestPut32(b, psAt + 72, 0xFF000000u); }, "record"},
-        {"kind", [&](std::vector<uint8_t>& b) { mfxTestPut32(b, psAt + 8, 0x3F); }, "unknown kind"},
+        {"pass count", [&](std::vector<uint8_t>& b) { nShaderFile::put32(b, techniqueAt + 24, 0xFFFF); }, "passes"},
+        {"annotation count", [&](std::vector<uint8_t>& b) { nShaderFile::put32(b, psAt + 72, 0xFF000000u); }, "record"},
+        {"kind", [&](std::vector<uint8_t>& b) { nShaderFile::put32(b, psAt + 8, 0x3F); }, "unknown kind"},
     };
     (void)pool;
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/render/sShader2.h"
 #include "engine/render/shader/ShaderEntry.h"
+#include "engine/render/shader/nShaderFile.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/rShaderPackage.h"
 #include "platform/gpu/ZrGpuRecordingDevice.h"
@@ -23,9 +24,6 @@ namespace {
 
 constexpr uint32_t kPackageTestVersion = 0x5EED0001;
 
-void packageTestPut32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (uint32_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 /// A database with a constant buffer, a parameter and a layout, bound by a shader system;
 /// a package image of three shaders, two of them sharing a low word.
@@ -175,39 +173,39 @@ TEST_F(rShaderPackageTest, BadFilesFailWithTheirMessage) {
     const std::vector<Case> cases = {
         {"short header", [](std::vector<uint8_t>& b) { b.resize(20); }, sizeMessage},
         {"magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, "マジックが一致しません。"},
-        {"shader version", [](std::vector<uint8_t>& b) { packageTestPut32(b, 4, 1); }, "shader versionが"},
+        {"shader version", [](std::vector<uint8_t>& b) { nShaderFile::put32(b, 4, 1); }, "shader versionが"},
         {"header size", [](std::vector<uint8_t>& b) { b[8] = 35; }, "バージョンが一致しません。"},
         {"stream longer than core and body", [](std::vector<uint8_t>& b) { b.push_back(0); }, sizeMessage},
         {"core smaller than the header",
          [](std::vector<uint8_t>& b) {
-             packageTestPut32(b, 28, static_cast<uint32_t>(b.size() - 8));
-             packageTestPut32(b, 32, 8);
+             nShaderFile::put32(b, 28, static_cast<uint32_t>(b.size() - 8));
+             nShaderFile::put32(b, 32, 8);
          },
          "the core size is smaller"},
         {"entries past the core", [](std::vector<uint8_t>& b) { b[10] = 0xFF; b[11] = 0x7F; }, "entries lie past"},
-        {"table offset past the core", [](std::vector<uint8_t>& b) { packageTestPut32(b, core(4), 0x7FFFFFF0); },
+        {"table offset past the core", [](std::vector<uint8_t>& b) { nShaderFile::put32(b, core(4), 0x7FFFFFF0); },
          "table offset"},
-        {"bucket head past the nodes", [](std::vector<uint8_t>& b) { packageTestPut32(b, core(0x1c + 4 * 7), 4); },
+        {"bucket head past the nodes", [](std::vector<uint8_t>& b) { nShaderFile::put32(b, core(0x1c + 4 * 7), 4); },
          "bucket head"},
-        {"next node past the nodes", [&](std::vector<uint8_t>& b) { packageTestPut32(b, core(nodes + 16 + 8), 9); },
+        {"next node past the nodes", [&](std::vector<uint8_t>& b) { nShaderFile::put32(b, core(nodes + 16 + 8), 9); },
          "node number"},
-        {"a chain that loops", [&](std::vector<uint8_t>& b) { packageTestPut32(b, core(nodes + 48 + 8), 1); },
+        {"a chain that loops", [&](std::vector<uint8_t>& b) { nShaderFile::put32(b, core(nodes + 48 + 8), 1); },
          "loops"},
         {"entry number past the entries",
-         [&](std::vector<uint8_t>& b) { packageTestPut32(b, core(nodes + 16 + 12), 3); }, "entry number"},
+         [&](std::vector<uint8_t>& b) { nShaderFile::put32(b, core(nodes + 16 + 12), 3); }, "entry number"},
         {"binding words past their table",
-         [](std::vector<uint8_t>& b) { packageTestPut32(b, core(rShaderPackage::ENTRY_OFFSET + 4), 0x10000000); },
+         [](std::vector<uint8_t>& b) { nShaderFile::put32(b, core(rShaderPackage::ENTRY_OFFSET + 4), 0x10000000); },
          "binding words"},
         {"object list past its table",
-         [](std::vector<uint8_t>& b) { packageTestPut32(b, core(rShaderPackage::ENTRY_OFFSET + 40), 0xFFFFFFFF); },
+         [](std::vector<uint8_t>& b) { nShaderFile::put32(b, core(rShaderPackage::ENTRY_OFFSET + 40), 0xFFFFFFFF); },
          "object list"},
         {"vertex record number",
-         [](std::vector<uint8_t>& b) { packageTestPut32(b, core(rShaderPackage::ENTRY_OFFSET + 20), 2); },
+         [](std::vector<uint8_t>& b) { nShaderFile::put32(b, core(rShaderPackage::ENTRY_OFFSET + 20), 2); },
          "record number"},
         {"layout record number",
-         [](std::vector<uint8_t>& b) { packageTestPut32(b, core(rShaderPackage::ENTRY_OFFSET + 32), 1); },
+         [](std::vector<uint8_t>& b) { nShaderFile::put32(b, core(rShaderPackage::ENTRY_OFFSET + 32), 1); },
          "record number"},
-        {"byte code past the body", [&](std::vector<uint8_t>& b) { packageTestPut32(b, core(vertex + 8), 40); },
+        {"byte code past the body", [&](std::vector<uint8_t>& b) { nShaderFile::put32(b, core(vertex + 8), 40); },
          "byte code"},
         {"a layout record without its vertex record", [](std::vector<uint8_t>& b) { b[18] = 3; },
          "layout record"},
