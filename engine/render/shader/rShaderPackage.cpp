@@ -156,13 +156,15 @@ bool rShaderPackage::load(ZrStream* stream) {
 
     // 3. The core.
     std::vector<uint8_t> coreBytes(h.mCoreSize - HEADER_SIZE);
-    if (stream->read(coreBytes.data(), static_cast<uint32_t>(coreBytes.size())) != coreBytes.size()) {
+    // Empty parts are not read: a stream may not be handed a null buffer.
+    if (!coreBytes.empty() &&
+        stream->read(coreBytes.data(), static_cast<uint32_t>(coreBytes.size())) != coreBytes.size()) {
         ZrLog::print("read size & core size unmatched.\n");
         return false;
     }
     // 5. The body.
     std::vector<uint8_t> body(h.mBodySize);
-    if (stream->read(body.data(), h.mBodySize) != h.mBodySize) return sizeError();
+    if (h.mBodySize && stream->read(body.data(), h.mBodySize) != h.mBodySize) return sizeError();
 
     const PackageCore core{coreBytes};
     if (!core.has(ENTRY_OFFSET, uint64_t(ENTRY_SIZE) * h.mShaderNum)) return bad("the entries lie past the core");

@@ -182,6 +182,13 @@ TEST_F(rShaderPackageTest, BadFilesFailWithTheirMessage) {
              nShaderFile::put32(b, 32, 8);
          },
          "the core size is smaller"},
+        {"a core of the header alone and no body",
+         [](std::vector<uint8_t>& b) {
+             b.resize(rShaderPackage::HEADER_SIZE);
+             nShaderFile::put32(b, 28, 0);
+             nShaderFile::put32(b, 32, rShaderPackage::HEADER_SIZE);
+         },
+         "entries lie past"},
         {"entries past the core", [](std::vector<uint8_t>& b) { b[10] = 0xFF; b[11] = 0x7F; }, "entries lie past"},
         {"table offset past the core", [](std::vector<uint8_t>& b) { nShaderFile::put32(b, core(4), 0x7FFFFFF0); },
          "table offset"},
