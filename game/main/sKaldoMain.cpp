@@ -34,7 +34,7 @@
 #include "game/main/aBmRoom012.h"
 #include "game/main/aBmRoom306.h"
 #include "game/main/aBmRoom700.h"
-#include "game/main/aInit.h"
+#include "game/main/flow/aInit.h"
 #include "game/main/aMissionSelect.h"
 #include "game/main/sAchievement.h"
 #include "game/main/sDip.h"

@@ -1,0 +1,132 @@
+#include "game/main/flow/aInit.h"
+
+#include "engine/app/sArea.h"
+#include "engine/app/sUnit.h"
+#include "engine/core/ZrRandom.h"
+#include "engine/core/ZrTime.h"
+#include "engine/io/rArchive.h"
+#include "engine/render/scene/sScene.h"
+#include "game/main/flow/aKaldo.h"
+#include "game/main/flow/refreshUnitRef.h"
+#include "game/main/sMediator.h"
+#include "game/screen/getLanguage.h"
+#include "game/screen/isAllUnitsGone.h"
+#include "game/screen/uGUI_Tarnlogo_License.h"
+
+ZR_DTI_DEFINE(aInit, cArea, 0)
+
+namespace {
+
+constexpr uint32_t kInitLogoLine = 10;
+
+void initKillAll() {
+    if (sUnit* units = sUnit::getInstance()) units->killAll();
+}
+
+void initRequest(const char* name) {
+    sArea* areas = sArea::getInstance();
+    if (ZrDTI* dti = ZrDTI::findByName(name); areas && dti) areas->requestArea(dti);
+}
+
+} // namespace
+
+aInit::aInit() {
+    // Two starts within the same second of a minute draw the same numbers.
+    ZrTime now{};
+    ZrTime::now(now);
+    (void)ZrTime::toLocal(now);
+    gRandom.seed(static_cast<uint32_t>(ZrTime::getLocal().second));
+}
+
+ZrDTI* aInit::getParentDTI() { return &aKaldo::DTI; }
+
+bool aInit::load() {
+    switch (getStep()) {
+    case 0:
+        initKillAll();
+        setStep(1);
+        return false;
+    case 1:
+        if (isAllUnitsGone()) setStep(2);
+        return false;
+    case 2:
+        if (!mCommonArc.isRequested()) {
+            mCommonArc.request(&rArchive::DTI, "rom_pc\\gui\\common", 2);
+            if (sMediator* hub = sMediator::getInstance()) hub->startNowLoading(0.0f);
+        }
+        if (mCommonArc.isReady(getName())) setStep(3);
+        return false;
+    case 3:
+        if (!mLanguageArc.isRequested()) {
+            const char* path = "rom\\gui\\common\\common_jpn";
+            switch (getLanguage()) {
+            case 1: path = "rom\\gui\\common\\common_eng"; break;
+            case 2: path = "rom\\gui\\common\\common_ger"; break;
+            case 3: path = "rom\\gui\\common\\common_fre"; break;
+            case 4: path = "rom\\gui\\common\\common_spa"; break;
+            case 5: path = "rom\\gui\\common\\common_ita"; break;
+            default: break;
+            }
+            mLanguageArc.request(&rArchive::DTI, path, 2);
+        }
+        if (!mLanguageArc.isReady(getName())) return false;
+        if (sMediator* hub = sMediator::getInstance()) hub->endNowLoading();
+        setStep(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void aInit::start() {
+    if (sScene* scene = sScene::getInstance()) scene->TextureDetail = sScene::TEXDETAIL_HIGHEST;
+    setStep(0);
+    if (sMediator* hub = sMediator::getInstance()) hub->resetMaxFrameRate();
+}
+
+void aInit::move() {
+    switch (getStep()) {
+    case 0:
+        setStep(1);
+        break;
+    case 1:
+        // Into the logo step with the sub-step and the spare byte cleared.
+        mRno = (mRno & ~0xFFFFFFu) | 3;
+        break;
+    case 3:
+        if (getSubStep() == 0) {
+            if (mpLogo) mpLogo->die();
+            mpLogo = nullptr;
+            // The unit system owns the logo once it is on its line.
+            if (sUnit* units = sUnit::getInstance()) {
+                mpLogo = new uGUI_Tarnlogo_License();
+                (void)units->addUnit(kInitLogoLine, mpLogo, 0);
+            }
+            setSubStep(1);
+            break;
+        }
+        // A logo that has gone counts as finished; its result does not change the target.
+        (void)refreshUnitRef(mpLogo);
+        if (mpLogo && !mpLogo->isEnd()) break;
+        if (mpLogo) {
+            (void)mpLogo->getResult();
+            mpLogo->die();
+            mpLogo = nullptr;
+        }
+        setStep(8);
+        setSubStep(0);
+        break;
+    case 7:
+        initKillAll();
+        initRequest("aTitle");
+        break;
+    case 8:
+        initKillAll();
+        initRequest("aAdvertise");
+        break;
+    default:
+        break;
+    }
+}
+
+void aInit::leave() { initKillAll(); }

@@ -1,0 +1,3 @@
+#include "game/screen/uKaldoGUI.h"
+
+ZR_DTI_DEFINE(uKaldoGUI, cUnit, 0)
