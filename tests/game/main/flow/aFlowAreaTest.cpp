@@ -1,0 +1,237 @@
+// The start areas one by one, over the game main system's systems (area manager,
+// units, hub, pads, work rates) without data files.
+
+#include "engine/app/sArea.h"
+#include "engine/app/sUnit.h"
+#include "engine/core/ZrLog.h"
+#include "engine/core/ZrRandom.h"
+#include "engine/core/ZrTime.h"
+#include "engine/io/ZrRegistry.h"
+#include "game/main/aMissionSelect.h"
+#include "game/main/flow/aGame.h"
+#include "game/main/flow/aInit.h"
+#include "game/main/flow/aKaldo.h"
+#include "game/main/flow/aTitle.h"
+#include "game/main/sKaldoMain.h"
+#include "game/main/sMediator.h"
+#include "game/main/services/sKaldoPad.h"
+#include "game/screen/uGUI_Title.h"
+#include "platform/online/ZrPlatformOnline.h"
+#include "tests/support/ZrTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+class aFlowAreaTest : public ZrTempDirTest {
+protected:
+    void SetUp() override {
+        ZrTempDirTest::SetUp();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, (mDir / "config.ini").string().c_str(), 0);
+        sKaldoMain::setStartupMode(0, "");
+        ZrPlatformOnline::setGameLanguage("english");
+        mMain.reset(new sKaldoMain());
+        mMain->move(); // the root and the start area are live
+        mpAreas = mMain->mpArea;
+        mpAreas->requestArea(nullptr);
+    }
+    void TearDown() override {
+        mMain.reset();
+        gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, "config.ini", 0);
+        ZrTempDirTest::TearDown();
+    }
+    /// Moves the title until its screen is up; the screen.
+    uGUI_Title* showTitle(aTitle& title) {
+        for (int i = 0; i < 4 && !title.mpTitle; ++i) title.move();
+        return title.mpTitle;
+    }
+
+    std::unique_ptr<sKaldoMain> mMain;
+    sArea* mpAreas = nullptr;
+};
+
+TEST_F(aFlowAreaTest, TheGameAreaChoosesTheFirstAreaByMissionNumber) {
+    struct Case {
+        int32_t mission;
+        const char* area;
+    };
+    const Case cases[] = {{-1, "aMissionSelect"}, {0, "aMission00"}, {1, "aMissionBeginDemo"}, {5, "aMissionSelect"}, {99, "aMissionSelect"}};
+    for (const Case& c : cases) EXPECT_STREQ(aGame::getFirstAreaName(c.mission), c.area) << c.mission;
+
+    // Nothing live at position 2: mission 5 asks for mission select.
+    ASSERT_EQ(mpAreas->mpArea[2], nullptr);
+    sMediator::getInstance()->mMissionNo = 5;
+    {
+        aGame game;
+        game.start();
+        EXPECT_EQ(mpAreas->getRequest(), &aMissionSelect::DTI);
+        EXPECT_EQ(game.mEnterDoor, 255u);
+        EXPECT_EQ(game.mRoomChgFlg, 0u);
+    }
+    // Created as the parent of a requested area: nothing more is asked.
+    mpAreas->requestArea(nullptr);
+    aGame parent;
+    cArea below;
+    mpAreas->mpArea[2] = &below;
+    parent.start();
+    mpAreas->mpArea[2] = nullptr;
+    EXPECT_EQ(mpAreas->getRequest(), nullptr);
+}
+
+TEST_F(aFlowAreaTest, TheGameAreaLetsTwoFramesPassBeforeItsFirstRequest) {
+    aGame game;
+    for (int call = 1; call <= 3; ++call) {
+        EXPECT_FALSE(game.load()) << call;
+        EXPECT_FALSE(game.mCommonArc.isRequested()) << call;
+    }
+    EXPECT_FALSE(game.load());
+    EXPECT_TRUE(game.mCommonArc.isRequested());
+    // Without data every request fails, is reported and passed over; the stage music is
+    // not waited for.
+    ZrLogCapture log;
+    bool loaded = false;
+    for (int i = 0; i < 2000 && !loaded; ++i) {
+        loaded = game.load();
+        std::this_thread::yield(); // the loader thread answers the background requests
+    }
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(game.mStageBgm.isRequested());
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "Game: can't load sound\\bgm\\battle\\battle"));
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "Game: can't load sound\\demo_vm\\Demo"));
+    EXPECT_FALSE(log.contains(ZrLog::CHANNEL_ERROR, "sound\\bgm\\stage\\stage"));
+}
+
+TEST_F(aFlowAreaTest, TheRootAsksForTheStartAreaOnlyWhenAlone) {
+    auto* root = static_cast<aKaldo*>(mpAreas->mpArea[0]);
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(mpAreas->mpArea[1], nullptr);
+    root->start();
+    EXPECT_EQ(mpAreas->getRequest(), nullptr);
+    cArea* below = mpAreas->mpArea[1];
+    mpAreas->mpArea[1] = nullptr;
+    root->start();
+    mpAreas->mpArea[1] = below;
+    EXPECT_EQ(mpAreas->getRequest(), &aInit::DTI);
+    // System sounds out of range are refused before the sound system is asked.
+    root->requestSystemSe(64);
+    root->requestSystemSe(-1);
+}
+
+TEST_F(aFlowAreaTest, TheStartAreaSeedsTheGeneratorWithTheSecondsOfTheLocalTime) {
+    aInit init;
+    const uint32_t first = gRandom.rand();
+    ZrRandom expected(static_cast<uint32_t>(ZrTime::getLocal().second));
+    EXPECT_EQ(first, expected.rand());
+}
+
+TEST_F(aFlowAreaTest, TheStartAreaShowsTheLogoThenAsksForTheAttractMode) {
+    aInit init;
+    init.start();
+    init.move(); // 0 -> 1
+    init.move(); // 1 -> 3, the logo step
+    EXPECT_EQ(init.getStep(), 3);
+    init.move(); // the logo
+    ASSERT_NE(init.mpLogo, nullptr);
+    mMain->mpUnit->move(); // the logo runs once and has finished
+    init.move();
+    EXPECT_EQ(init.mpLogo, nullptr);
+    EXPECT_EQ(init.getStep(), 8);
+    init.move();
+    ASSERT_NE(mpAreas->getRequest(), nullptr);
+    EXPECT_STREQ(mpAreas->getRequest()->getName(), "aAdvertise");
+}
+
+TEST_F(aFlowAreaTest, QuittingFromTheTitleEndsTheProgram150WorkRateFramesLater) {
+    struct Case {
+        float delta; // the main system's frame delta
+        int frames;  // frames until the end
+    };
+    // The quit request stays for the rest of the run; the countdown shows each case.
+    EXPECT_FALSE(mMain->isQuitRequested());
+    for (const Case c : {Case{1.0f, 150}, Case{2.0f, 75}, Case{0.5f, 300}}) {
+        mMain->mDeltaTime = c.delta;
+        aTitle title;
+        uGUI_Title* screen = showTitle(title);
+        ASSERT_NE(screen, nullptr);
+        screen->mResult = 3;
+        title.move();
+        EXPECT_EQ(title.getStep(), 6);
+        EXPECT_EQ(title.mQuitCount, aTitle::QUIT_DELAY);
+        int frames = 0;
+        while (title.mQuitCount > 0.0f && frames < 1000) {
+            title.move();
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames) << c.delta;
+        EXPECT_TRUE(mMain->isQuitRequested());
+    }
+    mMain->mDeltaTime = 1.0f;
+}
+
+TEST_F(aFlowAreaTest, TheTitleChoicesLeadToTheirAreas) {
+    struct Case {
+        int32_t result;
+        int32_t mission;
+        const char* area;
+    };
+    const Case cases[] = {
+        {1, 0, "aGame"},
+        {2, 0, "aBmRoom012"},
+        {4, 0, "aAdvertise"}, // no known choice: the attract mode
+    };
+    for (const Case& c : cases) {
+        mpAreas->requestArea(nullptr);
+        aTitle title;
+        title.start();
+        EXPECT_EQ(sMediator::getInstance()->mMissionNo, 0);
+        uGUI_Title* screen = showTitle(title);
+        ASSERT_NE(screen, nullptr);
+        screen->mResult = c.result;
+        sMediator::getInstance()->mMissionNo = c.mission;
+        title.move();
+        title.move();
+        ASSERT_NE(mpAreas->getRequest(), nullptr) << c.result;
+        EXPECT_STREQ(mpAreas->getRequest()->getName(), c.area) << c.result;
+    }
+}
+
+TEST_F(aFlowAreaTest, TheTitleTimesOutOnlyWhileNothingHoldsIt) {
+    sKaldoPad* pads = sKaldoPad::getInstance();
+    ASSERT_NE(pads, nullptr);
+    struct Case {
+        bool gameHold;
+        bool saving;
+        bool waiting;
+        bool timesOut;
+    };
+    const Case cases[] = {
+        {false, false, true, true},
+        {true, false, true, false},
+        {false, true, true, false},
+        {false, false, false, false}, // not waiting for the player: the count restarts
+    };
+    for (const Case& c : cases) {
+        mpAreas->requestArea(nullptr);
+        aTitle title;
+        uGUI_Title* screen = showTitle(title);
+        ASSERT_NE(screen, nullptr);
+        pads->mbGameHold = c.gameHold;
+        sMediator::getInstance()->mbNowSaving = c.saving;
+        screen->mWaiting = c.waiting ? 1 : 0;
+        for (int i = 0; i < aTitle::IDLE_LIMIT; ++i) title.move();
+        EXPECT_EQ(title.getSubStep(), 1);
+        title.move(); // the 10,801st frame
+        EXPECT_EQ(title.getSubStep() == 2, c.timesOut) << c.gameHold << c.saving << c.waiting;
+        pads->mbGameHold = false;
+        sMediator::getInstance()->mbNowSaving = false;
+    }
+}
+
+} // namespace
