@@ -3,16 +3,11 @@
 #include "engine/app/sArea.h"
 #include "engine/app/sUnit.h"
 #include "game/main/flow/aKaldo.h"
+#include "game/main/flow/nFlowArea.h"
 #include "game/main/flow/aTitle.h"
 #include "game/main/sMediator.h"
 
 ZR_DTI_DEFINE(aAdvertise, cArea, 0)
-
-namespace {
-void advertiseKillAll() {
-    if (sUnit* units = sUnit::getInstance()) units->killAll();
-}
-} // namespace
 
 ZrDTI* aAdvertise::getParentDTI() { return &aKaldo::DTI; }
 
@@ -21,7 +16,7 @@ void aAdvertise::start() {
         (void)hub->requestFrameRate(30.0f);
         (void)hub->requestFrameWait(false, false);
     }
-    advertiseKillAll();
+    nFlowArea::killAllUnits();
 }
 
 void aAdvertise::move() {
@@ -30,7 +25,7 @@ void aAdvertise::move() {
     case 1: mRno = (mRno & ~0xFFu) | 4; break; // the movie cannot be made: back to the title
     case 4: mRno = (mRno & ~0xFFu) | 5; break;
     case 5:
-        advertiseKillAll();
+        nFlowArea::killAllUnits();
         if (sArea* areas = sArea::getInstance()) areas->requestArea(&aTitle::DTI);
         break;
     default: break;
@@ -38,7 +33,7 @@ void aAdvertise::move() {
 }
 
 void aAdvertise::leave() {
-    advertiseKillAll();
+    nFlowArea::killAllUnits();
     if (sMediator* hub = sMediator::getInstance()) {
         (void)hub->requestFrameRate(60.0f);
         (void)hub->requestFrameWait(true, false);

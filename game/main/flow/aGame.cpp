@@ -2,7 +2,6 @@
 
 #include "engine/app/sArea.h"
 #include "engine/app/sUnit.h"
-#include "engine/core/ZrLog.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/io/cResource.h"
 #include "engine/io/rArchive.h"
@@ -10,6 +9,7 @@
 #include "engine/sound/rSoundRequest.h"
 #include "engine/sound/rSoundStreamRequest.h"
 #include "game/main/flow/aKaldo.h"
+#include "game/main/flow/nFlowArea.h"
 #include "game/main/sMediator.h"
 #include "game/main/services/sKaldoPad.h"
 #include "game/main/services/sKaldoResource.h"
@@ -129,10 +129,5 @@ void aGame::start() {
     // Created as the parent of a requested area: that area is already at position 2.
     sArea* areas = sArea::getInstance();
     if (!areas || areas->mpArea[2]) return;
-    const char* first = getFirstAreaName(hub ? hub->mMissionNo : 0);
-    if (ZrDTI* dti = ZrDTI::findByName(first)) {
-        areas->requestArea(dti);
-    } else {
-        ZrLog::print("Game: no area %s\n", first);
-    }
+    nFlowArea::requestArea(getFirstAreaName(hub ? hub->mMissionNo : 0));
 }

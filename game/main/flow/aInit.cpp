@@ -7,6 +7,7 @@
 #include "engine/io/rArchive.h"
 #include "engine/render/scene/sScene.h"
 #include "game/main/flow/aKaldo.h"
+#include "game/main/flow/nFlowArea.h"
 #include "game/main/flow/refreshUnitRef.h"
 #include "game/main/sMediator.h"
 #include "game/screen/getLanguage.h"
@@ -18,15 +19,6 @@ ZR_DTI_DEFINE(aInit, cArea, 0)
 namespace {
 
 constexpr uint32_t kInitLogoLine = 10;
-
-void initKillAll() {
-    if (sUnit* units = sUnit::getInstance()) units->killAll();
-}
-
-void initRequest(const char* name) {
-    sArea* areas = sArea::getInstance();
-    if (ZrDTI* dti = ZrDTI::findByName(name); areas && dti) areas->requestArea(dti);
-}
 
 } // namespace
 
@@ -43,7 +35,7 @@ ZrDTI* aInit::getParentDTI() { return &aKaldo::DTI; }
 bool aInit::load() {
     switch (getStep()) {
     case 0:
-        initKillAll();
+        nFlowArea::killAllUnits();
         setStep(1);
         return false;
     case 1:
@@ -117,16 +109,16 @@ void aInit::move() {
         setSubStep(0);
         break;
     case 7:
-        initKillAll();
-        initRequest("aTitle");
+        nFlowArea::killAllUnits();
+        nFlowArea::requestArea("aTitle");
         break;
     case 8:
-        initKillAll();
-        initRequest("aAdvertise");
+        nFlowArea::killAllUnits();
+        nFlowArea::requestArea("aAdvertise");
         break;
     default:
         break;
     }
 }
 
-void aInit::leave() { initKillAll(); }
+void aInit::leave() { nFlowArea::killAllUnits(); }

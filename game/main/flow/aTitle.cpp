@@ -7,6 +7,7 @@
 #include "engine/io/rArchive.h"
 #include "engine/io/sResource.h"
 #include "game/main/flow/aKaldo.h"
+#include "game/main/flow/nFlowArea.h"
 #include "game/main/flow/refreshUnitRef.h"
 #include "game/main/sMediator.h"
 #include "game/main/sWorkRate.h"
@@ -23,15 +24,6 @@ ZR_DTI_DEFINE(aTitle, cArea, 0)
 namespace {
 
 constexpr uint32_t kTitleScreenLine = 6;
-
-void titleKillAll() {
-    if (sUnit* units = sUnit::getInstance()) units->killAll();
-}
-
-void titleRequest(const char* name) {
-    sArea* areas = sArea::getInstance();
-    if (ZrDTI* dti = ZrDTI::findByName(name); areas && dti) areas->requestArea(dti);
-}
 
 /// The archive-name suffix of the game language.
 const char* titleLanguageSuffix() {
@@ -55,7 +47,7 @@ bool aTitle::load() {
     case 0:
         if (sKaldoPad* pads = sKaldoPad::getInstance()) pads->mPadInfo[0].vibStop();
         if (sVibration* vibration = sVibration::getInstance()) vibration->stopAll();
-        titleKillAll();
+        nFlowArea::killAllUnits();
         setStep(1);
         return false;
     case 1: {
@@ -67,7 +59,7 @@ bool aTitle::load() {
         if (!mTitleArc.isRequested()) {
             sMediator* hub = sMediator::getInstance();
             if (hub) hub->releaseFade();
-            titleKillAll();
+            nFlowArea::killAllUnits();
             if (hub) hub->startNowLoading(0.0f);
             static char path[64];
             std::snprintf(path, sizeof(path), "rom_pc\\gui\\title_00_win%s", titleLanguageSuffix());
@@ -114,21 +106,21 @@ void aTitle::move() {
     case 4: {
         // A new game: the first mission's opening demo (with the game area as its
         // parent) when the title screen chose mission 1, else the game area.
-        titleKillAll();
+        nFlowArea::killAllUnits();
         sMediator* hub = sMediator::getInstance();
         if (hub && hub->mMissionNo == 1) {
-            titleRequest("aMissionBeginDemo");
+            nFlowArea::requestArea("aMissionBeginDemo");
             if (sSave* save = sSave::getInstance()) hub->setOrbCount(save->mRedOrbCnt);
             hub->setAchievementFlags(0, 0);
         } else {
-            titleRequest("aGame");
+            nFlowArea::requestArea("aGame");
         }
         // (The mission menu's re-entry flag, cleared here, comes with the mission menu.)
         break;
     }
     case 5:
-        titleKillAll();
-        titleRequest("aBmRoom012");
+        nFlowArea::killAllUnits();
+        nFlowArea::requestArea("aBmRoom012");
         break;
     case 6: {
         const sWorkRate* rates = sWorkRate::getInstance();
@@ -191,11 +183,11 @@ void aTitle::moveTitleScreen() {
     }
     case 2:
         (void)refreshUnitRef(mpTitle);
-        titleRequest("aAdvertise");
+        nFlowArea::requestArea("aAdvertise");
         break;
     default:
         break;
     }
 }
 
-void aTitle::leave() { titleKillAll(); }
+void aTitle::leave() { nFlowArea::killAllUnits(); }

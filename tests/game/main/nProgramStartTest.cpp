@@ -148,6 +148,9 @@ TEST(nProgramStartDeathTest, AfterTheSetUpEachClassAllocatesFromItsHeap) {
             // A nested class with its own entry, and the root of the areas.
             ok = ok && std::strcmp(sKaldoPad::cPadInfo::DTI.getAllocator()->mName, "System") == 0;
             ok = ok && std::strcmp(ZrDTI::findByName("cArea")->getAllocator()->mName, "Area") == 0;
+            // Every area class takes the AREA category through its base.
+            for (const char* area : {"aKaldo", "aInit", "aTitle", "aGame", "aAdvertise"})
+                ok = ok && std::strcmp(ZrDTI::findByName(area)->getAllocator()->mName, "Area") == 0;
             // cUUID's category DEVELOP keeps the default allocator.
             ok = ok && gZrAllocatorTable[6] == ZrAllocator::getDefault();
             ok = ok && std::strcmp(gZrAllocatorTable[2]->mName, "Array/String") == 0;
