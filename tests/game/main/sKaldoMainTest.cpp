@@ -94,7 +94,7 @@ int32_t kaldoMainLoadFails(const char*) { return -1; }
 
 // The systems in the order the main system creates them.
 const Steps kKaldoMainCreation = {
-    "sExceptionHandler", "sResource", "sUnit", "sRender", "sKaldoSound", "sKaldoMovie", "sCamera", "sDLC",
+    "sExceptionHandler", "sKaldoResource", "sUnit", "sRender", "sKaldoSound", "sKaldoMovie", "sCamera", "sDLC",
     "sDip", "sShader2", "sKaldoTool", "sKaldoPad", "sMouse", "sKeyboard", "sGUI", "sPrimitive", "sKaldoItem",
     "sKaldoCollision", "sShadow", "sCapture", "sArea", "sGpuParticle", "sKaldoEffect", "sKaldoVibration",
     "sBenchmark", "sRouteQ", "sEnemyCtrl", "sLockOnTargetMgr", "sStylishCount", "sSave", "sPCSave", "sNetwork",

@@ -6,6 +6,7 @@
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrRandom.h"
 #include "engine/core/ZrTime.h"
+#include "engine/io/ZrFile.h"
 #include "engine/io/ZrRegistry.h"
 #include "game/main/aMissionSelect.h"
 #include "game/main/flow/aGame.h"
@@ -26,6 +27,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,6 +44,46 @@ AreaChain flowAreaChain(const sArea* areas) {
     AreaChain chain;
     for (uint32_t i = 0; i < sArea::LEVEL_MAX && areas->mpArea[i]; ++i) chain.emplace_back(areas->mpArea[i]->getName());
     return chain;
+}
+
+
+/// The files the walk to the game area reads, as the resource system finds them below
+/// the start folder: empty archives and stream request tables without streams.
+struct FlowDataFile {
+    const char* path;  ///< below "nativeDX10", with '/'
+    bool streamTable;  ///< "stqr", else "arc"
+};
+constexpr FlowDataFile kFlowDataFiles[] = {
+    {"rom/system/kaldo_cmn", false},        {"rom/gui/loading/now_loading_jpn", false},
+    {"sound/bgm/id/id_pc", true},            {"sound/sep_for/sep_for", true},
+    {"rom_pc/gui/common", false},            {"rom/gui/common/common_eng", false},
+    {"rom_pc/gui/title_00_win_eng", false}, {"rom_pc/id/pause", false},
+    {"rom/id/title/title_sound", false},     {"rom/system/game_cmn", false},
+    {"sound/bgm/battle/battle", true},       {"sound/demo/Demo", true},
+    {"sound/demo_k/Demo", true},             {"sound/demo_vm/Demo", true},
+    {"sound/bgm/stage/stage", true},
+};
+
+/// Writes every data file below `root` but the one at `skip` (-1: none).
+void writeFlowData(const std::filesystem::path& root, int32_t skip) {
+    std::filesystem::remove_all(root / "nativeDX10");
+    int32_t index = 0;
+    for (const FlowDataFile& f : kFlowDataFiles) {
+        if (index++ == skip) continue;
+        const std::filesystem::path file = root / "nativeDX10" / (std::string(f.path) + (f.streamTable ? ".stqr" : ".arc"));
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream out(file, std::ios::binary);
+        if (f.streamTable) {
+            // Magic "STQR", version 2, no streams, no requests, four empty tables, then the
+            // header size (56) as the offset of the descriptors, the requests and the tables.
+            const uint32_t words[14] = {0x52515453, 2, 0, 0, 0, 0, 0, 0, 56, 56, 56, 56, 56, 56};
+            out.write(reinterpret_cast<const char*>(words), sizeof(words));
+        } else {
+            // "ARC", a zero byte, version 7, no entries.
+            const char header[8] = {'A', 'R', 'C', 0, 7, 0, 0, 0};
+            out.write(header, sizeof(header));
+        }
+    }
 }
 
 class aFlowAreaTest : public ZrTempDirTest {
@@ -144,15 +188,16 @@ TEST_F(aFlowAreaTest, TheGameAreaLetsTwoFramesPassBeforeItsFirstRequest) {
     // not waited for.
     ZrLogCapture log;
     bool loaded = false;
-    for (int i = 0; i < 2000 && !loaded; ++i) {
+    for (int i = 0; i < 600 && !loaded; ++i) {
         loaded = game.load();
-        std::this_thread::yield(); // the loader thread answers the background requests
+        mMain->move(); // the frame lets the loader thread answer the background requests
+        std::this_thread::yield();
     }
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(game.mStageBgm.isRequested());
     EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "Game: can't load sound\\bgm\\battle\\battle"));
     EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "Game: can't load sound\\demo_vm\\Demo"));
-    EXPECT_FALSE(log.contains(ZrLog::CHANNEL_ERROR, "sound\\bgm\\stage\\stage"));
+    EXPECT_FALSE(log.contains(ZrLog::CHANNEL_ERROR, "Game: can't load sound\\bgm\\stage\\stage"));
 }
 
 TEST_F(aFlowAreaTest, TheRootAsksForTheStartAreaOnlyWhenAlone) {
@@ -322,6 +367,56 @@ TEST_F(aFlowAreaTest, FromTheRootThroughTheTitleIntoTheGame) {
     EXPECT_NE(log.text(ZrLog::CHANNEL_ERROR).find("Title: can't load rom_pc\\gui\\title_00_win_eng"), std::string::npos);
     EXPECT_NE(log.text(ZrLog::CHANNEL_ERROR).find("Title: can't load rom_pc\\id\\pause"), std::string::npos);
     EXPECT_NE(log.text(ZrLog::CHANNEL_ERROR).find("Game: can't load rom\\system\\game_cmn"), std::string::npos);
+}
+
+
+TEST_F(aFlowAreaTest, EachMissingFileIsReportedOnceAndTheWalkGoesOn) {
+    const std::string start = ZrFile::getCurrentDirectory();
+    ASSERT_TRUE(ZrFile::setCurrentDirectory(ZrFile::fromHostPath(mDir.string().c_str()).c_str()));
+    // -1: every file there.
+    for (int32_t skip = -1; skip < static_cast<int32_t>(std::size(kFlowDataFiles)); ++skip) {
+        const std::string what = skip < 0 ? "none" : kFlowDataFiles[skip].path;
+        writeFlowData(mDir, skip);
+        mMain.reset();
+        ZrLogCapture log;
+        mMain.reset(new sKaldoMain());
+        SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 0);
+        ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Title"}, 600, nullptr)) << what;
+        auto* title = static_cast<aTitle*>(mMain->mpArea->mpArea[1]);
+        for (int i = 0; i < 10 && !title->mpTitle; ++i) runUntil(*mMain, {}, 1, nullptr);
+        SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 1);
+        ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Game"}, 10, nullptr)) << what;
+        SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 0);
+        auto* game = static_cast<aGame*>(mMain->mpArea->mpArea[1]);
+        for (int i = 0; i < 600 && !game->mInit; ++i) runUntil(*mMain, {}, 1, nullptr);
+        EXPECT_TRUE(game->mInit) << what;
+
+        // The areas give back everything they held.
+        mMain.reset();
+        for (uint32_t channel = 0; channel < ZrLog::CHANNEL_NUM; ++channel)
+            EXPECT_FALSE(log.contains(channel, "Resource leak")) << what;
+
+        std::string areaLines;
+        for (const std::string& line : log.lines(ZrLog::CHANNEL_ERROR))
+            if (line.find(": can't load ") != std::string::npos) areaLines += line;
+        if (skip < 0) {
+            EXPECT_EQ(areaLines, "") << what << log.text(ZrLog::CHANNEL_ERROR);
+            continue;
+        }
+        std::string resourcePath = kFlowDataFiles[skip].path;
+        for (char& c : resourcePath)
+            if (c == '/') c = '\\';
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "File not found")) << what;
+        if (resourcePath == "sound\\bgm\\stage\\stage") {
+            // The game area does not wait for the stage music.
+            EXPECT_EQ(areaLines, "") << what;
+        } else {
+            EXPECT_NE(areaLines.find(resourcePath), std::string::npos) << what << ": " << areaLines;
+            EXPECT_EQ(areaLines.find(": can't load "), areaLines.rfind(": can't load ")) << what << ": " << areaLines;
+        }
+    }
+    mMain.reset();
+    EXPECT_TRUE(ZrFile::setCurrentDirectory(start.c_str()));
 }
 
 } // namespace
