@@ -16,4 +16,7 @@ class uKaldoGUI : public cUnit {
     [[nodiscard]] virtual bool isEnd() { return false; }
     /// The choice made (meaning by screen).
     [[nodiscard]] virtual int32_t getResult() { return 0; }
+    /// The archive-name suffix of the game language: "_eng", "_ger", "_fre", "_spa",
+    /// "_ita", otherwise (Japanese) "_jpn".
+    [[nodiscard]] static const char* getLanguageSuffix();
 };

@@ -10,9 +10,11 @@
 #include "game/main/flow/nFlowArea.h"
 #include "game/main/flow/refreshUnitRef.h"
 #include "game/main/sMediator.h"
-#include "game/screen/getLanguage.h"
+#include "game/screen/uKaldoGUI.h"
 #include "game/screen/isAllUnitsGone.h"
 #include "game/screen/uGUI_Tarnlogo_License.h"
+
+#include <cstdio>
 
 ZR_DTI_DEFINE(aInit, cArea, 0)
 
@@ -50,15 +52,9 @@ bool aInit::load() {
         return false;
     case 3:
         if (!mLanguageArc.isRequested()) {
-            const char* path = "rom\\gui\\common\\common_jpn";
-            switch (getLanguage()) {
-            case 1: path = "rom\\gui\\common\\common_eng"; break;
-            case 2: path = "rom\\gui\\common\\common_ger"; break;
-            case 3: path = "rom\\gui\\common\\common_fre"; break;
-            case 4: path = "rom\\gui\\common\\common_spa"; break;
-            case 5: path = "rom\\gui\\common\\common_ita"; break;
-            default: break;
-            }
+            // "rom\gui\common\common_eng" ... "_jpn" for Japanese and any other language.
+            static char path[64];
+            std::snprintf(path, sizeof(path), "rom\\gui\\common\\common%s", uKaldoGUI::getLanguageSuffix());
             mLanguageArc.request(&rArchive::DTI, path, 2);
         }
         if (!mLanguageArc.isReady(getName())) return false;

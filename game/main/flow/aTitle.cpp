@@ -13,7 +13,6 @@
 #include "game/main/sWorkRate.h"
 #include "game/main/save/sSave.h"
 #include "game/main/services/sKaldoPad.h"
-#include "game/screen/getLanguage.h"
 #include "game/screen/isAllUnitsGone.h"
 #include "game/screen/uGUI_Title.h"
 
@@ -24,18 +23,6 @@ ZR_DTI_DEFINE(aTitle, cArea, 0)
 namespace {
 
 constexpr uint32_t kTitleScreenLine = 6;
-
-/// The archive-name suffix of the game language.
-const char* titleLanguageSuffix() {
-    switch (getLanguage()) {
-    case 1: return "_eng";
-    case 2: return "_ger";
-    case 3: return "_fre";
-    case 4: return "_spa";
-    case 5: return "_ita";
-    default: return "_jpn";
-    }
-}
 
 } // namespace
 
@@ -62,7 +49,7 @@ bool aTitle::load() {
             nFlowArea::killAllUnits();
             if (hub) hub->startNowLoading(0.0f);
             static char path[64];
-            std::snprintf(path, sizeof(path), "rom_pc\\gui\\title_00_win%s", titleLanguageSuffix());
+            std::snprintf(path, sizeof(path), "rom_pc\\gui\\title_00_win%s", uKaldoGUI::getLanguageSuffix());
             mTitleArc.request(&rArchive::DTI, path, 2);
         }
         if (!mTitleArc.isReady(name)) return false;
