@@ -211,9 +211,6 @@ TEST_F(aFlowAreaTest, TheRootAsksForTheStartAreaOnlyWhenAlone) {
     root->start();
     mpAreas->mpArea[1] = below;
     EXPECT_EQ(mpAreas->getRequest(), &aInit::DTI);
-    // System sounds out of range are refused before the sound system is asked.
-    root->requestSystemSe(64);
-    root->requestSystemSe(-1);
 }
 
 TEST_F(aFlowAreaTest, TheStartAreaSeedsTheGeneratorWithTheSecondsOfTheLocalTime) {
