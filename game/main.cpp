@@ -1,5 +1,9 @@
-// The program: everything it does is in nProgram::run, which tests start too.
+// The program: the heaps first, before any engine object exists, then the run,
+// which tests start too.
 
 #include "game/main/nProgram.h"
 
-int main(int argc, char** argv) { return nProgram::run(argc, argv); }
+int main(int argc, char** argv) {
+    nProgram::setupAllocatorCategories();
+    return nProgram::run(argc, argv);
+}

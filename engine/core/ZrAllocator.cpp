@@ -249,6 +249,14 @@ const char* ZrAllocator::getCategoryName(uint32_t index) {
     return index < CATEGORY_MAX ? sCategories.name[index] : "";
 }
 void ZrAllocator::setCategoryCount(uint32_t count) { sCategories.count = count > CATEGORY_MAX ? CATEGORY_MAX : count; }
+void ZrAllocator::setEngineCategoryNames() {
+    const char* const names[] = {"RESOURCE", "SYSTEM", "UNIT",   "AREA", "SOUND",     "PHYSICS",
+                                 "NETWORK",  "AI",     "EFFECT", "GUI",  "INSTANCING"};
+    uint32_t index = 10;
+    for (const char* name : names) setCategoryName(index++, name);
+    setCategoryCount(index);
+}
+
 uint32_t ZrAllocator::getCategoryCount() { return sCategories.count; }
 uint32_t ZrAllocator::findCategory(const char* name) {
     if (!name) return sCategories.count;

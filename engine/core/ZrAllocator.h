@@ -212,6 +212,8 @@ class ZrAllocator : public ZrObject {
     static void setCategoryName(uint32_t index, const char* name);
     static const char* getCategoryName(uint32_t index);
     static void setCategoryCount(uint32_t count);
+    /// Names the engine's categories 10 to 20 ("RESOURCE" ... "INSTANCING") and sets the count to 21.
+    static void setEngineCategoryNames();
     static uint32_t getCategoryCount();
     /// The index of a name (exact match over the first count cells), or the count when absent.
     static uint32_t findCategory(const char* name);

@@ -356,6 +356,11 @@ bool ZrAllocatorConfig::addClass(const char* name, uint32_t category) {
     return true;
 }
 
+int32_t ZrAllocatorConfig::addClassEntry(const char* name, uint32_t category) {
+    if (!name || !addClass(name, category)) return -1;
+    return static_cast<int32_t>(mClassCount - 1);
+}
+
 int32_t ZrAllocatorConfig::scanSections(const char* text, uint32_t length) {
     Cursor c{text, length, 0, 1};
     // A UTF-8 byte-order mark at the start is passed over.

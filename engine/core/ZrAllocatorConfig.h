@@ -66,6 +66,8 @@ public:
     void applyClassMap();
 
     uint32_t getClassMapCount() const { return mClassCount; }
+    /// Appends a class map entry (the name is copied); its index, or -1 when the map is full.
+    int32_t addClassEntry(const char* name, uint32_t category);
     /// The category of the first class map entry named `name`, or -1.
     int32_t findClass(const char* name) const;
 

@@ -18,6 +18,7 @@
 #include "engine/io/rArchive.h"
 #include "engine/io/sDLC.h"
 #include "engine/io/sResource.h"
+#include "game/main/services/sKaldoResource.h"
 #include "engine/network/sNetwork.h"
 #include "engine/network/sRemoteProcedure.h"
 #include "engine/render/sPrimitive.h"
@@ -34,7 +35,7 @@
 #include "game/main/aBmRoom012.h"
 #include "game/main/aBmRoom306.h"
 #include "game/main/aBmRoom700.h"
-#include "game/main/aInit.h"
+#include "game/main/flow/aInit.h"
 #include "game/main/aMissionSelect.h"
 #include "game/main/sAchievement.h"
 #include "game/main/sDip.h"
@@ -157,7 +158,7 @@ sKaldoMain::sKaldoMain() {
         if (sExceptionHandler* handler = create<sExceptionHandler>()) handler->install(247, 13, 0);
     }
     mpExceptionHandler = sExceptionHandler::getInstance();
-    mpResource = create<sResource>();
+    mpResource = create<sKaldoResource>(); // the game's resource system, which the areas load through
     mpUnit = create<sUnit>(32u, 64u);
     if (mpUnit) mpUnit->mCommandCacheRequest = 0;
     mpRender = create<sRender>(517u, 28311552u, 28311552u, 10485760u, 1048576u, 1u, 0u, 574u);

@@ -169,6 +169,9 @@ class sMediator : public cSystem {
     /// Keeps a copy of the loaded save's achievement bits (`mAchievementCopy`), under the lock.
     void setAchievementFlag(uint64_t bits);
     [[nodiscard]] uint64_t getAchievementFlag() const { return mAchievementCopy; }
+    /// As `setAchievementFlag` with the bits given as their low and high words (the
+    /// title's new game passes 0 and 0).
+    void setAchievementFlags(uint32_t low, uint32_t high) { setAchievementFlag((uint64_t{high} << 32) | low); }
     /// When the restore request is set: clears it and writes the saved pause bit and bit 0x4
     /// back to every move line 0 to 31 but 17 (the line pausing leaves running).
     void restoreMoveLines();
@@ -228,7 +231,8 @@ class sMediator : public cSystem {
     cUnit* mpDemo = nullptr;
     uFade* mpFade = nullptr;
     int32_t mMissionNo = 0;
-    int32_t mScenario = 0; ///< play scenario: 0 Ravik and Solen, 1 Kaedric, 2 Vyra and Meriel
+    int32_t mScenario = 0;    ///< play scenario: 0 Ravik and Solen, 1 Kaedric, 2 Vyra and Meriel
+    bool mbNowSaving = false; ///< set while the saving screen shows; holds the title's idle count
     int32_t mRoomNo = 998;
     ZrVector3 mRoomWind;
     uint32_t mRoomWindType = 0;

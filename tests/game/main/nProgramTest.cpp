@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -55,12 +56,19 @@ protected:
         ZrTempDirTest::SetUp();
         gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, (mDir / "config.ini").string().c_str(), 0);
         sApp::setInstanceLockFolder(mDir.string().c_str());
+        // The run makes the user's folders and reads "config.ini" from the configuration folder.
+        mConfigHome.emplace("XDG_CONFIG_HOME", (mDir / "config").string().c_str());
+        mDataHome.emplace("XDG_DATA_HOME", (mDir / "data").string().c_str());
     }
     void TearDown() override {
         sApp::setInstanceLockFolder(nullptr);
+        mConfigHome.reset();
+        mDataHome.reset();
         gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, "config.ini", 0);
         ZrTempDirTest::TearDown();
     }
+    std::optional<cProgramTestEnv> mConfigHome;
+    std::optional<cProgramTestEnv> mDataHome;
 };
 
 TEST_F(nProgramTest, AResponseFileAfterTheProgramPathStandsInFrontOfTheRest) {
@@ -85,6 +93,12 @@ TEST_F(nProgramTest, AResponseFileAfterTheProgramPathStandsInFrontOfTheRest) {
     closer.join();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(seen, (std::vector<std::string>{program, "-noconsole", "-a", "-x"}));
+    // The user's folders were made, and the settings went to the configuration folder's
+    // "config.ini"; the start directory is back.
+    EXPECT_TRUE(std::filesystem::is_directory(mDir / "data" / "TARNWICK" / "KALDOVANTOR"));
+    EXPECT_TRUE(std::filesystem::exists(mDir / "config" / "TARNWICK" / "KALDOVANTOR" / "config.ini"));
+    EXPECT_STREQ(nProgram::getCommandLineCopy(), (at + " -x").c_str());
+    EXPECT_EQ(nProgram::getRecordedStartMode(), nProgram::START_NORMAL);
 }
 
 TEST_F(nProgramTest, WithoutADisplayItSaysHowToRunWithoutOneAndFails) {
@@ -114,16 +128,16 @@ TEST_F(nProgramTest, WithoutADisplayItSaysHowToRunWithoutOneAndFails) {
     }
 }
 
-TEST_F(nProgramTest, ASecondCopyEndsWithoutFailing) {
+TEST_F(nProgramTest, ASecondCopyFailsToStartAndRaisesTheFirst) {
     const cProgramTestEnv driver("SDL_VIDEODRIVER", "dummy");
     // The first copy's lock, held here.
     ZrPlatformInstanceLock first;
     ASSERT_TRUE(first.acquire("sKaldoMain", mDir.string().c_str()));
     const char* argv[] = {"brannoc", "-noconsole", nullptr};
-    EXPECT_EQ(nProgram::run(2, argv), 0);
+    EXPECT_EQ(nProgram::run(2, argv), 1);
     char windowClass[64] = {};
     EXPECT_TRUE(first.pollRaiseRequest(windowClass, sizeof(windowClass)));
-    EXPECT_STREQ(windowClass, "Brannoc");
+    EXPECT_STREQ(windowClass, "KALDO_VANTOR");
 }
 
 } // namespace

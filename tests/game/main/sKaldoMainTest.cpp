@@ -8,7 +8,8 @@
 #include "engine/io/ZrRegistry.h"
 #include "game/actor/sKaldoEffect.h"
 #include "game/debug/sKaldoDebug.h"
-#include "game/main/aInit.h"
+#include "game/main/flow/aInit.h"
+#include "game/main/flow/aKaldo.h"
 #include "game/main/aMissionSelect.h"
 #include "game/main/sDip.h"
 #include "game/main/sKaldoMain.h"
@@ -93,7 +94,7 @@ int32_t kaldoMainLoadFails(const char*) { return -1; }
 
 // The systems in the order the main system creates them.
 const Steps kKaldoMainCreation = {
-    "sExceptionHandler", "sResource", "sUnit", "sRender", "sKaldoSound", "sKaldoMovie", "sCamera", "sDLC",
+    "sExceptionHandler", "sKaldoResource", "sUnit", "sRender", "sKaldoSound", "sKaldoMovie", "sCamera", "sDLC",
     "sDip", "sShader2", "sKaldoTool", "sKaldoPad", "sMouse", "sKeyboard", "sGUI", "sPrimitive", "sKaldoItem",
     "sKaldoCollision", "sShadow", "sCapture", "sArea", "sGpuParticle", "sKaldoEffect", "sKaldoVibration",
     "sBenchmark", "sRouteQ", "sEnemyCtrl", "sLockOnTargetMgr", "sStylishCount", "sSave", "sPCSave", "sNetwork",
@@ -268,8 +269,11 @@ TEST_F(sKaldoMainOrderTest, ModesZeroAndTwoRequestTheInitArea) {
         EXPECT_TRUE(kaldoMainHas(steps, "sArea::requestArea aInit")) << mode;
         EXPECT_FALSE(kaldoMainHas(steps, "sPCSave::loadFromCommandLine")) << mode;
         main->move();
+        // The root area comes first; the start area below it waits for the root to load.
         ASSERT_NE(main->mpArea->mpArea[0], nullptr);
-        EXPECT_TRUE(main->mpArea->mpArea[0]->isKindOf(&aInit::DTI));
+        EXPECT_TRUE(main->mpArea->mpArea[0]->isKindOf(&aKaldo::DTI));
+        ASSERT_NE(main->mpArea->mpArea[1], nullptr);
+        EXPECT_TRUE(main->mpArea->mpArea[1]->isKindOf(&aInit::DTI));
     }
 }
 
@@ -419,6 +423,8 @@ TEST_F(sKaldoMainOrderTest, PositionHoldTakesThePointAndReturnsThePlayerEverySix
     std::unique_ptr<sKaldoMain> main(new sKaldoMain());
     main->move();
     uPlayer* player = new uPlayer();
+    // Kept alive through the start areas, which ask every unit to die.
+    player->mBeFlag |= cUnit::BE_FIX;
     ASSERT_TRUE(main->mpUnit->addUnit(3, player, 0));
     main->mpMediator->setPlayer(player);
     player->mPos = ZrVector3{1.0f, 2.0f, 3.0f};

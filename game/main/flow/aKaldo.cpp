@@ -1,0 +1,118 @@
+#include "game/main/flow/aKaldo.h"
+
+#include "engine/app/sArea.h"
+#include "engine/app/sUnit.h"
+#include "engine/io/cResource.h"
+#include "engine/io/rArchive.h"
+#include "engine/sound/rSoundEQ.h"
+#include "engine/sound/rSoundRequest.h"
+#include "engine/sound/rSoundReverb.h"
+#include "engine/sound/rSoundStreamRequest.h"
+#include "game/main/flow/aInit.h"
+#include "game/main/sMediator.h"
+#include "game/main/services/sKaldoResource.h"
+#include "game/main/services/sKaldoSound.h"
+#include "game/screen/getLanguage.h"
+
+ZR_DTI_DEFINE(aKaldo, cArea, 0)
+
+namespace {
+
+constexpr uint32_t kKaldoBackground = 2; // request flags: load on the loader thread
+constexpr uint32_t kKaldoAtOnce = 1;     // request flags: load on the calling thread
+constexpr uint32_t kKaldoNowLoadingLine = 26;
+
+/// Loads at once through the game's resource system; null without one.
+cResource* kaldoLoadNow(const ZrDTI* dti, const char* path) {
+    sKaldoResource* resources = sKaldoResource::getInstance();
+    return resources ? resources->loadResource(dti, path, kKaldoAtOnce) : nullptr;
+}
+
+void kaldoRelease(cResource*& r) {
+    if (r) r->release();
+    r = nullptr;
+}
+
+} // namespace
+
+aKaldo::~aKaldo() {
+    kaldoRelease(mpSystemSeBank);
+    kaldoRelease(mpReverb);
+}
+
+bool aKaldo::load() {
+    const char* name = getName();
+    switch (mLoadStep) {
+    case 0:
+        if (!mCommonArc.isRequested()) mCommonArc.request(&rArchive::DTI, "rom\\system\\kaldo_cmn", kKaldoBackground);
+        if (!mCommonArc.isReady(name)) return false;
+        switch (getLanguage()) {
+        case 2: mLoadingArc.request(&rArchive::DTI, "rom\\gui\\loading\\now_loading_ger", kKaldoBackground); break;
+        case 3: mLoadingArc.request(&rArchive::DTI, "rom\\gui\\loading\\now_loading_fre", kKaldoBackground); break;
+        case 4: mLoadingArc.request(&rArchive::DTI, "rom\\gui\\loading\\now_loading_spa", kKaldoBackground); break;
+        case 5: mLoadingArc.request(&rArchive::DTI, "rom\\gui\\loading\\now_loading_ita", kKaldoBackground); break;
+        // Japanese and English share the loading screen.
+        default: mLoadingArc.request(&rArchive::DTI, "rom\\gui\\loading\\now_loading_jpn", kKaldoBackground); break;
+        }
+        mLoadStep = 1;
+        return false;
+    case 1:
+        // The common shader archives: none of the renderer's common packages can be
+        // handed over yet, so the rows go straight on.
+        mShaderIndex = 0;
+        mLoadStep = 2;
+        return false;
+    case 2:
+        mLoadStep = 3;
+        return false;
+    case 3:
+        if (!mLoadingArc.isReady(name)) return false;
+        mIdStream.request(&rSoundStreamRequest::DTI, "sound\\bgm\\id\\id_pc", kKaldoBackground);
+        mLoadStep = 7;
+        return false;
+    case 7:
+        if (!mIdStream.isReady(name)) return false;
+        mFrontStream.request(&rSoundStreamRequest::DTI, "sound\\sep_for\\sep_for", kKaldoBackground);
+        mLoadStep = 9;
+        return false;
+    case 9:
+        if (!mFrontStream.isReady(name)) return false;
+        if (sUnit* units = sUnit::getInstance()) units->killLine(kKaldoNowLoadingLine);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void aKaldo::start() {
+    if (sMediator* hub = sMediator::getInstance()) {
+        (void)hub->requestFrameRate(60.0f);
+        (void)hub->requestFrameWait(true, false);
+    }
+    // The system sound set-up, each loaded at once; a null result is passed on and ignored.
+    // (The curve and directional sets have no resource class yet.)
+    mpSystemSeBank = kaldoLoadNow(&rSoundRequest::DTI, "sound\\se\\system\\system00");
+    mbSoundSetUp = true;
+    sKaldoSound* sound = sKaldoSound::getInstance();
+    mpReverb = kaldoLoadNow(&rSoundReverb::DTI, "sound\\se\\reverb");
+    if (sound) {
+        sound->setReverb(static_cast<rSoundReverb*>(mpReverb));
+        sound->selectReverb(0);
+    }
+    cResource* eq = kaldoLoadNow(&rSoundEQ::DTI, "sound\\se\\eq");
+    if (sound) {
+        sound->setEq(static_cast<rSoundEQ*>(eq));
+        for (int32_t n = 0; n <= 8; ++n) sound->applyEq(n, false, 10.0f);
+    }
+    kaldoRelease(eq);
+
+    // Alone at the root: the start area.
+    sArea* areas = sArea::getInstance();
+    if (areas && !areas->mpArea[1]) areas->requestArea(&aInit::DTI);
+}
+
+void aKaldo::requestSystemSe(int32_t number) {
+    if (!mbSoundSetUp || static_cast<uint32_t>(number) >= 64) return;
+    if (sKaldoSound* sound = sKaldoSound::getInstance())
+        sound->requestSe(mpSystemSeBank, number, reinterpret_cast<intptr_t>(this), 0);
+}

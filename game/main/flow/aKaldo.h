@@ -1,0 +1,48 @@
+#pragma once
+// The root of the live areas: it stays at position 0 for as long as the game
+// runs. Its load brings in what every later area needs (the common archive,
+// the loading screen of the language, the identifier and front stream
+// requests), its start hands the system sound set-up to the game sound system
+// and asks for the start area `aInit` when nothing else is live yet.
+//
+//   if (auto* root = static_cast<aKaldo*>(sArea::getInstance()->mpArea[0]))
+//       root->requestSystemSe(3);                    // a cursor sound
+//
+// Threads: the game thread, from the area manager's frame step.
+
+#include "engine/render/cArea.h"
+#include "game/main/flow/cFlowRef.h"
+
+#include <cstdint>
+
+class cResource;
+
+class aKaldo : public cArea {
+    ZR_DTI_DECLARE(aKaldo)
+
+    aKaldo() = default;
+    /// Releases every held resource.
+    ~aKaldo() override;
+
+    /// One load row a call: the common archive, the loading screen, the two stream
+    /// requests; true once, after the last; then the now-loading screen is killed.
+    bool load() override;
+    /// The frame-rate requests, the system sound set-up, and `aInit` when alone.
+    void start() override;
+
+    /// Plays system sound `number` of the system sound bank; nothing before the start
+    /// step or for a number of 64 or more (taken unsigned).
+    void requestSystemSe(int32_t number);
+    /// The system sound bank, null before the start step.
+    [[nodiscard]] cResource* getSystemSeBank() const { return mpSystemSeBank; }
+
+    uint8_t mLoadStep = 0;    ///< the load row
+    uint8_t mShaderIndex = 0; ///< the common shader package under way
+    cFlowRef mCommonArc;      ///< "rom\system\kaldo_cmn"
+    cFlowRef mLoadingArc;     ///< the now-loading screen of the language
+    bool mbSoundSetUp = false; ///< set by the start step; system sounds play from then on
+    cResource* mpSystemSeBank = nullptr;
+    cResource* mpReverb = nullptr;
+    cFlowRef mIdStream;       ///< "sound\bgm\id\id_pc"
+    cFlowRef mFrontStream;    ///< "sound\sep_for\sep_for"
+};
