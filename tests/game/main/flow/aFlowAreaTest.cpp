@@ -25,6 +25,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -366,6 +368,45 @@ TEST_F(aFlowAreaTest, FromTheRootThroughTheTitleIntoTheGame) {
     EXPECT_NE(log.text(ZrLog::CHANNEL_ERROR).find("Game: can't load rom\\system\\game_cmn"), std::string::npos);
 }
 
+
+TEST_F(aFlowAreaTest, TheWalkGoesOnThroughTheMissionIntoRoom998) {
+    mMain.reset();
+    ZrLogCapture log;
+    mMain.reset(new sKaldoMain());
+    std::vector<AreaChain> seen;
+    ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Title"}, 600, &seen)) << ::testing::PrintToString(seen);
+    auto* title = static_cast<aTitle*>(mMain->mpArea->mpArea[1]);
+    for (int i = 0; i < 10 && !title->mpTitle; ++i) runUntil(*mMain, {}, 1, nullptr);
+    SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 1);
+    ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Game"}, 10, &seen));
+    SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 0);
+    // The free room play of mission 0: the mission area below the game, the room below it.
+    ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Game", "Mission00", "Room998"}, 600 - mFrames, &seen))
+        << ::testing::PrintToString(seen);
+    const AreaChain expected[] = {{"aKaldo", "Game"}, {"aKaldo", "Game", "Mission00"},
+                                  {"aKaldo", "Game", "Mission00", "Room998"}};
+    for (const AreaChain& chain : expected)
+        EXPECT_NE(std::find(seen.begin(), seen.end(), chain), seen.end()) << ::testing::PrintToString(chain);
+    // Four live areas, each knowing its place (0 to 3).
+    ASSERT_EQ(mMain->mpArea->mAreaPt, 4u);
+    for (uint32_t i = 0; i < mMain->mpArea->mAreaPt; ++i)
+        EXPECT_EQ(mMain->mpArea->mpArea[i]->mAreaPt, static_cast<int32_t>(i));
+    // Every area of the chain finishes its start-up.
+    for (int i = 0; i < 120; ++i) {
+        bool all = true;
+        for (uint32_t k = 0; k < mMain->mpArea->mAreaPt; ++k) all = all && mMain->mpArea->mpArea[k]->mInit;
+        if (all) break;
+        runUntil(*mMain, {}, 1, nullptr);
+    }
+    for (uint32_t k = 0; k < mMain->mpArea->mAreaPt; ++k)
+        EXPECT_TRUE(mMain->mpArea->mpArea[k]->mInit) << mMain->mpArea->mpArea[k]->getName();
+    EXPECT_EQ(sMediator::getInstance()->mMissionNo, 0);
+    EXPECT_EQ(sMediator::getInstance()->mRoomNo, 998);
+    EXPECT_NE(sMediator::getInstance()->getPlayer(), nullptr);
+    mMain.reset();
+    for (uint32_t channel = 0; channel < ZrLog::CHANNEL_NUM; ++channel)
+        EXPECT_FALSE(log.contains(channel, "Resource leak"));
+}
 
 TEST_F(aFlowAreaTest, EachMissingFileIsReportedOnceAndTheWalkGoesOn) {
     const std::string start = ZrFile::getCurrentDirectory();
