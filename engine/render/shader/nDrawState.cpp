@@ -2,8 +2,12 @@
 
 #include "engine/render/sRender.h"
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <new>
+#include <vector>
 
 ZR_DTI_DEFINE(nDraw::BlendState, nDraw::Resource, 0)
 
@@ -13,11 +17,36 @@ ZR_DTI_DEFINE(nDraw::RasterizerState, nDraw::Resource, 0)
 
 ZR_DTI_DEFINE(nDraw::SamplerState, nDraw::Resource, 0)
 
+ZR_DTI_DEFINE(nDraw::InputLayout, nDraw::Resource, 0)
+
 namespace nDraw {
 
 namespace {
 
-// The descriptions hold padding, so their keys are taken from their fields, word by word.
+// Translation tables from the packed descriptions' indices to the device's numbers.
+// An index past a table is the describer's fault; it takes the table's first entry
+// rather than reading past it.
+constexpr uint32_t STATE_FILTERS[] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15, 0x55,
+                                      0x80, 0x81, 0x84, 0x85, 0x90, 0x91, 0x94, 0x95, 0xD5, 0x80000000u};
+constexpr uint32_t STATE_BLEND_FACTORS[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15, 16, 17, 18, 19};
+constexpr uint32_t STATE_CULL_MODES[] = {1, 2, 3, 2, 3}; // none, front, back, front, back
+
+template <size_t N> uint32_t stateLookup(const uint32_t (&table)[N], uint32_t index) {
+    return index < N ? table[index] : table[0];
+}
+/// Comparison functions and stencil operations: index i is i + 1 for 0-7.
+uint32_t stateFunc(uint32_t index) { return index < 8 ? index + 1 : 1; }
+/// Blend operations and address modes: index i is i + 1 for 0-4.
+uint32_t stateOp5(uint32_t index) { return index < 5 ? index + 1 : 1; }
+
+float stateFloatOf(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// The descriptions given as platform records hold padding, so their keys are taken
+// from their fields, word by word.
 void stateKeyOf(Resource& self, std::initializer_list<uint32_t> words) {
     uint32_t buffer[40] = {};
     uint32_t n = 0;
@@ -47,7 +76,61 @@ void stateRasterKey(Resource& self, const ZrGpuRasterizerDesc& a, const ZrGpuRas
     self.updateCRC(w, sizeof(w));
 }
 
+ZrGpuRasterizerDesc stateRasterToGpu(const RasterizerDesc& d) {
+    ZrGpuRasterizerDesc g;
+    g.mFillMode = d.mFillMode;
+    g.mCullMode = d.mCullMode;
+    g.mbFrontCounterClockwise = d.mbFrontCounterClockwise != 0;
+    g.mDepthBias = d.mDepthBias;
+    g.mSlopeScaledDepthBias = d.mSlopeScaledDepthBias;
+    g.mbScissorEnable = d.mbScissorEnable != 0;
+    g.mbMultisampleEnable = d.mbMultisampleEnable != 0;
+    return g;
+}
+
+constexpr uint32_t STATE_ZERO_WORDS[8] = {};
+
 } // namespace
+
+// --- Blend ------------------------------------------------------------------
+
+BlendDesc BlendState::expand(const uint32_t* p) {
+    BlendDesc d{};
+    d.mbAlphaToCoverage = p[0] & 1;
+    for (uint32_t i = 0; i < 8; ++i) {
+        d.mbBlendEnable[i] = (p[0] >> (1 + i)) & 1;
+        d.mWriteMask[i] = uint8_t(p[2 + i / 4] >> (i % 4 * 8));
+    }
+    d.mSrcBlend = stateLookup(STATE_BLEND_FACTORS, (p[0] >> 9) & 0xFF);
+    d.mDestBlend = stateLookup(STATE_BLEND_FACTORS, (p[0] >> 17) & 0xFF);
+    d.mBlendOp = stateOp5((p[0] >> 25) & 0x7F);
+    d.mSrcBlendAlpha = stateLookup(STATE_BLEND_FACTORS, p[1] & 0xFF);
+    d.mDestBlendAlpha = stateLookup(STATE_BLEND_FACTORS, (p[1] >> 8) & 0xFF);
+    d.mBlendOpAlpha = stateOp5((p[1] >> 16) & 0x7F);
+    return d;
+}
+
+BlendState::BlendState() : BlendState(STATE_ZERO_WORDS) {}
+
+BlendState::BlendState(const uint32_t* packed) : mpDevice(sRender::getDevice()) {
+    std::memcpy(mPacked, packed, sizeof(mPacked));
+    const BlendDesc d = expand(mPacked);
+    ZrGpuBlendDesc g;
+    g.mbAlphaToCoverage = d.mbAlphaToCoverage != 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+        g.mbBlendEnable[i] = d.mbBlendEnable[i] != 0;
+        g.mWriteMask[i] = mWriteMask[i] = d.mWriteMask[i];
+    }
+    g.mSrcBlend = d.mSrcBlend;
+    g.mDestBlend = d.mDestBlend;
+    g.mBlendOp = d.mBlendOp;
+    g.mSrcBlendAlpha = d.mSrcBlendAlpha;
+    g.mDestBlendAlpha = d.mDestBlendAlpha;
+    g.mBlendOpAlpha = d.mBlendOpAlpha;
+    sRender::checkResult(mpDevice->createBlendState(g, &mpState),
+                         "IRender->getDevice()->CreateBlendState(&desc,&mpBlendState)");
+    updateCRC(&d, sizeof(d));
+}
 
 BlendState::BlendState(const ZrGpuBlendDesc& desc) : mpDevice(sRender::getDevice()) {
     uint32_t enables = desc.mbAlphaToCoverage ? 0x100 : 0;
@@ -67,6 +150,49 @@ BlendState::~BlendState() {
     if (mpDevice) mpDevice->release(mpState);
 }
 
+// --- Depth-stencil ----------------------------------------------------------
+
+DepthStencilDesc DepthStencilState::expand(const uint32_t* p) {
+    DepthStencilDesc d{};
+    d.mbDepthEnable = p[0] & 1;
+    d.mDepthWriteMask = (p[0] >> 1) & 1; // all bits or none
+    d.mDepthFunc = stateFunc((p[0] >> 2) & 0xF);
+    d.mbStencilEnable = (p[0] >> 6) & 1;
+    d.mStencilReadMask = uint8_t(p[0] >> 7);
+    d.mStencilWriteMask = uint8_t(p[0] >> 15);
+    d.mFront.mFailOp = stateFunc((p[0] >> 23) & 0xF);
+    d.mFront.mDepthFailOp = stateFunc((p[0] >> 27) & 0xF);
+    d.mFront.mPassOp = stateFunc(p[1] & 0xF);
+    d.mFront.mFunc = stateFunc((p[1] >> 4) & 0xF);
+    d.mBack.mFailOp = stateFunc((p[1] >> 8) & 0xF);
+    d.mBack.mDepthFailOp = stateFunc((p[1] >> 12) & 0xF);
+    d.mBack.mPassOp = stateFunc((p[1] >> 16) & 0xF);
+    d.mBack.mFunc = stateFunc((p[1] >> 20) & 0xF);
+    return d;
+}
+
+DepthStencilState::DepthStencilState() : DepthStencilState(STATE_ZERO_WORDS) {}
+
+DepthStencilState::DepthStencilState(const uint32_t* packed) : mpDevice(sRender::getDevice()) {
+    std::memcpy(mPacked, packed, sizeof(mPacked));
+    const DepthStencilDesc d = expand(mPacked);
+    // The device takes one stencil face: the front one.
+    ZrGpuDepthStencilDesc g;
+    g.mbDepthEnable = d.mbDepthEnable != 0;
+    g.mbDepthWrite = d.mDepthWriteMask != 0;
+    g.mDepthFunc = d.mDepthFunc;
+    g.mbStencilEnable = d.mbStencilEnable != 0;
+    g.mStencilReadMask = d.mStencilReadMask;
+    g.mStencilWriteMask = d.mStencilWriteMask;
+    g.mStencilFunc = d.mFront.mFunc;
+    g.mStencilPass = d.mFront.mPassOp;
+    g.mStencilFail = d.mFront.mFailOp;
+    g.mStencilDepthFail = d.mFront.mDepthFailOp;
+    sRender::checkResult(mpDevice->createDepthStencilState(g, &mpState),
+                         "IRender->getDevice()->CreateDepthStencilState(&desc,&mpDepthStencilState)");
+    updateCRC(&d, sizeof(d));
+}
+
 DepthStencilState::DepthStencilState(const ZrGpuDepthStencilDesc& desc) : mpDevice(sRender::getDevice()) {
     stateKeyOf(*this, {uint32_t(desc.mbDepthEnable | desc.mbDepthWrite << 1 | desc.mbStencilEnable << 2),
                        desc.mDepthFunc, uint32_t(desc.mStencilReadMask | desc.mStencilWriteMask << 8),
@@ -77,6 +203,37 @@ DepthStencilState::DepthStencilState(const ZrGpuDepthStencilDesc& desc) : mpDevi
 
 DepthStencilState::~DepthStencilState() {
     if (mpDevice) mpDevice->release(mpState);
+}
+
+// --- Rasterizer -------------------------------------------------------------
+
+RasterizerDesc RasterizerState::expand(const uint32_t* p) {
+    RasterizerDesc d{};
+    d.mFillMode = (p[0] & 7) == 0 ? 2u : 3u; // wireframe, solid
+    d.mCullMode = stateLookup(STATE_CULL_MODES, (p[0] >> 3) & 7);
+    d.mbFrontCounterClockwise = (p[0] >> 6) & 1;
+    d.mbDepthClipEnable = (p[0] >> 7) & 1;
+    d.mbScissorEnable = (p[0] >> 8) & 1;
+    d.mbMultisampleEnable = (p[0] >> 9) & 1;
+    d.mbAntialiasedLineEnable = (p[0] >> 10) & 1;
+    d.mDepthBias = static_cast<int32_t>(p[1]);
+    d.mDepthBiasClamp = stateFloatOf(p[2]);
+    d.mSlopeScaledDepthBias = stateFloatOf(p[3]);
+    return d;
+}
+
+RasterizerState::RasterizerState() : RasterizerState(STATE_ZERO_WORDS) {}
+
+RasterizerState::RasterizerState(const uint32_t* packed) : mpDevice(sRender::getDevice()) {
+    std::memcpy(mPacked, packed, sizeof(mPacked));
+    RasterizerDesc d = expand(mPacked);
+    sRender::checkResult(mpDevice->createRasterizerState(stateRasterToGpu(d), &mpState[0]),
+                         "IRender->getDevice()->CreateRasterizerState(&desc,&mpRasterizerState[0])");
+    // Variant 1 draws mirrored geometry: the same with the winding inverted.
+    d.mbFrontCounterClockwise ^= 1;
+    sRender::checkResult(mpDevice->createRasterizerState(stateRasterToGpu(d), &mpState[1]),
+                         "IRender->getDevice()->CreateRasterizerState(&desc,&mpRasterizerState[1])");
+    updateCRC(&d, sizeof(d));
 }
 
 RasterizerState::RasterizerState(const ZrGpuRasterizerDesc& desc, const ZrGpuRasterizerDesc& second)
@@ -95,6 +252,40 @@ RasterizerState::~RasterizerState() {
     }
 }
 
+// --- Sampler ----------------------------------------------------------------
+
+SamplerDesc SamplerState::expand(const uint32_t* p) {
+    SamplerDesc d{};
+    d.mFilter = stateLookup(STATE_FILTERS, p[0] & 0xFF);
+    d.mAddressU = stateOp5((p[0] >> 8) & 7);
+    d.mAddressV = stateOp5((p[0] >> 11) & 7);
+    d.mAddressW = stateOp5((p[0] >> 14) & 7);
+    d.mMaxAnisotropy = (p[0] >> 17) & 0x1F;
+    d.mComparisonFunc = stateFunc((p[0] >> 22) & 0xF);
+    d.mMipLODBias = stateFloatOf(p[1]);
+    d.mMinLOD = stateFloatOf(p[2]);
+    d.mMaxLOD = stateFloatOf(p[3]);
+    for (uint32_t i = 0; i < 4; ++i) d.mBorderColor[i] = stateFloatOf(p[4 + i]);
+    return d;
+}
+
+SamplerState::SamplerState() : SamplerState(STATE_ZERO_WORDS) {}
+
+SamplerState::SamplerState(const uint32_t* packed) : mpDevice(sRender::getDevice()) {
+    std::memcpy(mPacked, packed, sizeof(mPacked));
+    const SamplerDesc d = expand(mPacked);
+    ZrGpuSamplerDesc g;
+    g.mFilter = d.mFilter;
+    g.mAddress[0] = d.mAddressU;
+    g.mAddress[1] = d.mAddressV;
+    g.mAddress[2] = d.mAddressW;
+    g.mMipLODBias = d.mMipLODBias;
+    g.mMaxAnisotropy = d.mMaxAnisotropy;
+    sRender::checkResult(mpDevice->createSamplerState(g, &mpState),
+                         "IRender->getDevice()->CreateSamplerState(&desc,&mpSamplerState)");
+    updateCRC(&d, sizeof(d));
+}
+
 SamplerState::SamplerState(const ZrGpuSamplerDesc& desc) : mpDevice(sRender::getDevice()) {
     stateKeyOf(*this, {desc.mFilter, desc.mAddress[0], desc.mAddress[1], desc.mAddress[2],
                        stateFloatBits(desc.mMipLODBias), desc.mMaxAnisotropy});
@@ -104,6 +295,248 @@ SamplerState::SamplerState(const ZrGpuSamplerDesc& desc) : mpDevice(sRender::get
 
 SamplerState::~SamplerState() {
     if (mpDevice) mpDevice->release(mpState);
+}
+
+// --- Input layout -----------------------------------------------------------
+
+namespace {
+
+std::atomic<uint32_t> gLayoutRefusedElements{0};
+
+constexpr const char* LAYOUT_SEMANTICS[4] = {"POSITION", "NORMAL", "TANGENT", "BINORMAL"};
+
+/// Bytes one component of a type takes (a whole vector or colour for 11, 12 and 14).
+uint32_t layoutComponentBytes(uint32_t type) {
+    if (type == 1 || type == 11 || type == 12 || type == 14) return 4;
+    if (type >= 2 && type <= 6) return 2;
+    if ((type >= 7 && type <= 10) || type == 13) return 1;
+    return 0;
+}
+
+/// Source floats one component reads.
+uint32_t layoutSourceUnit(uint32_t type) { return type == 11 || type == 12 ? 3 : type == 14 ? 4 : 1; }
+
+/// Clamps with NaN taking the low bound (every comparison with NaN is false).
+float layoutClamp(float v, float lo, float hi) {
+    v = v > lo ? v : lo;
+    return v < hi ? v : hi;
+}
+
+} // namespace
+
+uint16_t InputLayout::floatToHalf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    const uint32_t sign = (bits >> 16) & 0x8000;
+    const uint32_t e = (bits >> 23) & 0xFF;
+    const uint32_t m = bits & 0x7FFFFF;
+    const int32_t exp = int32_t(e) - 112; // rebias 127 -> 15
+    if (e == 255) {
+        // NaN keeps the mantissa's top bits (never all zero, or it would read as infinity).
+        if (m) return uint16_t(sign | 0x7C00 | std::max(1u, m >> 13));
+        return uint16_t(sign | 0x7C00);
+    }
+    if (exp > 30) return uint16_t(sign | 0x7C00);
+    if (exp < -10) return 0;
+    if (exp <= 0) return uint16_t(sign | (((m | 0x800000) >> (1 - exp)) >> 13));
+    return uint16_t(sign | uint32_t(exp) << 10 | (m >> 13));
+}
+
+uint32_t InputLayout::getRefusedElementNum() { return gLayoutRefusedElements.load(std::memory_order_relaxed); }
+
+void InputLayout::addElements(Element* elements, uint32_t* elementNum, uint32_t slot, uint32_t type,
+                              uint32_t components, uint32_t offset, bool perInstance) {
+    using G = ZrGpuFormat;
+    auto push = [&](G format, uint32_t bytes) {
+        if (*elementNum >= MAX_ELEMENT) {
+            gLayoutRefusedElements.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            Element& e = elements[*elementNum];
+            const uint32_t n = *elementNum;
+            e.mpSemantic = n < 4 ? LAYOUT_SEMANTICS[n] : "TEXCOORD";
+            e.mSemanticIndex = n < 4 ? 0 : n - 4;
+            e.mFormat = format;
+            e.mSlot = slot;
+            e.mOffset = offset;
+            e.mbPerInstance = perInstance;
+            e.mStepRate = perInstance ? 1 : 0;
+            ++*elementNum;
+        }
+        offset += bytes;
+    };
+    // Four- and two-component formats of types 2 to 6.
+    static constexpr G WIDE[5][2] = {{G::R16G16B16A16_FLOAT, G::R16G16_FLOAT},
+                                     {G::R16G16B16A16_SINT, G::R16G16_SINT},
+                                     {G::R16G16B16A16_UINT, G::R16G16_UINT},
+                                     {G::R16G16B16A16_SNORM, G::R16G16_SNORM},
+                                     {G::R16G16B16A16_UNORM, G::R16G16_UNORM}};
+    static constexpr G BYTES[4] = {G::R8G8B8A8_SINT, G::R8G8B8A8_UINT, G::R8G8B8A8_SNORM, G::R8G8B8A8_UNORM};
+    uint32_t left = components;
+    if (type == 1) {
+        static constexpr G FLOATS[5] = {G::UNKNOWN, G::R32_FLOAT, G::R32G32_FLOAT, G::R32G32B32_FLOAT,
+                                        G::R32G32B32A32_FLOAT};
+        while (left) {
+            const uint32_t take = left >= 4 ? 4 : left;
+            push(FLOATS[take], take * 4);
+            left -= take;
+        }
+    } else if (type >= 2 && type <= 6) {
+        while (left) {
+            const bool four = left >= 3;
+            push(WIDE[type - 2][four ? 0 : 1], four ? 8 : 4);
+            left -= std::min(left, four ? 4u : 2u);
+        }
+    } else if ((type >= 7 && type <= 10) || type == 13) {
+        for (uint32_t g = 0; g < (components + 3) / 4; ++g) push(type == 13 ? G::R8G8B8A8_UNORM : BYTES[type - 7], 4);
+    } else if (type == 11 || type == 12 || type == 14) {
+        for (uint32_t c = 0; c < components; ++c) push(type == 14 ? G::R8G8B8A8_UNORM : G::R10G10B10A2_UNORM, 4);
+    }
+}
+
+InputLayout::InputLayout(const uint32_t* pairs, uint32_t count) {
+    if (count) updateCRC(pairs, count * 8);
+
+    // Byte map: each byte of the vertex marked with its element's type and instance bit.
+    std::vector<uint8_t> types, instance;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t w = pairs[i * 2 + 1];
+        const uint32_t type = (w >> 6) & 0x1F;
+        const uint32_t size = ((w >> 11) & 0x7F) * layoutComponentBytes(type);
+        const uint32_t offset = (w >> 22) & 0x1FF;
+        if (types.size() < offset + size) {
+            types.resize(offset + size);
+            instance.resize(offset + size);
+        }
+        for (uint32_t b = offset; b < offset + size; ++b) {
+            types[b] = uint8_t(type);
+            instance[b] = uint8_t(w >> 31);
+        }
+    }
+
+    // Runs of one type over groups of 4 bytes.
+    Element elements[MAX_ELEMENT];
+    uint32_t elementNum = 0;
+    uint32_t runType = 0, runComponents = 0, runOffset = 0;
+    bool runInstance = false, lastInstance = false;
+    for (uint32_t g = 0; g < types.size(); g += 4) {
+        uint32_t type = 0;
+        for (uint32_t b = g; b < g + 4 && b < types.size(); ++b) {
+            if (types[b]) {
+                type = types[b];
+                break;
+            }
+        }
+        lastInstance = instance[g] != 0;
+        const uint32_t bytes = layoutComponentBytes(type);
+        if (type && type == runType) {
+            runComponents += 4 / bytes;
+            continue;
+        }
+        if (runType) addElements(elements, &elementNum, 0, runType, runComponents, runOffset, runInstance);
+        runType = bytes ? type : 0; // an unknown type leaves no run
+        runComponents = bytes ? 4 / bytes : 0;
+        runOffset = g;
+        runInstance = lastInstance;
+    }
+    if (runType) addElements(elements, &elementNum, 0, runType, runComponents, runOffset, runInstance);
+
+    // One block: the elements, then the copied pairs.
+    const size_t elementBytes = sizeof(Element) * elementNum;
+    auto* block = static_cast<uint8_t*>(::operator new(elementBytes + size_t(count) * 8 + 1, std::nothrow));
+    if (block) {
+        mpElements = reinterpret_cast<Element*>(block);
+        std::uninitialized_copy_n(elements, elementNum, mpElements);
+        mElementNum = elementNum;
+        mpPairs = reinterpret_cast<uint32_t*>(block + elementBytes);
+        if (count) std::memcpy(mpPairs, pairs, size_t(count) * 8);
+        mPairNum = count;
+    }
+    uint32_t end = 0;
+    for (uint32_t i = 0; i < elementNum; ++i) {
+        const uint32_t bytes = elements[i].mFormat == ZrGpuFormat::R32G32B32A32_FLOAT ? 16
+                               : elements[i].mFormat == ZrGpuFormat::R32G32B32_FLOAT ? 12
+                               : (elements[i].mFormat == ZrGpuFormat::R32G32_FLOAT ||
+                                  elements[i].mFormat == ZrGpuFormat::R16G16B16A16_FLOAT ||
+                                  elements[i].mFormat == ZrGpuFormat::R16G16B16A16_SINT ||
+                                  elements[i].mFormat == ZrGpuFormat::R16G16B16A16_UINT ||
+                                  elements[i].mFormat == ZrGpuFormat::R16G16B16A16_SNORM ||
+                                  elements[i].mFormat == ZrGpuFormat::R16G16B16A16_UNORM)
+                                   ? 8
+                                   : 4;
+        end = std::max(end, elements[i].mOffset + bytes);
+    }
+    mStride = (end + 3) & ~3u;
+    mbPerInstance = lastInstance;
+}
+
+InputLayout::~InputLayout() { ::operator delete(static_cast<void*>(mpElements)); }
+
+uint32_t InputLayout::packElement(void* vertex, const uint32_t* pair, const float* source) {
+    const uint32_t w = pair[1];
+    const uint32_t type = (w >> 6) & 0x1F;
+    const uint32_t count = (w >> 11) & 0x7F;
+    const float* src = source + ((w >> 18) & 0xF) * layoutSourceUnit(type);
+    uint8_t* dst = static_cast<uint8_t*>(vertex) + ((w >> 22) & 0x1FF);
+    // Stores through memcpy: vertex bytes need not be aligned for the type.
+    auto put16 = [&](uint32_t i, int32_t v) {
+        const uint16_t h = uint16_t(v);
+        std::memcpy(dst + i * 2, &h, 2);
+    };
+    switch (type) {
+    case 1: std::memcpy(dst, src, size_t(count) * 4); return count;
+    case 2:
+        for (uint32_t i = 0; i < count; ++i) put16(i, floatToHalf(src[i]));
+        return count;
+    case 3:
+        for (uint32_t i = 0; i < count; ++i) put16(i, int32_t(layoutClamp(src[i], -32768.0f, 32767.0f)));
+        return count;
+    case 4:
+        for (uint32_t i = 0; i < count; ++i) put16(i, int32_t(layoutClamp(src[i], 0.0f, 65535.0f)));
+        return count;
+    case 5:
+        for (uint32_t i = 0; i < count; ++i) put16(i, int32_t(layoutClamp(src[i], -1.0f, 1.0f) * 32767.0f));
+        return count;
+    case 6:
+        for (uint32_t i = 0; i < count; ++i) put16(i, int32_t(layoutClamp(src[i], 0.0f, 1.0f) * 65535.0f));
+        return count;
+    case 7:
+        for (uint32_t i = 0; i < count; ++i) dst[i] = uint8_t(int32_t(layoutClamp(src[i], -128.0f, 127.0f)));
+        return count;
+    case 8:
+        for (uint32_t i = 0; i < count; ++i) dst[i] = uint8_t(int32_t(layoutClamp(src[i], 0.0f, 255.0f)));
+        return count;
+    case 9:
+        for (uint32_t i = 0; i < count; ++i) dst[i] = uint8_t(int32_t(layoutClamp(src[i] * 127.0f, -127.0f, 127.0f)));
+        return count;
+    case 10:
+        for (uint32_t i = 0; i < count; ++i) dst[i] = uint8_t(int32_t(layoutClamp(src[i], 0.0f, 1.0f) * 255.0f));
+        return count;
+    case 13:
+        for (uint32_t i = 0; i < count; ++i) {
+            const float c = src[i];
+            dst[i] = uint8_t(int32_t(layoutClamp(c / (c + 1.0f), 0.0f, 1.0f) * 255.0f));
+        }
+        return count;
+    case 11:
+    case 12:
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t packed = 3u << 30;
+            for (uint32_t c = 0; c < 3; ++c) {
+                const float v = src[i * 3 + c];
+                const uint32_t q = type == 11 ? uint32_t((layoutClamp(v, -1.0f, 1.0f) + 1.0f) * 511.0f)
+                                              : uint32_t(layoutClamp(v, 0.0f, 1.0f) * 1023.0f);
+                packed |= (q & 0x3FF) << (c * 10);
+            }
+            std::memcpy(dst + i * 4, &packed, 4);
+        }
+        return count * 3;
+    case 14:
+        for (uint32_t i = 0; i < count; ++i) {
+            for (uint32_t c = 0; c < 4; ++c) dst[i * 4 + c] = uint8_t(layoutClamp(src[i * 4 + c], 0.0f, 1.0f) * 255.0f);
+        }
+        return count * 4;
+    default: return 0;
+    }
 }
 
 } // namespace nDraw

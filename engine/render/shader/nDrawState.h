@@ -1,26 +1,76 @@
 #pragma once
-// The four state kinds as the executor binds them: each holds its device
-// object(s) and a content key (`mCRC` of its description), so that two objects
-// made from equal descriptions count as the same state. The rasterizer object
-// holds two device states, variant 0 and variant 1, chosen per draw by bit 8
-// of the output-merger record's stencil word; the blend object keeps the
-// colour write mask of each render-target slot.
+// The four state kinds and the vertex input layout of one stream.
 //
-// This is the least form the command executor needs; the shader system's
-// descriptions and their database layout complete it.
+// The shader database describes states as packed words; each state class
+// copies its packed description, expands it into the device-shaped description
+// below (field by field through the translation tables in nDrawState.cpp),
+// creates the device state, and keys itself (`mCRC`) by the expanded
+// description, so that equal states compare equal by key. Draw code may also
+// make a state straight from a platform description (the executor tests do).
+//
+// The rasterizer object holds two device states, variant 0 as described and
+// variant 1 with the front-face winding inverted (mirrored drawing), chosen per
+// draw by bit 8 of the output-merger record's stencil word; the blend object
+// keeps the colour write mask of each render-target slot.
+//
+// Creation through a type record builds the object from an all-zero packed
+// description. States are immutable after construction and shared by
+// reference count; they are made on the game thread.
 
 #include "engine/render/resource/nDrawResource.h"
 
+#include <cstdint>
+
 namespace nDraw {
+
+/// The expanded descriptions, laid out word for word as the keys are taken over
+/// them (sampler 52 bytes, blend 68, depth-stencil 52, rasterizer 40). Values are
+/// the device's numbers (the platform layer uses the same).
+struct SamplerDesc {
+    uint32_t mFilter, mAddressU, mAddressV, mAddressW;
+    float mMipLODBias;
+    uint32_t mMaxAnisotropy, mComparisonFunc;
+    float mBorderColor[4];
+    float mMinLOD, mMaxLOD;
+};
+struct BlendDesc {
+    uint32_t mbAlphaToCoverage;
+    uint32_t mbBlendEnable[8];
+    uint32_t mSrcBlend, mDestBlend, mBlendOp, mSrcBlendAlpha, mDestBlendAlpha, mBlendOpAlpha;
+    uint8_t mWriteMask[8];
+};
+struct StencilFaceDesc {
+    uint32_t mFailOp, mDepthFailOp, mPassOp, mFunc;
+};
+struct DepthStencilDesc {
+    uint32_t mbDepthEnable, mDepthWriteMask, mDepthFunc, mbStencilEnable;
+    uint8_t mStencilReadMask, mStencilWriteMask, mPad[2];
+    StencilFaceDesc mFront, mBack;
+};
+struct RasterizerDesc {
+    uint32_t mFillMode, mCullMode, mbFrontCounterClockwise;
+    int32_t mDepthBias;
+    float mDepthBiasClamp, mSlopeScaledDepthBias;
+    uint32_t mbDepthClipEnable, mbScissorEnable, mbMultisampleEnable, mbAntialiasedLineEnable;
+};
+static_assert(sizeof(SamplerDesc) == 52 && sizeof(BlendDesc) == 68 && sizeof(DepthStencilDesc) == 52 &&
+              sizeof(RasterizerDesc) == 40);
 
 class BlendState : public Resource {
     ZR_DTI_DECLARE(BlendState)
 
-    BlendState() = default;
+    /// From the all-zero packed description.
+    BlendState();
+    /// From the packed description (four words).
+    explicit BlendState(const uint32_t* packed);
     /// Creates the device state from `desc` (a refusal is checked and leaves it null).
     explicit BlendState(const ZrGpuBlendDesc& desc);
     ~BlendState() override;
 
+    /// Expands four packed words.
+    static BlendDesc expand(const uint32_t* packed);
+
+    uint32_t mPacked[4] = {};
     ZrGpuDevice* mpDevice = nullptr;
     ZrGpuBlendState* mpState = nullptr;
     uint8_t mWriteMask[8] = {};
@@ -29,10 +79,15 @@ class BlendState : public Resource {
 class DepthStencilState : public Resource {
     ZR_DTI_DECLARE(DepthStencilState)
 
-    DepthStencilState() = default;
+    DepthStencilState();
+    /// From the packed description (two words).
+    explicit DepthStencilState(const uint32_t* packed);
     explicit DepthStencilState(const ZrGpuDepthStencilDesc& desc);
     ~DepthStencilState() override;
 
+    static DepthStencilDesc expand(const uint32_t* packed);
+
+    uint32_t mPacked[2] = {};
     ZrGpuDevice* mpDevice = nullptr;
     ZrGpuDepthStencilState* mpState = nullptr;
 };
@@ -40,11 +95,16 @@ class DepthStencilState : public Resource {
 class RasterizerState : public Resource {
     ZR_DTI_DECLARE(RasterizerState)
 
-    RasterizerState() = default;
+    RasterizerState();
+    /// From the packed description (four words); variant 1 inverts the front face.
+    explicit RasterizerState(const uint32_t* packed);
     /// Variant 0 from `desc`, variant 1 from `second`.
     RasterizerState(const ZrGpuRasterizerDesc& desc, const ZrGpuRasterizerDesc& second);
     ~RasterizerState() override;
 
+    static RasterizerDesc expand(const uint32_t* packed);
+
+    uint32_t mPacked[4] = {};
     ZrGpuDevice* mpDevice = nullptr;
     ZrGpuRasterizerState* mpState[2] = {};
 };
@@ -52,12 +112,77 @@ class RasterizerState : public Resource {
 class SamplerState : public Resource {
     ZR_DTI_DECLARE(SamplerState)
 
-    SamplerState() = default;
+    SamplerState();
+    /// From the packed description (eight words).
+    explicit SamplerState(const uint32_t* packed);
     explicit SamplerState(const ZrGpuSamplerDesc& desc);
     ~SamplerState() override;
 
+    static SamplerDesc expand(const uint32_t* packed);
+
+    uint32_t mPacked[8] = {};
     ZrGpuDevice* mpDevice = nullptr;
     ZrGpuSamplerState* mpState = nullptr;
+};
+
+/// The vertex format of one stream, built from element word pairs {name reference,
+/// packed word}: bits 6-10 type, 11-17 component count (of three-component vectors for
+/// types 11 and 12, of colours for type 14), 18-21 first source float (in the type's
+/// source units), 22-30 byte offset, 31 per instance. Adjacent elements of one type are
+/// merged into as few device elements as the formats allow. The device input layout is
+/// made later, from up to four of these, against a vertex program.
+class InputLayout : public Resource {
+    ZR_DTI_DECLARE(InputLayout)
+
+    /// Device elements a layout holds at most (the semantic list's length); more are
+    /// refused and counted in `getRefusedElementNum`.
+    static constexpr uint32_t MAX_ELEMENT = 16;
+
+    /// One device element.
+    struct Element {
+        const char* mpSemantic = "";
+        uint32_t mSemanticIndex = 0;
+        ZrGpuFormat mFormat = ZrGpuFormat::UNKNOWN;
+        uint32_t mSlot = 0;
+        uint32_t mOffset = 0;
+        bool mbPerInstance = false;
+        uint32_t mStepRate = 0; ///< 1 for per-instance data, else 0
+    };
+
+    /// An empty layout.
+    InputLayout() = default;
+    /// From `count` element word pairs (2 x `count` words).
+    InputLayout(const uint32_t* pairs, uint32_t count);
+    ~InputLayout() override;
+
+    /// Appends the device elements of one run of `components` components of `type` that
+    /// starts at byte `offset`; `*elementNum` is the running count. Elements past
+    /// `MAX_ELEMENT` are refused and counted.
+    static void addElements(Element* elements, uint32_t* elementNum, uint32_t slot, uint32_t type,
+                            uint32_t components, uint32_t offset, bool perInstance);
+    /// Writes one element (`pair`: its two words) of the vertex at `vertex` from `source`
+    /// (the vertex's source floats, indexed by the element's first-source field); returns
+    /// the floats it consumed, 0 for an unknown type. Float-to-integer conversions truncate.
+    static uint32_t packElement(void* vertex, const uint32_t* pair, const float* source);
+    /// The half float of `f` (round toward zero; overflow gives infinity, NaN stays NaN).
+    [[nodiscard]] static uint16_t floatToHalf(float f);
+    /// Elements refused, over all layouts, for want of room.
+    [[nodiscard]] static uint32_t getRefusedElementNum();
+
+    [[nodiscard]] const Element* getElements() const { return mpElements; }
+    [[nodiscard]] uint32_t getElementNum() const { return mElementNum; }
+    [[nodiscard]] const uint32_t* getPairs() const { return mpPairs; }
+    [[nodiscard]] uint32_t getPairNum() const { return mPairNum; }
+    [[nodiscard]] uint32_t getStride() const { return mStride; }
+    [[nodiscard]] bool isPerInstance() const { return mbPerInstance; }
+
+private:
+    Element* mpElements = nullptr; ///< one block with the copied pairs after the elements
+    uint32_t mElementNum = 0;
+    uint32_t* mpPairs = nullptr;
+    uint32_t mPairNum = 0;
+    uint32_t mStride = 0;
+    bool mbPerInstance = false;
 };
 
 } // namespace nDraw
