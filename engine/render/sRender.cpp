@@ -275,6 +275,7 @@ sRender::~sRender() {
         if (d.mpBackBuffer) d.mpBackBuffer->release();
         d.mpBackBuffer = nullptr;
     }
+    releaseSharedTextures();
     // No frame is rendered any more: whatever waited for one goes now.
     lock();
     for (nDraw::Resource* r : mDeferredRelease) delete r;
