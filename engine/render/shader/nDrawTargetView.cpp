@@ -15,6 +15,14 @@ RenderTargetView::RenderTargetView(ZrGpuDevice* device, ZrGpuRenderTargetView* v
                                    uint32_t subresource, bool multisampled)
     : mpDevice(device), mpResource(resource), mpView(view), mSubresource(subresource), mbMultisampled(multisampled) {}
 
+RenderTargetView::RenderTargetView(ZrGpuDevice* device, ZrGpuRenderTargetView* view, ZrGpuTexture* resource,
+                                   uint32_t width, uint32_t height, bool srgbOutput)
+    : mpDevice(device), mpResource(resource), mpView(view) {
+    mSizeWord = (width & 0xFFFF) | (height & 0x7FFF) << 16 | (srgbOutput ? 1u << 31 : 0);
+    mFlags = srgbOutput ? 5u << 20 : 0;
+    mFormat = ZrGpuFormat::R8G8B8A8_UNORM;
+}
+
 RenderTargetView::RenderTargetView(Texture* texture, uint32_t sub)
     : mpDevice(texture->getDevice()), mpTexture(texture), mpResource(texture->getDeviceTexture()),
       mSubresource(sub) {

@@ -19,6 +19,10 @@ class RenderTargetView : public Resource {
     /// Takes over `view` (one device reference) over `resource`.
     RenderTargetView(ZrGpuDevice* device, ZrGpuRenderTargetView* view, ZrGpuTexture* resource, uint32_t subresource,
                      bool multisampled);
+    /// Around a swap chain's view (taken over) of `width` x `height`: with the renderer's
+    /// sRGB output on, the size word's bit 31 and encode mode 5 ("FOutputEncodeSRGB").
+    RenderTargetView(ZrGpuDevice* device, ZrGpuRenderTargetView* view, ZrGpuTexture* resource, uint32_t width,
+                     uint32_t height, bool srgbOutput);
     /// Subresource `sub` of `texture` (level sub mod levels, slice sub / levels); the device
     /// view stays null when the device refuses it (checked and printed).
     RenderTargetView(Texture* texture, uint32_t sub);
