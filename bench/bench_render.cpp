@@ -3,16 +3,24 @@
 // the recording device with its log off, beside the floor of that work: the same
 // device calls made directly, with no command memory, tags or state filtering.
 //
+// Draw recording: 10,000 draws a frame with mixed state changes (a new draw
+// scale every 8th draw, a new viewport every 16th, the other technique pass
+// every 32nd), each prepared with `applyShader` and recorded with
+// `allocVertex`, on 1 and 4 draw contexts (4 threads, 2,500 draws each), beside
+// the floor: the same 64-byte commands and 8-byte tags written with memcpy.
+// The 4-context run is timed a second time with one busy process per core.
 // The frame sort: 131,072 tags (keys a seeded mix of pass, shader and depth bits)
 // sorted stably by the draw context's merge sort alone, and by the whole frame
 // sort with the tags in one branch, chunked and merged on min(4, nproc) job
 // threads; anchors std::stable_sort and an LSD radix sort of the same tags, and
 // the floor of the merge sort's passes, one copy of the tags per pass. The group
-// runs again with one busy process per core ("tag_sort_loaded"). Draw
-// recording is not timed here yet.
+// runs again with one busy process per core ("tag_sort_loaded").
 #include "engine/app/sMain.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/device/nDrawCommand.h"
+#include "engine/render/sShader2.h"
+#include "engine/render/shader/rShader2.h"
+#include "engine/render/shader/rShaderPackage.h"
 #include "engine/render/resource/nDrawVertexBuffer.h"
 #include "engine/render/sRender.h"
 #include "engine/render/shader/ShaderEntry.h"
@@ -22,6 +30,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -183,29 +193,7 @@ void renderExecuteFloor(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kRenderBenchGroups * kRenderBenchDraws);
 }
 
-// --- the frame sort -----------------------------------------------------------------------
-
-constexpr uint32_t kSortBenchTags = 131072;
-const uint32_t kSortBenchThreads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
-
-/// The tags of a frame: pass (5 bits) above a shader number (10 bits, 300 shaders) and a
-/// depth (17 bits); offsets in recording order.
-const std::vector<nDraw::Tag>& sortBenchInput() {
-    static const std::vector<nDraw::Tag> tags = [] {
-        std::mt19937 rng(1);
-        std::vector<nDraw::Tag> t(kSortBenchTags);
-        for (uint32_t i = 0; i < kSortBenchTags; ++i) {
-            const uint32_t pass = rng() % 6 * 4 + 2;
-            const uint32_t shader = rng() % 300;
-            const uint32_t depth = rng() & 0x1FFFF;
-            t[i] = {pass << 27 | shader << 17 | depth, i * 32};
-        }
-        return t;
-    }();
-    return tags;
-}
-
-/// One busy process per core while it lives (the "_loaded" runs).
+/// One busy process per core while it lives (the "_loaded" and "_busy" runs).
 class SortBenchLoad {
 public:
     explicit SortBenchLoad(bool on) {
@@ -227,6 +215,208 @@ public:
 private:
     std::vector<pid_t> mPids;
 };
+
+// --- draw recording ------------------------------------------------------------------------
+
+constexpr uint32_t kRecordBenchDraws = 10000;
+constexpr uint32_t kRecordBenchThreads = 4;
+
+class RecordBenchRender : public sRender {
+public:
+    // 32 MiB of command memory (16 a frame), 16 MiB of vertices a frame.
+    RecordBenchRender() : sRender(FLAG_NO_THREAD, 32u << 20, 0, 16u << 20, 1u << 20, 0, 0, 0) {}
+    std::function<void()> mScene;
+
+protected:
+    // The pools are handed out from zero again for the scene of every frame.
+    void drawScene() override {
+        if (mScene) mScene();
+    }
+};
+
+/// A renderer, a shader database of one technique (two passes, both in the root package,
+/// reading the draw-state block) and `n` draw contexts with their tag buffers.
+struct RecordBenchScene {
+    ZrGpuRecordingDevice device;
+    std::unique_ptr<RecordBenchRender> render;
+    rShader2 db;
+    std::unique_ptr<sShader2> shaders;
+    rShaderPackage package;
+    ShaderEntry entry;
+    uint32_t objectList[1] = {cDraw::SLOT_DRAW_STATE};
+    uint32_t technique = 0;
+    std::vector<std::unique_ptr<cDraw>> draws;
+    std::vector<std::vector<nDraw::Tag>> tags;
+
+    explicit RecordBenchScene(uint32_t n) {
+        ZrGpuDevice::setCurrent(&device);
+        device.setLogging(false);
+        render = std::make_unique<RecordBenchRender>();
+        render->applyDisplayChanges();
+        const uint32_t vs = db.addObject("VSBench", rShader2::KIND_FUNCTION);
+        const uint32_t ps = db.addObject("PSBench", rShader2::KIND_FUNCTION);
+        const uint32_t alt = db.addObject("PSBenchAlt", rShader2::KIND_FUNCTION);
+        technique = db.addObject("TBench", rShader2::KIND_TECHNIQUE);
+        while (db.getObjectNum() < cDraw::SLOT_DRAW_STATE)
+            db.addObject(("pBench" + std::to_string(db.getObjectNum())).c_str(), rShader2::KIND_PARAMETER);
+        db.addObject("CBBenchDrawState", rShader2::KIND_CONSTANT_BUFFER);
+        db.getObject(cDraw::SLOT_DRAW_STATE)->mContents.assign(8, 0);
+        shaders = std::make_unique<sShader2>();
+        shaders->bindObjects(&db);
+        entry.mpObjectList = objectList;
+        entry.mObjectNum = 1;
+        for (uint32_t program : {ps, alt}) {
+            rShader2::Pass pass;
+            pass.mProgram[0] = shaders->getObjectId(vs);
+            pass.mProgram[1] = shaders->getObjectId(program);
+            db.getObject(technique)->mPass.push_back(pass);
+            uint32_t high = 0;
+            const uint32_t none[4] = {};
+            const uint32_t low = shaders->calcShaderKey(pass.mProgram, shaders->getParamDefault(), none, 0, &high);
+            package.addShader(low, high, entry);
+        }
+        shaders->setPackage(sShader2::PACKAGE_ROOT, &package);
+        for (uint32_t i = 0; i < n; ++i) {
+            draws.push_back(std::make_unique<cDraw>());
+            tags.emplace_back(2 * kRecordBenchDraws / n + 16);
+        }
+    }
+    ~RecordBenchScene() {
+        render->purge();
+        shaders.reset();
+        render.reset();
+        ZrGpuDevice::setCurrent(nullptr);
+    }
+
+    /// Records context `c`'s share of the frame; false when a draw was refused.
+    bool record(uint32_t c) {
+        cDraw& d = *draws[c];
+        d.begin(tags[c].data(), static_cast<uint32_t>(tags[c].size()));
+        d.mState.mTechnique = shaders->getObjectId(technique);
+        d.mState.mShaderFlags |= 3u << 21;
+        const uint32_t n = kRecordBenchDraws / static_cast<uint32_t>(draws.size());
+        bool ok = true;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (i % 8 == 0) d.setDrawScale(1.0f + float(i % 64));
+            if (i % 16 == 0) {
+                d.mState.mViewport[0] = {0, 0, 1280 - int32_t(i % 32), 720};
+                d.mState.mTargetFlags |= 0x8;
+            }
+            if (i % 32 == 0) {
+                d.mState.mTechniquePass = static_cast<uint8_t>((i / 32) & 1);
+                d.mState.mShaderFlags |= 3;
+            }
+            ok &= d.applyShader();
+            ok &= d.allocVertex(4, 16) != nullptr;
+            d.commitState();
+        }
+        return ok;
+    }
+};
+
+/// Runs `work(c)` for c = 0 .. n-1 on n threads once per call of `run` (thread 0 is the caller).
+class RecordBenchCrew {
+public:
+    RecordBenchCrew(uint32_t n, std::function<void(uint32_t)> work)
+        : mWork(std::move(work)), mStart(n), mDone(n) {
+        for (uint32_t c = 1; c < n; ++c) {
+            mThreads.emplace_back([this, c] {
+                for (;;) {
+                    mStart.arrive_and_wait();
+                    if (mQuit.load()) return;
+                    mWork(c);
+                    mDone.arrive_and_wait();
+                }
+            });
+        }
+    }
+    ~RecordBenchCrew() {
+        mQuit.store(true);
+        mStart.arrive_and_wait();
+        for (std::thread& t : mThreads) t.join();
+    }
+    void run() {
+        mStart.arrive_and_wait();
+        mWork(0);
+        mDone.arrive_and_wait();
+    }
+
+private:
+    std::function<void(uint32_t)> mWork;
+    std::barrier<> mStart;
+    std::barrier<> mDone;
+    std::atomic<bool> mQuit{false};
+    std::vector<std::thread> mThreads;
+};
+
+void renderRecordOurs(benchmark::State& state) {
+    const SortBenchLoad busy(state.range(1) != 0);
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    RecordBenchScene scene(n);
+    std::atomic<bool> ok{true};
+    RecordBenchCrew crew(n, [&](uint32_t c) {
+        if (!scene.record(c)) ok.store(false);
+    });
+    scene.render->mScene = [&] { crew.run(); };
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.render->kickFrame();
+        state.ResumeTiming();
+        scene.render->move();
+        state.PauseTiming();
+        scene.render->waitFrame();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRecordBenchDraws);
+    if (!ok.load()) state.SkipWithError("a draw was refused");
+}
+
+void renderRecordFloor(benchmark::State& state) {
+    // The bytes a draw leaves behind, a 64-byte command and an 8-byte tag, copied.
+    const SortBenchLoad busy(state.range(1) != 0);
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    const uint32_t share = kRecordBenchDraws / n;
+    std::vector<std::vector<uint8_t>> memory(n, std::vector<uint8_t>(size_t(share) * 64));
+    std::vector<std::vector<nDraw::Tag>> tags(n, std::vector<nDraw::Tag>(share));
+    RecordBenchCrew crew(n, [&](uint32_t c) {
+        nDraw::DrawCommand command;
+        command.mArg[0] = 4;
+        uint8_t* out = memory[c].data();
+        nDraw::Tag* tag = tags[c].data();
+        for (uint32_t i = 0; i < share; ++i) {
+            command.mArg[1] = i * 4;
+            std::memcpy(out + size_t(i) * 64, &command, sizeof(command));
+            const nDraw::Tag t{12u << 27, i * 64};
+            std::memcpy(tag + i, &t, sizeof(t));
+        }
+        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(tag);
+    });
+    for (auto _ : state) crew.run();
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRecordBenchDraws);
+}
+
+// --- the frame sort -----------------------------------------------------------------------
+
+constexpr uint32_t kSortBenchTags = 131072;
+const uint32_t kSortBenchThreads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+
+/// The tags of a frame: pass (5 bits) above a shader number (10 bits, 300 shaders) and a
+/// depth (17 bits); offsets in recording order.
+const std::vector<nDraw::Tag>& sortBenchInput() {
+    static const std::vector<nDraw::Tag> tags = [] {
+        std::mt19937 rng(1);
+        std::vector<nDraw::Tag> t(kSortBenchTags);
+        for (uint32_t i = 0; i < kSortBenchTags; ++i) {
+            const uint32_t pass = rng() % 6 * 4 + 2;
+            const uint32_t shader = rng() % 300;
+            const uint32_t depth = rng() & 0x1FFFF;
+            t[i] = {pass << 27 | shader << 17 | depth, i * 32};
+        }
+        return t;
+    }();
+    return tags;
+}
 
 /// Stable LSD radix sort by the 32-bit key: four passes of 8 bits, a pass skipped when
 /// every key has the same digit there. Returns the buffer that holds the result.
@@ -341,6 +531,13 @@ void sortBenchLoaded(benchmark::State& state) {
 }
 
 } // namespace
+
+BENCHMARK(renderRecordOurs)->Name("render_record_1/ours")->Args({1, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(renderRecordFloor)->Name("render_record_1/floor_memcpy")->Args({1, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(renderRecordOurs)->Name("render_record_4/ours")->Args({kRecordBenchThreads, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(renderRecordFloor)->Name("render_record_4/floor_memcpy")->Args({kRecordBenchThreads, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(renderRecordOurs)->Name("render_record_4_busy/ours")->Args({kRecordBenchThreads, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(renderRecordFloor)->Name("render_record_4_busy/floor_memcpy")->Args({kRecordBenchThreads, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK(renderExecuteOurs)->Name("render_execute/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(renderExecuteFloor)->Name("render_execute/floor_calls")->Unit(benchmark::kMicrosecond);

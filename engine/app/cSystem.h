@@ -34,6 +34,9 @@ class cSystem : public ZrObject {
     /// Preparation step: the game's main system calls it on the main system before
     /// loading its start-up scene. Nothing in the base.
     virtual void prepare() {}
+    /// Releases what the system holds before a scene is loaded; the game's main system
+    /// asks its systems in a fixed order. Nothing in the base.
+    virtual void clear() {}
     /// The per-frame step, called by the game's main system in a fixed order.
     virtual void move() {}
     /// Adds the system's tool-menu entries to a menu property list. Nothing in the base.

@@ -14,6 +14,7 @@
 #include "engine/io/ZrFile.h"
 #include "engine/io/ZrRegistry.h"
 #include "engine/render/sRender.h"
+#include "platform/input/ZrPlatformPad.h"
 #include "platform/online/ZrPlatformOnline.h"
 #include "platform/window/ZrPlatformWindow.h"
 
@@ -249,6 +250,8 @@ sApp::~sApp() {
     mInstanceLock.release();
     nAutomation::shutdown();
     if (mbOnline) ZrPlatformOnline::shutdown();
+    if (mbPads) ZrPlatformPad::shutdown();
+    mbPads = false;
     if (mbVideo) ZrPlatformWindow::quitVideo();
     if (ZrLog::getCallback(ZrLog::CHANNEL_FATAL) == &sApp::onFatalError) ZrLog::setFatalCallback(nullptr, 0);
     if (spInstance == this) spInstance = nullptr;
@@ -475,6 +478,11 @@ bool sApp::init(const char* title, const char* windowClass, const ZrDTI* mainSys
 
     if (!mbVideo) mbVideo = ZrPlatformWindow::initVideo();
     if (mbVideo) ZrPlatformWindow::enableScreenSaver(false);
+    // The joystick layer is taken up here, on the thread that pumps the window's events
+    // (which also updates the joysticks), before the game thread's pad system asks for it:
+    // taken up or ended on the game thread, its lock would be made or destroyed under the
+    // pump's feet.
+    if (mbVideo && !mbPads) mbPads = ZrPlatformPad::init();
     if (!mbVideo || !createWindows(title, systemMenu, minimizeMode, closeMode)) {
         // Said once, with the way out: without a display nothing else would tell.
         ZrLog::print("sApp: can't open the window (%s); without a display run the program under xvfb-run, "

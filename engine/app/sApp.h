@@ -348,6 +348,7 @@ private:
     std::atomic<bool> mbStopRequest{false};
     bool mbTornDown = false;
     bool mbVideo = false;
+    bool mbPads = false; ///< the joystick layer taken up by this thread for the pads
     bool mbOnline = false;
     bool mbStackSymbols = false;
     std::thread::id mPrimaryThread;

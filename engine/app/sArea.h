@@ -61,7 +61,7 @@ class sArea : public cSystem {
 
     void createProperty(ZrPropertyList* list) override;
     /// Ends and deletes every live area from the deepest up; drops a pending request.
-    virtual void clear();
+    void clear() override;
     /// Loads, starts and moves the live areas; carries out a pending request; patrols.
     void move() override;
     /// The "AreaJump" page: reload, and the tree with an entry that requests each area.

@@ -398,6 +398,8 @@ void sMain::loadIni(const char* name) {
     if (!resources) return;
     char path[600];
     std::snprintf(path, sizeof(path), "%s\\%s", resources->mResourcePath.getText(), name ? name : "ini.xml");
+    // A missing file is the normal case (the built-in settings apply): no message.
+    if (!ZrFile::exists(path)) return;
     ZrFile file(path, ZrFile::MODE_READ);
     ZrFileStream stream(&file);
     if (stream.isReadable()) (void)loadConfig(&stream);

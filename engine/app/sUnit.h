@@ -101,7 +101,7 @@ class sUnit : public cSystem {
     void createProperty(ZrPropertyList* list) override;
 
     /// Deletes every unit: schedulers first, then every line head to tail; groups emptied.
-    virtual void clear();
+    void clear() override;
     /// The move pass over every line; ends units (state 3 to 4, 4 to deletion).
     void move() override;
     /// `addPosLine` for every line in use.

@@ -152,6 +152,9 @@ class sResource : public ZrObject {
     void createProperty(ZrPropertyList* list) override;
     /// The per-frame preparation step: nothing here.
     virtual void prepare() {}
+    /// Before a scene is loaded: nothing is cached beyond the live resources, which their
+    /// users release.
+    virtual void clear() {}
     /// Runs the preparation step 64 times.
     virtual void flush();
     /// The live resource of `id` with a reference added, or null; a failed or cancelled one

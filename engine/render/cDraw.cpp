@@ -464,19 +464,22 @@ void cDraw::endTag() { record(Call::END_TAG); }
 uint8_t* cDraw::allocCommandPage(uint32_t size) {
     const uint64_t bytes = (uint64_t(size) + COMMAND_PAGE_SIZE - 1) / COMMAND_PAGE_SIZE * COMMAND_PAGE_SIZE;
     mpCmd = mpCmdEnd = nullptr;
-    // The context's budget holds in both cases (parallel recorders share it out).
-    if (bytes == 0 || bytes > mCommandMemoryLeft || bytes > UINT32_MAX) return nullptr;
+    if (bytes == 0 || bytes > UINT32_MAX - 16) return nullptr;
 
     // With a renderer the pages come from the frame's command memory, which tags address
-    // by offset; without one (tools, tests of the recorder alone) from the heap.
+    // by offset and which starts again every frame; it is the limit. Sixteen bytes more, so
+    // that the page starts on a 16-byte boundary whatever was taken before it (constant
+    // blocks are read with their low four address bits masked).
     if (sRender* render = sRender::getInstance()) {
-        uint8_t* page = static_cast<uint8_t*>(render->allocCommandMemory(static_cast<uint32_t>(bytes)));
-        if (!page) return nullptr;
-        mCommandMemoryLeft -= bytes;
-        mpCmd = page;
-        mpCmdEnd = page + bytes;
+        auto* p = static_cast<uint8_t*>(render->allocCommandMemory(static_cast<uint32_t>(bytes) + 16));
+        if (!p) return nullptr;
+        mpCmd = p + ((16 - (reinterpret_cast<uintptr_t>(p) & 15)) & 15);
+        mpCmdEnd = mpCmd + bytes;
         return mpCmdEnd;
     }
+    // Without one (tools, tests of the recorder alone) from the heap, within the context's
+    // budget, which parallel recorders share out.
+    if (bytes > mCommandMemoryLeft) return nullptr;
     mCommandMemoryLeft -= bytes;
     std::shared_ptr<uint8_t[]> page(new uint8_t[bytes]);
     mpCmd = page.get();

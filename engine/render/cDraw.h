@@ -403,6 +403,79 @@ class cDraw : public ZrObject {
     TagName mTagName[STACK_NUM];
     nDraw::BranchCommand* mpBranch[BRANCH_NUM] = {};
 
+    // --- recording draws and shader preparation (draw/cDrawRecord.cpp) -------------------
+    // `applyShader` brings the records of the current state up to date and selects the
+    // shader; `allocVertex` and `allocVertexIndex` reserve vertex (and index) memory of the
+    // frame's temporary buffers and write one draw command with its tag; `commitState`
+    // ends the group. Records are written only when their group changed and are shared by
+    // every draw that follows, which is what lets the executor skip unchanged state.
+
+    /// Vertex pages are whole multiples of this many bytes, index pages of this many indices.
+    static constexpr uint32_t VERTEX_PAGE_SIZE = 32768;
+    static constexpr uint32_t INDEX_PAGE_NUM = 4096;
+    // Fixed slots the preparation binds: a block the pending record writes into, a slot
+    // always kept at its default, the clip function and the clip function of alpha to
+    // coverage, the two pending handles and the four slots the second one resets.
+    static constexpr uint32_t SLOT_PENDING_BLOCK = 522;
+    static constexpr uint32_t SLOT_KEPT_DEFAULT = 1029;
+    static constexpr uint32_t SLOT_CLIP = 1080;
+    static constexpr uint32_t SLOT_CLIP_COVERAGE = 1090;
+    static constexpr uint32_t SLOT_PENDING_FIRST = 1382;
+    static constexpr uint32_t SLOT_PENDING_SECOND = 1421;
+    static constexpr uint32_t SLOT_PENDING_RESET = 1906; ///< 1906 to 1909
+    // Check tags of the handles of those slots, and the key of slot 1080 bound to 1090.
+    static constexpr uint32_t TAG_CLIP = 0x84f11;
+    static constexpr uint32_t KEY_CLIP_COVERAGE = 0xcd3ad442;
+    static constexpr uint32_t TAG_PENDING_FIRST = 0x171dd;
+    static constexpr uint32_t TAG_PENDING_SECOND = 0xea1ac;
+
+    /// The pending-parameter record of the draw being recorded (`mpPending`); each part is
+    /// applied only when its flag byte in `mPendingFlag` is set.
+    struct Pending {
+        nDraw::BlendState* mpBlendState = nullptr;
+        nDraw::DepthStencilState* mpDepthStencilState = nullptr;
+        uint32_t mHandleFirst = 0;  ///< parameter handle for slot 1382
+        uint32_t mHandleSecond = 0; ///< parameter handle for slot 1421
+        uint32_t mBlockWord = 0;    ///< word 3 of slot 522's block
+        uint8_t mClipEnable = 0;    ///< bit 0: clip enable (shader flags bit 20)
+        uint8_t mClipEnable2 = 0;   ///< bit 0: the second clip enable (bit 19)
+        uint8_t mClipMode = 0;      ///< shader flags bits 3-10
+        uint8_t mClipRef = 0;       ///< shader flags bits 11-18
+    };
+    enum PendingFlag : uint32_t {
+        PENDING_BLEND = 0,
+        PENDING_DEPTH_STENCIL = 1,
+        PENDING_FIRST = 2,
+        PENDING_BLOCK = 3,
+        PENDING_CLIP = 4,
+        PENDING_SECOND = 5,
+        PENDING_FLAG_NUM = 7, ///< six flags and one more cleared with them
+    };
+
+    /// Prepares the current technique pass: true and bit 3 of `mDrawFlags`, or false and
+    /// bit 4 (the vertex allocators then refuse until `commitState`). False at once while a
+    /// multi-pass recording has no pass (bit 6).
+    bool applyShader();
+    /// Writes the records of the groups that changed and selects the shader of pass `pass`
+    /// of `technique` (a technique object of the shader database); false outside the key
+    /// range, without a shader or when command memory is exhausted.
+    bool prepareShader(const void* technique, uint32_t pass);
+    /// `count` vertices of `stride` bytes (1-255) to fill and one draw of them recorded;
+    /// null (nothing recorded) after a failed preparation, when memory or the tag array is
+    /// exhausted, or for a count or stride of 0.
+    [[nodiscard]] void* allocVertex(uint32_t count, uint32_t stride);
+    /// The same with `indexCount` 16-bit indices (into `*index`) counted from `baseVertex`
+    /// of the new vertices; both pointers null on failure.
+    [[nodiscard]] void* allocVertexIndex(uint32_t baseVertex, uint32_t vertexCount, uint32_t indexCount,
+                                         uint32_t stride, uint16_t** index);
+    /// Applies the set parts of the pending record; true when any was applied.
+    bool applyPending();
+    /// A draw scale other than the current one goes into float 4 of a new draw-state block.
+    void setDrawScale(float scale);
+    /// Ends the draws recorded since `applyShader`; returns the draw flags. So far only the
+    /// flags: auxiliary passes and multi-pass replay are not recorded yet.
+    uint32_t commitState();
+
 private:
     /// `n` floats at float `at` of the camera block, or null.
     [[nodiscard]] const float* cameraFloats(uint32_t at) const {
@@ -425,6 +498,18 @@ private:
     SortChunk mSortChunk[SORT_CHUNK_NUM];
     uint32_t mSortChunkNum = 0;
     SortBranch mSortBranch[BRANCH_NUM];
+
+    // --- recording draws (draw/cDrawRecord.cpp) -----------------------------------------
+    /// `bytes` of vertex memory at the cursor, starting a new stream record when the stride
+    /// changes; null when the pool is exhausted.
+    uint8_t* takeVertices(uint32_t count, uint32_t stride);
+    /// Writes a draw command of `kind` with its tag; null when memory or tags run out.
+    nDraw::DrawCommand* writeDraw(uint32_t kind);
+    /// Binds slot `slot` to the default of slot `from` under `key`, unless it holds that.
+    void bindDefault(uint32_t slot, uint32_t from, uint32_t key);
+    /// A new constant block of `slot`, a copy of its current one (or of the defaults),
+    /// bound to the slot; null when memory is exhausted.
+    uint32_t* copyParamBlock(uint32_t slot);
 
     struct StackEntry {
         State mState;

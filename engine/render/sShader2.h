@@ -1,24 +1,80 @@
 #pragma once
-// The shader system, as far as the application shell reaches it: the two
-// counters of its shader-creation queue (both back at 0 once the queue has
-// been worked off) and its copy of the renderer's sRGB switch, taken when it
-// starts. The area patrol waits while the counters differ.
+// The shader system: turns a request to draw one pass of a technique with the
+// current settings into a compiled shader.
+//
+// It binds the shader object database (`rShader2`) once: every object gets a
+// default slot in the object table that draw contexts start each frame from
+// (`getParamDefault`), an entry in the object index (name hash, dependencies)
+// and, for constant buffers, a device buffer. From a technique pass, a draw
+// context's table, four vertex-stream layouts and the target encoding it
+// computes a 64-bit shader key (`calcShaderKey`) and looks the key up in the
+// packages: root, area, then common 0 to 3. Nothing is compiled at run time:
+// a key no package holds is printed once as a "[SHADERKEY]" line and the draw
+// is refused.
+//
+//   const ShaderEntry* e = shaders->getShader(technique, pass, table, layouts, encoding, 0);
+//   if (!e) { ...the draw is dropped... }
+//
+// Threads: `getShader` may run on every recording thread at once. Packages are
+// searched without a lock (they change only between frames); the shader list
+// of reported keys is appended to under the system lock. The database, the
+// object index and the reference-function list change only in `bindObjects`.
+//
+// Fixed tables: 256 key words per key and 8,192 shader-list records. A key
+// whose words would not fit (or whose function tree loops) is refused: no
+// shader, counted, printed once. A full shader list takes no more records:
+// counted, printed once, and further missing keys are not printed.
 
 #include "engine/app/cSystem.h"
+#include "engine/core/ZrColor.h"
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+class cDraw;
+class rShader2;
+class rShaderPackage;
+class ZrGpuBuffer;
+class ZrGpuDevice;
+struct ShaderEntry;
 
 class sShader2 : public cSystem {
     ZR_DTI_DECLARE(sShader2)
 
     /// Slots of the default parameter table.
     static constexpr uint32_t PARAM_SLOT_NUM = 8192;
+    /// Words one key is computed from.
+    static constexpr uint32_t KEY_WORD_NUM = 256;
+    /// Records of the shader list.
+    static constexpr uint32_t SHADER_LIST_NUM = 8192;
+    /// Low key words known to be shared by different keys across packages.
+    static constexpr uint32_t CONFLICT_NUM = 1024;
+    /// Package slots, in the order they are searched.
+    enum PackageSlot : uint32_t {
+        PACKAGE_ROOT = 0,
+        PACKAGE_AREA = 1,
+        PACKAGE_COMMON = 2, ///< common packages 0 to 3 in slots 2 to 5
+        PACKAGE_NUM = 6,
+    };
+    /// Output encodings (the function objects "FOutputEncode...").
+    static constexpr uint32_t OUTPUT_ENCODING_NUM = 14;
+    /// The technique that draws picked shaders in their colour, one pass per colour.
+    static constexpr uint32_t PICKER_TECHNIQUE_INDEX = 2911;
+    static constexpr uint32_t PICKER_TECHNIQUE_ID = 0x48a50b5f;
+    /// The constant buffer the picker colours are written into.
+    static constexpr uint32_t PICKER_CONSTANT_SLOT = 368;
+    /// Kind word of a shader-list record: kind 5, bit 16 a key reported missing, bit 31 an
+    /// area technique.
+    static constexpr uint32_t LIST_KIND = 5;
+    static constexpr uint32_t LIST_MISSING = 0x10000;
+    static constexpr uint32_t LIST_AREA = 0x80000000u;
 
-    /// One parameter: its value (a pointer to a view, a state object or a 16-byte aligned
-    /// constant block, or a plain word) and its key (low 12 bits the slot the value came
-    /// from, high 20 bits a tag).
+    /// One parameter: its value (a pointer to a view, a state object, an object of the
+    /// database or a 16-byte aligned constant block, or a plain word) and its key, the data
+    /// word (for a function slot ((slotHash ^ selectedHash) << 12) | selectedIndex; for a
+    /// parameter the option value, 0 default).
     struct Param {
         uintptr_t mValue = 0;
         uint32_t mKey = 0;
@@ -29,6 +85,19 @@ class sShader2 : public cSystem {
     struct ParamDesc {
         uint16_t mSize = 0;
         const uint32_t* mpDefault = nullptr;
+    };
+    /// A record of the shader list.
+    struct ListRecord {
+        const ShaderEntry* mpShader = nullptr;
+        uint32_t mKind = 0;
+        uint32_t mKeyLow = 0;
+        uint32_t mKeyHigh = 0;
+    };
+    /// A function slot that the reference shaders bind to another function.
+    struct ReferenceFunction {
+        uint32_t mIndex = 0;    ///< the slot (the referenced function)
+        uintptr_t mValue = 0;   ///< the reference function's default value
+        uint32_t mData = 0;     ///< ((referenceHash ^ referencedHash) << 12) | referenceIndex
     };
 
     /// Publishes the instance and copies the renderer's sRGB switch (false without one).
@@ -47,6 +116,109 @@ class sShader2 : public cSystem {
     [[nodiscard]] uint32_t getQueuedNum() const { return mQueuedNum.load(); }
     /// The renderer's sRGB switch as it was when this system started.
     [[nodiscard]] bool isSRGBEnable() const { return mbSRGBEnable; }
+
+    // --- the database and its objects (game thread, between frames) ---------------------
+
+    /// Binds `database` (not owned; it must outlive the binding): the default table, the
+    /// constant buffers, the object index, the output encodings and the reference
+    /// functions. Null unbinds. Two objects with one name hash end the program.
+    void bindObjects(rShader2* database);
+    [[nodiscard]] rShader2* getDatabase() const { return mpDatabase; }
+    /// Objects bound (the table's length); 0 without a database.
+    [[nodiscard]] uint32_t getObjectNum() const { return mObjectNum; }
+    /// The id of object `index`: index | (name hash << 12); 0 for no object.
+    [[nodiscard]] uint32_t getObjectId(uint32_t index) const;
+    /// The current id of the object whose name hash is bits 12-31 of `id`, or 0.
+    [[nodiscard]] uint32_t findObject(uint32_t id) const;
+    /// The id of the first object named `name` (byte for byte), or 0.
+    [[nodiscard]] uint32_t findObjectByName(const char* name) const;
+    /// The 20-bit name hash of object `index` (0 out of range).
+    [[nodiscard]] uint32_t getObjectHash(uint32_t index) const;
+    /// Index of the function object of output encoding `encoding` (0-13), 0 when none.
+    [[nodiscard]] uint32_t getOutputEncoding(uint32_t encoding) const {
+        return encoding < OUTPUT_ENCODING_NUM ? mOutputEncoding[encoding] : 0;
+    }
+    [[nodiscard]] const std::vector<ReferenceFunction>& getReferenceFunctions() const { return mReference; }
+    /// The device buffer of constant-buffer object `index`, or null.
+    [[nodiscard]] ZrGpuBuffer* getConstantBuffer(uint32_t index) const;
+
+    // --- keys and selection (any recording thread) --------------------------------------
+
+    /// The low word of the key of a pass whose vertex and pixel programs are `program[0]`
+    /// and `program[1]`, under the object table `table` (`getObjectNum` slots), the four
+    /// stream layouts and the target encoding; the high word goes to `high` when given.
+    /// A key that does not fit the key-word table answers 0 (and 0 in `high`).
+    [[nodiscard]] uint32_t calcShaderKey(const uint32_t program[2], const Param* table, const uint32_t layout[4],
+                                         uint32_t encoding, uint32_t* high) const;
+    /// The compiled shader of pass `pass` of technique `technique` under `table`, or null
+    /// (no technique, a pass it lacks, a key no package holds). `table` is changed while
+    /// the reference functions are tried and is put back before the call returns.
+    [[nodiscard]] const ShaderEntry* getShader(uint32_t technique, uint32_t pass, Param* table,
+                                               const uint32_t layout[4], uint32_t encoding, uint32_t fallback);
+    /// The packages' shader for the whole key (root, area, then common 0 to 3), or null.
+    [[nodiscard]] const ShaderEntry* findShader64(uint32_t keyLow, uint32_t keyHigh) const;
+    /// The same by the low word alone; null at once for a low word of the conflict list.
+    [[nodiscard]] const ShaderEntry* findShader32(uint32_t keyLow) const;
+    /// The "[SHADERKEY]" text of a pass's key: where it belongs, the key, the technique
+    /// and pass, the layouts, the encoding and every slot the key depends on.
+    [[nodiscard]] std::string formatShaderKey(uint32_t technique, uint32_t pass, const Param* table,
+                                              const uint32_t layout[4], uint32_t encoding) const;
+
+    // --- packages and lists (game thread, between frames) -------------------------------
+
+    /// Puts `package` (not owned) into slot `slot` (`PackageSlot`); null empties it.
+    void setPackage(uint32_t slot, rShaderPackage* package);
+    /// Enters a low key word that different keys share; false when the list is full.
+    bool addConflictKey(uint32_t keyLow);
+    [[nodiscard]] uint32_t getShaderListNum();
+    [[nodiscard]] ListRecord getShaderListRecord(uint32_t i);
+    /// Shader-list records refused because the list was full, and keys refused because
+    /// their words did not fit.
+    [[nodiscard]] uint32_t getListOverflowNum() const { return mListOverflowNum.load(); }
+    [[nodiscard]] uint32_t getKeyOverflowNum() const { return mKeyOverflowNum.load(); }
+
+    /// The platform id: the render system's, 4 without one.
+    [[nodiscard]] uint32_t getPlatform() const;
+    /// The name of platform `id` (-1: the current one): "DX9", "DX10", ... "Undefined".
+    [[nodiscard]] static const char* getPlatformName(int32_t id);
+
+    /// Switching it on or off forgets the shader list.
+    void setDynamicShaderLoading(bool on);
+    [[nodiscard]] bool isDynamicShaderLoading() const { return mbDynamicShaderLoading; }
+
+    /// The settings, in this order: "mpShader", "mShaderNum", "mDynamicShaderLoading", the
+    /// "Debug" group (trace switches, "mUseReferenceShader", "mConflictSIDNum",
+    /// "mDuplicatedShader") and the "ShaderPicker" page (picked keys, the dynamic picker
+    /// and the colours).
+    void createProperty(ZrPropertyList* list) override;
+    /// Writes the four picker colours and the dynamic picker colour (bytes / 255) into a new
+    /// block of the picker constant buffer in `draw`'s command memory and binds it there.
+    void writePickerConstants(cDraw* draw);
+    /// Picks record `index` of the shader list (-1: 0; clamped to the list) as the key drawn
+    /// in the dynamic picker colour; with `mDynamicShaderPickerCurrentSegmentOnly` the
+    /// nearest area shader in the direction of the step, once around the list at most.
+    void setDynamicShaderPickerIndex(uint32_t index);
+    [[nodiscard]] uint32_t getDynamicShaderPickerIndex() const { return mDynamicShaderPickerIndex; }
+
+    /// Prefer the reference functions of the database when they have a shader (default on).
+    bool mUseReferenceShader = true;
+    /// The picker: keys drawn in colours 0-3, and the dynamically picked key (colour 4).
+    bool mEnableShaderPicker = false;
+    uint64_t mShaderPickId[4] = {};
+    uint64_t mDynamicShaderPickId = 0;
+    bool mDynamicShaderPickerCurrentSegmentOnly = false;
+    std::string mDynamicShaderPickSegment = "root";
+    uint32_t mShaderPickerIndex = 0; ///< kept for the property editor; nothing reads it
+    ZrColor mShaderPickerColor[4];
+    ZrColor mDynamicShaderPickerColor;
+    /// Trace switches of the shader tools; nothing here reads them.
+    bool mTraceHLSLCode = false, mTracePreHLSLCode = false, mTracePreAssemblyCode = false;
+    /// Identical shaders found in more than one package.
+    uint32_t mDuplicatedShader = 0;
+    /// The area package's name ("root" stands for shaders outside it).
+    std::string mAreaName;
+    /// The 256 parameter handles the clip modes select slot 1080 from (0: none).
+    uint32_t mClipHandle[256] = {};
 
     /// The parameter tables draw contexts start every frame from: `getParamNum` slots of
     /// descriptors and defaults. The database loader fills them; `setParamTables` makes
@@ -70,9 +242,60 @@ class sShader2 : public cSystem {
     std::vector<ParamLink> mParamLink;
 
 private:
+    struct IndexEntry {
+        uint32_t mHash = 0;          ///< 20-bit name hash
+        uint16_t mFunctionNum = 0;   ///< function dependencies
+        uint16_t mOtherNum = 0;      ///< other dependencies, after them in the list
+        uint32_t mDepStart = 0;      ///< first dependency in `mDependency`
+    };
+    struct KeyWords;
+
+    void releaseObjects();
+    void buildObjectIndex();
+    /// Collects the key words of pass `pass`; false when they do not fit.
+    bool collectPassWords(KeyWords& words, const uint32_t program[2], const Param* table, const uint32_t layout[4],
+                          uint32_t encoding) const;
+    bool collectKeyWords(KeyWords& words, uint32_t function, const Param* table, uint32_t depth) const;
+    bool calcKey(const uint32_t program[2], const Param* table, const uint32_t layout[4], uint32_t encoding,
+                 uint32_t* low, uint32_t* high) const;
+    /// The key of pass `pass` of technique index `technique`; false without such a pass.
+    bool calcPassKey(uint32_t technique, uint32_t pass, const Param* table, const uint32_t layout[4],
+                     uint32_t encoding, uint32_t* low, uint32_t* high) const;
+    void applyReferenceFunctions(Param* table, std::vector<Param>& saved) const;
+    void restoreReferenceFunctions(Param* table, const std::vector<Param>& saved) const;
+    /// The picker colour of a key (0-4), or -1.
+    int32_t pickColor(uint32_t low, uint32_t high) const;
+    /// The packages' shader of the picker technique's pass `color` under the table, or null.
+    const ShaderEntry* findPickerShader(int32_t color, const Param* table, const uint32_t layout[4],
+                                        uint32_t encoding) const;
+    /// Under the lock: a record of the key exists; otherwise one is added (when there is
+    /// room) and true returned, so that the caller reports it once.
+    bool addMissingKey(uint32_t low, uint32_t high, bool area);
+    void reportKeyOverflow() const;
+    bool isAreaTechnique(uint32_t technique) const;
+
     std::atomic<uint32_t> mProcessedNum{0};
     std::atomic<uint32_t> mQueuedNum{0};
     bool mbSRGBEnable = false;
+
+    rShader2* mpDatabase = nullptr;
+    uint32_t mObjectNum = 0;
+    std::vector<IndexEntry> mIndex;        ///< by object index
+    std::vector<uint16_t> mDependency;     ///< the shared dependency list
+    std::vector<uint16_t> mSorted;         ///< object indices by name hash
+    std::vector<ZrGpuBuffer*> mConstantBuffer; ///< by object index
+    ZrGpuDevice* mpDevice = nullptr;       ///< the device the constant buffers belong to
+    uint32_t* mpDefaultBlocks = nullptr;   ///< 16-byte aligned copies of the buffers' default contents
+    uint32_t mOutputEncoding[OUTPUT_ENCODING_NUM] = {};
+    std::vector<ReferenceFunction> mReference;
+
+    rShaderPackage* mpPackage[PACKAGE_NUM] = {};
+    std::vector<uint32_t> mConflict;
+    std::vector<ListRecord> mShaderList;   ///< under the system lock
+    bool mbDynamicShaderLoading = false;
+    uint32_t mDynamicShaderPickerIndex = 0;
+    std::atomic<uint32_t> mListOverflowNum{0};
+    mutable std::atomic<uint32_t> mKeyOverflowNum{0};
 
     static sShader2* spInstance;
 };

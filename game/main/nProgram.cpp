@@ -3,10 +3,16 @@
 #include "engine/app/sApp.h"
 #include "game/main/sKaldoMain.h"
 
+#include <string>
+
 int32_t nProgram::run(int32_t argc, const char* const* argv) {
     // The arguments as the process received them are the command line the application
     // system splits again.
-    sApp::setCommandLine(sApp::joinArguments(argc, argv).c_str());
+    const std::string commandLine = sApp::joinArguments(argc, argv);
+    sApp::setCommandLine(commandLine.c_str());
+    // A command line that names a save file (its extension starts ".Kaldo") starts the
+    // game at mission select with that file loaded.
+    sKaldoMain::setStartupMode(commandLine.find(".Kaldo") != std::string::npos ? 1 : 0, commandLine.c_str());
     int32_t code = 0;
     {
         // The game thread creates the game's main system from the record handed to
@@ -22,5 +28,6 @@ int32_t nProgram::run(int32_t argc, const char* const* argv) {
         }
     }
     sApp::setCommandLine(nullptr);
+    sKaldoMain::setStartupMode(0, "");
     return code;
 }

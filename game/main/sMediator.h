@@ -1,44 +1,152 @@
 #pragma once
-// The game-state hub, as far as the frame needs it so far: the graphics
-// options it registers as user settings ("TextureResolution", "Quality",
-// "FrameRate") and the frame-rate and frame-wait requests it hands to the main
-// system before each frame's timing step.
+// The game-state hub: the one system through which game code finds the current
+// player, boss, cameras, fade and now-loading units, the enemies alive this
+// frame, the mission and room numbers, difficulty and the one-shot requests.
+// It holds references, counters and flags; it owns only the fade, now-loading
+// and load-message units it creates (they live on the unit system's lines and
+// are ended with `cUnit::die`, never deleted here) and its screen capture.
 //
-// Threads: game thread.
+// The main system runs its four frame steps at fixed points:
+//   applyFrameRate, applyFrameWait   before the frame timing: pending frame-rate and
+//                                    fixed-step requests reach `sMain` (first wins);
+//   clearBattleState                 after the collision system's frame start;
+//   clearEnemyList                   after the units' move phase, so enemies register
+//                                    again in the later phases (`addEnemy`);
+//   move                             near the end: dead units dropped, tiny mode, fade
+//                                    auto-release, timers.
+// The boss is held through a weak pointer (`cUnitWatch`): a boss unit that ends
+// reads as null from the next frame on, though the hub itself never drops it.
+//
+// Threads: game thread; `issueUniqueId`, `setBattleState` and `clearBattleState`
+// take the lock (units call them from job threads during the unit phases).
+// `addEnemy` runs in the unit phases without the lock, as the enemies call it.
 
 #include "engine/app/cSystem.h"
+#include "engine/app/cUnitWatch.h"
+#include "engine/core/ZrVector.h"
 
 #include <cstdint>
+
+class cResource;
+class cUnit;
+class uFade;
+class uPlayer;
 
 class sMediator : public cSystem {
     ZR_DTI_DECLARE(sMediator)
 
-    /// Registers the graphics options with the application (when it exists) and asks for
-    /// the frame rate of the default "FrameRate" option.
+    static constexpr uint32_t ENEMY_TABLE_NUM = 10;
+    static constexpr uint32_t DEAD_SE_NUM = 100;
+    static constexpr uint32_t RESOURCE_NAME_NUM = 4096;
+    static constexpr uint32_t FADE_LINE = 27;
+    static constexpr uint32_t NOW_LOADING_LINE = 26;
+    static constexpr int32_t BENCHMARK_MISSION = 80;
+
+    /// Publishes the instance, registers the graphics options with the application (when
+    /// it exists) and asks for the frame rate of the default "FrameRate" option.
     sMediator();
     ~sMediator() override;
 
     [[nodiscard]] static sMediator* getInstance() { return spInstance; }
 
-    /// Records a request for `rate` nominal frames per second. True when it is recorded or
-    /// the same rate is already pending; false when another rate is pending (the first
-    /// request wins until applied).
-    bool requestFrameRate(float rate);
-    /// Records a request for the main system's fixed-step mode, unless one is pending and
-    /// `force` is false. True when the pending value equals `on`.
-    bool requestFrameWait(bool on, bool force);
-    /// Pre-frame steps: hand a pending request to the main system's `mFps` and `mFrameWait`.
-    void applyFrameRate();
-    void applyFrameWait();
+    void createProperty(ZrPropertyList* list) override;
 
+    // --- frame steps ------------------------------------------------------------------
+
+    /// Pre-frame: a pending frame-rate request sets `sMain`'s rate, limiter and delta
+    /// bounds (a 30 request means 29.97 with wide bounds; the benchmark mission changes
+    /// only the rate).
+    void applyFrameRate();
+    /// Pre-frame: a pending fixed-step request reaches `sMain::setFrameWait`.
+    void applyFrameWait();
+    /// Pre-frame: no battle state requested yet this frame.
+    void clearBattleState();
+    /// Empties the three enemy tables.
+    void clearEnemyList();
+    /// The late frame step (see the file comment).
+    void move() override;
+
+    // --- requests ---------------------------------------------------------------------
+
+    /// Records a request for `rate` nominal frames per second. True when it is recorded or
+    /// the same rate is already pending; false when another rate is pending.
+    bool requestFrameRate(float rate);
+    /// Records a request for fixed steps, unless one is pending and `force` is false.
+    /// True when the pending value equals `on`.
+    bool requestFrameWait(bool on, bool force);
+    /// The limiter back to 120 and a fresh frame, unless debug switch 178 holds them.
+    void resetMaxFrameRate();
     /// The "FrameRate" option: 1 or 2 (anything else stores 2); every change asks for 60
-    /// frames per second in fixed steps.
+    /// frames per second in fixed steps unless requests are pending.
     [[nodiscard]] int32_t getFrameRateOption() const { return mOptFrameRate; }
     void setFrameRateOption(int32_t value);
+    /// "DemoMaxFps": the main system's limiter (1.0 without one); 35 becomes 1200 while
+    /// the running cut-scene's schedule path contains "m30_100s".
+    [[nodiscard]] float getDemoMaxFps() const;
+    void setDemoMaxFps(float value);
 
-    // --- What the save system reads and writes of the hub ------------------------------
-    // Least forms of the hub's orb, turbo, save-request, achievement-copy, move-line and
-    // carried-parameter members; the hub's own groups complete them.
+    /// A program-wide id: 0 up to 0x7ffffffe, then 0 again. Under the lock.
+    int32_t issueUniqueId();
+    /// The value the next `issueUniqueId` hands out (tests of the wrap).
+    static void setNextUniqueId(uint32_t id);
+    /// The battle state the player asks for this frame (1: in battle). Under the lock.
+    void setBattleState(int32_t state);
+    [[nodiscard]] int32_t getBattleState() const { return mBattleStateReq; }
+
+    // --- units ------------------------------------------------------------------------
+
+    [[nodiscard]] uPlayer* getPlayer() const { return mpPlayer; }
+    void setPlayer(uPlayer* player) { mpPlayer = player; }
+    /// The current boss, null once its unit has ended.
+    [[nodiscard]] cUnit* getBoss() const { return mBoss.mpUnit; }
+    void setBoss(cUnit* boss) { mBoss.mpUnit = boss; }
+    void clearBoss() { mBoss.mpUnit = nullptr; }
+    /// Enters an enemy of kind word 0 (native) or 1 (artificial) in its table and in the
+    /// table of all enemies; a full table refuses it (counted). False when refused by all.
+    bool addEnemy(cUnit* enemy, int32_t kindWord);
+    [[nodiscard]] uint32_t getRefusedEnemyNum() const { return mRefusedEnemyNum; }
+
+    // --- fades and loading screens ----------------------------------------------------
+
+    /// A fade out over `frames`, replacing the current fade; false during a black out (kind
+    /// 9, left in place) or when the fade cannot be made.
+    bool fadeOut(float frames);
+    /// A fade in, replacing any fade.
+    bool fadeIn(float frames);
+    /// A fade of `kind`, replacing any fade.
+    bool startFade(uint8_t kind, float frames);
+    /// True without a fade, else its end flag.
+    [[nodiscard]] bool isFadeEnd() const;
+    /// The fade's progress, 0 without one.
+    [[nodiscard]] float getFadeProgress() const;
+    /// Ends the fade and forgets it.
+    void releaseFade();
+    /// A now-loading screen (when none exists) that stays until ended.
+    void startNowLoading(float arg);
+    /// A now-loading screen (when none exists) that ends after `parent` has died.
+    void startNowLoadingParent(cUnit* parent, float arg);
+    void endNowLoading();
+    /// A load-message unit, when none exists.
+    void startLoadMessage(int32_t arg);
+    void endLoadMessage();
+    /// Keeps `texture` (a reference added), releasing the one held; null clears.
+    void setScreenCapture(cResource* texture);
+    void releaseScreenCapture();
+    void requestFreezeDistortionResolve() { mFreezeDistortionResolveFlg = true; }
+    [[nodiscard]] bool isFreezeDistortionResolve() const { return mFreezeDistortionResolveFlg; }
+
+    /// Turbo speed on: requested and not suppressed.
+    [[nodiscard]] bool isTurbo() const { return mTurboMode && !mTurboCancel; }
+    /// The difficulty in force: debug value `mDifficulty` unless it is -1, else `mGameDifficulty`.
+    [[nodiscard]] int32_t getEffectiveDifficulty() const;
+
+    /// Callers' notices that need no work: an area step, an area ready; the high-quality
+    /// loading text is never asked for.
+    void notifyAreaStep(int32_t, int32_t) {}
+    void notifyAreaReady() {}
+    [[nodiscard]] bool isLoadingTextHigh() const { return false; }
+
+    // --- what the save data reads and writes ------------------------------------------
 
     /// The player parameters carried between rooms; so far the hit-point and gauge values
     /// that a reset takes from the save data.
@@ -55,54 +163,184 @@ class sMediator : public cSystem {
         float mPlDaemarTrgNow = 0.0f;
     };
 
-    /// Move-line pause state kept for the menus that stop the game.
-    struct LinePause {
-        static constexpr uint32_t LINE_NUM = 32;
-        bool mPaused = false;
-        bool mPauseBit[LINE_NUM] = {};  ///< saved pause bits (0x2), per line
-        bool mSecondBit[LINE_NUM] = {}; ///< saved second line flags (0x4), per line
-        bool mRestoreRequest = false;
-        LinePause() {
-            for (bool& b : mSecondBit) b = true;
-        }
-    };
-
     /// Under the lock: `mOrbCount` and `mOrbCount2` = `n`.
     void setOrbCount(int32_t n);
     void setTurboMode(bool on) { mTurboMode = on; }
-    /// Turbo mode asked for and not suppressed.
-    [[nodiscard]] bool isTurbo() const { return mTurboMode && !mTurboCancel; }
-    /// Keeps a copy of the loaded save's achievement bits, under the lock.
+    /// Keeps a copy of the loaded save's achievement bits (`mAchievementCopy`), under the lock.
     void setAchievementFlag(uint64_t bits);
-    [[nodiscard]] uint64_t getAchievementFlag() const { return mAchievementFlag; }
-    /// When the restore request is set: clears it and writes the saved pause bit and second
-    /// line flag back to every move line 0 to 31 but 17 (the line pausing leaves running).
+    [[nodiscard]] uint64_t getAchievementFlag() const { return mAchievementCopy; }
+    /// When the restore request is set: clears it and writes the saved pause bit and bit 0x4
+    /// back to every move line 0 to 31 but 17 (the line pausing leaves running).
     void restoreMoveLines();
 
     cPlParamSave mPlParamSave;
+
+    // --- state ------------------------------------------------------------------------
+
+    /// A drop of items deferred until the boss's end (enemy kind -1: none).
+    struct PendingDrop {
+        int32_t mEnemyKind = -1;
+        float mOrbRate = 0.0f;
+        int32_t mDropLevel = 0;
+        int32_t mGreenOrbType = 0;
+        int32_t mWhiteOrbType = 0;
+    };
+    /// The state of the boss em025's cores, carried from its cut-scene into later rooms.
+    struct Em025Info {
+        static constexpr uint32_t CORE_NUM = 9;
+        float mPartValue[CORE_NUM] = {1000.0f, 1000.0f, 1000.0f, 1000.0f, 1000.0f,
+                                      1000.0f, 1000.0f, 1000.0f, 1000.0f};
+        int32_t mCoreStatus[CORE_NUM] = {};
+        int32_t mWord[2] = {};
+        ZrVector3 mVector;
+        float mValue = 0.0f;
+        int32_t mLast = 0;
+    };
+    /// Move-line pause state kept across menus.
+    struct LinePause {
+        bool mPaused = false;
+        bool mPauseBits[31] = {};
+        bool mSecondBits[31] = {true, true, true, true, true, true, true, true, true, true, true,
+                                true, true, true, true, true, true, true, true, true, true, true,
+                                true, true, true, true, true, true, true, true, true};
+        bool mRestoreRequest = false;
+    };
+    /// Camera points to restore; the game camera takes them while the flag is set.
+    struct CameraRestore {
+        uint16_t mWord = 0;
+        ZrVector4 mPos{0.0f, 0.0f, 0.0f, 0.0f};
+        ZrVector4 mTarget{0.0f, 0.0f, 0.0f, 0.0f};
+        uint8_t mFlag = 0;
+    };
+    /// A pausable play-time clock.
+    struct PlayClock {
+        uint32_t mPauseFlags = 0;
+        uint64_t mLastFrame = 0;
+        uint64_t mFrames = 0;
+    };
+
+    bool mInit = false;
+    uPlayer* mpPlayer = nullptr;
+    PendingDrop mPendingDrop;
+    cUnit* mpAltTarget = nullptr;
+    cUnit* mpCamera = nullptr;
+    cUnit* mpCameraBoss = nullptr;
+    cUnit* mpDemo = nullptr;
+    uFade* mpFade = nullptr;
     int32_t mMissionNo = 0;
+    int32_t mRoomNo = 998;
+    ZrVector3 mRoomWind;
+    uint32_t mRoomWindType = 0;
+    float mRoomWindTurbulence = 0.0f;
     int32_t mOrbCount = 0;
     int32_t mOrbCount2 = 0;
+    int32_t mOrbMissionGet = 0;
+    int32_t mOrbMissionAll = 0;
+    bool mSealingFlag = false;
+    bool mSealSnatchJump = false;
+    bool mSnatchJumpCamera = false;
+    bool mEventBattleFlag = false;
+    bool mTimeSlowFlag = false;
+    bool mDisableSoftReset = false;
+    bool mSecretMissionFlag = false;
+    bool mSecretMissionStart = false;
+    int32_t mSecretMissionNo = -1;
+    bool mSecretClearFlag = false;
+    cUnit* mpDemoScheduler = nullptr;
+    bool mFinishDemoFlag = false;
+    bool mDemoFlag30FPS = false;
+    float mEnemyDifficulty = 500.0f;
+    int32_t mContinueCount = 0;
+    int32_t mHellGoldOrbCnt = 3;
+    int32_t mCampaignNo = 0;
+    /// Kills within one 60-frame window.
+    struct KillChain {
+        int32_t mCount = 0;
+        float mTimer = 60.0f;
+        bool mActive = false;
+        bool mDone = false;
+    };
+    KillChain mKillChain;
+    int32_t mGameDifficulty = 1;
+    int32_t mGameMode = 0;
+    int32_t mFadeNo = 0;
+    float mOrbMissionRatio = 0.0f;
+    int32_t mResourceNameNum = -1;
+    cUnit* mpNativeDaemarTbl[ENEMY_TABLE_NUM] = {};
+    cUnit* mpArtificialDaemarTbl[ENEMY_TABLE_NUM] = {};
+    cUnit* mpAllDaemarTbl[ENEMY_TABLE_NUM] = {};
+    uint32_t NativeDaemarNum = 0;
+    uint32_t ArtificialDaemarNum = 0;
+    uint32_t AllDaemarNum = 0;
+    uint64_t mMissionFlag = 0;
+    uint64_t mAchievementCopy = 0; ///< the saved achievement bits, copied when a save is loaded
+    uint32_t mMissionMarks[28] = {}; ///< 112 bytes of library marks
+    bool mAreaDemoDigest = false;
+    bool mSecretTimerOn = true;
+    bool mSecretCounterOn = true;
+    bool mSecretPlayerDamage = false;
+    bool mSecretEnemyDamage = false;
+    float mSecretTimer = 0.0f;
+    int32_t mSecretCtrNumerator = 0;
+    int32_t mSecretCtrDenominator = 0;
+    int32_t mSecretJustGuardCtr = 0;
+    int32_t mSecretBusterCtr = 0;
+    float mVigilIncrementTime = 0.0f;
+    float mVigilStylishTime = 0.0f;
+    uint64_t mSystemTimerSave = 0;
+    PlayClock mPlayClock;
+    float mDisablePowerUpTimer = 0.0f;
+    Em025Info mEm025HeadDemo;
+    Em025Info mEm025ZirUrir;
+    int32_t mKeyItemFlag = 0;
+    uint32_t mCharaAbility[66] = {}; ///< the playing character's ability block of the save
+    int32_t mBattleStateReq = 0;
+    uint32_t mDaemarHunterPoint = 0;
+    cUnit* mpNowLoading = nullptr;
+    cUnit* mpParentNowLoading = nullptr;
+    uint32_t mNowLoadingMode = 0;
+    cUnit* mpLoadMessage = nullptr;
     bool mTurboMode = false;
     bool mTurboCancel = false;
-    bool mSaveRequest = false;       ///< a save of slot 0 is wanted
-    bool mProgressResetFlag = false; ///< progress was cleared while debug switch 191 was on
     LinePause mLinePause;
-    uint64_t mAchievementFlag = 0;
-    // --- end of the save system's block ------------------------------------------------
-
+    bool mSaveRequest = false;
+    bool mProgressResetFlag = false;
+    CameraRestore mCameraRestore;
     int32_t mOptTextureResolution = 1; ///< 0 to 2
     int32_t mOptQuality = 1;           ///< 0 to 3
     int32_t mOptFrameRate = 2;         ///< 0 to 2
+    bool mBenchmarkLoop = false;
+    const char* mResourceNameList[RESOURCE_NAME_NUM] = {};
+    bool mEnemyNoDeathMode = false;
+    float mEnemyDeadSETimer[DEAD_SE_NUM] = {};
+    cUnit* mpEnemyDeadSEUnit[DEAD_SE_NUM] = {};
+    int32_t mEnemyDeadSELimitMax = 4;
+    cResource* mprScreenCapture = nullptr;
+    bool mFreezeDistortionResolveFlg = false;
+    bool mUseDrawPassControl = false;
+    bool mTinyMode = false;
+    bool mCollisionPushMulti = false;
+    int32_t mRedOrbUnitNum[3] = {};
+    int32_t mThunderHitNum = 0;
+    int32_t mThunderBallNum = 0;
 
 private:
     static uint32_t getFrameRateProperty(void* owner);
     static void setFrameRateProperty(void* owner, uint32_t value);
+    static float getDemoMaxFpsProperty(void* owner);
+    static void setDemoMaxFpsProperty(void* owner, float value);
+    /// Ends the current fade and makes a new one of `kind` on the fade line.
+    bool replaceFade(uint8_t kind, float frames);
+    /// Puts `unit` on `line` of the unit system; deletes it and answers false when the
+    /// unit system is missing or refuses it.
+    static bool placeUnit(uint32_t line, cUnit* unit);
 
+    cUnitWatch mBoss;
     bool mbFrameRateRequest = false;
     float mFrameRateRequest = 60.0f;
     bool mbFrameWaitRequest = false;
     bool mFrameWaitRequest = false;
+    uint32_t mRefusedEnemyNum = 0;
 
     static sMediator* spInstance;
 };

@@ -122,6 +122,9 @@ void ZrPlatformPad::shutdown() {
         s = {};
     }
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+    // SDL keeps per-thread data (its error text) for threads it did not create, such as
+    // the game thread that runs the pads, until the thread gives it back.
+    SDL_TLSCleanup();
 }
 
 void ZrPlatformPad::update() {

@@ -10,6 +10,7 @@ struct OnlineState {
     std::vector<std::function<void()>> mQueue;
     bool mbRunning = false;
     bool mbFailInit = false;
+    std::string mGameLanguage = "english";
 };
 
 OnlineState& onlineState() {
@@ -61,4 +62,16 @@ void ZrPlatformOnline::setFailInit(bool fail) {
     OnlineState& s = onlineState();
     std::lock_guard<std::mutex> guard(s.mLock);
     s.mbFailInit = fail;
+}
+
+std::string ZrPlatformOnline::getGameLanguage() {
+    OnlineState& s = onlineState();
+    std::lock_guard<std::mutex> guard(s.mLock);
+    return s.mGameLanguage;
+}
+
+void ZrPlatformOnline::setGameLanguage(const char* name) {
+    OnlineState& s = onlineState();
+    std::lock_guard<std::mutex> guard(s.mLock);
+    s.mGameLanguage = name ? name : "";
 }

@@ -15,6 +15,7 @@
 //   ZrPlatformOnline::shutdown();
 
 #include <functional>
+#include <string>
 
 class ZrPlatformOnline {
 public:
@@ -30,6 +31,11 @@ public:
     /// Queues a callback for the next `runCallbacks`; dropped while the service is not
     /// running. Any thread.
     static void queueCallback(std::function<void()> callback);
+    /// The name of the language the user runs the game in, as the store names it
+    /// ("english", "german", ...). The local backend answers "english" unless set.
+    [[nodiscard]] static std::string getGameLanguage();
+    /// Sets the name `getGameLanguage` answers (the local backend's store setting; tests).
+    static void setGameLanguage(const char* name);
     /// Makes the next `init` calls fail (tests of the start-up failure path).
     static void setFailInit(bool fail);
 };

@@ -11,6 +11,7 @@ namespace {
 // Event types of the messages that the application posts itself.
 std::atomic<uint32_t> sFirstUserEvent{0};
 std::atomic<int32_t> sVideoUsers{0};
+std::atomic<uint32_t> sKeepDisplayOnCount{0};
 
 enum : uint32_t { EVENT_QUIT = 0, EVENT_WAKE = 1, EVENT_USER = 2, EVENT_NUM = 3 };
 
@@ -198,6 +199,15 @@ void ZrPlatformWindow::enableScreenSaver(bool on) {
         SDL_DisableScreenSaver();
     }
 }
+
+void ZrPlatformWindow::keepDisplayOn() {
+    sKeepDisplayOnCount.fetch_add(1, std::memory_order_relaxed);
+    // SDL has no call that only restarts the idle time, and its screen-saver calls belong
+    // to the thread of the video layer: while that layer runs SDL keeps the screen saver
+    // off by itself (unless `enableScreenSaver` allowed it), so the request is counted.
+}
+
+uint32_t ZrPlatformWindow::getKeepDisplayOnCount() { return sKeepDisplayOnCount.load(std::memory_order_relaxed); }
 
 void ZrPlatformWindow::showCursor(bool show) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);

@@ -88,6 +88,11 @@ public:
     [[nodiscard]] static const char* getLastError();
     /// Turns the screen saver on or off.
     static void enableScreenSaver(bool on);
+    /// Keeps the display from blanking for the screen saver's idle time from now (a
+    /// player using a pad touches neither mouse nor keyboard). Any thread; counted.
+    static void keepDisplayOn();
+    /// Requests made through `keepDisplayOn` since the program started.
+    [[nodiscard]] static uint32_t getKeepDisplayOnCount();
     /// Shows or hides the mouse cursor.
     static void showCursor(bool show);
     /// Lets the pointer leave the windows again.

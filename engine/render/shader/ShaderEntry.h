@@ -10,8 +10,13 @@
 // shader record's parameter values, bits 10-25 the global constant-buffer id
 // (constant buffers only), bits 26-31 the stage's slot.
 //
-// The shader system fills these from its packages; this is the least form the
-// executor reads.
+// The object list names, in order, the shader objects whose current values a
+// draw copies into its shader record (`cDraw::prepareShader`); its first
+// entries are the constant buffers, in the order of `mpConstantBufferIds`, so
+// that value i of the record is constant buffer i's data. Without an object
+// list the constant-buffer ids serve as one.
+//
+// The shader system fills these from its packages.
 
 #include "platform/gpu/ZrGpuDevice.h"
 
@@ -27,6 +32,8 @@ struct ShaderEntry {
     ZrGpuInputLayout* mpInputLayout = nullptr;
     const uint32_t* mpConstantBufferIds = nullptr; ///< low 12 bits: the id; i-th takes parameter value i
     uint32_t mConstantBufferNum = 0;
+    const uint32_t* mpObjectList = nullptr;    ///< object indices (low 12 bits) of the record's values
+    uint32_t mObjectNum = 0;
 
     [[nodiscard]] static uint32_t bindingNum(uint32_t count) { return count & 0xFF; }
     [[nodiscard]] static uint32_t samplerNum(uint32_t count) { return (count >> 8) & 0xFF; }

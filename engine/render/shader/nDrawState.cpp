@@ -134,10 +134,12 @@ BlendState::BlendState(const uint32_t* packed) : mpDevice(sRender::getDevice()) 
 
 BlendState::BlendState(const ZrGpuBlendDesc& desc) : mpDevice(sRender::getDevice()) {
     uint32_t enables = desc.mbAlphaToCoverage ? 0x100 : 0;
+    mFlags = desc.mbAlphaToCoverage ? 1 : 0;
     uint32_t masks[2] = {};
     for (uint32_t i = 0; i < 8; ++i) {
         mWriteMask[i] = desc.mWriteMask[i];
         enables |= uint32_t(desc.mbBlendEnable[i]) << i;
+        mFlags |= uint32_t(desc.mbBlendEnable[i]) << (i + 1);
         masks[i / 4] |= uint32_t(desc.mWriteMask[i]) << (i % 4 * 8);
     }
     stateKeyOf(*this, {enables, masks[0], masks[1], desc.mSrcBlend, desc.mDestBlend, desc.mBlendOp,

@@ -74,6 +74,9 @@ class BlendState : public Resource {
     ZrGpuDevice* mpDevice = nullptr;
     ZrGpuBlendState* mpState = nullptr;
     uint8_t mWriteMask[8] = {};
+    /// The first description word: bit 0 alpha to coverage (which the draw context hands
+    /// on in its shader flags), bits 1-8 blending of targets 0 to 7.
+    uint32_t mFlags = 0;
 };
 
 class DepthStencilState : public Resource {

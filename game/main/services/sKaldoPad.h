@@ -149,6 +149,8 @@ class sKaldoPad : public sPad {
     /// True while the game holds itself (`holdGame`).
     [[nodiscard]] virtual bool isGameHold() const { return mbGameHold; }
 
+    /// The view of the pad the player uses: the user view.
+    [[nodiscard]] int32_t getActivePad() const { return 0; }
     /// The bound pad; unbound: the first connected pad, else 0.
     [[nodiscard]] int32_t getUserPadId() const;
     /// The pressed-this-frame mask of view `index`; 0 beyond the views.

@@ -486,25 +486,25 @@ TEST_F(sCameraTest, ApplyWithCameraTileModeAndNoBlend) {
 }
 
 TEST_F(sCameraTest, ApplyWithoutCommandMemoryStillSetsTheCameraUp) {
-    cDraw draw;
-    draw.mCommandMemoryLeft = 0;
-    ASSERT_TRUE(mCamera->mViewport[0].apply(&draw));
-    EXPECT_EQ(draw.mpPrevCamera, nullptr);
-    EXPECT_EQ(callsOf(draw, cDraw::Call::SET_CAMERA).size(), 1u);
-
     // A page too small for the block is replaced by a new one; records never straddle pages.
     cDraw small;
-    small.mCommandMemoryLeft = 2 * cDraw::COMMAND_PAGE_SIZE;
     ASSERT_NE(small.allocCommandPage(1), nullptr);
     small.mpCmd = small.mpCmdEnd - 64;
     ASSERT_TRUE(mCamera->mViewport[0].apply(&small));
     ASSERT_NE(small.mpPrevCamera, nullptr);
-    EXPECT_EQ(small.mCommandMemoryLeft, 0u);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(small.mpPrevCamera) + 192, small.mpCmd);
-    // Exhausted once this page is full too.
+
+    // Pages come from the renderer's command memory. Once it is exhausted the camera is still
+    // set up, without a previous-camera block.
+    while (mRender->allocCommandMemory(1u << 20)) {
+    }
     small.mpCmd = small.mpCmdEnd - 64;
     EXPECT_TRUE(mCamera->mViewport[0].apply(&small));
     EXPECT_EQ(small.mpPrevCamera, nullptr);
+    cDraw draw;
+    ASSERT_TRUE(mCamera->mViewport[0].apply(&draw));
+    EXPECT_EQ(draw.mpPrevCamera, nullptr);
+    EXPECT_EQ(callsOf(draw, cDraw::Call::SET_CAMERA).size(), 1u);
 }
 
 /// The region key: reflected CRC-32 bit by bit, start all ones, no final inversion.

@@ -54,9 +54,9 @@ TEST(sSaveNeighboursTest, WorkRatesScaleTheFrameDeltaByTheirGroups) {
 TEST(sSaveNeighboursTest, TheHubRestoresMoveLinesButSeventeenOnRequest) {
     sUnit units(32, 64);
     sMediator hub;
-    hub.mLinePause.mPauseBit[3] = true;
-    hub.mLinePause.mSecondBit[3] = false;
-    hub.mLinePause.mPauseBit[17] = true;
+    hub.mLinePause.mPauseBits[3] = true;
+    hub.mLinePause.mSecondBits[3] = false;
+    hub.mLinePause.mPauseBits[17] = true;
     // Nothing happens without the request.
     hub.restoreMoveLines();
     EXPECT_FALSE(units.getLine(3).isPaused());
@@ -65,12 +65,14 @@ TEST(sSaveNeighboursTest, TheHubRestoresMoveLinesButSeventeenOnRequest) {
     EXPECT_FALSE(hub.mLinePause.mRestoreRequest);
     EXPECT_TRUE(units.getLine(3).isPaused());
     EXPECT_FALSE(units.getLine(3).isDrawn());
+    // One saved entry per line without 17: entry 17 is line 18's.
     EXPECT_FALSE(units.getLine(17).isPaused());
+    EXPECT_TRUE(units.getLine(18).isPaused());
     EXPECT_TRUE(units.getLine(4).isDrawn());
 
     // The save data's per-frame step asks for the restore every frame.
     sSave save;
-    hub.mLinePause.mPauseBit[3] = false;
+    hub.mLinePause.mPauseBits[3] = false;
     hub.mLinePause.mRestoreRequest = true;
     save.move();
     EXPECT_FALSE(units.getLine(3).isPaused());

@@ -1,0 +1,45 @@
+#include "engine/render/shader/rShader2.h"
+
+#include "engine/core/ZrLog.h"
+#include "engine/render/resource/nDrawResource.h"
+
+ZR_DTI_DEFINE(rShader2, cResource, 0)
+
+rShader2::rShader2() {
+    // Index 0 names no object.
+    mObject.emplace_back();
+}
+
+rShader2::~rShader2() {
+    for (Object& o : mObject) {
+        if (o.mpState) o.mpState->release();
+    }
+}
+
+uint32_t rShader2::addObject(const char* name, uint32_t kind) {
+    if (mObject.size() >= OBJECT_NUM) {
+        if (mRefusedNum++ == 0)
+            ZrLog::print("rShader2 : more than %u shader objects; the rest are left out.\n", OBJECT_NUM - 1);
+        return 0;
+    }
+    Object& o = mObject.emplace_back();
+    o.mName = name ? name : "";
+    o.mKind = kind;
+    return static_cast<uint32_t>(mObject.size() - 1);
+}
+
+void rShader2::setState(uint32_t index, nDraw::Resource* state) {
+    Object* o = getObject(index);
+    if (!o) return;
+    if (state && !state->tryAddRef()) state = nullptr;
+    if (o->mpState) o->mpState->release();
+    o->mpState = state;
+}
+
+rShader2::Object* rShader2::getObject(uint32_t index) {
+    return index != 0 && index < mObject.size() ? &mObject[index] : nullptr;
+}
+
+const rShader2::Object* rShader2::getObject(uint32_t index) const {
+    return index != 0 && index < mObject.size() ? &mObject[index] : nullptr;
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The shader object database ("mfx"): every technique, pass program, function,
+// constant buffer, parameter, state and input-layout description of the
+// renderer as one numbered object. The shader system binds it once at start
+// (`sShader2::bindObjects`) and from then on only reads it.
+//
+// Objects are held unpacked: index i of `mObject` is object index i (1 to
+// 4095; index 0 is never an object). An object's id is its index with the low
+// 20 bits of the CRC-32 of its name above it (`sShader2::getObjectId`).
+//
+// The file reader fills these structures; tests and tools fill them through
+// `addObject` and the fields:
+//
+//   rShader2 db;
+//   const uint32_t f = db.addObject("FLight", rShader2::KIND_FUNCTION);
+//   db.getObject(f)->mFunctionDep = {g};      // g: another function's index
+//   const uint32_t t = db.addObject("TMesh", rShader2::KIND_TECHNIQUE);
+//   db.getObject(t)->mPass.push_back({...});
+//
+// The state and input-layout objects (kinds 3-6, 9, 10) carry the draw object
+// that was made from their description, one reference owned by the database.
+
+#include "engine/io/cResource.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nDraw {
+class Resource;
+}
+
+class rShader2 : public cResource {
+    ZR_DTI_DECLARE(rShader2)
+
+    /// Object indices use 12 bits.
+    static constexpr uint32_t OBJECT_NUM = 4096;
+    /// Program stages of a pass: vertex, pixel, geometry and three further ones.
+    static constexpr uint32_t STAGE_NUM = 6;
+    /// The annotation type of a text.
+    static constexpr uint32_t ANNOTATION_STRING = 7;
+
+    /// Object kinds (bits 0-5 of the object's kind word).
+    enum Kind : uint32_t {
+        KIND_CONSTANT_BUFFER = 0,
+        KIND_PARAMETER = 1,
+        KIND_FUNCTION = 2,
+        KIND_SAMPLER = 3,
+        KIND_BLEND = 4,
+        KIND_DEPTH_STENCIL = 5,
+        KIND_RASTERIZER = 6,
+        KIND_TECHNIQUE = 7,
+        KIND_STRUCT = 8,
+        KIND_INPUT_LAYOUT = 9,
+        KIND_SAMPLER2 = 10,
+        KIND_NONE = 0xFF, ///< a missing object (its index names nothing)
+    };
+
+    /// One pass of a technique.
+    struct Pass {
+        uint32_t mProgram[STAGE_NUM] = {}; ///< program function ids: vertex, pixel, geometry, three more (0 none)
+        /// Bits 0-9 the index of the blend state object, 10-19 the rasterizer's, 20-31 the
+        /// depth-stencil's (0 none).
+        uint32_t mStateWord = 0;
+        std::string mName;
+    };
+
+    /// A named value attached to a function (the text of "ReferenceFunction" and kin).
+    struct Annotation {
+        std::string mName;
+        uint32_t mType = 0; ///< low 4 bits; ANNOTATION_STRING for a text
+        std::string mText;
+    };
+
+    struct Object {
+        std::string mName;
+        uint32_t mKind = KIND_NONE;
+        /// Constant buffers: the default contents, one word per 32-bit constant.
+        std::vector<uint32_t> mContents;
+        /// Functions: the function slots their code selects among, then the other slots
+        /// (parameters and buffers) it reads.
+        std::vector<uint16_t> mFunctionDep;
+        std::vector<uint16_t> mOtherDep;
+        std::vector<Annotation> mAnnotation;
+        /// Techniques: the passes, and whether the technique belongs to the area package.
+        std::vector<Pass> mPass;
+        bool mbArea = false;
+        /// States and input layouts: the draw object made from the description (owned).
+        nDraw::Resource* mpState = nullptr;
+    };
+
+    rShader2();
+    ~rShader2() override;
+    rShader2(const rShader2&) = delete;
+    rShader2& operator=(const rShader2&) = delete;
+
+    const char* getExtension() override { return "mfx"; }
+
+    /// Appends an object; returns its index, or 0 (nothing added, counted and printed once)
+    /// when all 4,095 indices are taken.
+    uint32_t addObject(const char* name, uint32_t kind);
+    /// Takes one reference of `state` as the draw object of object `index`.
+    void setState(uint32_t index, nDraw::Resource* state);
+    /// The object of `index`, or null (index 0, out of range).
+    [[nodiscard]] Object* getObject(uint32_t index);
+    [[nodiscard]] const Object* getObject(uint32_t index) const;
+    /// Object indices in use plus one (index 0 counts).
+    [[nodiscard]] uint32_t getObjectNum() const { return static_cast<uint32_t>(mObject.size()); }
+
+    /// The shader version every package must have been built with.
+    uint32_t mVersion = 0;
+
+private:
+    std::vector<Object> mObject;
+    uint32_t mRefusedNum = 0;
+};

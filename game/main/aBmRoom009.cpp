@@ -1,0 +1,3 @@
+#include "game/main/aBmRoom009.h"
+
+ZR_DTI_DEFINE(aBmRoom009, cArea, 0)

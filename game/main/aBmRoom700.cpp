@@ -1,0 +1,3 @@
+#include "game/main/aBmRoom700.h"
+
+ZR_DTI_DEFINE(aBmRoom700, cArea, 0)

@@ -1,0 +1,3 @@
+#include "game/main/aInit.h"
+
+ZR_DTI_DEFINE(aInit, cArea, 0)

@@ -1,0 +1,3 @@
+#include "game/main/aMissionSelect.h"
+
+ZR_DTI_DEFINE(aMissionSelect, cArea, 0)

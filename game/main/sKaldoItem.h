@@ -1,0 +1,30 @@
+#pragma once
+// The item and orb-drop system.
+//
+// Stands in for the full system, which comes with its own subsystem: the
+// class, its type record and the calls the game's main system makes, each
+// logged once (engine/core/ZrStandIn.h).
+
+#include "engine/app/cSystem.h"
+
+#include <cstdint>
+
+class sKaldoItem : public cSystem {
+    ZR_DTI_DECLARE(sKaldoItem)
+
+    /// Publishes the instance.
+    sKaldoItem();
+    ~sKaldoItem() override;
+
+    /// The one instance, or null.
+    [[nodiscard]] static sKaldoItem* getInstance() { return spInstance; }
+
+    /// The per-frame step: no work yet.
+    void move() override;
+
+    /// Releases what the system holds: nothing yet.
+    void clear() override;
+
+private:
+    static sKaldoItem* spInstance;
+};

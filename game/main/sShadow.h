@@ -1,0 +1,32 @@
+#pragma once
+// The shadow system: one instance, reached only through `getInstance`.
+//
+// Stands in for the renderer's shadow system until the lights-and-shadows code
+// brings it to engine/render, where it belongs: the class, its type record and
+// the calls the game's main system makes, each logged once
+// (engine/core/ZrStandIn.h).
+
+#include "engine/app/cSystem.h"
+
+#include <cstdint>
+
+class sShadow : public cSystem {
+    ZR_DTI_DECLARE(sShadow)
+
+    /// Keeps the light count and publishes the instance.
+    explicit sShadow(uint32_t lightNum = 64);
+    ~sShadow() override;
+
+    /// The one instance, or null.
+    [[nodiscard]] static sShadow* getInstance() { return spInstance; }
+
+    /// Releases what the system holds: nothing yet.
+    void clear() override;
+    /// Adds the system's menu entries: none yet.
+    void createMenu(ZrPropertyList* menu) override;
+
+    uint32_t mLightNum = 0;
+
+private:
+    static sShadow* spInstance;
+};
