@@ -1,3 +1,4 @@
+#include "engine/render/shader/nDrawInputLayout.h"
 #include "engine/render/shader/nDrawState.h"
 #include "platform/gpu/ZrGpuRecordingDevice.h"
 
