@@ -245,6 +245,21 @@ class sRender : public cSystem {
     /// Textures that found the pool full.
     [[nodiscard]] uint32_t getLostSharedTextureNum() const { return mLostSharedTextureNum; }
 
+    /// Records one textured quad with the fixed copy technique (`mCopyTechnique`) and triangle
+    /// strips into `draw`; the caller has bound the source texture and the copy shader's
+    /// parameters. Without `present` the viewport becomes `target` and the quad fills it;
+    /// with it the viewport is the whole back buffer, cleared to opaque black, and the quad
+    /// covers `mPresentRect`. Texture coordinates run over `source` in a texture of
+    /// `textureSize`. Without vertex memory the quad is not written, the rest still recorded.
+    void drawTexture(cDraw* draw, const Rect& target, const Rect& source, const Size& textureSize, uint32_t unused,
+                     bool present);
+    /// The four vertices (x, y, u, v; strip order top-left, bottom-left, top-right,
+    /// bottom-right) `drawTexture` writes.
+    void calcTextureQuad(const Rect& source, const Size& textureSize, bool present, float out[16]) const;
+    /// The copy technique's handle (its object in the shader database); the shader data
+    /// names it.
+    uint32_t mCopyTechnique = 0;
+
     struct SharedTexture {
         const char* mpOwner;
         const char* mpName;
