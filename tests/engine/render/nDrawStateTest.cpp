@@ -1,6 +1,7 @@
 #include "engine/render/shader/nDrawInputLayout.h"
 #include "engine/render/shader/nDrawState.h"
 #include "platform/gpu/ZrGpuRecordingDevice.h"
+#include "tests/engine/render/ZrRecordingDeviceTest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,7 @@
 
 namespace {
 
-/// Makes a recording device current for one test.
-class nDrawStateTest : public ::testing::Test {
-protected:
-    void SetUp() override { ZrGpuDevice::setCurrent(&mDevice); }
-    void TearDown() override {
-        EXPECT_EQ(mDevice.getLiveObjectNum(), 0u) << "device objects left behind";
-        EXPECT_EQ(mDevice.getErrorNum(), 0u) << "a call the device refused";
-        ZrGpuDevice::setCurrent(nullptr);
-    }
-    ZrGpuRecordingDevice mDevice;
-};
+class nDrawStateTest : public ZrRecordingDeviceTest {};
 
 /// An element word: type, component count, first source, byte offset, per instance.
 uint32_t stateTestElement(uint32_t type, uint32_t count, uint32_t first, uint32_t offset, bool instance = false) {

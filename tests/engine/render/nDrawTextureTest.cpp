@@ -3,6 +3,7 @@
 #include "engine/render/sRender.h"
 #include "engine/render/shader/nDrawTexture.h"
 #include "platform/gpu/ZrGpuRecordingDevice.h"
+#include "tests/engine/render/ZrRecordingDeviceTest.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,7 @@
 
 namespace {
 
-/// Makes a recording device current for one test.
-class nDrawTextureTest : public ::testing::Test {
-protected:
-    void SetUp() override { ZrGpuDevice::setCurrent(&mDevice); }
-    void TearDown() override {
-        EXPECT_EQ(mDevice.getLiveObjectNum(), 0u) << "device objects left behind";
-        EXPECT_EQ(mDevice.getErrorNum(), 0u) << "a call the device refused";
-        ZrGpuDevice::setCurrent(nullptr);
-    }
-    ZrGpuRecordingDevice mDevice;
-};
+class nDrawTextureTest : public ZrRecordingDeviceTest {};
 
 TEST_F(nDrawTextureTest, LevelCountsAndPitches) {
     EXPECT_EQ(nDraw::Texture::calcLevelCount(1), 1u);
