@@ -261,6 +261,12 @@ TEST_F(nDrawTextureTest, CompatibilityComparesTheDescriptionButNotDecodeOrSample
     a->release();
 }
 
+/// The width of a texture's device texture as the device has it.
+uint32_t textureTestDeviceWidth(ZrGpuRecordingDevice& device, const nDraw::Texture* t) {
+    const ZrGpuTextureDesc* d = device.getDesc(t->getDeviceTexture());
+    return d ? d->mWidth : 0;
+}
+
 TEST(nDrawTexturePoolTest, EqualPooledTexturesShareOneDeviceTexture) {
     ZrGpuRecordingDevice device;
     ZrGpuDevice::setCurrent(&device);
@@ -310,6 +316,54 @@ TEST(nDrawTexturePoolTest, EqualPooledTexturesShareOneDeviceTexture) {
         delete closing;
         fresh->release();
         EXPECT_EQ(render.getSharedTextureNum(), 0u);
+    }
+    EXPECT_EQ(device.getLiveObjectNum(), 0u);
+    ZrGpuDevice::setCurrent(nullptr);
+}
+
+TEST(nDrawTexturePoolTest, DeviceResetsRemakeTargetsAndTheirSharers) {
+    ZrGpuRecordingDevice device;
+    ZrGpuDevice::setCurrent(&device);
+    {
+        sRender render;
+        render.mScreenSize = {1280, 720};
+        // A half-screen target and a texture sharing it; a depth target.
+        const uint32_t flags = nDraw::Texture::FLAG_SCREEN_RELATIVE;
+        auto* half = (new nDraw::Texture())->initTexture2D(640, 360, 1, 1, 7, 2, flags, nullptr);
+        auto* sharer = (new nDraw::Texture())->initTexture2D(640, 360, 1, 1, 7, 2, flags, nullptr, half);
+        ASSERT_EQ(sharer->getShared(), half);
+        EXPECT_EQ(half->getRefCount(), 2);
+        EXPECT_FLOAT_EQ(half->getScreenScaleX(), 0.5f);
+
+        // Dropped: nothing of either is left on the device, descriptions kept.
+        for (nDraw::Texture* t : {sharer, half}) {
+            t->releaseDeviceObjects();
+            t->mbLost = true;
+        }
+        EXPECT_EQ(half->getDeviceTexture(), nullptr);
+        EXPECT_EQ(half->getTargetViewNum(), 0u);
+        EXPECT_EQ(sharer->getShaderView(), nullptr);
+
+        // Restored on a larger screen, the sharer first: it restores the shared one, which
+        // takes the new screen size, then takes its objects anew.
+        render.mScreenSize = {1920, 1080};
+        sharer->restoreDeviceObjects();
+        sharer->mbLost = false;
+        EXPECT_FALSE(half->mbLost);
+        ASSERT_NE(half->getDeviceTexture(), nullptr);
+        EXPECT_EQ(half->getWidth(), 960u);
+        EXPECT_EQ(half->getHeight(), 540u);
+        EXPECT_EQ(sharer->getWidth(), 960u);
+        EXPECT_EQ(sharer->getDeviceTexture(), half->getDeviceTexture());
+        ASSERT_EQ(sharer->getTargetViewNum(), 1u);
+        EXPECT_EQ(sharer->getTargetView(0)->getWidth(), 960u);
+        EXPECT_EQ(textureTestDeviceWidth(device, half), 960u);
+        // A second restore changes nothing.
+        half->restoreDeviceObjects();
+        EXPECT_EQ(sharer->getDeviceTexture(), half->getDeviceTexture());
+        sharer->release();
+        half->release();
+        EXPECT_EQ(device.getErrorNum(), 0u);
     }
     EXPECT_EQ(device.getLiveObjectNum(), 0u);
     ZrGpuDevice::setCurrent(nullptr);
