@@ -275,6 +275,7 @@ sRender::~sRender() {
         if (d.mpBackBuffer) d.mpBackBuffer->release();
         d.mpBackBuffer = nullptr;
     }
+    releaseSharedTextures();
     // No frame is rendered any more: whatever waited for one goes now.
     lock();
     for (nDraw::Resource* r : mDeferredRelease) delete r;
@@ -620,7 +621,11 @@ void sRender::createTargets() {
         ZrGpuRenderTargetView* pview = nullptr;
         checkResult(mpDevice->createRenderTargetView(ptex, rtvdesc, &pview),
                     "getDevice()->CreateRenderTargetView(ptex,&rtvdesc,&pview)");
-        if (pview) d.mpBackBuffer = new nDraw::RenderTargetView(mpDevice, pview, ptex, 0, false);
+        ZrGpuTextureDesc bufferDesc;
+        mpDevice->getTextureDesc(ptex, &bufferDesc);
+        if (pview)
+            d.mpBackBuffer = new nDraw::RenderTargetView(mpDevice, pview, ptex, bufferDesc.mWidth, bufferDesc.mHeight,
+                                                         mSRGBEnable);
         // The chain keeps its buffer; the view looks at it from here on.
         mpDevice->release(ptex);
     }
