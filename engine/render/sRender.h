@@ -378,7 +378,10 @@ private:
     /// Runs `execute` on this thread and times it.
     void executeTimed();
     void presentAll(uint32_t interval);
+    /// Deletes the deferred releases whose frame has passed.
     void collectGarbage();
+    /// Deletes every deferred release (no frame is rendered any more).
+    void deleteDeferred();
     void unmapTemp();
 
     void beginExecute(ExecuteContext& c);

@@ -243,4 +243,26 @@ TEST_F(nDrawScenePoolTest, AReleasedSharedTargetIsNotHandedOutAgain) {
     EXPECT_EQ(mDevice.getErrorNum(), 0u) << ::testing::PrintToString(mDevice.getErrors());
 }
 
+TEST_F(nDrawScenePoolTest, ATargetLetGoWhileItsSharerIsCollectedWaitsForItsOwnFrame) {
+    start(false);
+    const uint32_t live = mDevice.getLiveObjectNum();
+    Texture* shared = scenePoolGBuffer(16, 16);
+    Texture* sharer = scenePoolGBuffer(16, 16);
+    ASSERT_EQ(sharer->getShared(), shared);
+    cDraw* d = mRender->getDraw();
+    frame([&] { d->setRenderTarget(sharer->getTargetView(), nullptr, 0); });
+    sharer->release();
+    ASSERT_EQ(mRender->getDeferredReleaseNum(), 1u);
+    shared->release(); // the pool and the sharer hold it
+    // Bound in every frame until the collection of the sharer lets go of it, in a frame
+    // that still uses it: it must wait in the deferred list, not be lost from it.
+    for (uint32_t i = 0; i < 8 && mRender->getSharedTextureNum() != 0; ++i)
+        frame([&] { d->setRenderTarget(shared->getTargetView(), nullptr, 0); });
+    ASSERT_EQ(mRender->getSharedTextureNum(), 0u);
+    EXPECT_EQ(mRender->getDeferredReleaseNum(), 1u);
+    mRender->purge();
+    EXPECT_EQ(mRender->getDeferredReleaseNum(), 0u);
+    EXPECT_EQ(mDevice.getLiveObjectNum(), live);
+}
+
 } // namespace
