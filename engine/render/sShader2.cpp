@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <strings.h>
 
@@ -79,6 +80,7 @@ sShader2::sShader2() {
 }
 
 sShader2::~sShader2() {
+    releaseCompiled();
     releaseObjects();
     if (spInstance == this) spInstance = nullptr;
 }
@@ -368,9 +370,109 @@ void sShader2::setPackage(uint32_t slot, rShaderPackage* package) {
 }
 
 bool sShader2::addConflictKey(uint32_t keyLow) {
-    if (mConflict.size() >= CONFLICT_NUM) return false;
-    if (std::find(mConflict.begin(), mConflict.end(), keyLow) == mConflict.end()) mConflict.push_back(keyLow);
+    if (std::find(mConflict.begin(), mConflict.end(), keyLow) != mConflict.end()) return true;
+    if (mConflict.size() >= CONFLICT_NUM) {
+        if (mConflictOverflowNum++ == 0)
+            ZrLog::print("sShader2 : more than %u conflicting low key words; the rest are searched by low word.\n",
+                         CONFLICT_NUM);
+        return false;
+    }
+    mConflict.push_back(keyLow);
     return true;
+}
+
+void sShader2::setCommonPackage(rShaderPackage* package, uint32_t slot) {
+    if (slot >= PACKAGE_NUM - PACKAGE_COMMON) return;
+    rShaderPackage*& held = mpPackage[PACKAGE_COMMON + slot];
+    if (held == package) return;
+    // Nothing the frame in flight still draws with may go.
+    if (sRender* render = sRender::getInstance()) {
+        render->flushFrame();
+        render->purge();
+    }
+    held = package;
+    checkHashConflicts();
+}
+
+namespace {
+
+/// Two compiled shaders that bind the same: flags, stage counts and object lists.
+bool shaderEntriesEqual(const ShaderEntry& a, const ShaderEntry& b) {
+    if (a.mFlags != b.mFlags || a.mObjectNum != b.mObjectNum) return false;
+    for (uint32_t s = 0; s < ShaderEntry::STAGE_NUM; ++s) {
+        if (a.mStageCount[s] != b.mStageCount[s]) return false;
+    }
+    return a.mObjectNum == 0 || std::equal(a.mpObjectList, a.mpObjectList + a.mObjectNum, b.mpObjectList);
+}
+
+bool packageHoldsLowWord(const rShaderPackage& p, uint32_t low) {
+    for (uint32_t n = p.getBucketHead(low); n != 0; n = p.getNode(n).mNext) {
+        if (p.getNode(n).mKeyLow == low) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void sShader2::checkHashConflicts() {
+    mConflict.clear();
+    mDuplicatedShader = 0;
+    auto addConflict = [this](uint32_t low) {
+        if (std::find(mConflict.begin(), mConflict.end(), low) != mConflict.end()) return;
+        if (addConflictKey(low)) ZrLog::printInfo("sShader2: [REPT]32bit hash conflict(%lx)\n", (unsigned long)low);
+    };
+    for (uint32_t ia = 0; ia < PACKAGE_NUM; ++ia) {
+        const rShaderPackage* a = mpPackage[ia];
+        if (!a) continue;
+        for (uint32_t bucket = 0; bucket < rShaderPackage::BUCKET_NUM; ++bucket) {
+            for (uint32_t n = a->getBucketHead(bucket); n != 0; n = a->getNode(n).mNext) {
+                const rShaderPackage::Node& node = a->getNode(n);
+                const ShaderEntry* mine = a->getNodeEntry(n);
+                for (uint32_t ib = 0; ib < PACKAGE_NUM; ++ib) {
+                    const rShaderPackage* b = mpPackage[ib];
+                    if (!b || ib == ia) continue;
+                    if (const ShaderEntry* theirs = b->findShader32(node.mKeyLow)) {
+                        if (mine && shaderEntriesEqual(*mine, *theirs)) {
+                            ++mDuplicatedShader;
+                            continue;
+                        }
+                        ZrLog::print("sShader2: [WRN]32bit hash conflict(%lx)[%s vs %s]\n", (unsigned long)node.mKeyLow,
+                                     a->getPath(), b->getPath());
+                        if (b->findShader64(node.mKeyLow, node.mKeyHigh))
+                            ZrLog::print("sShader2: [CRITICAL_ERR]64bit hash conflict(%llx)[%s vs %s]\n",
+                                         (unsigned long long)((uint64_t(node.mKeyHigh) << 32) | node.mKeyLow),
+                                         a->getPath(), b->getPath());
+                        addConflict(node.mKeyLow);
+                    } else if (packageHoldsLowWord(*b, node.mKeyLow)) {
+                        addConflict(node.mKeyLow);
+                    }
+                }
+            }
+        }
+    }
+}
+
+bool sShader2::clearShader() {
+    namespace fs = std::filesystem;
+    // The tree to delete: "<cache>/sc/<platform>". A relative or empty cache folder, or the
+    // root, would put it where nothing of ours lies.
+    const fs::path cache(mShaderCacheFolder);
+    std::error_code error;
+    bool safe = !mShaderCacheFolder.empty() && cache.is_absolute() && cache.relative_path() != fs::path();
+    const fs::path tree = cache / "sc" / getPlatformName(-1);
+    // No element of the way may be a link: it would send the deletion elsewhere.
+    for (fs::path p = tree; safe && p != p.root_path(); p = p.parent_path()) {
+        if (fs::is_symlink(fs::symlink_status(p, error))) safe = false;
+    }
+    if (!safe) {
+        ZrLog::print("sShader2 : ClearShader refused: the cache folder \"%s\" is not an absolute folder path free of "
+                     "links.\n", mShaderCacheFolder.c_str());
+        return false;
+    }
+    // remove_all removes links inside the tree and never follows them.
+    const bool removed = fs::remove_all(tree, error) != static_cast<std::uintmax_t>(-1) && !error;
+    releaseCompiled();
+    return removed;
 }
 
 const ShaderEntry* sShader2::findShader64(uint32_t keyLow, uint32_t keyHigh) const {
@@ -513,7 +615,7 @@ const ShaderEntry* sShader2::getShader(uint32_t technique, uint32_t pass, Param*
 // --- the "[SHADERKEY]" report ----------------------------------------------------------------
 
 std::string sShader2::formatShaderKey(uint32_t technique, uint32_t pass, const Param* table, const uint32_t layout[4],
-                                      uint32_t encoding) const {
+                                      uint32_t encoding, const char* area) const {
     const uint32_t index = technique & 0xFFF;
     const rShader2::Object* t = mpDatabase && index < mObjectNum ? mpDatabase->getObject(index) : nullptr;
     if (!t || t->mKind != rShader2::KIND_TECHNIQUE || pass >= t->mPass.size()) return std::string();
@@ -560,7 +662,7 @@ std::string sShader2::formatShaderKey(uint32_t technique, uint32_t pass, const P
     text.reserve(512 + 4 * entries.size());
     char buffer[512];
     std::snprintf(buffer, sizeof(buffer), "[SHADERKEY]:%s\\%s:%08x%08x-%04x-%04x-%04x:%s-%d:%08x-%08x-%08x-%08x:%08x",
-                  getPlatformName(-1), t->mbArea && !mAreaName.empty() ? mAreaName.c_str() : "root", high, low,
+                  getPlatformName(-1), area ? area : t->mbArea && !mAreaName.empty() ? mAreaName.c_str() : "root", high, low,
                   kShaderKeyDescVersion, uint32_t(kShaderKeyDescHead + 8 * entries.size()), uint32_t(entries.size()),
                   t->mName.c_str(), int(pass), layout[0] & ~0xFFFu, layout[1] & ~0xFFFu, layout[2] & ~0xFFFu,
                   layout[3] & ~0xFFFu, encoding);
@@ -593,9 +695,9 @@ sShader2::ListRecord sShader2::getShaderListRecord(uint32_t i) {
 void sShader2::setDynamicShaderLoading(bool on) {
     if (on == mbDynamicShaderLoading) return;
     mbDynamicShaderLoading = on;
-    // The list holds no compiled shader of its own yet (cache files are not read), only
-    // the keys reported missing: forgetting them reports them again.
+    // Compiled shaders go with their records; keys reported missing are reported again.
     lock();
+    for (ListRecord& r : mShaderList) releaseHolder(r);
     mShaderList.clear();
     unlock();
 }

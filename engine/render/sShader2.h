@@ -38,7 +38,10 @@ class rShader2;
 class rShaderPackage;
 class ZrGpuBuffer;
 class ZrGpuDevice;
+class ZrGpuObject;
+class ZrGpuShader;
 struct ShaderEntry;
+struct ShaderKeyDesc;
 
 class sShader2 : public cSystem {
     ZR_DTI_DECLARE(sShader2)
@@ -162,14 +165,96 @@ class sShader2 : public cSystem {
     /// The "[SHADERKEY]" text of a pass's key: where it belongs, the key, the technique
     /// and pass, the layouts, the encoding and every slot the key depends on.
     [[nodiscard]] std::string formatShaderKey(uint32_t technique, uint32_t pass, const Param* table,
-                                              const uint32_t layout[4], uint32_t encoding) const;
+                                              const uint32_t layout[4], uint32_t encoding,
+                                              const char* area = nullptr) const;
+
+    // --- key descriptions of shader cache files ------------------------------------------
+
+    /// Checks a remapped description against the bound database: its layouts name objects
+    /// with a default value, its technique is one and has the pass, and the key of the pass
+    /// under the default table with the description's entries applied is the stored key.
+    /// False with the reason printed.
+    [[nodiscard]] bool verifyKeyDesc(const ShaderKeyDesc& desc) const;
+    /// The five words of the version digest of the objects the description depends on, for
+    /// platform `platform`. False (words 0) when the version lists nest too deep.
+    [[nodiscard]] bool calcVersionDigest(const ShaderKeyDesc& desc, uint32_t out[5], uint32_t platform) const;
+    /// The "[SHADERKEY]" text of a description, with `area` as the area part.
+    [[nodiscard]] std::string formatKeyDesc(const ShaderKeyDesc& desc, const char* area) const;
 
     // --- packages and lists (game thread, between frames) -------------------------------
 
     /// Puts `package` (not owned) into slot `slot` (`PackageSlot`); null empties it.
     void setPackage(uint32_t slot, rShaderPackage* package);
-    /// Enters a low key word that different keys share; false when the list is full.
+    /// Enters a low key word that different keys share; false when the list is full
+    /// (counted, printed once).
     bool addConflictKey(uint32_t keyLow);
+    /// Installs common package `slot` (0-3; not owned, null empties it). The same package
+    /// again changes nothing; otherwise the frame in flight is finished and purged first,
+    /// and the conflict scan runs after.
+    void setCommonPackage(rShaderPackage* package, uint32_t slot);
+    /// The conflict scan over the loaded packages: a key of one package whose low word
+    /// another package answers is a duplicate when both compiled shaders are equal
+    /// (`mDuplicatedShader`), else a conflict that is printed; low words that cannot be
+    /// searched alone go to the conflict list.
+    void checkHashConflicts();
+    /// Low words refused because the conflict list was full.
+    [[nodiscard]] uint32_t getConflictOverflowNum() const { return mConflictOverflowNum; }
+    [[nodiscard]] uint32_t getConflictNum() const { return static_cast<uint32_t>(mConflict.size()); }
+    // --- compiled shaders and the device-object cache (under the system lock) ----------
+
+    /// Records of the device-object cache.
+    static constexpr uint32_t DEVICE_CACHE_NUM = 8192;
+    /// Binding words one stage's reflection may give.
+    static constexpr uint32_t BINDING_NUM = 512;
+    /// Kinds of device-object cache records (bit 31 of the kind word: an area object).
+    enum CacheKind : uint32_t { CACHE_VERTEX = 1, CACHE_PIXEL = 2, CACHE_GEOMETRY = 3, CACHE_INPUT_LAYOUT = 4 };
+    /// A stage record: byte-code size in bits 10-31 of the first word (0: no program), the
+    /// program's identity hash, the byte code (our device's shader blob).
+    struct StageRecord {
+        uint32_t mSizeWord = 0;
+        uint32_t mHash = 0;
+        const uint8_t* mpCode = nullptr;
+        [[nodiscard]] uint32_t getSize() const { return mSizeWord >> 10; }
+    };
+    /// A record of the device-object cache.
+    struct CacheRecord {
+        ZrGpuObject* mpObject = nullptr;
+        uint32_t mKind = 0;
+        uint32_t mHash = 0;
+    };
+    /// The device shader of a stage record through the cache: one with the same identity
+    /// and area flag is shared, else one is made and entered. Null for no byte code, a
+    /// failed creation, or a full cache (refused, counted, printed once).
+    [[nodiscard]] ZrGpuShader* getStageShader(uint32_t kind, const StageRecord& record, bool area);
+    /// Reflects one stage's blob: every constant buffer, sampler and texture it binds is
+    /// entered once in `objects` (by name among the database's objects) and, samplers, then
+    /// textures, then constant buffers, given a binding word (list position, object index,
+    /// bind point) in `bindings`; the count word (total, samplers, textures, buffers) goes
+    /// to `count`. For the pixel stage the discard, depth and target bits go to `flags`.
+    /// False for byte code that is not a readable blob, or past `BINDING_NUM` words.
+    bool reflectStage(const StageRecord& record, uint32_t stage, std::vector<uint32_t>& objects,
+                      std::vector<uint32_t>& bindings, uint32_t* count, uint32_t* flags);
+    /// Builds the compiled shader of a key from its stage records (shaders shared through
+    /// the cache) and enters it in the shader list (kind 5, bit 31 the area flag). Null when
+    /// a stage cannot be reflected or the list is full.
+    const ShaderEntry* createShader(uint32_t keyLow, uint32_t keyHigh, const StageRecord& vertex,
+                                    const StageRecord& geometry, const StageRecord& pixel, bool area);
+    [[nodiscard]] uint32_t getDeviceCacheNum() const { return static_cast<uint32_t>(mDeviceCache.size()); }
+    [[nodiscard]] uint32_t getDeviceCacheOverflowNum() const { return mDeviceCacheOverflowNum; }
+    /// Releases a record's object by kind (a device object for kinds 1-4, a compiled shader
+    /// for kind 5) and clears it, keeping bit 31 of the kind word.
+    void releaseHolder(CacheRecord& record);
+    void releaseHolder(ListRecord& record);
+
+    /// "ClearShader": deletes the shader cache files of this platform, the tree
+    /// "<mShaderCacheFolder>/sc/<platform>", and forgets the shader list. The folder must be
+    /// an absolute path of a folder that is not the root, and no element of the tree's path
+    /// may be a link; otherwise nothing is deleted (printed). Links inside the tree are
+    /// removed, never followed. False when nothing was deleted.
+    bool clearShader();
+    /// The resource system's cache folder that "ClearShader" empties ("" until set: then
+    /// "ClearShader" deletes nothing).
+    std::string mShaderCacheFolder;
     [[nodiscard]] uint32_t getShaderListNum();
     [[nodiscard]] ListRecord getShaderListRecord(uint32_t i);
     /// Shader-list records refused because the list was full, and keys refused because
@@ -251,6 +336,8 @@ private:
     struct KeyWords;
 
     void releaseObjects();
+    /// The default table with the description's entries applied.
+    void applyKeyDesc(const ShaderKeyDesc& desc, std::vector<Param>& table) const;
     void buildObjectIndex();
     /// Collects the key words of pass `pass`; false when they do not fit.
     bool collectPassWords(KeyWords& words, const uint32_t program[2], const Param* table, const uint32_t layout[4],
@@ -291,6 +378,11 @@ private:
 
     rShaderPackage* mpPackage[PACKAGE_NUM] = {};
     std::vector<uint32_t> mConflict;
+    uint32_t mConflictOverflowNum = 0;
+    std::vector<CacheRecord> mDeviceCache; ///< under the system lock
+    uint32_t mDeviceCacheOverflowNum = 0;
+    /// Releases every record of the device-object cache and of the shader list.
+    void releaseCompiled();
     std::vector<ListRecord> mShaderList;   ///< under the system lock
     bool mbDynamicShaderLoading = false;
     uint32_t mDynamicShaderPickerIndex = 0;

@@ -178,8 +178,12 @@ void rSoundStreamRequest::copyFormat(uint32_t* dst, const rSoundSource* source) 
 }
 
 bool rSoundStreamRequest::save(ZrStream* stream) {
+    if (mTable.mRequestNum == 0) return true;
+    return write(stream);
+}
+
+bool rSoundStreamRequest::write(ZrStream* stream) {
     const uint32_t n = mTable.mRequestNum;
-    if (n == 0) return true;
     if (!stream || !stream->isWritable()) return false;
 
     // Layout: header, descriptors, records, padding to 16, tables, names.

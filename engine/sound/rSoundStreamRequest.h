@@ -73,6 +73,9 @@ class rSoundStreamRequest : public cResource {
     /// The table in its file layout, the format values of loaded sources taken from them;
     /// nothing (and true) without requests.
     bool save(ZrStream* stream) override;
+    /// The table in its file layout whatever its request count: a table without streams or
+    /// requests is the 56-byte header padded to 64 (the demo data's empty tables).
+    [[nodiscard]] bool write(ZrStream* stream);
     /// Releases the sources, frees the stream records and the image.
     void clear() override;
 

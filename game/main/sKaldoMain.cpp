@@ -45,7 +45,7 @@
 #include "game/main/sLockOnTargetMgr.h"
 #include "game/main/sMediator.h"
 #include "game/main/sProcessCtrl.h"
-#include "game/main/sShadow.h"
+#include "engine/render/scene/sShadow.h"
 #include "game/main/sStylishCount.h"
 #include "game/main/sWorkRate.h"
 #include "game/main/save/sPCSave.h"

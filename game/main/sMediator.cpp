@@ -106,6 +106,7 @@ void sMediator::createProperty(ZrPropertyList* list) {
                    ENEMY_TABLE_NUM);
     list->addField("EnemyList", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
     add("mMissionNo", P::TYPE_S32, &mMissionNo, P::ATTR_READONLY);
+    add("mScenario", P::TYPE_S32, &mScenario, P::ATTR_READONLY);
     add("mRoomNo", P::TYPE_S32, &mRoomNo, P::ATTR_READONLY);
     add("mRoomWindType", P::TYPE_U32, &mRoomWindType);
     add("mRoomWind", P::TYPE_VECTOR3, &mRoomWind);

@@ -228,6 +228,7 @@ class sMediator : public cSystem {
     cUnit* mpDemo = nullptr;
     uFade* mpFade = nullptr;
     int32_t mMissionNo = 0;
+    int32_t mScenario = 0; ///< play scenario: 0 Ravik and Solen, 1 Kaedric, 2 Vyra and Meriel
     int32_t mRoomNo = 998;
     ZrVector3 mRoomWind;
     uint32_t mRoomWindType = 0;

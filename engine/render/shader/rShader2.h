@@ -85,12 +85,30 @@ class rShader2 : public cResource {
         /// Techniques: the passes, and whether the technique belongs to the area package.
         std::vector<Pass> mPass;
         bool mbArea = false;
+        /// The object's version word, and (functions) the objects whose versions a shader
+        /// cache file's version digest takes before it.
+        uint32_t mVersionWord = 0;
+        std::vector<uint16_t> mVersionList;
         /// States and input layouts: the draw object made from the description (owned).
         nDraw::Resource* mpState = nullptr;
     };
 
+    static constexpr uint32_t MAGIC = 0x0058464D; // "MFX\0"
+    static constexpr uint16_t MAJOR = 53;
+    static constexpr uint16_t MINOR = 33;
+
     rShader2();
     ~rShader2() override;
+
+    /// Reads a database file ("mfx"): every offset, count and text is checked against the
+    /// file and the objects are unpacked into the structures above (the file's bytes are not
+    /// kept). False (message printed, the objects as before) for a bad file. The packed
+    /// descriptions of states and input layouts are checked but not made into draw objects
+    /// here.
+    bool load(ZrStream* stream) override;
+    /// The file bytes of the objects (the one writer of the layout; tests and the shader
+    /// tool use it). State and layout descriptions are written as zero words.
+    [[nodiscard]] std::vector<uint8_t> write() const;
     rShader2(const rShader2&) = delete;
     rShader2& operator=(const rShader2&) = delete;
 

@@ -194,6 +194,11 @@ TEST_F(rSoundStreamRequestTest, SavesTheLayoutWithTheFormatOfLoadedSources) {
     EXPECT_EQ(empty->getStreamNum(), 0u);
     EXPECT_EQ(empty->findRequest(0), nullptr);
     EXPECT_TRUE(rSoundStreamRequestSaved(empty).empty());
+    // The layout's writer still writes it whole: the header, padded to 16.
+    ZrMemoryStream whole(256, ZrMemoryStream::MODE_WRITE | ZrMemoryStream::MODE_EXPAND, nullptr);
+    ASSERT_TRUE(empty->write(&whole));
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(whole.getBuffer());
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + whole.tell()), makeStqr({}, {}));
     empty->release();
 }
 

@@ -1,4 +1,4 @@
-#include "game/main/sShadow.h"
+#include "engine/render/scene/sShadow.h"
 
 #include "engine/core/ZrStandIn.h"
 

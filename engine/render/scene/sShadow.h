@@ -2,9 +2,8 @@
 // The shadow system: one instance, reached only through `getInstance`.
 //
 // Stands in for the renderer's shadow system until the lights-and-shadows code
-// brings it to engine/render, where it belongs: the class, its type record and
-// the calls the game's main system makes, each logged once
-// (engine/core/ZrStandIn.h).
+// is built: the class, its type record and the calls the game's main system
+// makes, each logged once (engine/core/ZrStandIn.h).
 
 #include "engine/app/cSystem.h"
 

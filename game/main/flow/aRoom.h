@@ -1,0 +1,144 @@
+#pragma once
+// The room area: the deepest area of the game flow, one room of a mission
+// while the player is in it. Its parent is the mission area, so a room change
+// replaces only the room. Every per-room class (`aRoom000` .. `aRoom999`)
+// runs this code and adds its numbers and script tables.
+//
+// Load (last byte of `mRno`): 0 waits for the previous room's units; 1
+// requests the room archives; 2 waits for the fade and shows the now-loading
+// screen; 4 waits for the room archive; 5 runs the mission's room script and
+// the room's load script; 6 waits for the extra archives and ends loading.
+// Start places the player and sets the room up; each frame then runs the
+// routine of byte 0 of `mRno` (0 play, 2 room change) and, while the room is
+// not held, the play frame: mission script, event script (flags 31 and 30),
+// room-change check.
+//
+// Threads: the game thread; the event flags change under the area lock, since
+// stage gimmicks on job threads set and clear them.
+
+#include "engine/core/ZrVector.h"
+#include "engine/render/cArea.h"
+#include "game/main/flow/aMission.h"
+#include "game/main/flow/cRoomScript.h"
+
+#include <cstdint>
+#include <mutex>
+
+class aMission;
+class cEventHit;
+class cResource;
+class cUnit;
+
+class aRoom : public cArea {
+    ZR_DTI_DECLARE(aRoom)
+
+    static constexpr uint32_t EXTRA_ARCHIVE_NUM = 16;
+    static constexpr uint32_t ROOM_LINE_NUM = 18;
+    static const uint32_t kRoomLines[ROOM_LINE_NUM];
+    static const uint32_t kDemoLines[7];
+    /// Routines (byte 0 of `mRno`).
+    enum Routine : uint8_t { RNO_PLAY = 0, RNO_REQUEST = 1, RNO_CHANGE = 2, RNO_ITEM = 3, RNO_DEMO = 4,
+                             RNO_MESSAGE = 5, RNO_DEATH = 6, RNO_EVENT_PAUSE = 7 };
+    /// Player start without a room default.
+    static constexpr float DEFAULT_START_X = 1000.0f, DEFAULT_START_Y = 220.0f, DEFAULT_START_Z = 1000.0f;
+
+    aRoom();
+    /// Releases every archive the room still holds.
+    ~aRoom() override;
+
+    void createProperty(ZrPropertyList* list) override;
+    bool load() override;
+    void start() override;
+    void move() override;
+    void leave() override;
+    ZrDTI* getParentDTI() override { return &aMission::DTI; }
+    const char* getName() override { return "Dummy(Room)"; }
+
+    // --- per-room tables ----------------------------------------------------------------
+    virtual const uint8_t* getLoadScript() { return nullptr; }
+    virtual const uint8_t* getEventScript() { return nullptr; }
+    virtual const uint8_t* getScriptPlayerScript() { return nullptr; }
+    /// Name `index` of the room's name table; null outside it.
+    virtual const char* getScriptString(int32_t /*index*/) { return nullptr; }
+
+    // --- operations -------------------------------------------------------------------
+    /// The live room at level 3, or null.
+    static aRoom* getLiveRoom();
+    void setEventFlag(uint32_t bit);
+    void clearEventFlag(uint32_t bit);
+    [[nodiscard]] bool isEventFlag(uint32_t bit) const { return bit < 32 && (mEventFlag >> bit & 1u) != 0; }
+    /// Sets the draw bit of the room lines (which 0 or 3) or of lines 19-21 and the demo lines.
+    void setLineDraw(uint32_t mode, uint8_t which);
+    /// Sets the pause bit of the room lines (which 0 or 3) or of the demo lines.
+    void setLinePause(uint8_t pause, uint8_t which);
+    void setLinePauseFlag(uint8_t pause, uint8_t which) {
+        mPauseFlg = pause;
+        setLinePause(pause, which);
+    }
+    /// Archive `path` into the first free extra slot; false for a duplicate or with all 16 taken.
+    bool loadExtraArchive(const char* path);
+    void releaseExtraArchives();
+    /// Routine `rno` at the next move.
+    void setNextRno(uint8_t rno);
+    /// The play frame's event step: mission script, event script, flags 31 and 30.
+    void stepEvent();
+    /// Enters the room-change routine when the game area holds a request; true then.
+    bool checkRoomChange();
+    /// The room-change routine (one frame).
+    void changeRoom();
+    /// Room BGM track of stage or room `n`.
+    static int32_t getRoomBgmTrack(int32_t n) { return n - (n / 100) * 70 + 10; }
+    /// The room BGM track of this room in the current mission (mission 12 and 7 overrides).
+    int32_t chooseRoomBgmTrack() const;
+    /// The player start of entrance `door` (bit 7: position record door & 0x7F; else hit
+    /// record door) from the hit areas; false when the entrance names no record.
+    bool getEntrance(uint32_t door, ZrVector3& pos, float& angY, float& camAngY) const;
+
+    // --- fields -------------------------------------------------------------------------
+    uint32_t mRno = 0; ///< byte 0 the routine, byte 1 its sub-step, byte 3 the load step
+    int32_t mNo = -1;
+    int32_t mStageNo = -1;
+    uint8_t mNextRno = 255;
+    uint8_t mPauseFlg = 0;
+    uint8_t mTransFlg = 0;
+    uint8_t mTimeUpGameOverFlg = 0;
+    bool mDisablePauseMenu = false;
+    bool mCancelPanscan = false;
+    bool mPassSoundCtrl = true;
+    bool mCancelRoomCame = false;
+    float mTimer = 0.0f;
+    uint32_t mEventFlag = 0;
+    int32_t mMessageNo = -1;
+    int32_t mDemoNo = -1;
+    int32_t mDemoType = 0;
+    cResource* mpDemoArchive = nullptr;
+    cResource* mpExtraArchive[EXTRA_ARCHIVE_NUM] = {};
+    int32_t mGetDemoItemID = -1;
+    int32_t mRequestID = -1;
+    cResource* mpArchive = nullptr;
+    cResource* mpSubArchive = nullptr;
+    bool mRevive = false;
+    int32_t mLoadWaitTime = 1;
+    cEventHit* mpEventHit = nullptr;
+    cRoomScript mLoadScript;
+    cRoomScript mEventScript;
+    bool mIsPadConnected = false;
+    uint32_t mBgmStatus = 0;
+
+    static uint32_t Status;
+    static uint8_t mFadeInNo, mFadeOutNo, mFadeDemoOutNo, mFadeDemoInNo;
+    static bool mDisableNowLoading;
+
+private:
+    /// Requests "rom\room\st%03d" of `n`.
+    cResource* requestRoomArchive(int32_t n);
+    /// True when `r` is null or failed: reports it once (area and path) and drops it.
+    bool dropFailed(cResource*& r, int32_t n);
+    /// The start's player place, hit areas, script player and player unit.
+    void setupRoom();
+    /// Kills the units of the room lines and of lines 0, 3-6, 12, 26 and 31.
+    void killRoomUnits();
+    void playFrame();
+
+    std::mutex mAreaLock;
+};

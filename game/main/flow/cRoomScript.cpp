@@ -1,0 +1,136 @@
+#include "game/main/flow/cRoomScript.h"
+
+#include "engine/core/ZrRandom.h"
+#include "game/main/flow/aMission.h"
+#include "game/main/flow/aRoom.h"
+#include "game/main/flow/cEventHit.h"
+#include "game/main/sMediator.h"
+#include "game/main/sWorkRate.h"
+
+const uint8_t cRoomScript::kActionLength[ACTION_NUM] = {
+    4, 3, 3, 3, 2, 3, 2, 1, 17, 3, 2, 2, 3, 1, 2, 2,  // 0x00
+    2, 3, 3, 2, 1, 4, 2, 2, 2, 2, 3, 14, 3, 2, 1, 3,  // 0x10
+    3, 2, 2, 3, 3, 2, 2, 3, 3, 4, 4, 3, 2, 1, 3, 2,   // 0x20
+    2, 1, 2, 2, 1, 1, 1, 1, 1, 1, 1, 3, 1, 3, 1, 2,   // 0x30
+    3, 2, 1, 2, 4, 2, 1, 2, 2, 1, 2, 2, 2, 3, 2, 2,   // 0x40
+    1, 2, 2, 2, 2, 2, 1, 1, 2, 1, 1, 2, 2, 1, 3, 1,   // 0x50
+    2, 5, 1, 2, 2, 1, 1, 1, 1, 2, 2, 2, 3, 2, 2, 2,   // 0x60
+    1, 1, 25, 2, 3, 3, 4, 1, 1, 5, 17, 1, 2, 2, 3,    // 0x70
+};
+
+const uint8_t cRoomScript::kConditionLength[CONDITION_NUM] = {
+    2, 3, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 3, 1,   // 0x00
+    2, 2, 2, 2, 3, 1, 1, 3, 1, 2, 2, 1, 1, 1, 3, 2,   // 0x10
+    2, 1, 1, 2, 1, 2, 2, 2, 2, 5, 1, 2, 1, 1, 3, 1,   // 0x20
+    1,                                                // 0x30
+};
+
+bool cRoomScript::skipAction(const uint8_t*& pos) {
+    const uint8_t len = getActionLength(*pos);
+    if (len == 0) return false;
+    pos += len;
+    return true;
+}
+
+bool cRoomScript::skipCondition(const uint8_t*& pos) {
+    const uint8_t len = getConditionLength(*pos);
+    if (len == 0) return false;
+    pos += len;
+    return true;
+}
+
+int32_t cRoomScript::condition(const uint8_t*& pos) {
+    const uint8_t code = *pos;
+    const uint8_t len = getConditionLength(code);
+    if (len == 0) return -1;
+    const bool result = checkCondition(code, pos + 1);
+    pos += len;
+    return result ? 1 : 0;
+}
+
+bool cRoomScript::checkCondition(uint8_t code, const uint8_t* op) {
+    const sMediator* hub = sMediator::getInstance();
+    aMission* mission = aMission::getLiveMission();
+    aRoom* room = aRoom::getLiveRoom();
+    const cEventHit* hit = room ? room->mpEventHit : nullptr;
+    const uint8_t n = op[0];
+    switch (code) {
+    case 0x00: return hit && hit->isPlayerInArea(n);
+    case 0x01: return hub && hub->mRoomNo == readWord(op);
+    case 0x03: return room && room->isEventFlag(n);
+    case 0x04: return mission && mission->isEventFlag(n);
+    case 0x05: return hub && hub->mMissionNo == n;
+    case 0x08: return hub && hub->mSealingFlag;
+    case 0x09:
+    case 0x0C: return hub && hub->getPlayer() && !hub->mSealingFlag && hit && hit->isPlayerIn(n);
+    case 0x0A: return aMission::getGameInt("mEnterDoor", -1) == n;
+    case 0x0B: return hit && hit->isPlayerIn(n);
+    case 0x0D: return mission && mission->mPlayerID == n;
+    case 0x0E: return aMission::getGameInt("mEventWork", -1, op[0]) == op[1];
+    case 0x0F: return !hub || !hub->getBoss(); // a boss of a class not known here counts as active
+    case 0x18: return false;
+    case 0x24: return room && room->mPauseFlg != 0;
+    case 0x25: return n != 0 && static_cast<int32_t>(gRandom.randomFloat() * 100.0f) <= n;
+    case 0x2A: return hub && hub->getPlayer();
+    case 0x30: return hub && hub->mMissionNo >= 12 && hub->mMissionNo <= 18;
+    default:
+        // Conditions on enemies, stage sets, cameras, bosses and save flags read systems
+        // that are not built yet: without them a condition is false.
+        return false;
+    }
+}
+
+cBranchScript::Step cRoomScript::action(const uint8_t*& pos) {
+    const uint8_t code = *pos;
+    const uint8_t len = getActionLength(code);
+    if (len == 0) return Step::BAD;
+    const uint8_t* op = pos + 1;
+    aMission* mission = aMission::getLiveMission();
+    aRoom* room = aRoom::getLiveRoom();
+    switch (code) {
+    case 0x00: // room change to (word room, byte door)
+        aMission::setGameInt("mRoomChgNo", readWord(op));
+        aMission::setGameInt("mEnterDoor", op[2]);
+        aMission::setGameInt("mPlPosSetFlg", 1);
+        aMission::setGameInt("mRoomChgFlg", 1);
+        break;
+    case 0x01:
+        if (room) {
+            if (op[0]) room->setEventFlag(op[1]);
+            else room->clearEventFlag(op[1]);
+        }
+        break;
+    case 0x02:
+        if (mission) {
+            if (op[0]) mission->setEventFlag(op[1]);
+            else mission->clearEventFlag(op[1]);
+        }
+        break;
+    case 0x03:
+        if (mission) mission->preloadRoomArc(readWord(op));
+        break;
+    case 0x06:
+        if (sMediator* hub = sMediator::getInstance()) hub->mSealingFlag = op[0] != 0;
+        break;
+    case 0x0C: { // wait (word frames): 0 clears, 1 pauses without a wait
+        const uint16_t frames = readWord(op);
+        mScriptWait = frames > 1 ? static_cast<float>(frames) : 0.0f;
+        pos += len;
+        return frames == 0 ? Step::NEXT : Step::WAIT;
+    }
+    case 0x0D: { // count the wait down; retry while it lasts
+        const sWorkRate* rates = sWorkRate::getInstance();
+        mScriptWait -= rates ? rates->getDeltaTime(5) : 1.0f;
+        if (mScriptWait > 0.0f) return Step::WAIT;
+        mScriptWait = 0.0f;
+        break;
+    }
+    case 0x19:
+        if (sMediator* hub = sMediator::getInstance()) hub->mSealSnatchJump = op[0] != 0;
+        break;
+    default:
+        break; // the other actions come with the room's actions; their bytes are stepped over
+    }
+    pos += len;
+    return Step::NEXT;
+}

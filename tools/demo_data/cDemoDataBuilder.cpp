@@ -1,0 +1,103 @@
+#include "tools/demo_data/cDemoDataBuilder.h"
+
+#include "engine/io/ZrMemoryStream.h"
+#include "engine/sound/rSoundStreamRequest.h"
+#include "tools/arc_builder/cArcBuilder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+/// The folder the resource system reads native classes from, below its root.
+constexpr const char* DEMO_DATA_NATIVE_FOLDER = "nativeDX10";
+
+bool demoDataFail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+
+/// A stream request table without streams or requests, through the class's own writer.
+bool demoDataStreamRequestBytes(std::vector<uint8_t>& out, std::string* error) {
+    std::unique_ptr<rSoundStreamRequest> table(new rSoundStreamRequest());
+    ZrMemoryStream stream(256, ZrMemoryStream::MODE_WRITE | ZrMemoryStream::MODE_EXPAND, nullptr);
+    if (!table->write(&stream)) return demoDataFail(error, "the stream request table could not be written");
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(stream.getBuffer());
+    out.assign(bytes, bytes + stream.tell());
+    return true;
+}
+
+} // namespace
+
+const std::vector<cDemoDataBuilder::File>& cDemoDataBuilder::getFiles() {
+    static const std::vector<File> files = {
+        {"rom\\system\\kaldo_cmn", KIND_ARCHIVE},
+        {"rom\\gui\\loading\\now_loading_jpn", KIND_ARCHIVE},
+        {"rom_pc\\gui\\common", KIND_ARCHIVE},
+        {"rom\\gui\\common\\common_eng", KIND_ARCHIVE},
+        {"rom_pc\\gui\\title_00_win_eng", KIND_ARCHIVE},
+        {"rom_pc\\id\\pause", KIND_ARCHIVE},
+        {"rom\\id\\title\\title_sound", KIND_ARCHIVE},
+        {"rom\\system\\game_cmn", KIND_ARCHIVE},
+        {"rom\\player\\uPlayerSolen", KIND_ARCHIVE},
+        {"rom\\room\\st998", KIND_ARCHIVE},
+        {"sound\\bgm\\id\\id_pc", KIND_STREAM_REQUEST},
+        {"sound\\sep_for\\sep_for", KIND_STREAM_REQUEST},
+        {"sound\\bgm\\battle\\battle", KIND_STREAM_REQUEST},
+        {"sound\\demo\\Demo", KIND_STREAM_REQUEST},
+        {"sound\\demo_k\\Demo", KIND_STREAM_REQUEST},
+        {"sound\\demo_vm\\Demo", KIND_STREAM_REQUEST},
+        {"sound\\bgm\\stage\\stage", KIND_STREAM_REQUEST},
+    };
+    return files;
+}
+
+const char* cDemoDataBuilder::getExtension(Kind kind) {
+    switch (kind) {
+    case KIND_ARCHIVE:
+        return "arc";
+    case KIND_STREAM_REQUEST:
+        return "stqr";
+    }
+    return "";
+}
+
+std::string cDemoDataBuilder::getHostPath(const File& file) {
+    std::string host = std::string(DEMO_DATA_NATIVE_FOLDER) + "/" + file.mPath + "." + getExtension(file.mKind);
+    for (char& c : host) {
+        if (c == '\\') c = '/';
+    }
+    return host;
+}
+
+bool cDemoDataBuilder::makeBytes(const File& file, std::vector<uint8_t>& out, std::string* error) {
+    out.clear();
+    switch (file.mKind) {
+    case KIND_ARCHIVE:
+        // No entries: the 8-byte header alone.
+        return cArcBuilder().build(out, nullptr, 6, error);
+    case KIND_STREAM_REQUEST:
+        return demoDataStreamRequestBytes(out, error);
+    }
+    return demoDataFail(error, "unknown kind of file");
+}
+
+bool cDemoDataBuilder::writeSet(const std::string& folder, std::string* error) {
+    namespace fs = std::filesystem;
+    for (const File& file : getFiles()) {
+        const fs::path target = fs::path(folder) / getHostPath(file);
+        std::vector<uint8_t> bytes;
+        std::string why;
+        if (!makeBytes(file, bytes, &why)) return demoDataFail(error, target.string() + ": " + why);
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) return demoDataFail(error, target.parent_path().string() + ": " + ec.message());
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) return demoDataFail(error, target.string() + ": cannot be written");
+    }
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Writes the demo data set: the files the program reads on its way from start-up
+// to the first room, each as small as its reader takes. Every file goes through
+// the one writer of its layout (the archive builder, the stream request table's
+// own writer), so the set always matches what the engine reads.
+//
+// The files lie under "nativeDX10" below the given folder, each named as the
+// program asks for it (case kept: a file system that minds case still finds
+// them at once):
+//   - empty archives ("arc", version 7, 8 bytes): the system, GUI, pause, title
+//     sound, player and room 998 packs;
+//   - header-only stream request tables ("stqr", version 2, no streams and no
+//     requests, 64 bytes): the music, demo-voice and stage-music tables.
+// The minimal shader package joins the list as a third kind once the shader
+// system loads one; its bytes come from the shader package's own writer.
+//
+//   std::string error;
+//   if (!cDemoDataBuilder::writeSet("build/release/data", &error)) ...
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class cDemoDataBuilder {
+public:
+    /// The kinds of file in the set, each with the one writer of its layout.
+    enum Kind : uint32_t {
+        KIND_ARCHIVE,        ///< an empty archive
+        KIND_STREAM_REQUEST, ///< a stream request table without streams or requests
+    };
+
+    /// One file of the set.
+    struct File {
+        const char* mPath; ///< resource path in the engine's form (backslashes), no extension
+        Kind mKind;
+    };
+
+    /// Every file of the set, in the order written.
+    static const std::vector<File>& getFiles();
+    /// The file's extension, the one its resource class loads ("arc", "stqr").
+    static const char* getExtension(Kind kind);
+    /// The file's path below the set's folder, with '/' ("nativeDX10/rom/room/st998.arc").
+    static std::string getHostPath(const File& file);
+    /// The file's bytes; false (and `error`) when its writer fails.
+    [[nodiscard]] static bool makeBytes(const File& file, std::vector<uint8_t>& out, std::string* error);
+    /// Writes the whole set below the host folder `folder`, creating folders on the way and
+    /// replacing files that are there; false (and `error`, naming the file) at the first
+    /// failure.
+    [[nodiscard]] static bool writeSet(const std::string& folder, std::string* error);
+};
