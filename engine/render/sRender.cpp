@@ -275,11 +275,9 @@ sRender::~sRender() {
         if (d.mpBackBuffer) d.mpBackBuffer->release();
         d.mpBackBuffer = nullptr;
     }
+    releaseSharedTextures();
     // No frame is rendered any more: whatever waited for one goes now.
-    lock();
-    for (nDraw::Resource* r : mDeferredRelease) delete r;
-    mDeferredRelease.clear();
-    unlock();
+    deleteDeferred();
     for (Display& d : mDisplay) {
         if (d.mpSwapChain && mpDevice->getFullscreenState(d.mpSwapChain))
             mpDevice->setFullscreenState(d.mpSwapChain, false);
@@ -394,11 +392,22 @@ bool sRender::deferRelease(nDraw::Resource* resource) {
 
 void sRender::releaseDeferred() { collectGarbage(); }
 
+void sRender::deleteDeferred() {
+    lock();
+    // By index: a deletion may add to the list, and what it adds goes too.
+    for (size_t i = 0; i < mDeferredRelease.size(); ++i) delete mDeferredRelease[i];
+    mDeferredRelease.clear();
+    unlock();
+}
+
 void sRender::collectGarbage() {
     lock();
     size_t kept = 0;
     const int32_t stamp = mFrameStamp;
-    for (nDraw::Resource* r : mDeferredRelease) {
+    // By index up to the current end: a deletion may release another object into the list
+    // (a texture gives back the one it shares), which is then looked at in turn.
+    for (size_t i = 0; i < mDeferredRelease.size(); ++i) {
+        nDraw::Resource* r = mDeferredRelease[i];
         if (r->mRefFrame.load(std::memory_order_acquire) < stamp) {
             delete r;
         } else {
@@ -590,10 +599,7 @@ void sRender::purge() {
         mpTopTags[i] = nullptr;
         mTopTagNum[i] = 0;
     }
-    lock();
-    for (nDraw::Resource* r : mDeferredRelease) delete r;
-    mDeferredRelease.clear();
-    unlock();
+    deleteDeferred();
     collectGarbage();
 }
 
@@ -620,7 +626,11 @@ void sRender::createTargets() {
         ZrGpuRenderTargetView* pview = nullptr;
         checkResult(mpDevice->createRenderTargetView(ptex, rtvdesc, &pview),
                     "getDevice()->CreateRenderTargetView(ptex,&rtvdesc,&pview)");
-        if (pview) d.mpBackBuffer = new nDraw::RenderTargetView(mpDevice, pview, ptex, 0, false);
+        ZrGpuTextureDesc bufferDesc;
+        mpDevice->getTextureDesc(ptex, &bufferDesc);
+        if (pview)
+            d.mpBackBuffer = new nDraw::RenderTargetView(mpDevice, pview, ptex, bufferDesc.mWidth, bufferDesc.mHeight,
+                                                         mSRGBEnable);
         // The chain keeps its buffer; the view looks at it from here on.
         mpDevice->release(ptex);
     }

@@ -223,6 +223,51 @@ class sRender : public cSystem {
     void unregisterBuffer(nDraw::Buffer* buffer);
     [[nodiscard]] uint32_t getRegisteredBufferNum();
 
+    // --- shared textures (device/sRenderUtility.cpp) ----------------------------------------
+
+    /// Room of the pool of shared textures; entries past it are refused and counted.
+    static constexpr uint32_t SHARED_TEXTURE_NUM = 512;
+    /// Looks for a texture that `texture` may share, under the names `owner` and `name`,
+    /// then enters `texture` into the pool under them with a reference of the pool's own.
+    /// The first match in pool order wins: the same owner and name, or another owner's
+    /// texture unless this owner already holds that texture (or one sharing it). Null when
+    /// none matches. A full pool refuses the entry (counted, printed once) and leaves the
+    /// texture out of it; `*outWord` is set to 0 when given. Any thread, under the lock.
+    nDraw::Texture* findSharedTexture(const char* owner, const char* name, nDraw::Texture* texture,
+                                      uint32_t* outWord = nullptr);
+    /// Removes the first entry of `texture` (later entries move down) and drops the pool's
+    /// reference without releasing: the texture is on its way out. Any thread.
+    void removeSharedTexture(nDraw::Texture* texture);
+    [[nodiscard]] uint32_t getSharedTextureNum();
+    /// Empties the pool, giving back its references (at shutdown, before the deferred
+    /// releases are deleted).
+    void releaseSharedTextures();
+    /// Textures that found the pool full.
+    [[nodiscard]] uint32_t getLostSharedTextureNum() const { return mLostSharedTextureNum; }
+
+    /// Records one textured quad with the fixed copy technique (`mCopyTechnique`) and triangle
+    /// strips into `draw`; the caller has bound the source texture and the copy shader's
+    /// parameters. Without `present` the viewport becomes `target` and the quad fills it;
+    /// with it the viewport is the whole back buffer, cleared to opaque black, and the quad
+    /// covers `mPresentRect`. Texture coordinates run over `source` in a texture of
+    /// `textureSize`. Without vertex memory the quad is not written, the rest still recorded.
+    void drawTexture(cDraw* draw, const Rect& target, const Rect& source, const Size& textureSize, uint32_t unused,
+                     bool present);
+    /// The four vertices (x, y, u, v; strip order top-left, bottom-left, top-right,
+    /// bottom-right) `drawTexture` writes.
+    void calcTextureQuad(const Rect& source, const Size& textureSize, bool present, float out[16]) const;
+    /// The copy technique's handle (its object in the shader database); the shader data
+    /// names it.
+    uint32_t mCopyTechnique = 0;
+
+    struct SharedTexture {
+        const char* mpOwner;
+        const char* mpName;
+        nDraw::Texture* mpTexture;
+    };
+    std::vector<SharedTexture> mSharedTextures; ///< under the system lock
+    uint32_t mLostSharedTextureNum = 0;
+
     /// The frame stamp: draw resources whose `mRefFrame` is below it are no longer read by
     /// the rendering thread.
     [[nodiscard]] int32_t getFrameStamp() const { return mFrameStamp; }
@@ -333,7 +378,10 @@ private:
     /// Runs `execute` on this thread and times it.
     void executeTimed();
     void presentAll(uint32_t interval);
+    /// Deletes the deferred releases whose frame has passed.
     void collectGarbage();
+    /// Deletes every deferred release (no frame is rendered any more).
+    void deleteDeferred();
     void unmapTemp();
 
     void beginExecute(ExecuteContext& c);

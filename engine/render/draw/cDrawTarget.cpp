@@ -34,14 +34,9 @@ void drawTargetStampView(nDraw::DepthStencilView* v) {
     if (v) drawTargetStamp(v->mpTexture);
 }
 
-/// Colour format class of a target view: bits 20-23 of its format word, 13 without one.
-uint32_t drawTargetFormatClass(const nDraw::RenderTargetView* v) { return v ? (v->mFormatWord >> 20) & 0xF : 13; }
-
-/// The size of a size word: width bits 0-15, height bits 16-30.
-void drawTargetSizeOf(uint32_t sizeWord, uint32_t* w, uint32_t* h) {
-    *w = sizeWord & 0xFFFF;
-    *h = (sizeWord >> 16) & 0x7FFF;
-}
+/// Colour format class of a target view: bits 20-23 of its flags word (the encode mode), 13
+/// without one.
+uint32_t drawTargetFormatClass(const nDraw::RenderTargetView* v) { return v ? (v->mFlags >> 20) & 0xF : 13; }
 
 /// Command-memory bytes of a record or command: its size rounded up to 16.
 template <class T>
@@ -76,7 +71,7 @@ struct cDrawTargetOps {
 
     /// Resets the output parameter list for a newly bound colour target.
     static void resetOutputParams(cDraw& d, const nDraw::RenderTargetView* v) {
-        const bool alternative = v && (v->mFormatWord & 0x80000000u);
+        const bool alternative = v && (v->mFlags & 0x80000000u);
         for (const auto& pair : cDraw::OUTPUT_PARAM) {
             const uint32_t from = alternative ? pair[1] : pair[0];
             if (pair[0] >= d.mParamNum || from >= d.mParamNum) continue;
@@ -292,10 +287,13 @@ void cDraw::setRenderTarget(nDraw::RenderTargetView* color, nDraw::DepthStencilV
     s.mTargetFlags |= 0x8;
 
     uint32_t w = 1, h = 1;
-    if (color)
-        drawTargetSizeOf(color->mSizeWord, &w, &h);
-    else if (depth)
-        drawTargetSizeOf(depth->mSizeWord, &w, &h);
+    if (color) {
+        w = color->getWidth();
+        h = color->getHeight();
+    } else if (depth) {
+        w = depth->mWidth;
+        h = depth->mHeight;
+    }
     const bool same = w == s.mTargetWidth && h == s.mTargetHeight;
     s.mTargetWidth = uint16_t(w);
     s.mTargetHeight = uint16_t(h);
@@ -312,7 +310,7 @@ void cDraw::setRenderTargets(uint32_t count, nDraw::RenderTargetView* const* col
     State& s = mState;
     s.mpDepthTarget = depth;
     s.mTargetFlags = (s.mTargetFlags & 0xFFFF0000u) | (passFlags & 0xFFF) << 4 | 0x8 | count;
-    if (depth && (depth->mFormatWord & 0x80)) {
+    if (depth && (depth->mFlags & 0x80)) {
         s.mpDepthTexture = depth->mpTexture;
         s.mpDepthView = depth;
     }
@@ -328,7 +326,10 @@ void cDraw::setRenderTargets(uint32_t count, nDraw::RenderTargetView* const* col
     }
     for (uint32_t i = count; i < 4; ++i) s.mpTarget[i] = nullptr;
     uint32_t w = 1, h = 1;
-    if (colors[0]) drawTargetSizeOf(colors[0]->mSizeWord, &w, &h);
+    if (colors[0]) {
+        w = colors[0]->getWidth();
+        h = colors[0]->getHeight();
+    }
     s.mTargetWidth = uint16_t(w);
     s.mTargetHeight = uint16_t(h);
     if (float* b = cDrawTargetOps::newSizeBlock(*this, true)) {

@@ -39,6 +39,15 @@ Texture* sceneTarget(uint32_t w, uint32_t h, uint32_t format, uint32_t usage, ui
     return t;
 }
 
+/// A target shared under the pair of names through the renderer's pool: it uses the device
+/// objects of an equal target pooled under them, else makes its own.
+Texture* sceneShared(const char* owner, const char* name, uint32_t w, uint32_t h, uint32_t format, uint32_t usage,
+                     uint32_t flags) {
+    auto* t = new Texture();
+    if (t) t->initShared({owner, name, w, h, 1, 1, format, usage, flags});
+    return t;
+}
+
 /// A second reference to `t`, or null.
 Texture* sceneShare(Texture* t) { return t && t->tryAddRef() ? t : nullptr; }
 
@@ -79,13 +88,13 @@ Scene::Scene(uint32_t width, uint32_t height, uint32_t colorMode, uint32_t msaaM
     else
         mMSAAMode = 0;
 
-    mpZPrepass = Texture::createShared("ZPrepass", "ZPrepass Dummy", w, h, F, 2, S | 0xD00000);
+    mpZPrepass = sceneShared("ZPrepass", "ZPrepass Dummy", w, h, F, 2, S | 0xD00000);
     const bool readableDepth = (flags & FLAG_READABLE_DEPTH) != 0;
     auto makeMasks = [&] {
-        mpLightMask = (flags & FLAG_LIGHT_MASK) ? Texture::createShared(SCENE_CLASS_NAME, "LightMask", w, h, 7, 2, B)
+        mpLightMask = (flags & FLAG_LIGHT_MASK) ? sceneShared(SCENE_CLASS_NAME, "LightMask", w, h, 7, 2, B)
                                                 : nullptr;
         mpAmbientMask = (flags & FLAG_AMBIENT_MASK)
-                            ? Texture::createShared(SCENE_CLASS_NAME, "AmbientMask", w, h, 7, 2, B)
+                            ? sceneShared(SCENE_CLASS_NAME, "AmbientMask", w, h, 7, 2, B)
                             : nullptr;
     };
     auto makeReadableDepth = [&] {
@@ -121,14 +130,14 @@ Scene::Scene(uint32_t width, uint32_t height, uint32_t colorMode, uint32_t msaaM
     const sRender* render = sRender::getInstance();
     const uint32_t features = render ? render->getCaps().mCapsWord : 0;
     if (deferred) {
-        mpGBuffer = Texture::createShared(SCENE_CLASS_NAME, "GBuffer", w, h, 7, 2, B);
+        mpGBuffer = sceneShared(SCENE_CLASS_NAME, "GBuffer", w, h, 7, 2, B);
         const uint32_t L = chooseLightAccumulationFormat(features);
         if (mLightAccumulationNum <= 2)
-            mpLightAccumulation0 = Texture::createShared(SCENE_CLASS_NAME, "LightAccumulation0", w, h, L, 2, B);
+            mpLightAccumulation0 = sceneShared(SCENE_CLASS_NAME, "LightAccumulation0", w, h, L, 2, B);
         if (mLightAccumulationNum == 2)
-            mpLightAccumulation1 = Texture::createShared(SCENE_CLASS_NAME, "LightAccumulation1", w, h, L, 2, B);
+            mpLightAccumulation1 = sceneShared(SCENE_CLASS_NAME, "LightAccumulation1", w, h, L, 2, B);
     }
-    if (flags & FLAG_TANGENT_BUFFER) mpTanBuffer = Texture::createShared(SCENE_CLASS_NAME, "TanBuffer", w, h, 7, 2, 2);
+    if (flags & FLAG_TANGENT_BUFFER) mpTanBuffer = sceneShared(SCENE_CLASS_NAME, "TanBuffer", w, h, 7, 2, 2);
 
     constexpr uint32_t transparent = FLAG_DEFERRED | FLAG_TRANSPARENT_DEFERRED;
     const uint32_t hw = w >> 1, hh = h >> 1;
@@ -141,20 +150,20 @@ Scene::Scene(uint32_t width, uint32_t height, uint32_t colorMode, uint32_t msaaM
             mpGBufferTrans = sceneTarget(w, h, 7, 2, B);
             mpDSFBufferTrans = sceneTarget(w, h, 7, 2, B);
         } else {
-            mpReductionDepth = Texture::createShared("Reduction", "Depth", hw, hh, 15, 5, B);
-            mpGBufferTrans = Texture::createShared(SCENE_CLASS_NAME, "GBuffer", hw, hh, 7, 2, B);
-            mpDSFBufferTrans = Texture::createShared(SCENE_CLASS_NAME, "DSFBuffer", hw, hh, 7, 2, B);
+            mpReductionDepth = sceneShared("Reduction", "Depth", hw, hh, 15, 5, B);
+            mpGBufferTrans = sceneShared(SCENE_CLASS_NAME, "GBuffer", hw, hh, 7, 2, B);
+            mpDSFBufferTrans = sceneShared(SCENE_CLASS_NAME, "DSFBuffer", hw, hh, 7, 2, B);
         }
         const uint32_t L = chooseLightAccumulationFormat(features);
         mpLightAccumulationTrans0 =
-            Texture::createShared(SCENE_CLASS_NAME, "LightAccumulationTrans0", tw, th, L, 2, B);
+            sceneShared(SCENE_CLASS_NAME, "LightAccumulationTrans0", tw, th, L, 2, B);
         if (mLightAccumulationNum == 2)
             mpLightAccumulationTrans1 =
-                Texture::createShared(SCENE_CLASS_NAME, "LightAccumulationTrans1", tw, th, L, 2, B);
+                sceneShared(SCENE_CLASS_NAME, "LightAccumulationTrans1", tw, th, L, 2, B);
     }
     if (flags & FLAG_REDUCTION) {
         mpMainTargetReduction = sceneTarget(hw, hh, M, 2, 0x8010D000u);
-        if (!mpReductionDepth) mpReductionDepth = Texture::createShared("Reduction", "Depth", hw, hh, 15, 5, B);
+        if (!mpReductionDepth) mpReductionDepth = sceneShared("Reduction", "Depth", hw, hh, 15, 5, B);
     }
     if (flags & FLAG_TEMP_DISTORTION) mpTempDistortionTex = sceneTarget(w, h, P, 2, B);
     if (flags & FLAG_HDR) {

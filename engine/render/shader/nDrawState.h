@@ -1,26 +1,76 @@
 #pragma once
-// The four state kinds as the executor binds them: each holds its device
-// object(s) and a content key (`mCRC` of its description), so that two objects
-// made from equal descriptions count as the same state. The rasterizer object
-// holds two device states, variant 0 and variant 1, chosen per draw by bit 8
-// of the output-merger record's stencil word; the blend object keeps the
-// colour write mask of each render-target slot.
+// The four state kinds. (The vertex input layout of a stream is nDrawInputLayout.h.)
 //
-// This is the least form the command executor needs; the shader system's
-// descriptions and their database layout complete it.
+// The shader database describes states as packed words; each state class
+// copies its packed description, expands it into the device-shaped description
+// below (field by field through the translation tables in nDrawState.cpp),
+// creates the device state, and keys itself (`mCRC`) by the expanded
+// description, so that equal states compare equal by key. Draw code may also
+// make a state straight from a platform description (the executor tests do).
+//
+// The rasterizer object holds two device states, variant 0 as described and
+// variant 1 with the front-face winding inverted (mirrored drawing), chosen per
+// draw by bit 8 of the output-merger record's stencil word; the blend object
+// keeps the colour write mask of each render-target slot.
+//
+// Creation through a type record builds the object from an all-zero packed
+// description. States are immutable after construction and shared by
+// reference count; they are made on the game thread.
 
 #include "engine/render/resource/nDrawResource.h"
 
+#include <cstdint>
+
 namespace nDraw {
+
+/// The expanded descriptions, laid out word for word as the keys are taken over
+/// them (sampler 52 bytes, blend 68, depth-stencil 52, rasterizer 40). Values are
+/// the device's numbers (the platform layer uses the same).
+struct SamplerDesc {
+    uint32_t mFilter, mAddressU, mAddressV, mAddressW;
+    float mMipLODBias;
+    uint32_t mMaxAnisotropy, mComparisonFunc;
+    float mBorderColor[4];
+    float mMinLOD, mMaxLOD;
+};
+struct BlendDesc {
+    uint32_t mbAlphaToCoverage;
+    uint32_t mbBlendEnable[8];
+    uint32_t mSrcBlend, mDestBlend, mBlendOp, mSrcBlendAlpha, mDestBlendAlpha, mBlendOpAlpha;
+    uint8_t mWriteMask[8];
+};
+struct StencilFaceDesc {
+    uint32_t mFailOp, mDepthFailOp, mPassOp, mFunc;
+};
+struct DepthStencilDesc {
+    uint32_t mbDepthEnable, mDepthWriteMask, mDepthFunc, mbStencilEnable;
+    uint8_t mStencilReadMask, mStencilWriteMask, mPad[2];
+    StencilFaceDesc mFront, mBack;
+};
+struct RasterizerDesc {
+    uint32_t mFillMode, mCullMode, mbFrontCounterClockwise;
+    int32_t mDepthBias;
+    float mDepthBiasClamp, mSlopeScaledDepthBias;
+    uint32_t mbDepthClipEnable, mbScissorEnable, mbMultisampleEnable, mbAntialiasedLineEnable;
+};
+static_assert(sizeof(SamplerDesc) == 52 && sizeof(BlendDesc) == 68 && sizeof(DepthStencilDesc) == 52 &&
+              sizeof(RasterizerDesc) == 40);
 
 class BlendState : public Resource {
     ZR_DTI_DECLARE(BlendState)
 
-    BlendState() = default;
+    /// From the all-zero packed description.
+    BlendState();
+    /// From the packed description (four words).
+    explicit BlendState(const uint32_t* packed);
     /// Creates the device state from `desc` (a refusal is checked and leaves it null).
     explicit BlendState(const ZrGpuBlendDesc& desc);
     ~BlendState() override;
 
+    /// Expands four packed words.
+    static BlendDesc expand(const uint32_t* packed);
+
+    uint32_t mPacked[4] = {};
     ZrGpuDevice* mpDevice = nullptr;
     ZrGpuBlendState* mpState = nullptr;
     uint8_t mWriteMask[8] = {};
@@ -32,10 +82,15 @@ class BlendState : public Resource {
 class DepthStencilState : public Resource {
     ZR_DTI_DECLARE(DepthStencilState)
 
-    DepthStencilState() = default;
+    DepthStencilState();
+    /// From the packed description (two words).
+    explicit DepthStencilState(const uint32_t* packed);
     explicit DepthStencilState(const ZrGpuDepthStencilDesc& desc);
     ~DepthStencilState() override;
 
+    static DepthStencilDesc expand(const uint32_t* packed);
+
+    uint32_t mPacked[2] = {};
     ZrGpuDevice* mpDevice = nullptr;
     ZrGpuDepthStencilState* mpState = nullptr;
 };
@@ -43,11 +98,16 @@ class DepthStencilState : public Resource {
 class RasterizerState : public Resource {
     ZR_DTI_DECLARE(RasterizerState)
 
-    RasterizerState() = default;
+    RasterizerState();
+    /// From the packed description (four words); variant 1 inverts the front face.
+    explicit RasterizerState(const uint32_t* packed);
     /// Variant 0 from `desc`, variant 1 from `second`.
     RasterizerState(const ZrGpuRasterizerDesc& desc, const ZrGpuRasterizerDesc& second);
     ~RasterizerState() override;
 
+    static RasterizerDesc expand(const uint32_t* packed);
+
+    uint32_t mPacked[4] = {};
     ZrGpuDevice* mpDevice = nullptr;
     ZrGpuRasterizerState* mpState[2] = {};
 };
@@ -55,10 +115,15 @@ class RasterizerState : public Resource {
 class SamplerState : public Resource {
     ZR_DTI_DECLARE(SamplerState)
 
-    SamplerState() = default;
+    SamplerState();
+    /// From the packed description (eight words).
+    explicit SamplerState(const uint32_t* packed);
     explicit SamplerState(const ZrGpuSamplerDesc& desc);
     ~SamplerState() override;
 
+    static SamplerDesc expand(const uint32_t* packed);
+
+    uint32_t mPacked[8] = {};
     ZrGpuDevice* mpDevice = nullptr;
     ZrGpuSamplerState* mpState = nullptr;
 };

@@ -3,6 +3,10 @@
 #include "engine/core/ZrProperty.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/render/sRender.h"
+#include "engine/render/shader/nDrawTargetView.h"
+
+#include <cstdlib>
+#include <cstring>
 
 #include <algorithm>
 #include <vector>
@@ -108,17 +112,50 @@ void describeUsage(uint32_t usage, uint32_t flags, uint32_t kind, ZrGpuTextureDe
     }
 }
 
+/// The two-dimensional kinds: multisampled, cube, array or plain.
+uint32_t kind2D(uint32_t flags, uint32_t arrayCount) {
+    if (flags & Texture::FLAG_MSAA_MASK) return arrayCount > 1 ? Texture::KIND_2D_MS_ARRAY : Texture::KIND_2D_MS;
+    if (flags & Texture::FLAG_CUBE) return Texture::KIND_CUBE;
+    return arrayCount > 1 ? Texture::KIND_2D_ARRAY : Texture::KIND_2D;
+}
+
 using P = ZrProperty;
 Texture* self(void* owner) { return static_cast<Texture*>(owner); }
 
 } // namespace
 
 Texture::~Texture() {
-    releaseTargetViews();
-    if (mpDevice) {
-        mpDevice->release(mpShaderView);
+    releaseViews();
+    if (mpDevice) mpDevice->release(mpStaging);
+    mpStaging = nullptr;
+    std::free(mpCpuCopy);
+    mpCpuCopy = nullptr;
+    if (mpShared) {
+        mpShared->release();
+    } else if (mpDevice) {
+        if (mpDepthStencil != mpDeviceTexture) mpDevice->release(mpDepthStencil);
         mpDevice->release(mpDeviceTexture);
     }
+}
+
+void Texture::releaseViews() {
+    // The views go now, before the device texture they look at: binding a view stamps its
+    // texture too, so the texture's own wait for the rendering thread has covered them.
+    for (RenderTargetView* v : mTargetViews) {
+        if (!v) continue;
+        v->mRefFrame.store(-1, std::memory_order_release);
+        v->release();
+    }
+    mTargetViews.clear();
+    for (DepthStencilView* v : mDepthViews) {
+        if (!v) continue;
+        v->mRefFrame.store(-1, std::memory_order_release);
+        v->release();
+    }
+    mDepthViews.clear();
+    if (mpDevice && mbOwnShaderView) mpDevice->release(mpShaderView);
+    mpShaderView = nullptr;
+    mbOwnShaderView = true;
 }
 
 void Texture::createProperty(ZrPropertyList* list) {
@@ -157,25 +194,87 @@ void Texture::createProperty(ZrPropertyList* list) {
 }
 
 Texture* Texture::initTexture2D(uint32_t width, uint32_t height, uint32_t levelCount, uint32_t arrayCount,
-                                uint32_t format, uint32_t usage, uint32_t flags, const void* data) {
-    uint32_t kind;
-    if (flags & FLAG_MSAA_MASK) {
-        kind = arrayCount > 1 ? KIND_2D_MS_ARRAY : KIND_2D_MS;
-    } else if (flags & FLAG_CUBE) {
-        kind = KIND_CUBE;
-    } else {
-        kind = arrayCount > 1 ? KIND_2D_ARRAY : KIND_2D;
-    }
-    setDesc(width, height, 1, levelCount, arrayCount, kind, format, usage, flags);
-    createDeviceObjects(data);
+                                uint32_t format, uint32_t usage, uint32_t flags, const void* data, Texture* share) {
+    setDesc(width, height, 1, levelCount, arrayCount, kind2D(flags, arrayCount), format, usage, flags);
+    createDeviceObjects(data, share);
     return this;
 }
 
 Texture* Texture::initTexture3D(uint32_t width, uint32_t height, uint32_t depth, uint32_t levelCount,
-                                uint32_t arrayCount, uint32_t format, uint32_t usage, uint32_t flags, const void* data) {
+                                uint32_t arrayCount, uint32_t format, uint32_t usage, uint32_t flags, const void* data,
+                                Texture* share) {
     setDesc(width, height, depth, levelCount, arrayCount, KIND_3D, format, usage, flags);
-    createDeviceObjects(data);
+    createDeviceObjects(data, share);
     return this;
+}
+
+Texture* Texture::initTexture1D(uint32_t width, uint32_t levelCount, uint32_t arrayCount, uint32_t format,
+                                uint32_t usage, uint32_t flags, const void* data, Texture* share) {
+    setDesc(width, 1, 1, levelCount, arrayCount, arrayCount > 1 ? KIND_1D_ARRAY : KIND_1D, format, usage, flags);
+    createDeviceObjects(data, share);
+    return this;
+}
+
+Texture* Texture::initShared(const SharedDesc& d) {
+    setDesc(d.mWidth, d.mHeight, 1, d.mLevelCount, d.mArrayCount, kind2D(d.mFlags, d.mArrayCount), d.mFormat,
+            d.mUsage, d.mFlags);
+    sRender* render = sRender::getInstance();
+    if (!render) {
+        createDeviceObjects(nullptr, nullptr);
+        return this;
+    }
+    // The search and the creation run under the renderer's lock, so that two threads asking
+    // for one pooled texture make its device objects once.
+    render->lock();
+    Texture* found = render->findSharedTexture(d.mpOwner, d.mpName, this);
+    // A texture that is being released is not shared: this one makes its own objects.
+    if (found && found->tryAddRef()) {
+        createDeviceObjects(nullptr, found);
+        found->release();
+    } else {
+        createDeviceObjects(nullptr, nullptr);
+    }
+    render->unlock();
+    return this;
+}
+
+bool Texture::isCompatible(const Texture& o) const {
+    constexpr uint32_t keep = FLAG_ENCODE_MASK | FLAG_SCREEN_RELATIVE;
+    // The size word's pooled bit is not part of the description.
+    return (mSizeWord & 0x7FFFFFFF) == (o.mSizeWord & 0x7FFFFFFF) && mLayoutWord == o.mLayoutWord &&
+           mFormat == o.mFormat && (mFlags & keep) == (o.mFlags & keep);
+}
+
+void Texture::enterPool() {
+    mRefCount.fetch_add(1, std::memory_order_acq_rel);
+    mSizeWord |= 1u << 31;
+}
+
+void Texture::leavePool() {
+    mSizeWord &= ~(1u << 31);
+    if (decRef() == 0) destroyWhenUnused();
+}
+
+void Texture::release() {
+    const int32_t count = decRef();
+    if (isPooled()) {
+        // Only the pool holds it now. Closing it fails when another thread took it from
+        // the pool meanwhile; that holder releases it later.
+        if (count != 1 || !tryMarkReleasing(1)) return;
+        if (sRender* render = sRender::getInstance()) render->removeSharedTexture(this);
+    } else if (count != 0) {
+        return;
+    }
+    destroyWhenUnused();
+}
+
+void Texture::destroyWhenUnused() {
+    sRender* render = sRender::getInstance();
+    if (render && mRefFrame.load(std::memory_order_acquire) >= render->getFrameStamp()) {
+        render->deferRelease(this);
+        return;
+    }
+    delete this;
 }
 
 void Texture::setDesc(uint32_t width, uint32_t height, uint32_t depth, uint32_t levelCount, uint32_t arrayCount,
@@ -212,9 +311,16 @@ void Texture::setDesc(uint32_t width, uint32_t height, uint32_t depth, uint32_t 
     }
 }
 
-void Texture::createDeviceObjects(const void* data) {
+void Texture::createDeviceObjects(const void* data, Texture* share) {
     ZrGpuDevice* device = ZrGpuDevice::getCurrent();
     mpDevice = device;
+    if (share && share != this && isCompatible(*share)) {
+        // A sharing texture holds a reference of its own on the one it shares.
+        if (share->tryAddRef()) {
+            shareDeviceObjects(share);
+            return;
+        }
+    }
     const uint32_t kind = getKind();
     const uint32_t levels = getLevelCount();
     const uint32_t slices = getArrayCount();
@@ -259,14 +365,56 @@ void Texture::createDeviceObjects(const void* data) {
                        : desc.mDimension == 1 ? "IRender->getDevice()->CreateTexture1D(&desc,pinitdata,&ptex)"
                        : multisampled         ? "IRender->getDevice()->CreateTexture2D(&desc,NULL,&ptex)"
                                               : "IRender->getDevice()->CreateTexture2D(&desc,pinitdata,&ptex)";
-    sRender::checkResult(device->createTexture(desc, records.empty() ? nullptr : records.data(), &mpDeviceTexture),
-                         text);
-    if (mpDeviceTexture) createTargetViews();
-    if (!mpDeviceTexture || !(desc.mBindFlags & BIND_SHADER_RESOURCE)) return;
+    ZrGpuTexture* created = nullptr;
+    sRender::checkResult(device->createTexture(desc, records.empty() ? nullptr : records.data(), &created), text);
 
+    if (mUsageType == USAGE_DEPTH_STENCIL) {
+        // The created texture is the depth texture; shaders read it only with flag bit 7:
+        // a two-dimensional one directly, the others through a colour texture of its size.
+        mpDepthStencil = created;
+        mpDeviceTexture = nullptr;
+        if (mFlags & FLAG_READABLE_DEPTH) {
+            if (desc.mBindFlags & BIND_SHADER_RESOURCE) {
+                mpDeviceTexture = created;
+            } else {
+                ZrGpuTextureDesc colour = desc;
+                colour.mFormat = ZrGpuFormat::R8G8B8A8_UNORM;
+                colour.mBindFlags = BIND_SHADER_RESOURCE | BIND_RENDER_TARGET;
+                sRender::checkResult(device->createTexture(colour, nullptr, &mpDeviceTexture),
+                                     desc.mDimension == 1 ? "IRender->getDevice()->CreateTexture1D(&desc,NULL,&ptex)"
+                                                          : "IRender->getDevice()->CreateTexture2D(&desc,NULL,&ptex)");
+                if (mpDeviceTexture) createShaderView(mpDeviceTexture);
+                createTargetViews();
+                return;
+            }
+        }
+    } else {
+        mpDeviceTexture = created;
+    }
+    if (mpDeviceTexture && (desc.mBindFlags & BIND_SHADER_RESOURCE)) createShaderView(mpDeviceTexture);
+    createTargetViews();
+    if (mUsageType == USAGE_COPY && mpDeviceTexture) mpStaging = createStagingCopy(device, mpDeviceTexture);
+}
+
+void Texture::shareDeviceObjects(Texture* share) {
+    mpShared = share;
+    mpDeviceTexture = share->mpDeviceTexture;
+    mpDepthStencil = share->mpDepthStencil;
+    mGpuFormat = share->mGpuFormat;
+    mpShaderView = share->mpShaderView;
+    mbOwnShaderView = false;
+    // A depth view's format follows the decode mode, which is not compared: ours may differ.
+    if (mpShaderView && mpDeviceTexture && mGpuFormat == G::R24G8_TYPELESS) createShaderView(mpDeviceTexture);
+    createTargetViews();
+}
+
+void Texture::createShaderView(ZrGpuTexture* texture) {
+    const uint32_t kind = getKind();
     ZrGpuShaderViewDesc view;
-    view.mFormat = mGpuFormat;
-    if (mGpuFormat == G::R24G8_TYPELESS) {
+    ZrGpuTextureDesc desc;
+    mpDevice->getTextureDesc(texture, &desc);
+    view.mFormat = desc.mFormat;
+    if (view.mFormat == G::R24G8_TYPELESS) {
         view.mFormat = ((mFlags >> 12) & 0xFF) == 16 ? G::X24_TYPELESS_G8_UINT : G::R24_UNORM_X8_TYPELESS;
     }
     view.mLevelNum = desc.mLevelNum;
@@ -283,8 +431,154 @@ void Texture::createDeviceObjects(const void* data) {
     // Array views show the first slice only.
     view.mFirstSlice = 0;
     view.mSliceNum = 1;
-    sRender::checkResult(device->createShaderView(mpDeviceTexture, view, &mpShaderView),
+    ZrGpuShaderView* made = nullptr;
+    sRender::checkResult(mpDevice->createShaderView(texture, view, &made),
                          "IRender->getDevice()->CreateShaderResourceView(mpTexture,&srvdesc,&mpSRView)");
+    mpShaderView = made;
+    mbOwnShaderView = true;
+}
+
+void Texture::createTargetViews() {
+    const uint32_t kind = getKind();
+    const bool multisampled = kind == KIND_2D_MS || kind == KIND_2D_MS_ARRAY;
+    // A multisampled texture has one level whatever its description counts.
+    const uint32_t levels = multisampled ? 1 : getLevelCount();
+    if (mUsageType == USAGE_RENDER_TARGET) {
+        const uint32_t depth = kind == KIND_3D ? getDepth() : 1;
+        mTargetViews.assign(size_t(levels) * depth * getArrayCount(), nullptr);
+        for (uint32_t i = 0; i < mTargetViews.size(); ++i) {
+            // A volume's lower levels have fewer depth slices: those views stay null.
+            if (kind == KIND_3D && i / levels >= std::max(1u, depth >> (i % levels))) continue;
+            mTargetViews[i] = new RenderTargetView(this, i);
+        }
+    } else if (mUsageType == USAGE_DEPTH_STENCIL && kind != KIND_3D) {
+        mDepthViews.assign(size_t(levels) * getArrayCount(), nullptr);
+        for (uint32_t i = 0; i < mDepthViews.size(); ++i) mDepthViews[i] = new DepthStencilView(this, i);
+    }
+}
+
+void Texture::releaseDeviceObjects() {
+    releaseViews();
+    if (mpDevice) {
+        mpDevice->release(mpStaging);
+        if (!mpShared) {
+            if (mpDepthStencil != mpDeviceTexture) mpDevice->release(mpDepthStencil);
+            mpDevice->release(mpDeviceTexture);
+        }
+    }
+    mpStaging = nullptr;
+    mpDepthStencil = nullptr;
+    mpDeviceTexture = nullptr;
+}
+
+void Texture::restoreDeviceObjects() {
+    Buffer::restoreDeviceObjects();
+    if (mpShared) {
+        // The shared texture comes back first; this one takes its objects anew.
+        if (mpShared->mbLost) {
+            mpShared->restoreDeviceObjects();
+            mpShared->mbLost = false;
+        }
+        releaseViews();
+        const uint32_t keep = mLayoutWord & ~0xFF00u;
+        mSizeWord = (mSizeWord & 0xC0000000u) | (mpShared->mSizeWord & 0x3FFFFFFF);
+        mLayoutWord = keep | (mpShared->mLayoutWord & 0xFF00u);
+        Texture* shared = mpShared;
+        mpShared = nullptr;
+        shareDeviceObjects(shared);
+        return;
+    }
+    if (mpDeviceTexture || mpDepthStencil) return;
+    const sRender* render = sRender::getInstance();
+    if ((mFlags & FLAG_SCREEN_RELATIVE) && render) {
+        const uint32_t w = std::max(1u, uint32_t(float(render->mScreenSize.mWidth) * mScreenScaleX));
+        const uint32_t h = std::max(1u, uint32_t(float(render->mScreenSize.mHeight) * mScreenScaleY));
+        mSizeWord = (mSizeWord & 0xC0000000u) | (w & 0xFFFF) | (h & 0x3FFF) << 16;
+    }
+    createDeviceObjects(nullptr, nullptr);
+}
+
+void* Texture::map(uint32_t sub, uint32_t mode, const uint32_t* region, uint32_t* rowPitch, uint32_t* depthPitch) {
+    *rowPitch = 0;
+    *depthPitch = 0;
+    const uint32_t kind = getKind();
+    if (!mpDevice || kind == KIND_2D_MS || kind == KIND_2D_MS_ARRAY || mpCpuCopy) return nullptr;
+    const uint32_t levels = std::max(1u, getLevelCount());
+    if (sub >= levels * getArrayCount()) return nullptr;
+    const uint32_t level = sub % levels;
+    const ZrGpuMap type = getMapType(mode);
+    if (type == ZrGpuMap::NONE && mode == 3) {
+        // A block of our own that the unmap uploads.
+        uint32_t pitch, rows;
+        calcPitch(getWidth(), getHeight(), level, mFormat, &pitch, &rows);
+        const uint32_t depth = kind == KIND_3D ? std::max(1u, getDepth() >> level) : 1;
+        mpCpuCopy = std::calloc(size_t(rows) * depth * pitch, 1);
+        if (!mpCpuCopy) return nullptr;
+        mCpuCopySub = sub;
+        *rowPitch = pitch;
+        *depthPitch = rows * pitch;
+        return mpCpuCopy;
+    }
+    ZrGpuResource* target = mpDeviceTexture;
+    ZrGpuMap how = type;
+    if (mUsageType == USAGE_COPY) {
+        target = mpStaging;
+        for (uint32_t i = 0; i < 4; ++i) mCopyRegion[i] = region ? region[i] : 0;
+    } else if (type == ZrGpuMap::NONE) {
+        if (!mpStaging && mpDeviceTexture) mpStaging = createStagingCopy(mpDevice, mpDeviceTexture);
+        target = mpStaging;
+        how = ZrGpuMap::READ_WRITE;
+    }
+    if (!target) return nullptr;
+    // A refused map (already mapped, say) answers zeros; it is no device failure.
+    void* data = nullptr;
+    if (mpDevice->map(target, sub, how, &data) != ZrGpuDevice::OK || !data) return nullptr;
+    // The device keeps rows tightly packed.
+    uint32_t rowBytes = 0, rows = 0;
+    ZrGpuFormatInfo::of(mGpuFormat).packedSize(std::max(1u, getWidth() >> level), std::max(1u, getHeight() >> level),
+                                               &rowBytes, &rows);
+    if (kind == KIND_1D || kind == KIND_1D_ARRAY) {
+        *rowPitch = *depthPitch = rowBytes;
+    } else if (kind == KIND_3D) {
+        *rowPitch = rowBytes;
+        *depthPitch = rowBytes * rows;
+    } else {
+        *rowPitch = *depthPitch = rowBytes;
+    }
+    return data;
+}
+
+void Texture::unmap(uint32_t sub) {
+    if (!mpDevice) return;
+    if (mpCpuCopy) {
+        if (sub == mCpuCopySub && mpDeviceTexture) {
+            const uint32_t level = sub % std::max(1u, getLevelCount());
+            uint32_t pitch, rows;
+            calcPitch(getWidth(), getHeight(), level, mFormat, &pitch, &rows);
+            mpDevice->updateSubresource(mpDeviceTexture, sub, nullptr, mpCpuCopy, pitch, rows * pitch);
+        }
+        std::free(mpCpuCopy);
+        mpCpuCopy = nullptr;
+        return;
+    }
+    if (!mpStaging) {
+        if (mpDeviceTexture) mpDevice->unmap(mpDeviceTexture, sub);
+        return;
+    }
+    mpDevice->unmap(mpStaging, sub);
+    if (mpDeviceTexture) {
+        const bool part = mUsageType == USAGE_COPY && mCopyRegion[2] > mCopyRegion[0] && mCopyRegion[3] > mCopyRegion[1];
+        if (part) {
+            const ZrGpuBox box{mCopyRegion[0], mCopyRegion[1], 0, mCopyRegion[2], mCopyRegion[3], 1};
+            mpDevice->copySubresourceRegion(mpDeviceTexture, sub, 0, 0, 0, mpStaging, sub, &box);
+        } else {
+            mpDevice->copySubresourceRegion(mpDeviceTexture, sub, 0, 0, 0, mpStaging, sub, nullptr);
+        }
+    }
+    if (mUsageType != USAGE_COPY) {
+        mpDevice->release(mpStaging);
+        mpStaging = nullptr;
+    }
 }
 
 void Texture::calcPitch(uint32_t width, uint32_t height, uint32_t level, uint32_t format, uint32_t* pitch,

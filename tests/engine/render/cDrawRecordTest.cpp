@@ -448,3 +448,62 @@ TEST_F(cDrawRecordTest, CommandPagesComeFromEachFrameOnSixteenByteBoundaries) {
 }
 
 } // namespace
+
+TEST_F(cDrawRecordTest, DrawTextureRecordsOneCopyQuad) {
+    mRender->mCopyTechnique = mShaders->getObjectId(mTechnique);
+    mRender->mBackBufferSize = {200, 100};
+    mRender->mPresentRect = {20, 10, 180, 90};
+    const sRender::Rect source{0, 0, 64, 16};
+    const sRender::Size size{128, 32};
+    const auto log = frame([&] {
+        beginDraw(0);
+        mDraw.mState.mTechnique = 0;
+        // The back buffer is bound, so the clear covers the whole target and the device
+        // clears it (a clear of part of a target would draw its own quad).
+        mColor->mSizeWord = 200 | 100 << 16;
+        mDraw.setRenderTarget(mColor, nullptr, 0);
+        // Presenting: the whole back buffer cleared to opaque black, the quad on the present
+        // rectangle, texture coordinates over the source rectangle.
+        mRender->drawTexture(&mDraw, sRender::Rect{}, source, size, 0, true);
+        EXPECT_EQ(mDraw.mState.mTechnique, mRender->mCopyTechnique);
+        EXPECT_EQ((mDraw.mState.mShaderFlags >> 21) & 0xFF, 4u) << "triangle strips";
+        ASSERT_EQ(mDraw.mCalls.size(), 2u);
+        EXPECT_EQ(mDraw.mCalls[0].mKind, cDraw::Call::SET_VIEWPORT);
+        EXPECT_EQ(mDraw.mCalls[0].mRect[2], 200);
+        EXPECT_EQ(mDraw.mCalls[0].mRect[3], 100);
+        EXPECT_EQ(mDraw.mCalls[1].mKind, cDraw::Call::CLEAR);
+        EXPECT_EQ(mDraw.mCalls[1].mValue, 0xFu);
+        EXPECT_EQ(mDraw.mCalls[1].mColor[3], 1.0f);
+        EXPECT_EQ(mDraw.mCalls[1].mColor[0], 0.0f);
+        EXPECT_EQ(mDraw.mCalls[1].mDepth, 1.0f);
+        // The clear takes the first tag (its quad goes untagged, drawn only for a partial
+        // viewport), the copy quad the second.
+        ASSERT_EQ(mDraw.mTagNum, 2u);
+        const DrawCommand* d = commandOf(1);
+        EXPECT_EQ(d->mArg[0], 4u);
+        EXPECT_EQ(d->mpStream->mStride[0], 16u);
+        float quad[16];
+        std::memcpy(quad, mRender->getTempVertexBase() + d->mpStream->mOffset[0], sizeof(quad));
+        // x from -1 + 2 x 20 / 200 = -0.8 to 0.8, y from 1 - 2 x 10 / 100 = 0.8 to -0.8.
+        const float expect[16] = {-0.8f, 0.8f,  0.0f, 0.0f, -0.8f, -0.8f, 0.0f, 0.5f,
+                                  0.8f,  0.8f,  0.5f, 0.0f, 0.8f,  -0.8f, 0.5f, 0.5f};
+        for (uint32_t i = 0; i < 16; ++i) EXPECT_NEAR(quad[i], expect[i], 1e-6f) << i;
+
+        // Not presenting: the viewport is the target and the quad fills it.
+        mRender->drawTexture(&mDraw, sRender::Rect{8, 4, 40, 20}, source, size, 0, false);
+        ASSERT_EQ(mDraw.mCalls.size(), 3u);
+        EXPECT_EQ(mDraw.mCalls[2].mKind, cDraw::Call::SET_VIEWPORT);
+        EXPECT_EQ(mDraw.mCalls[2].mRect[0], 8);
+        EXPECT_EQ(mDraw.mCalls[2].mRect[3], 20);
+        ASSERT_EQ(mDraw.mTagNum, 3u);
+        float full[16];
+        mRender->calcTextureQuad(source, size, false, full);
+        EXPECT_EQ(full[0], -1.0f);
+        EXPECT_EQ(full[1], 1.0f);
+        EXPECT_EQ(full[13], -1.0f);
+        publish();
+    });
+    EXPECT_EQ(only(log, "draw"), (std::vector<std::string>{"draw 4 0", "draw 4 4"}));
+    EXPECT_EQ(only(log, "clearRenderTargetView").size(), 1u);
+    EXPECT_EQ(mDevice.getErrorNum(), 0u) << mDevice.getErrors().front();
+}

@@ -35,7 +35,8 @@ protected:
 
     void sizeViews() {
         mColor->mSizeWord = WIDTH | HEIGHT << 16;
-        mDepth->mSizeWord = WIDTH | HEIGHT << 16;
+        mDepth->mWidth = WIDTH;
+        mDepth->mHeight = HEIGHT;
     }
 
     /// The fixture's state objects in the slots clears and copies take them from.
@@ -189,8 +190,8 @@ TEST_F(cDrawTargetTest, SeveralTargetsTakeTheirFormatClassesAndTheFirstSize) {
     sizeViews();
     nDraw::RenderTargetView* second = makeTargetView(false);
     mResources.push_back(second);
-    mColor->mFormatWord = 3u << 20;
-    second->mFormatWord = 2u << 20 | 0x80000000u; // takes the alternative output defaults
+    mColor->mFlags = 3u << 20;
+    second->mFlags = 2u << 20 | 0x80000000u; // takes the alternative output defaults
     cDraw::Param defaults[kTargetParamNum];
     defaults[387] = {111, 387};
     defaults[430] = {222, 430};

@@ -32,29 +32,38 @@ protected:
 };
 
 TEST_F(nDrawSceneTest, TwoDeferredScenesOfOneSizeShareTheirNamedTargets) {
-    const uint32_t pooled = Texture::getSharedNum();
+    start(false);
+    const uint32_t pooled = mRender->getSharedTextureNum();
+    const uint32_t live = mDevice.getLiveObjectNum();
     Scene* a = make(64, 32, Scene::FLAG_DEFERRED | Scene::FLAG_LIGHT_MASK);
     Scene* b = make(64, 32, Scene::FLAG_DEFERRED | Scene::FLAG_LIGHT_MASK);
     Scene* other = make(32, 32, Scene::FLAG_DEFERRED | Scene::FLAG_LIGHT_MASK);
     ASSERT_NE(a->mpGBuffer, nullptr);
-    EXPECT_EQ(a->mpGBuffer, b->mpGBuffer);
-    EXPECT_EQ(a->mpLightMask, b->mpLightMask);
-    EXPECT_EQ(a->mpLightAccumulation0, b->mpLightAccumulation0);
-    EXPECT_EQ(a->mpZPrepass, b->mpZPrepass);
+    ASSERT_NE(b->mpGBuffer, nullptr);
+    // The second scene's named targets use the first one's device textures.
+    for (auto member : {&Scene::mpGBuffer, &Scene::mpLightMask, &Scene::mpLightAccumulation0, &Scene::mpZPrepass}) {
+        ASSERT_NE(a->*member, nullptr);
+        ASSERT_NE(b->*member, nullptr);
+        EXPECT_EQ((b->*member)->getShared(), a->*member);
+        EXPECT_EQ((b->*member)->getDeviceTexture(), (a->*member)->getDeviceTexture());
+    }
     // Targets of their own, and shared ones of another size, stay apart.
-    EXPECT_NE(a->mpRTMainTarget, b->mpRTMainTarget);
-    EXPECT_NE(a->mpGBuffer, other->mpGBuffer);
-    EXPECT_EQ(a->mpGBuffer->getRefCount(), 2);
+    EXPECT_NE(a->mpRTMainTarget->getDeviceTexture(), b->mpRTMainTarget->getDeviceTexture());
+    EXPECT_EQ(other->mpGBuffer->getShared(), nullptr);
+    EXPECT_NE(a->mpGBuffer->getDeviceTexture(), other->mpGBuffer->getDeviceTexture());
+    // The scene's reference, the pool's and the sharing texture's.
+    EXPECT_EQ(a->mpGBuffer->getRefCount(), 3);
 
     // A shared target lives as long as a scene refers to it.
     Texture* gbuffer = a->mpGBuffer;
     a->release();
-    EXPECT_EQ(gbuffer->getRefCount(), 1);
+    EXPECT_EQ(gbuffer->getRefCount(), 2);
+    EXPECT_EQ(b->mpGBuffer->getDeviceTexture(), gbuffer->getDeviceTexture());
     EXPECT_EQ(b->mpGBuffer->getWidth(), 64u);
     b->release();
     other->release();
-    EXPECT_EQ(Texture::getSharedNum(), pooled);
-    EXPECT_EQ(mDevice.getLiveObjectNum(), 0u);
+    EXPECT_EQ(mRender->getSharedTextureNum(), pooled);
+    EXPECT_EQ(mDevice.getLiveObjectNum(), live);
 }
 
 TEST_F(nDrawSceneTest, DeferredLightingTurnsMultisamplingOff) {
@@ -200,28 +209,60 @@ namespace {
 
 class nDrawScenePoolTest : public ZrRenderFrameTest {};
 
+/// A target pooled under the scene's "GBuffer" names.
+Texture* scenePoolGBuffer(uint32_t w, uint32_t h) {
+    return (new Texture())->initShared({"nDraw::Scene", "GBuffer", w, h, 1, 1, 7, 2, 0});
+}
+
 TEST_F(nDrawScenePoolTest, AReleasedSharedTargetIsNotHandedOutAgain) {
     start(false);
-    Texture* first = Texture::createShared("nDraw::Scene", "GBuffer", 16, 16, 7, 2, 0);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(Texture::createShared("nDraw::Scene", "GBuffer", 16, 16, 7, 2, 0), first);
-    first->release();
-    // Bound in a frame, then let go: it waits in the deferred list with no holder.
+    Texture* first = scenePoolGBuffer(16, 16);
+    ZrGpuTexture* const firstDevice = first->getDeviceTexture();
+    ASSERT_NE(firstDevice, nullptr);
+    Texture* again = scenePoolGBuffer(16, 16);
+    EXPECT_EQ(again->getShared(), first);
+    EXPECT_EQ(again->getDeviceTexture(), firstDevice);
+    again->release();
+    // Bound in a frame, then let go: it leaves the pool and waits in the deferred list.
     frame([&] { mRender->getDraw()->setRenderTarget(first->getTargetView(), nullptr, 0); });
     first->release();
     ASSERT_EQ(mRender->getDeferredReleaseNum(), 1u);
-    Texture* second = Texture::createShared("nDraw::Scene", "GBuffer", 16, 16, 7, 2, 0);
-    EXPECT_NE(second, first);
-    EXPECT_EQ(second->getRefCount(), 1);
+    EXPECT_EQ(mRender->getSharedTextureNum(), 0u);
+    Texture* second = scenePoolGBuffer(16, 16);
+    EXPECT_EQ(second->getShared(), nullptr);
+    EXPECT_NE(second->getDeviceTexture(), firstDevice);
+    EXPECT_EQ(second->getRefCount(), 2); // its holder's and the pool's
     // Another description under the same names is another texture.
-    Texture* other = Texture::createShared("nDraw::Scene", "GBuffer", 16, 8, 7, 2, 0);
-    EXPECT_NE(other, second);
+    Texture* other = scenePoolGBuffer(16, 8);
+    EXPECT_EQ(other->getShared(), nullptr);
     mRender->purge();
-    EXPECT_EQ(Texture::getSharedNum(), 2u);
+    EXPECT_EQ(mRender->getSharedTextureNum(), 2u);
     second->release();
     other->release();
-    EXPECT_EQ(Texture::getSharedNum(), 0u);
+    EXPECT_EQ(mRender->getSharedTextureNum(), 0u);
     EXPECT_EQ(mDevice.getErrorNum(), 0u) << ::testing::PrintToString(mDevice.getErrors());
+}
+
+TEST_F(nDrawScenePoolTest, ATargetLetGoWhileItsSharerIsCollectedWaitsForItsOwnFrame) {
+    start(false);
+    const uint32_t live = mDevice.getLiveObjectNum();
+    Texture* shared = scenePoolGBuffer(16, 16);
+    Texture* sharer = scenePoolGBuffer(16, 16);
+    ASSERT_EQ(sharer->getShared(), shared);
+    cDraw* d = mRender->getDraw();
+    frame([&] { d->setRenderTarget(sharer->getTargetView(), nullptr, 0); });
+    sharer->release();
+    ASSERT_EQ(mRender->getDeferredReleaseNum(), 1u);
+    shared->release(); // the pool and the sharer hold it
+    // Bound in every frame until the collection of the sharer lets go of it, in a frame
+    // that still uses it: it must wait in the deferred list, not be lost from it.
+    for (uint32_t i = 0; i < 8 && mRender->getSharedTextureNum() != 0; ++i)
+        frame([&] { d->setRenderTarget(shared->getTargetView(), nullptr, 0); });
+    ASSERT_EQ(mRender->getSharedTextureNum(), 0u);
+    EXPECT_EQ(mRender->getDeferredReleaseNum(), 1u);
+    mRender->purge();
+    EXPECT_EQ(mRender->getDeferredReleaseNum(), 0u);
+    EXPECT_EQ(mDevice.getLiveObjectNum(), live);
 }
 
 } // namespace
