@@ -38,12 +38,21 @@ int32_t defaultInfo(const char* text, uint32_t) {
 constexpr ZrLog::Callback kDefaults[ZrLog::CHANNEL_NUM] = {defaultMessage, defaultError, defaultWarning,
                                                            defaultError, defaultInfo};
 
+// A channel's callback and user word may be replaced on one thread while other
+// threads print: each is read and written whole.
+ZrLog::Callback logCallbackOf(uint32_t channel) {
+    return std::atomic_ref<ZrLog::Callback>(gZrLog.mCallback[channel]).load(std::memory_order_acquire);
+}
+uint32_t logUserWordOf(uint32_t channel) {
+    return std::atomic_ref<uint32_t>(gZrLog.mUser[channel]).load(std::memory_order_acquire);
+}
+
 int32_t vprintChannel(uint32_t channel, const char* format, va_list args) {
-    ZrLog::Callback cb = gZrLog.mCallback[channel];
+    ZrLog::Callback cb = logCallbackOf(channel);
     if (!cb) return 0;
     char buffer[ZrLog::MAX_TEXT + 1];
     std::vsnprintf(buffer, sizeof(buffer), format, args);
-    return cb(buffer, gZrLog.mUser[channel]);
+    return cb(buffer, logUserWordOf(channel));
 }
 
 void writeAll(int fd, const char* text, size_t len) {
@@ -98,7 +107,7 @@ void ZrLog::fatal(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
-    if (Callback cb = gZrLog.mCallback[CHANNEL_FATAL]) cb(buffer, gZrLog.mUser[CHANNEL_FATAL]);
+    if (Callback cb = logCallbackOf(CHANNEL_FATAL)) cb(buffer, logUserWordOf(CHANNEL_FATAL));
     std::exit(1);
 }
 
@@ -108,14 +117,14 @@ void ZrLog::setCallback(uint32_t channel, Callback cb, uint32_t user) {
         cb = kDefaults[channel];
         user = 0;
     }
-    gZrLog.mCallback[channel] = cb;
-    gZrLog.mUser[channel] = user;
+    std::atomic_ref<uint32_t>(gZrLog.mUser[channel]).store(user, std::memory_order_release);
+    std::atomic_ref<Callback>(gZrLog.mCallback[channel]).store(cb, std::memory_order_release);
 }
 
 ZrLog::Callback ZrLog::getCallback(uint32_t channel) {
-    return channel < CHANNEL_NUM ? gZrLog.mCallback[channel] : nullptr;
+    return channel < CHANNEL_NUM ? logCallbackOf(channel) : nullptr;
 }
-uint32_t ZrLog::getUserWord(uint32_t channel) { return channel < CHANNEL_NUM ? gZrLog.mUser[channel] : 0; }
+uint32_t ZrLog::getUserWord(uint32_t channel) { return channel < CHANNEL_NUM ? logUserWordOf(channel) : 0; }
 ZrLog::Callback ZrLog::getDefaultCallback(uint32_t channel) {
     return channel < CHANNEL_NUM ? kDefaults[channel] : nullptr;
 }

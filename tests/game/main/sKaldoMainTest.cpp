@@ -37,11 +37,16 @@ using Steps = std::vector<std::string>;
 
 // --- helpers ---------------------------------------------------------------------------
 
-/// Records the main system's steps and the text of the print channel while alive.
+/// Records the main system's steps and the text of the error channel while alive. The
+/// resource loader's thread prints too, so the text and the current recorder are kept
+/// under a lock.
 class KaldoMainRecorder {
 public:
     KaldoMainRecorder() {
-        spCurrent = this;
+        {
+            std::lock_guard<std::mutex> lock(sTextLock);
+            spCurrent = this;
+        }
         sKaldoMain::setTrace(&onStep, this);
         mPrevious = ZrLog::getCallback(ZrLog::CHANNEL_ERROR);
         mPreviousUser = ZrLog::getUserWord(ZrLog::CHANNEL_ERROR);
@@ -50,7 +55,13 @@ public:
     ~KaldoMainRecorder() {
         sKaldoMain::setTrace(nullptr, nullptr);
         ZrLog::setErrorCallback(mPrevious, mPreviousUser);
+        std::lock_guard<std::mutex> lock(sTextLock);
         spCurrent = nullptr;
+    }
+    /// The error channel's text so far.
+    std::string text() const {
+        std::lock_guard<std::mutex> lock(sTextLock);
+        return mText;
     }
     /// The steps since the last call.
     Steps take() {
@@ -58,20 +69,23 @@ public:
         s.swap(mSteps);
         return s;
     }
-    std::string mText;
 
 private:
     static void onStep(const char* step, void* user) { static_cast<KaldoMainRecorder*>(user)->mSteps.push_back(step); }
     static int32_t onText(const char* text, uint32_t) {
+        std::lock_guard<std::mutex> lock(sTextLock);
         if (spCurrent) spCurrent->mText += text;
         return 0;
     }
     Steps mSteps;
+    std::string mText;
     ZrLog::Callback mPrevious = nullptr;
     uint32_t mPreviousUser = 0;
     static KaldoMainRecorder* spCurrent;
+    static std::mutex sTextLock;
 };
 KaldoMainRecorder* KaldoMainRecorder::spCurrent = nullptr;
+std::mutex KaldoMainRecorder::sTextLock;
 
 bool kaldoMainHas(const Steps& steps, const std::string& step) {
     return std::find(steps.begin(), steps.end(), step) != steps.end();
@@ -205,7 +219,7 @@ TEST_F(sKaldoMainOrderTest, ASystemThatCannotBeCreatedFailsTheStart) {
     std::unique_ptr<sKaldoMain> main(new sKaldoMain());
     EXPECT_TRUE(main->isStartFailed());
     EXPECT_EQ(main->mpGUI, nullptr);
-    EXPECT_NE(rec.mText.find("sGUI cannot be created"), std::string::npos) << rec.mText;
+    EXPECT_NE(rec.text().find("sGUI cannot be created"), std::string::npos) << rec.text();
     (void)rec.take();
     // The frame runs nothing and asks to quit; clear and the menu call nobody.
     main->move();
@@ -289,7 +303,7 @@ TEST_F(sKaldoMainOrderTest, AGoodCommandLineSaveStartsAtMissionSelect) {
     EXPECT_FALSE(main->mbFirstFrame);
     ASSERT_NE(main->mpArea->mpArea[0], nullptr);
     EXPECT_TRUE(main->mpArea->mpArea[0]->isKindOf(&aMissionSelect::DTI));
-    EXPECT_EQ(rec.mText.find("Load failed."), std::string::npos);
+    EXPECT_EQ(rec.text().find("Load failed."), std::string::npos);
 }
 
 TEST_F(sKaldoMainOrderTest, ABadCommandLineSaveEndsTheFirstFrameBeforeItsLastStep) {
@@ -308,7 +322,7 @@ TEST_F(sKaldoMainOrderTest, ABadCommandLineSaveEndsTheFirstFrameBeforeItsLastSte
     expected.push_back("sMain::requestQuit");
     EXPECT_EQ(steps, expected);
     EXPECT_TRUE(main->isQuitRequested());
-    EXPECT_NE(rec.mText.find("Load failed."), std::string::npos);
+    EXPECT_NE(rec.text().find("Load failed."), std::string::npos);
 }
 
 TEST_F(sKaldoMainOrderTest, SwitchOneFortyNineFailsTheLoadOnlyInModeOne) {
@@ -498,7 +512,7 @@ TEST_F(sKaldoMainOrderTest, SixHundredHeadlessFramesLeaveNoLeaks) {
         EXPECT_FALSE(main->isQuitRequested());
     }
     // Resource leaks are reported on the message channel as the systems go.
-    EXPECT_EQ(rec.mText.find("leak"), std::string::npos) << rec.mText;
+    EXPECT_EQ(rec.text().find("leak"), std::string::npos) << rec.text();
 }
 
 // --- the hub's requests in the frame ----------------------------------------------------------------
@@ -554,7 +568,7 @@ TEST_F(sKaldoMainFilesTest, WithoutItsFilesTheMainSystemStartsQuietlyOnItsDefaul
     std::unique_ptr<sKaldoMain> main(new sKaldoMain());
     EXPECT_EQ(main->mFps, 60.0f);
     EXPECT_EQ(main->mMaxFps, 120.0f);
-    EXPECT_EQ(rec.mText.find("vini.xml"), std::string::npos) << rec.mText;
+    EXPECT_EQ(rec.text().find("vini.xml"), std::string::npos) << rec.text();
     EXPECT_FALSE(kaldoMainHas(rec.take(), "sMain::loadScene"));
 }
 
