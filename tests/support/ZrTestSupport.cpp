@@ -7,7 +7,11 @@
 #include <random>
 
 namespace {
-std::atomic<ZrLogCapture*> sActive{nullptr};
+// The capture in force. Other threads may print while a capture ends: a print holds this
+// lock from finding the capture to the end of its append, and a capture ends only under
+// it, so no print reaches a capture that is gone.
+std::mutex sActiveLock;
+ZrLogCapture* sActive = nullptr;
 
 void failOnAssert(const char* expression, const char* file, int line, const char* message) {
     ADD_FAILURE_AT(file, line) << "engine assert: " << expression << (message ? " " : "") << (message ? message : "");
@@ -24,17 +28,22 @@ ZrLogCapture::ZrLogCapture() {
         mSaved[c] = ZrLog::getCallback(c);
         mSavedUser[c] = ZrLog::getUserWord(c);
     }
-    sActive = this;
+    {
+        std::lock_guard<std::mutex> active(sActiveLock);
+        sActive = this;
+    }
     for (uint32_t c = 0; c < ZrLog::CHANNEL_NUM; ++c) ZrLog::setCallback(c, &ZrLogCapture::capture, c);
 }
 
 ZrLogCapture::~ZrLogCapture() {
     for (uint32_t c = 0; c < ZrLog::CHANNEL_NUM; ++c) ZrLog::setCallback(c, mSaved[c], mSavedUser[c]);
-    sActive = nullptr;
+    std::lock_guard<std::mutex> active(sActiveLock);
+    if (sActive == this) sActive = nullptr;
 }
 
 int32_t ZrLogCapture::capture(const char* text, uint32_t user) {
-    if (ZrLogCapture* self = sActive.load()) {
+    std::lock_guard<std::mutex> active(sActiveLock);
+    if (ZrLogCapture* self = sActive) {
         std::lock_guard<std::mutex> guard(self->mLock);
         self->mLines.push_back({user, text});
     }
