@@ -105,7 +105,7 @@ constexpr nProgram::CategoryEntry kProgramCategoryTable[] = {
 };
 
 // Sizes add up to 533 MiB, reserved (not committed) at start.
-constexpr nProgram::HeapSpec kProgramHeaps[nProgram::HEAP_NUM] = {
+constexpr nProgram::HeapPlan kProgramHeaps[nProgram::HEAP_NUM] = {
     {"Global", 0x3000000, ZrScalableAllocator::ALLOC_POOL_64KB, 8, 1, {1}},
     {"Temp", 0xA000000, ZrScalableAllocator::ALLOC_POOL_64KB, 8, 1, {5}},
     {"Resource", 0x8000000, ZrScalableAllocator::ALLOC_POOL_64KB, 8, 3, {10, 8, 14}},
@@ -137,7 +137,7 @@ const nProgram::CategoryEntry* nProgram::getCategoryTable(uint32_t* count) {
     return kProgramCategoryTable;
 }
 
-const nProgram::HeapSpec* nProgram::getHeapSpecs() { return kProgramHeaps; }
+const nProgram::HeapPlan* nProgram::getHeapPlans() { return kProgramHeaps; }
 
 void nProgram::setupAllocatorCategories() {
     ZrAllocator::setEngineCategoryNames();
@@ -157,16 +157,16 @@ void nProgram::setupHeaps() { (void)buildHeaps(gZrAllocatorTable); }
 
 uint32_t nProgram::buildHeaps(ZrAllocator** table) {
     uint32_t built = 0;
-    for (const HeapSpec& spec : kProgramHeaps) {
+    for (const HeapPlan& plan : kProgramHeaps) {
         // The heap objects come from the default allocator (class ZrAllocator: DEFAULT).
         auto* heap = new ZrScalableAllocator();
-        if (!heap->initPool(spec.name, kProgramHeapType, spec.size, kProgramHeapAttr, spec.poolType,
-                            spec.managerCount)) {
-            ZrLog::print("Heap %s: can't reserve %u bytes\n", spec.name, spec.size);
+        if (!heap->initPool(plan.name, kProgramHeapType, plan.size, kProgramHeapAttr, plan.poolType,
+                            plan.managerCount)) {
+            ZrLog::print("Heap %s: can't reserve %u bytes\n", plan.name, plan.size);
             delete heap;
             continue;
         }
-        for (uint32_t i = 0; i < spec.slotCount; ++i) table[spec.slots[i]] = heap;
+        for (uint32_t i = 0; i < plan.slotCount; ++i) table[plan.slots[i]] = heap;
         ++built;
     }
     return built;

@@ -39,7 +39,7 @@ struct CategoryEntry {
 };
 
 /// One heap of the set-up: a scalable allocator and the table slots it serves.
-struct HeapSpec {
+struct HeapPlan {
     const char* name;
     uint32_t size;          ///< bytes reserved at start
     uint32_t poolType;      ///< `ZrScalableAllocator::ALLOC_POOL_*`
@@ -51,7 +51,7 @@ struct HeapSpec {
 /// The built-in category table, `count` entries (229).
 const CategoryEntry* getCategoryTable(uint32_t* count);
 /// The eight heaps, in the order they are built.
-const HeapSpec* getHeapSpecs();
+const HeapPlan* getHeapPlans();
 
 /// Names the categories 10 to 21, applies the built-in category table to every type
 /// record, then builds the heaps into the allocator table (`setupHeaps`). Once per
@@ -59,7 +59,7 @@ const HeapSpec* getHeapSpecs();
 void setupAllocatorCategories();
 /// Builds the eight heaps into the process's allocator table.
 void setupHeaps();
-/// Builds the eight heaps and stores them in `table` (64 slots) as `getHeapSpecs` says;
+/// Builds the eight heaps and stores them in `table` (64 slots) as `getHeapPlans` says;
 /// slots no heap serves are left as they are. A heap whose memory cannot be reserved is
 /// deleted and its slots keep their allocator ("Heap %s: can't reserve %u bytes" on the
 /// error channel). Returns how many heaps were built.
