@@ -18,6 +18,7 @@
 namespace {
 ZrGpuRecordingDevice* gDevice = nullptr;
 sRender* gRender = nullptr;
+uint32_t gRenderObjectNum = 0; ///< the renderer's own device objects
 constexpr const char* NAMES[8] = {"t\\a",     "t\\wall_NM",  "t\\wall_nmx", "t\\12pm",
                                   "t\\dm-dm", "t\\NM\\flat", "t\\\\\\x_DM", "t\\\x82\x6E_NM"};
 } // namespace
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gDevice = new ZrGpuRecordingDevice();
     ZrGpuDevice::setCurrent(gDevice);
     gRender = new sRender();
+    gRenderObjectNum = gDevice->getLiveObjectNum();
     return 0;
 }
 
@@ -67,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     texture.clear();
     ZR_FUZZ_CHECK(gDevice->getErrorNum() == 0);
-    ZR_FUZZ_CHECK(gDevice->getLiveObjectNum() == 0);
+    ZR_FUZZ_CHECK(gDevice->getLiveObjectNum() == gRenderObjectNum);
     gDevice->clearCalls();
     return 0;
 }

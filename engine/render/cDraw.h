@@ -36,6 +36,7 @@ struct ShaderEntry;
 
 namespace nDraw {
 class Scene;
+class CommandCache;
 }
 
 class cDraw : public ZrObject {
@@ -520,6 +521,21 @@ class cDraw : public ZrObject {
     /// Ends the draws recorded since `applyShader`; returns the draw flags. So far only the
     /// flags: auxiliary passes and multi-pass replay are not recorded yet.
     uint32_t commitState();
+    /// Writes a target record of the current targets and makes it current; false when
+    /// command memory is exhausted.
+    bool writeTargetRecord();
+
+    // --- the command cache (draw/cDrawCache.cpp, draw/nDrawCommandCache.h) ---------------
+
+    /// Starts capturing: the draws recorded from now on (their serials counted from 0) go to
+    /// the cache `endCache` builds.
+    void beginCache();
+    /// Ends the capture: `*count` the tags captured, which leave the frame. A new cache of
+    /// them (the caller's reference), or null when none was captured, a shader selection
+    /// failed during the capture, or no cache could be allocated.
+    [[nodiscard]] nDraw::CommandCache* endCache(uint32_t* count);
+    /// Draws `cache` into this context this frame; false for null or a failed draw.
+    bool drawCache(nDraw::CommandCache* cache);
 
 private:
     /// `n` floats at float `at` of the camera block, or null.

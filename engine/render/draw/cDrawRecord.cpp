@@ -149,24 +149,7 @@ bool cDraw::prepareShader(const void* techniqueObject, uint32_t pass) {
 
     bindDefault(SLOT_KEPT_DEFAULT, SLOT_KEPT_DEFAULT, SLOT_KEPT_DEFAULT);
 
-    if (s.mTargetFlags & 0x8) {
-        TargetRecord* rec = drawRecordNew<TargetRecord>(*this);
-        if (!rec) return false;
-        s.mTargetFlags &= ~0x8u;
-        std::copy(std::begin(s.mpTarget), std::end(s.mpTarget), rec->mpColor);
-        rec->mpDepth = s.mpDepthTarget;
-        rec->mFlags = s.mTargetFlags;
-        std::copy(std::begin(s.mViewport), std::end(s.mViewport), rec->mViewport);
-        rec->mViewportNum = s.mViewportNum;
-        rec->mHalfViewport = s.mHalfViewport;
-        rec->mScissor = s.mScissor;
-        rec->mHalfScissor = s.mHalfScissor;
-        rec->mWidth = s.mTargetWidth;
-        rec->mHeight = s.mTargetHeight;
-        s.mpTargetRec = rec;
-        s.mpAuxRec[1] = nullptr;
-        s.mpFlushAuxRec[1] = nullptr;
-    }
+    if ((s.mTargetFlags & 0x8) && !writeTargetRecord()) return false;
 
     if (!(s.mShaderFlags & 1)) return true;
 
@@ -247,6 +230,28 @@ bool cDraw::prepareShader(const void* techniqueObject, uint32_t pass) {
     s.mpShaderRec = rec;
     s.mpAuxRec[0] = nullptr;
     s.mpFlushAuxRec[0] = nullptr;
+    return true;
+}
+
+bool cDraw::writeTargetRecord() {
+    State& s = mState;
+    TargetRecord* rec = drawRecordNew<TargetRecord>(*this);
+    if (!rec) return false;
+    s.mTargetFlags &= ~0x8u;
+    std::copy(std::begin(s.mpTarget), std::end(s.mpTarget), rec->mpColor);
+    rec->mpDepth = s.mpDepthTarget;
+    rec->mFlags = s.mTargetFlags;
+    std::copy(std::begin(s.mViewport), std::end(s.mViewport), rec->mViewport);
+    rec->mViewportNum = s.mViewportNum;
+    rec->mHalfViewport = s.mHalfViewport;
+    rec->mScissor = s.mScissor;
+    rec->mHalfScissor = s.mHalfScissor;
+    rec->mWidth = s.mTargetWidth;
+    rec->mHeight = s.mTargetHeight;
+    s.mpTargetRec = rec;
+    // The auxiliary passes' target records copy this group: made again on next use.
+    s.mpAuxRec[1] = nullptr;
+    s.mpFlushAuxRec[1] = nullptr;
     return true;
 }
 
