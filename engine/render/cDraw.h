@@ -442,6 +442,11 @@ class cDraw : public ZrObject {
     uint32_t mPassTagTop = 0;         ///< `mTagNum` when a multi-pass recording began
     uint32_t mPassNum = 0;
     uint32_t mCacheTagTop = 0;
+    /// While capturing (bit 8 of `mDrawFlags`): the program handles (vertex, pixel) of every
+    /// technique pass prepared, each once; the cache's live function slots start from them.
+    static constexpr uint32_t CACHE_PROGRAM_NUM = 64;
+    uint32_t mCacheProgram[CACHE_PROGRAM_NUM] = {};
+    uint32_t mCacheProgramNum = 0;
     uint32_t mCmdSerial = 0;          ///< its low 15 bits go into every command header
     void* mpPassObj = nullptr;
     const void* mpPending = nullptr;  ///< the pending-parameter record of the draw

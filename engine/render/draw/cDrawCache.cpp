@@ -9,6 +9,7 @@ void cDraw::beginCache() {
     mState.mDrawMode &= ~0x1000u;
     mCacheTagTop = mTagNum;
     mCmdSerial = 0;
+    mCacheProgramNum = 0;
 }
 
 nDraw::CommandCache* cDraw::endCache(uint32_t* count) {

@@ -91,6 +91,16 @@ bool cDraw::prepareShader(const void* techniqueObject, uint32_t pass) {
     const auto* technique = static_cast<const rShader2::Object*>(techniqueObject);
     if (!technique || technique->mKind != rShader2::KIND_TECHNIQUE || pass >= technique->mPass.size()) return false;
     const uint32_t stateWord = technique->mPass[pass].mStateWord;
+    if (mDrawFlags & 0x100) {
+        // A capture for the command cache notes the programs whose selections the shader hangs on.
+        for (uint32_t stage = 0; stage < 2; ++stage) {
+            const uint32_t handle = technique->mPass[pass].mProgram[stage];
+            const uint32_t* first = mCacheProgram;
+            const uint32_t* end = first + mCacheProgramNum;
+            if (handle && std::find(first, end, handle) == end && mCacheProgramNum < CACHE_PROGRAM_NUM)
+                mCacheProgram[mCacheProgramNum++] = handle;
+        }
+    }
 
     // Vertex input: a flag byte per stream whose layout advances per instance.
     uint32_t streamFlags = 0;

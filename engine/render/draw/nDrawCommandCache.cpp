@@ -4,7 +4,6 @@
 #include "engine/core/ZrLog.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/shader/ShaderEntry.h"
-#include "engine/render/shader/rShader2.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -169,16 +168,9 @@ void CommandCache::build(const Tag* tags, uint32_t count, const cDraw& draw) {
         mCacheTag.push_back(CachedTag{tags[t].mKey, at, header & 0x7FFF});
     }
 
-    // The function slots the context's technique pass selects by, and those linked to them.
-    const uint32_t techniqueSlot = draw.mState.mTechnique & 0xFFF;
-    const auto* technique = draw.mpParamDefault && techniqueSlot < paramNum
-                                ? reinterpret_cast<const rShader2::Object*>(draw.mpParamDefault[techniqueSlot].mValue)
-                                : nullptr;
-    const uint32_t pass = draw.mState.mTechniquePass == 255 ? 0 : draw.mState.mTechniquePass;
-    if (technique && technique->mKind == rShader2::KIND_TECHNIQUE && pass < technique->mPass.size()) {
-        collectParam(technique->mPass[pass].mProgram[0], table, paramNum, draw.mpParamLink);
-        collectParam(technique->mPass[pass].mProgram[1], table, paramNum, draw.mpParamLink);
-    }
+    // The function slots the captured passes' programs select by, and those linked to them.
+    for (uint32_t i = 0; i < draw.mCacheProgramNum && i < cDraw::CACHE_PROGRAM_NUM; ++i)
+        collectParam(draw.mCacheProgram[i], table, paramNum, draw.mpParamLink);
     mParamHash = hashParams(table, paramNum);
 
     // The patch positions in one list, entry after entry.

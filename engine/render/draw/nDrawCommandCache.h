@@ -31,9 +31,9 @@
 // current one.
 //
 // `isCurrent` compares a hash of the keys the context binds to the function
-// slots the cached technique pass depends on (and those linked to them) with
-// the hash taken at the build: a different selection there would have chosen
-// other shaders.
+// slots of the programs of the technique passes prepared during the capture
+// (and the slots linked to them) with the hash taken at the build: a different
+// selection there would have chosen other shaders.
 //
 // Fixed tables: 32 patch entries and 64 live parameters; further ones are not
 // registered (their parameters stay as recorded). Threads: built and drawn on
@@ -68,8 +68,8 @@ class CommandCache : public Resource {
     /// An empty cache (what the type record makes): draws nothing.
     CommandCache() = default;
     /// Builds the cache from `count` captured tags of `draw` (their commands in the current
-    /// frame's command memory) under its parameter table; the live function slots are those
-    /// of the context's current technique pass.
+    /// frame's command memory) under its parameter table; the live function slots start from
+    /// the programs of the technique passes prepared during the capture.
     CommandCache(const Tag* tags, uint32_t count, const cDraw& draw);
     ~CommandCache() override;
 

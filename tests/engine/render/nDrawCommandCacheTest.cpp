@@ -197,6 +197,24 @@ TEST_F(CommandCacheTest, ABindingFromAnotherSourceSlotMakesTheCacheStale) {
     });
 }
 
+TEST_F(CommandCacheTest, SlotsLinkedToALiveFunctionsSourceAreLiveToo) {
+    // The pixel program's source slot links the texture slot.
+    const uint32_t handles[1] = {mTextureSlot};
+    mShaders->mParamLink.assign(mShaders->getParamNum(), sShader2::ParamLink());
+    frame([&] {
+        beginDraw(0);
+        const uint32_t source = mDraw.getParam(mPs)->mKey & 0xFFF;
+        mShaders->mParamLink[source] = sShader2::ParamLink{1u << 20, handles};
+        mDraw.mpParamLink = mShaders->getParamLink();
+        uint32_t count = 0;
+        mpCache = capture(&count);
+        ASSERT_NE(mpCache, nullptr);
+        EXPECT_EQ(mpCache->getLiveParams(), (std::vector<uint16_t>{uint16_t(mVs), uint16_t(mPs), uint16_t(mTextureSlot)}));
+        mDraw.setParam(mTextureSlot, 1, 0x12345000);
+        EXPECT_FALSE(mpCache->isCurrent(mDraw));
+    });
+}
+
 TEST_F(CommandCacheTest, TargetsFollowTheContextUnlessItDrawsIntoASceneTargetSet) {
     const TargetRecord* recorded = nullptr;
     frame([&] {
