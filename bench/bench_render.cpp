@@ -9,6 +9,8 @@
 // `allocVertex`, on 1 and 4 draw contexts (4 threads, 2,500 draws each), beside
 // the floor: the same 64-byte commands and 8-byte tags written with memcpy.
 // The 4-context run is timed a second time with one busy process per core.
+// The command cache: 1,000 draws of that workload replayed from a cache captured
+// once, against recording them afresh every frame.
 // The frame sort: 131,072 tags (keys a seeded mix of pass, shader and depth bits)
 // sorted stably by the draw context's merge sort alone, and by the whole frame
 // sort with the tags in one branch, chunked and merged on min(4, nproc) job
@@ -18,6 +20,7 @@
 #include "engine/app/sMain.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/device/nDrawCommand.h"
+#include "engine/render/draw/nDrawCommandCache.h"
 #include "engine/render/sShader2.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/rShaderPackage.h"
@@ -288,13 +291,34 @@ struct RecordBenchScene {
         ZrGpuDevice::setCurrent(nullptr);
     }
 
-    /// Records context `c`'s share of the frame; false when a draw was refused.
-    bool record(uint32_t c) {
+    /// One frame per iteration, timing only its recording (`move`).
+    void timeFrames(benchmark::State& state) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            render->kickFrame();
+            state.ResumeTiming();
+            render->move();
+            state.PauseTiming();
+            render->waitFrame();
+            state.ResumeTiming();
+        }
+    }
+    /// Begins context `c` for this frame on the technique, drawing triangle lists.
+    cDraw& begin(uint32_t c) {
         cDraw& d = *draws[c];
         d.begin(tags[c].data(), static_cast<uint32_t>(tags[c].size()));
         d.mState.mTechnique = shaders->getObjectId(technique);
         d.mState.mShaderFlags |= 3u << 21;
-        const uint32_t n = kRecordBenchDraws / static_cast<uint32_t>(draws.size());
+        return d;
+    }
+    /// Records context `c`'s share of the frame (`count` draws when given); false when a
+    /// draw was refused.
+    bool record(uint32_t c, uint32_t count = 0) {
+        cDraw& d = begin(c);
+        return recordDraws(d, count ? count : kRecordBenchDraws / static_cast<uint32_t>(draws.size()));
+    }
+    /// `n` draws into `d` with the workload's state changes.
+    static bool recordDraws(cDraw& d, uint32_t n) {
         bool ok = true;
         for (uint32_t i = 0; i < n; ++i) {
             if (i % 8 == 0) d.setDrawScale(1.0f + float(i % 64));
@@ -358,15 +382,7 @@ void renderRecordOurs(benchmark::State& state) {
         if (!scene.record(c)) ok.store(false);
     });
     scene.render->mScene = [&] { crew.run(); };
-    for (auto _ : state) {
-        state.PauseTiming();
-        scene.render->kickFrame();
-        state.ResumeTiming();
-        scene.render->move();
-        state.PauseTiming();
-        scene.render->waitFrame();
-        state.ResumeTiming();
-    }
+    scene.timeFrames(state);
     state.SetItemsProcessed(int64_t(state.iterations()) * kRecordBenchDraws);
     if (!ok.load()) state.SkipWithError("a draw was refused");
 }
@@ -394,6 +410,48 @@ void renderRecordFloor(benchmark::State& state) {
     });
     for (auto _ : state) crew.run();
     state.SetItemsProcessed(int64_t(state.iterations()) * kRecordBenchDraws);
+}
+
+// --- the command cache ---------------------------------------------------------------------
+// 1,000 draws of the recording workload (a new draw scale every 8th draw, a new viewport
+// every 16th, the other technique pass every 32nd) drawn a frame: replayed from a command
+// cache captured once ("ours_replay"), against recording them afresh every frame.
+
+constexpr uint32_t kCacheBenchDraws = 1000;
+
+template <bool Replay>
+void renderCacheRun(benchmark::State& state) {
+    RecordBenchScene scene(1);
+    nDraw::CommandCache* cache = nullptr;
+    bool ok = true;
+    // The capture, in a frame of its own.
+    scene.render->mScene = [&] {
+        cDraw& d = scene.begin(0);
+        d.beginCache();
+        ok &= RecordBenchScene::recordDraws(d, kCacheBenchDraws);
+        uint32_t count = 0;
+        cache = d.endCache(&count);
+    };
+    scene.render->kickFrame();
+    scene.render->move();
+    scene.render->waitFrame();
+    if (!cache || cache->getCommandNum() != kCacheBenchDraws) {
+        state.SkipWithError("no cache of the run");
+        if (cache) cache->release();
+        return;
+    }
+    scene.render->mScene = [&] {
+        if constexpr (Replay) {
+            cDraw& d = scene.begin(0);
+            ok &= d.drawCache(cache) && d.mTagNum == kCacheBenchDraws;
+        } else {
+            ok &= scene.record(0, kCacheBenchDraws);
+        }
+    };
+    scene.timeFrames(state);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCacheBenchDraws);
+    cache->release();
+    if (!ok) state.SkipWithError("a draw was refused");
 }
 
 // --- the frame sort -----------------------------------------------------------------------
@@ -538,6 +596,9 @@ BENCHMARK(renderRecordOurs)->Name("render_record_4/ours")->Args({kRecordBenchThr
 BENCHMARK(renderRecordFloor)->Name("render_record_4/floor_memcpy")->Args({kRecordBenchThreads, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(renderRecordOurs)->Name("render_record_4_busy/ours")->Args({kRecordBenchThreads, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(renderRecordFloor)->Name("render_record_4_busy/floor_memcpy")->Args({kRecordBenchThreads, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+BENCHMARK(renderCacheRun<true>)->Name("render_cache/ours_replay")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(renderCacheRun<false>)->Name("render_cache/record_afresh")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK(renderExecuteOurs)->Name("render_execute/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(renderExecuteFloor)->Name("render_execute/floor_calls")->Unit(benchmark::kMicrosecond);

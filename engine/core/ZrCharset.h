@@ -108,3 +108,11 @@ public:
         uint32_t mRemaining = 0; ///< its bytes still to come
     };
 };
+
+/// Bytes of the UTF-8 sequence the byte at `p` begins, 1 to 6; a byte that cannot begin one
+/// (a continuation byte, 0xFE, 0xFF) counts as 1, so that a string is always stepped forward.
+/// The GUI's message analyser and property types step through their strings with it.
+[[nodiscard]] inline uint32_t utf8SequenceLength(const char* p) {
+    const uint32_t n = ZrCharset::getUTF8Length(static_cast<uint8_t>(*p));
+    return n ? n : 1;
+}

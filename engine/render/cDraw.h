@@ -36,6 +36,7 @@ struct ShaderEntry;
 
 namespace nDraw {
 class Scene;
+class CommandCache;
 }
 
 class cDraw : public ZrObject {
@@ -441,6 +442,11 @@ class cDraw : public ZrObject {
     uint32_t mPassTagTop = 0;         ///< `mTagNum` when a multi-pass recording began
     uint32_t mPassNum = 0;
     uint32_t mCacheTagTop = 0;
+    /// While capturing (bit 8 of `mDrawFlags`): the program handles (vertex, pixel) of every
+    /// technique pass prepared, each once; the cache's live function slots start from them.
+    static constexpr uint32_t CACHE_PROGRAM_NUM = 64;
+    uint32_t mCacheProgram[CACHE_PROGRAM_NUM] = {};
+    uint32_t mCacheProgramNum = 0;
     uint32_t mCmdSerial = 0;          ///< its low 15 bits go into every command header
     void* mpPassObj = nullptr;
     const void* mpPending = nullptr;  ///< the pending-parameter record of the draw
@@ -520,6 +526,21 @@ class cDraw : public ZrObject {
     /// Ends the draws recorded since `applyShader`; returns the draw flags. So far only the
     /// flags: auxiliary passes and multi-pass replay are not recorded yet.
     uint32_t commitState();
+    /// Writes a target record of the current targets and makes it current; false when
+    /// command memory is exhausted.
+    bool writeTargetRecord();
+
+    // --- the command cache (draw/cDrawCache.cpp, draw/nDrawCommandCache.h) ---------------
+
+    /// Starts capturing: the draws recorded from now on (their serials counted from 0) go to
+    /// the cache `endCache` builds.
+    void beginCache();
+    /// Ends the capture: `*count` the tags captured, which leave the frame. A new cache of
+    /// them (the caller's reference), or null when none was captured, a shader selection
+    /// failed during the capture, or no cache could be allocated.
+    [[nodiscard]] nDraw::CommandCache* endCache(uint32_t* count);
+    /// Draws `cache` into this context this frame; false for null or a failed draw.
+    bool drawCache(nDraw::CommandCache* cache);
 
 private:
     /// `n` floats at float `at` of the camera block, or null.

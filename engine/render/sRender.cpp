@@ -363,6 +363,11 @@ uint32_t sRender::getCommandOffset(const void* command) const {
     return static_cast<uint32_t>(static_cast<const uint8_t*>(command) - mpDrawBuffer[mBufferIndex]);
 }
 
+const void* sRender::getCommand(uint32_t offset) const {
+    const uint8_t* base = mpDrawBuffer[mBufferIndex];
+    return base && offset < mDrawBufferFullSize ? base + offset : nullptr;
+}
+
 bool sRender::addTag(uint32_t key, const void* command) {
     lock();
     const bool added = mpDraw->addTag(key, getCommandOffset(command));

@@ -191,6 +191,8 @@ class sRender : public cSystem {
     [[nodiscard]] bool isCommandMemory(const void* p) const;
     /// The offset of a command of the current buffer, as its tag holds it.
     [[nodiscard]] uint32_t getCommandOffset(const void* command) const;
+    /// The command of the current buffer at a tag's `offset`, or null past the buffer.
+    [[nodiscard]] const void* getCommand(uint32_t offset) const;
     /// Appends a top-level tag of the frame being recorded to the renderer's draw context,
     /// under the renderer's lock; false (counted, printed once) when its tag array is full.
     /// Any thread.

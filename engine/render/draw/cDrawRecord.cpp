@@ -91,6 +91,16 @@ bool cDraw::prepareShader(const void* techniqueObject, uint32_t pass) {
     const auto* technique = static_cast<const rShader2::Object*>(techniqueObject);
     if (!technique || technique->mKind != rShader2::KIND_TECHNIQUE || pass >= technique->mPass.size()) return false;
     const uint32_t stateWord = technique->mPass[pass].mStateWord;
+    if (mDrawFlags & 0x100) {
+        // A capture for the command cache notes the programs whose selections the shader hangs on.
+        for (uint32_t stage = 0; stage < 2; ++stage) {
+            const uint32_t handle = technique->mPass[pass].mProgram[stage];
+            const uint32_t* first = mCacheProgram;
+            const uint32_t* end = first + mCacheProgramNum;
+            if (handle && std::find(first, end, handle) == end && mCacheProgramNum < CACHE_PROGRAM_NUM)
+                mCacheProgram[mCacheProgramNum++] = handle;
+        }
+    }
 
     // Vertex input: a flag byte per stream whose layout advances per instance.
     uint32_t streamFlags = 0;
@@ -149,24 +159,7 @@ bool cDraw::prepareShader(const void* techniqueObject, uint32_t pass) {
 
     bindDefault(SLOT_KEPT_DEFAULT, SLOT_KEPT_DEFAULT, SLOT_KEPT_DEFAULT);
 
-    if (s.mTargetFlags & 0x8) {
-        TargetRecord* rec = drawRecordNew<TargetRecord>(*this);
-        if (!rec) return false;
-        s.mTargetFlags &= ~0x8u;
-        std::copy(std::begin(s.mpTarget), std::end(s.mpTarget), rec->mpColor);
-        rec->mpDepth = s.mpDepthTarget;
-        rec->mFlags = s.mTargetFlags;
-        std::copy(std::begin(s.mViewport), std::end(s.mViewport), rec->mViewport);
-        rec->mViewportNum = s.mViewportNum;
-        rec->mHalfViewport = s.mHalfViewport;
-        rec->mScissor = s.mScissor;
-        rec->mHalfScissor = s.mHalfScissor;
-        rec->mWidth = s.mTargetWidth;
-        rec->mHeight = s.mTargetHeight;
-        s.mpTargetRec = rec;
-        s.mpAuxRec[1] = nullptr;
-        s.mpFlushAuxRec[1] = nullptr;
-    }
+    if ((s.mTargetFlags & 0x8) && !writeTargetRecord()) return false;
 
     if (!(s.mShaderFlags & 1)) return true;
 
@@ -247,6 +240,28 @@ bool cDraw::prepareShader(const void* techniqueObject, uint32_t pass) {
     s.mpShaderRec = rec;
     s.mpAuxRec[0] = nullptr;
     s.mpFlushAuxRec[0] = nullptr;
+    return true;
+}
+
+bool cDraw::writeTargetRecord() {
+    State& s = mState;
+    TargetRecord* rec = drawRecordNew<TargetRecord>(*this);
+    if (!rec) return false;
+    s.mTargetFlags &= ~0x8u;
+    std::copy(std::begin(s.mpTarget), std::end(s.mpTarget), rec->mpColor);
+    rec->mpDepth = s.mpDepthTarget;
+    rec->mFlags = s.mTargetFlags;
+    std::copy(std::begin(s.mViewport), std::end(s.mViewport), rec->mViewport);
+    rec->mViewportNum = s.mViewportNum;
+    rec->mHalfViewport = s.mHalfViewport;
+    rec->mScissor = s.mScissor;
+    rec->mHalfScissor = s.mHalfScissor;
+    rec->mWidth = s.mTargetWidth;
+    rec->mHeight = s.mTargetHeight;
+    s.mpTargetRec = rec;
+    // The auxiliary passes' target records copy this group: made again on next use.
+    s.mpAuxRec[1] = nullptr;
+    s.mpFlushAuxRec[1] = nullptr;
     return true;
 }
 

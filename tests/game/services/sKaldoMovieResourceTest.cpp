@@ -63,6 +63,7 @@ TEST(sKaldoMovieTest, ResumeAndVolumeLeaveOtherMoviesUntouched) {
     }
     // The volume reaches only a movie with sound, as volume / 127.
     uKaldoMovie silent;
+    silent.mAudioEnable = false;
     movies.setVolume(&silent, 64);
     EXPECT_EQ(silent.mStreamVolume, 1.0f);
     uKaldoMovie loud;

@@ -1,0 +1,3 @@
+#include "engine/gui/cGUIMessageAnalyzer.h"
+
+ZR_DTI_DEFINE(cGUIMessageAnalyzer, ZrObject, 0)
