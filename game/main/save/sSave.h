@@ -94,6 +94,14 @@ class sSave : public cSystem, public cSaveData {
     /// One character's skill currency; an id outside 0 to 4 changes nothing (true).
     bool addCharMeritgem(int32_t charId, int32_t delta);
 
+    /// Adds `n` deaths to the lifetime kill total, held to 0..999999, then asks for the
+    /// kill achievements the total has reached (15 from 100, 16 from 1000, 40 from
+    /// 10000), on every call once it is there. Under the lock.
+    void addEnemyDieCount(int32_t n);
+    /// Asks for achievement `id`. The unlocking (date, platform report) comes with the
+    /// achievement system; until then the request is logged once.
+    void unlockAchievement(uint32_t id);
+
     // --- mission progress --------------------------------------------------------------
     /// Next mission of the difficulty = mission + 1 (at most 20), in `mMissionNo` and the
     /// campaign's record; "ClearMission" raised to the mission, the campaign's cleared entry
