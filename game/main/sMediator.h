@@ -92,6 +92,9 @@ class sMediator : public cSystem {
     /// The battle state the player asks for this frame (1: in battle). Under the lock.
     void setBattleState(int32_t state);
     [[nodiscard]] int32_t getBattleState() const { return mBattleStateReq; }
+    /// Whether a battle is on: the debug value `mBattle`, the event battle flag, or a
+    /// spawn set on move line 1 in battle (every one is asked).
+    [[nodiscard]] bool isBattle() const;
 
     // --- units ------------------------------------------------------------------------
 
