@@ -242,6 +242,12 @@ void sMediator::clearBattleState() {
     unlock();
 }
 
+bool sMediator::isPlayerCharaSpecial() const {
+    if (!mpPlayer) return false;
+    const int32_t id = mpPlayer->mPlayerCharId;
+    return id == 1 || id == 2 || id == 4;
+}
+
 bool sMediator::isBattle() const {
     const sDip* dip = sDip::getInstance();
     bool battle = (dip && dip->mData.mBattle) || mEventBattleFlag;

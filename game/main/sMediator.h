@@ -100,6 +100,8 @@ class sMediator : public cSystem {
 
     [[nodiscard]] uPlayer* getPlayer() const { return mpPlayer; }
     void setPlayer(uPlayer* player) { mpPlayer = player; }
+    /// Whether the player is Solen, Kaedric or Meriel (character ids 1, 2 and 4).
+    [[nodiscard]] bool isPlayerCharaSpecial() const;
     /// The current boss, null once its unit has ended.
     [[nodiscard]] cUnit* getBoss() const { return mBoss.mpUnit; }
     void setBoss(cUnit* boss) { mBoss.mpUnit = boss; }

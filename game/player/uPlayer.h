@@ -23,6 +23,11 @@ class uPlayer : public uKaldoModel {
     /// The character's own test that holds the style rank; false for the base.
     [[nodiscard]] virtual bool isStyleRankHold() const { return false; }
 
+    /// Clears every lock-on and target link of the player that points to `unit`.
+    virtual void forgetTarget(cUnit* /*unit*/) {}
+
+    int32_t mPlayerCharId = 0; ///< `PlayerCharId`: 0 Ravik, 1 Solen, 2 Kaedric, 3 Vyra, 4 Meriel
+    int32_t mLockOnState = 0;  ///< the player's lock-on state value
     int32_t mActionNo = 0;
     /// Set when a taunt starts with a taunt target present: the taunt holds the rank.
     bool mTauntScore = false;
