@@ -5,7 +5,6 @@
 #include "engine/app/sApp.h"
 #include "engine/app/sUnit.h"
 #include "engine/core/ZrDTI.h"
-#include "engine/core/ZrStandIn.h"
 #include "game/main/sDip.h"
 #include "game/main/sMediator.h"
 
@@ -69,8 +68,6 @@ void sSave::addEnemyDieCount(int32_t n) {
     if (total >= 1000) unlockAchievement(16);
     if (total >= 10000) unlockAchievement(40);
 }
-
-void sSave::unlockAchievement(uint32_t) { ZR_STAND_IN("sSave::unlockAchievement"); }
 
 #undef ZR_SAVE_COUNTER
 
