@@ -26,3 +26,5 @@ void sAchievement::move() {
 void sAchievement::createMenu(ZrPropertyList*) {
     ZR_STAND_IN("sAchievement::createMenu");
 }
+
+void sAchievement::unlock(uint32_t) { ZR_STAND_IN("sAchievement::unlock"); }

@@ -22,6 +22,9 @@ class sAchievement : public cSystem {
     /// Boots the platform's achievement service: no work yet.
     void start();
 
+    /// Reports an earned achievement (0-41) to the platform: no work yet.
+    void unlock(uint32_t id);
+
     /// The per-frame step: no work yet.
     void move() override;
 

@@ -8,6 +8,7 @@
 #include "engine/core/ZrProperty.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/io/cResource.h"
+#include "game/enemy/uEnemySetCtrl.h"
 #include "game/main/sDip.h"
 #include "game/main/sWorkRate.h"
 #include "game/main/save/sSave.h"
@@ -239,6 +240,23 @@ void sMediator::clearBattleState() {
     lock();
     mBattleStateReq = 0;
     unlock();
+}
+
+bool sMediator::isPlayerCharaSpecial() const {
+    if (!mpPlayer) return false;
+    const int32_t id = mpPlayer->mPlayerCharId;
+    return id == 1 || id == 2 || id == 4;
+}
+
+bool sMediator::isBattle() const {
+    const sDip* dip = sDip::getInstance();
+    bool battle = (dip && dip->mData.mBattle) || mEventBattleFlag;
+    if (sUnit* units = sUnit::getInstance(); units && units->getLineNum() > 1) {
+        for (cUnit* u = units->getLine(1).mpHead; u; u = u->mpNext) {
+            if (u->isKindOf(&uEnemySetCtrl::DTI) && static_cast<const uEnemySetCtrl*>(u)->isBattle()) battle = true;
+        }
+    }
+    return battle;
 }
 
 void sMediator::setBattleState(int32_t state) {

@@ -23,6 +23,7 @@
 
 #include "engine/app/cSystem.h"
 #include "engine/app/cUnitWatch.h"
+#include "game/enemy/cMissionEvaluate.h"
 #include "engine/core/ZrVector.h"
 
 #include <cstdint>
@@ -92,11 +93,16 @@ class sMediator : public cSystem {
     /// The battle state the player asks for this frame (1: in battle). Under the lock.
     void setBattleState(int32_t state);
     [[nodiscard]] int32_t getBattleState() const { return mBattleStateReq; }
+    /// Whether a battle is on: the debug value `mBattle`, the event battle flag, or a
+    /// spawn set on move line 1 in battle (every one is asked).
+    [[nodiscard]] bool isBattle() const;
 
     // --- units ------------------------------------------------------------------------
 
     [[nodiscard]] uPlayer* getPlayer() const { return mpPlayer; }
     void setPlayer(uPlayer* player) { mpPlayer = player; }
+    /// Whether the player is Solen, Kaedric or Meriel (character ids 1, 2 and 4).
+    [[nodiscard]] bool isPlayerCharaSpecial() const;
     /// The current boss, null once its unit has ended.
     [[nodiscard]] cUnit* getBoss() const { return mBoss.mpUnit; }
     void setBoss(cUnit* boss) { mBoss.mpUnit = boss; }
@@ -278,6 +284,7 @@ class sMediator : public cSystem {
     uint32_t ArtificialDaemarNum = 0;
     uint32_t AllDaemarNum = 0;
     uint64_t mMissionFlag = 0;
+    cMissionEvaluate mMissionScore; ///< the mission evaluation (so far its survival damage byte)
     uint64_t mAchievementCopy = 0; ///< the saved achievement bits, copied when a save is loaded
     uint32_t mMissionMarks[28] = {}; ///< 112 bytes of library marks
     bool mAreaDemoDigest = false;

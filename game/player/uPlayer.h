@@ -9,4 +9,27 @@
 
 class uPlayer : public uKaldoModel {
     ZR_DTI_DECLARE(uPlayer)
+
+    /// The action number of the taunt.
+    static constexpr int32_t ACTION_TAUNT = 23;
+    static constexpr uint32_t STYLE_RANK_NUM = 8;
+
+    /// The style rank values of the character's parameter record.
+    struct StyleRankParam {
+        float mRankUp[STYLE_RANK_NUM] = {};   ///< points that fill each rank
+        float mRankDown[STYLE_RANK_NUM] = {}; ///< gauge drain per frame at each rank
+    };
+
+    /// The character's own test that holds the style rank; false for the base.
+    [[nodiscard]] virtual bool isStyleRankHold() const { return false; }
+
+    /// Clears every lock-on and target link of the player that points to `unit`.
+    virtual void forgetTarget(cUnit* /*unit*/) {}
+
+    int32_t mPlayerCharId = 0; ///< `PlayerCharId`: 0 Ravik, 1 Solen, 2 Kaedric, 3 Vyra, 4 Meriel
+    int32_t mLockOnState = 0;  ///< the player's lock-on state value
+    int32_t mActionNo = 0;
+    /// Set when a taunt starts with a taunt target present: the taunt holds the rank.
+    bool mTauntScore = false;
+    StyleRankParam mStyleRankParam;
 };

@@ -50,6 +50,8 @@ class aGame : public cArea {
     ZrVector3 mPlPos;
     float mPlAngY = 0.0f;
     float mCamAngY = 0.0f;
+    int32_t mSurvivalStage = 0;  ///< 101 once every stage of the survival mode is cleared
+    bool mSecondChar = false;    ///< the second member of a two-character campaign plays
     uint32_t mRoomChgFlg = 0;
     uint32_t mRoomChgNo = 0;
     uint32_t mEnterDoor = 255;

@@ -94,6 +94,35 @@ class sSave : public cSystem, public cSaveData {
     /// One character's skill currency; an id outside 0 to 4 changes nothing (true).
     bool addCharMeritgem(int32_t charId, int32_t delta);
 
+    /// Adds `n` deaths to the lifetime kill total, held to 0..999999, then asks for the
+    /// kill achievements the total has reached (15 from 100, 16 from 1000, 40 from
+    /// 10000), on every call once it is there. Under the lock.
+    void addEnemyDieCount(int32_t n);
+
+    // --- achievements ---------------------------------------------------------------------
+    /// Unlocks achievement `id` (0-41; larger ids do nothing): the first time, its flag
+    /// bit and the date in the user's short form (or "MM/dd/yyyy" when that holds other
+    /// than digits and '/', '-', '.'); every time, the id goes to the achievement system.
+    void unlockAchievement(uint32_t id);
+    /// After a mission: the highest mission cleared per difficulty 0-3, and after
+    /// mission 20 the clear achievements of the difficulty and the campaign character.
+    void checkDifficultyClear(int32_t difficulty, int32_t mission);
+    /// After a mission: the secret-mission achievement, the rank-S masks of the hub's
+    /// difficulty and campaign, and the all-S achievement when every mission is rank S
+    /// and `rankCode` (the result just shown) is S.
+    void checkRankSAndSecret(int32_t rankCode);
+    /// Every difficulty clear and a survival character clear: the all-clear achievement.
+    void checkGameAllClear();
+    /// A boss defeated: the top-style boss achievements of the hub's mission flags.
+    void checkClearAchievement();
+    void checkBossAchievements(int32_t difficulty);
+    /// A survival-mode clear: the character, all-characters, time, no-damage and turbo
+    /// achievements.
+    void checkSurvivalClear();
+    /// The ten characters stored for an unlock: `shortDate` (the locale's short date) when
+    /// its first ten characters are only digits, '/', '-', '.' and NULs, else `fallback`.
+    static void pickAchievementDate(char out[10], const char* shortDate, const char* fallback);
+
     // --- mission progress --------------------------------------------------------------
     /// Next mission of the difficulty = mission + 1 (at most 20), in `mMissionNo` and the
     /// campaign's record; "ClearMission" raised to the mission, the campaign's cleared entry

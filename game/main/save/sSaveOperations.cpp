@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int32_t kSaveMeritgemMax = 999999;
+constexpr int32_t kSaveEnemyDieMax = 999999;
 
 /// Adds `delta` to `value` and holds the sum to 0 to `top`; false when it had to.
 bool saveAddClamped(int32_t& value, int32_t delta, int32_t top) {
@@ -57,6 +58,16 @@ ZR_SAVE_COUNTER(addHolyWaterBuy, mHolyWaterBuyCnt, 2)
 ZR_SAVE_COUNTER(addGoldOrbBuy, mGoldOrbBuyCnt, 2)
 ZR_SAVE_COUNTER(addPurpleOrbBuy, mPurpleOrbBuyCnt, 7)
 ZR_SAVE_COUNTER(addBlueOrbBuy, mBlueOrbBuyCnt, 6)
+
+void sSave::addEnemyDieCount(int32_t n) {
+    lock();
+    saveAddClamped(mEnemyDieCnt, n, kSaveEnemyDieMax);
+    const int32_t total = mEnemyDieCnt;
+    unlock();
+    if (total >= 100) unlockAchievement(15);
+    if (total >= 1000) unlockAchievement(16);
+    if (total >= 10000) unlockAchievement(40);
+}
 
 #undef ZR_SAVE_COUNTER
 

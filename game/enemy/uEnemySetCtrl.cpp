@@ -1,0 +1,3 @@
+#include "game/enemy/uEnemySetCtrl.h"
+
+ZR_DTI_DEFINE(uEnemySetCtrl, cUnit, 0)
