@@ -2,9 +2,11 @@
 // Helpers shared by the libFuzzer targets.
 
 #include "engine/core/ZrLog.h"
+#include "engine/io/ZrMemoryStream.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 /// A property the code under test must keep; a broken one is a crash libFuzzer keeps.
 #define ZR_FUZZ_CHECK(expr)                                                                            \
@@ -21,4 +23,14 @@ inline void zrFuzzSilenceLog() {
     static constexpr ZrLog::Callback silent = [](const char*, uint32_t) -> int32_t { return 0; };
     for (uint32_t channel = 0; channel < ZrLog::CHANNEL_NUM; ++channel) ZrLog::setCallback(channel, silent, 0);
     gZrLogOutput.closeFile();
+}
+
+/// Loads a resource from the input's bytes as the resource system would hand it a file
+/// named "fuzz": through a read-only memory stream over `bytes`, which must outlive any
+/// view of them the resource keeps.
+template <class Resource>
+bool zrFuzzLoad(Resource& resource, std::vector<uint8_t>& bytes) {
+    resource.setPath("fuzz");
+    ZrMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
+    return resource.load(&stream);
 }

@@ -20,9 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     std::vector<uint8_t> bytes(data, data + size);
     rMotionList list;
-    list.setPath("fuzz");
-    ZrMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
-    if (!list.load(&stream)) {
+    if (!zrFuzzLoad(list, bytes)) {
         ZR_FUZZ_CHECK(list.getMotionNum() == 0 && list.getData().empty());
         return 0;
     }

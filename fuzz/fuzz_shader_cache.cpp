@@ -43,9 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     std::vector<uint8_t> bytes(data, data + size);
     rShaderCache cache;
-    cache.setPath("fuzz");
-    ZrMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
-    if (cache.load(&stream)) {
+    if (zrFuzzLoad(cache, bytes)) {
         const std::vector<uint8_t>& kept = cache.getData();
         for (uint32_t s = 0; s < rShaderCache::STAGE_NUM; ++s) {
             const rShaderCache::Stage& st = cache.getStage(s);

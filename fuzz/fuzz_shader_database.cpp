@@ -19,9 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     std::vector<uint8_t> bytes(data, data + size);
     rShader2 db;
-    db.setPath("fuzz");
-    ZrMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
-    if (!db.load(&stream)) {
+    if (!zrFuzzLoad(db, bytes)) {
         ZR_FUZZ_CHECK(db.getObjectNum() == 1);
         return 0;
     }

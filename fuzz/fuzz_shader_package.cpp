@@ -41,9 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(kFuzzPackageVersion >> (8 * i));
     }
     rShaderPackage package;
-    package.setPath("fuzz");
-    ZrMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
-    if (package.load(&stream)) {
+    if (zrFuzzLoad(package, bytes)) {
         for (uint32_t b = 0; b < rShaderPackage::BUCKET_NUM; ++b) {
             for (uint32_t n = package.getBucketHead(b), steps = 0; n != 0; n = package.getNode(n).mNext) {
                 ZR_FUZZ_CHECK(n < package.getNodeNum() && ++steps < package.getNodeNum());

@@ -1,11 +1,19 @@
 #pragma once
 // The game's model unit: every character, enemy and prop model of the game is
-// one of these or derives from it. So far it adds nothing to the engine's model
-// unit; screen-sequence schedules recognise it by its class name and exempt it
-// from motion blur.
+// one of these or derives from it. Screen-sequence schedules recognise it by its
+// class name and exempt it from motion blur.
 
+#include "engine/core/ZrVector.h"
 #include "engine/model/uModel.h"
 
 class uKaldoModel : public uModel {
     ZR_DTI_DECLARE(uKaldoModel)
+
+    /// Sets the one shader vector the game gives every material of the model (load
+    /// control darkens crowded rooms' enemies with it); the materials read it when drawn.
+    void setMaterialVector(const ZrVector4& value) { mMaterialVector = value; }
+    [[nodiscard]] const ZrVector4& getMaterialVector() const { return mMaterialVector; }
+
+private:
+    ZrVector4 mMaterialVector{1.0f, 1.0f, 1.0f, 1.0f};
 };

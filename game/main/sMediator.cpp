@@ -290,8 +290,9 @@ bool sMediator::addEnemy(cUnit* enemy, int32_t kindWord) {
     return taken;
 }
 
-int32_t sMediator::getEffectiveDifficulty() const {
+int32_t sMediator::getGameDifficulty() const {
     const sDip* dip = sDip::getInstance();
+    if (dip && dip->mData.mForceModeQMH) return 4;
     return (dip && dip->mData.mDifficulty != -1) ? dip->mData.mDifficulty : mGameDifficulty;
 }
 
@@ -309,8 +310,7 @@ void sMediator::move() {
 
     // 2. Tiny mode: the many-enemy difficulty in three crowded rooms.
     mTinyMode = false;
-    const sDip* dip = sDip::getInstance();
-    if ((dip && dip->mData.mForceModeQMH) || getEffectiveDifficulty() == 4) {
+    if (getGameDifficulty() == 4) {
         mTinyMode = (mMissionNo == 17 && mRoomNo == 12) || (mMissionNo == 14 && mRoomNo == 301) || mRoomNo == 306;
     }
 

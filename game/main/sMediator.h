@@ -143,8 +143,9 @@ class sMediator : public cSystem {
 
     /// Turbo speed on: requested and not suppressed.
     [[nodiscard]] bool isTurbo() const { return mTurboMode && !mTurboCancel; }
-    /// The difficulty in force: debug value `mDifficulty` unless it is -1, else `mGameDifficulty`.
-    [[nodiscard]] int32_t getEffectiveDifficulty() const;
+    /// The difficulty in force: 4 while the debug switch `mForceModeQMH` is set, else the
+    /// debug value `mDifficulty` unless it is -1, else `mGameDifficulty`.
+    [[nodiscard]] int32_t getGameDifficulty() const;
 
     /// Callers' notices that need no work: an area step, an area ready; the high-quality
     /// loading text is never asked for.

@@ -12,6 +12,7 @@
 #include "game/main/flow/uScriptPlayer.h"
 #include "game/main/sDip.h"
 #include "game/main/sMediator.h"
+#include "game/main/sProcessCtrl.h"
 #include "game/main/services/sKaldoPad.h"
 #include "game/main/services/sKaldoResource.h"
 #include "game/player/uPlayer.h"
@@ -59,6 +60,8 @@ const char* roomPlayerClass(uint8_t id, int32_t mission) {
 aRoom::aRoom() = default;
 
 aRoom::~aRoom() {
+    // The room's enemies went with it.
+    if (sProcessCtrl* load = sProcessCtrl::getInstance()) load->reset();
     delete mpEventHit;
     mpEventHit = nullptr;
     releaseExtraArchives();

@@ -85,7 +85,7 @@ void sSave::checkRankSAndSecret(int32_t rankCode) {
     const sMediator* hub = sMediator::getInstance();
     if ((mFlagBluePiece & 0xFFFu) == 0xFFFu && hub && hub->mSecretClearFlag) unlockAchievement(11);
     if (!hub) return;
-    const int32_t d = hub->getEffectiveDifficulty();
+    const int32_t d = hub->getGameDifficulty();
     const int32_t c = hub->mCampaignNo;
     if (c < 0 || c > 2 || d < 0 || d > 4) return; // no table, or no entries for this difficulty
     const MissionRecordTable& table = c == 0 ? mMissionRecord0 : (c == 1 ? mMissionRecord1 : mMissionRecord2);
@@ -111,7 +111,7 @@ void sSave::checkGameAllClear() {
 void sSave::checkClearAchievement() {
     const sMediator* hub = sMediator::getInstance();
     if (!hub) return;
-    int32_t d = hub->getEffectiveDifficulty();
+    int32_t d = hub->getGameDifficulty();
     if (hub->mGameMode == 1) d = 5;
     else if (hub->mGameMode == 2) d = 6;
     else if (hub->mGameMode != 0) d = -1;

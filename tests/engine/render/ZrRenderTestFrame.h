@@ -5,12 +5,14 @@
 // vertex and an index buffer, a colour and a depth target), so that tests
 // write commands into the frame's command memory as the draw contexts will.
 
+#include "engine/render/cDraw.h"
 #include "engine/render/device/nDrawCommand.h"
 #include "engine/render/resource/nDrawVertexBuffer.h"
 #include "engine/render/sRender.h"
 #include "engine/render/shader/ShaderEntry.h"
 #include "engine/render/shader/nDrawState.h"
 #include "engine/render/shader/nDrawTargetView.h"
+#include "engine/render/shader/rShader2.h"
 #include "platform/gpu/ZrGpuRecordingDevice.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,17 @@
 #include <new>
 #include <string>
 #include <vector>
+
+/// Fills `db` with parameters named `<fillerPrefix><n>` up to the draw-state slot and adds
+/// the draw-state block there, eight zero bytes, where the draw contexts look for it.
+/// Answers the block's object number (the slot, unless `db` already went past it).
+inline uint32_t addDrawStateBlock(rShader2& db, const char* fillerPrefix) {
+    while (db.getObjectNum() < cDraw::SLOT_DRAW_STATE)
+        db.addObject((fillerPrefix + std::to_string(db.getObjectNum())).c_str(), rShader2::KIND_PARAMETER);
+    const uint32_t block = db.addObject("CBDrawState", rShader2::KIND_CONSTANT_BUFFER);
+    if (block == cDraw::SLOT_DRAW_STATE) db.getObject(block)->mContents.assign(8, 0);
+    return block;
+}
 
 /// A renderer whose passes run test routines.
 class ZrTestRender : public sRender {

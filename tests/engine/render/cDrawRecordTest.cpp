@@ -31,10 +31,7 @@ protected:
         mTechnique = mDb.addObject("TRecord", rShader2::KIND_TECHNIQUE);
         mBlendObject = mDb.addObject("BSAlphaToCoverage", rShader2::KIND_BLEND);
         mLayoutObject = mDb.addObject("ILInstanced", rShader2::KIND_INPUT_LAYOUT);
-        while (mDb.getObjectNum() < cDraw::SLOT_DRAW_STATE)
-            mDb.addObject(("pRecordFiller" + std::to_string(mDb.getObjectNum())).c_str(), rShader2::KIND_PARAMETER);
-        ASSERT_EQ(mDb.addObject("CBDrawState", rShader2::KIND_CONSTANT_BUFFER), cDraw::SLOT_DRAW_STATE);
-        mDb.getObject(cDraw::SLOT_DRAW_STATE)->mContents.assign(8, 0);
+        ASSERT_EQ(addDrawStateBlock(mDb, "pRecordFiller"), cDraw::SLOT_DRAW_STATE);
         ZrGpuBlendDesc coverage;
         coverage.mbAlphaToCoverage = true;
         mCoverage = new BlendState(coverage);

@@ -27,10 +27,7 @@ protected:
         mVs = mDb.addObject("VSCache", rShader2::KIND_FUNCTION);
         mPs = mDb.addObject("PSCache", rShader2::KIND_FUNCTION);
         mTechnique = mDb.addObject("TCache", rShader2::KIND_TECHNIQUE);
-        while (mDb.getObjectNum() < cDraw::SLOT_DRAW_STATE)
-            mDb.addObject(("pCacheFiller" + std::to_string(mDb.getObjectNum())).c_str(), rShader2::KIND_PARAMETER);
-        ASSERT_EQ(mDb.addObject("CBDrawState", rShader2::KIND_CONSTANT_BUFFER), cDraw::SLOT_DRAW_STATE);
-        mDb.getObject(cDraw::SLOT_DRAW_STATE)->mContents.assign(8, 0);
+        ASSERT_EQ(addDrawStateBlock(mDb, "pCacheFiller"), cDraw::SLOT_DRAW_STATE);
         mTextureSlot = mDb.addObject("tCacheDiffuse", rShader2::KIND_PARAMETER);
 
         mShaders = std::make_unique<sShader2>();
