@@ -185,6 +185,40 @@ class sMediator : public cSystem {
 
     cPlParamSave mPlParamSave;
 
+    // --- secret missions, survival times and clocks (times in 60-per-second frames) --
+
+    /// The longest secret-mission time kept.
+    static constexpr float SECRET_TIMER_MAX = 359999.0f;
+
+    /// `no` >= 0: a secret mission runs (not yet started by its room event); negative: none
+    /// (-1 stored, both flags cleared).
+    void setSecretMission(int32_t no);
+    /// The HUD's timer and counter off, the damage flags and the two counters cleared.
+    void clearSecretFlags();
+    /// Under the lock: the timer runs from `frames`, capped.
+    void startSecretTimer(float frames);
+    /// Under the lock: adds `frames`, capped.
+    void addSecretTimer(float frames);
+    /// The running mission's frame step: the debug switches 79 (600) and 80 (0) set the
+    /// timer once; then, unless the pad system holds the game, the timer counts down by
+    /// the work-rate delta (slowed time in mission 12 too), stopping at 0.
+    void updateSecretTimer();
+    /// Survival times, each under the lock.
+    void addVigilIncrementTime(float f);
+    void setVigilIncrementTime(float f);
+    void addVigilStylishTime(float f);
+    void setVigilStylishTime(float f);
+    /// Notes `sMain`'s timer; `getSystemTimerElapsed` answers the ticks since (0 without it).
+    void saveSystemTimer();
+    [[nodiscard]] uint64_t getSystemTimerElapsed() const;
+    /// The play clock: a reset starts it at 0; a pause discards the time from the pause to
+    /// the next reading; a reading adds what ran since the last one and runs on.
+    void resetPlayClock();
+    void pausePlayClock();
+    uint64_t readPlayClock();
+    /// Both em025 blocks back to their fight start: parts 1000, cores 0, the rest zero.
+    void resetEm025Status();
+
     // --- state ------------------------------------------------------------------------
 
     /// A drop of items deferred until the boss's end (enemy kind -1: none).
@@ -222,11 +256,11 @@ class sMediator : public cSystem {
         ZrVector4 mTarget{0.0f, 0.0f, 0.0f, 0.0f};
         uint8_t mFlag = 0;
     };
-    /// A pausable play-time clock.
+    /// A pausable play-time clock over `sMain`'s timer.
     struct PlayClock {
-        uint32_t mPauseFlags = 0;
-        uint64_t mLastFrame = 0;
-        uint64_t mFrames = 0;
+        uint64_t mPaused = 0; ///< 0 or 1
+        uint64_t mLast = 0;   ///< the timer at the last reset, pause or reading
+        uint64_t mTotal = 0;  ///< accumulated ticks
     };
 
     bool mInit = false;
