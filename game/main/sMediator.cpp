@@ -524,6 +524,12 @@ void sMediator::cPlParamSave::reset() {
     mPlDaemarTrgNow = 3000.0f;
 }
 
+void sMediator::cPlParamSave::resetForContinue() {
+    mPlHitPointNow = mPlHitPointMax;
+    const sMediator* hub = sMediator::getInstance();
+    if (!hub || hub->getGameDifficulty() != 3) mPlDaemarTrgNow = 3000.0f;
+}
+
 void sMediator::setOrbCount(int32_t n) {
     lock();
     mOrbCount = n;

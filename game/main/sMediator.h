@@ -163,6 +163,9 @@ class sMediator : public cSystem {
         /// Hit points (maximum and current) from the save's `mPlHpMax`, the gauge maximum
         /// from `mPlDaemarMax`, the gauge value 3000; without save data 6000 and 3000.
         void reset();
+        /// After a continue: hit points back to the maximum, the gauge to 3000 unless the
+        /// difficulty in force is 3; the maxima stay.
+        void resetForContinue();
 
         float mPlHitPointMax = 0.0f;
         float mPlHitPointNow = 0.0f;
@@ -184,6 +187,62 @@ class sMediator : public cSystem {
     void restoreMoveLines();
 
     cPlParamSave mPlParamSave;
+
+    // --- orbs, key items, difficulty and mission progress -----------------------------
+
+    /// The largest red-orb count kept.
+    static constexpr int32_t ORB_COUNT_MAX = 9999999;
+
+    /// Under the lock: adds `n` red orbs (a gain doubled by the save's orb bonus, but not
+    /// in room 803) to `mOrbCount` (capped) and `mOrbCount2`; answers the amount added.
+    int32_t addOrbCount(int32_t n);
+    void clearOrbMission();
+    /// Under the lock, outside a secret mission: orbs taken this mission, and the ratio.
+    void addOrbMissionGet(int32_t n);
+    /// Under the lock, outside a secret mission: orbs placed this mission (doubled by the
+    /// orb bonus in every room), and the ratio; answers the new total.
+    int32_t addOrbMissionAll(int32_t n);
+    /// Red orbs gained: the count, and a positive gain (doubled as for the count) to the
+    /// mission's orbs taken and the save's collected total.
+    void addRedOrb(int32_t n);
+    /// A collected orb: kinds 0-4 red (`mode` 4 counts without the mission totals), 5-7
+    /// hit points, 8-10 the transformation gauge (a full player gets 10 red orbs instead).
+    void collectOrb(int32_t kind, float amount, int32_t mode);
+    /// The first pick-up of a kind: its save event bit, and the room's help message.
+    void noticeFirstPickup(uint32_t bit, int32_t message);
+    /// Key item `n` (0-31), held while `on` is exactly true.
+    void setKeyItem(int32_t n, int32_t on);
+    [[nodiscard]] bool isKeyItem(int32_t n) const;
+    /// An enemy's hit points reached 0: the kill chain counts on (none while the boss is
+    /// em019); the tenth kill in the window unlocks the chain achievement.
+    void countKillChain();
+    /// A scoring move to the style counter; a free move also fills the player's gauge.
+    void addStylishPoint(intptr_t p, intptr_t kind, float b, float c, float gauge);
+    /// One bit of `mActionUseMask` by action kind.
+    void markActionUse(int32_t kind);
+    [[nodiscard]] bool isContinueAssist() const;
+    [[nodiscard]] bool isVigilspire() const { return mMissionNo == 50; }
+    [[nodiscard]] bool isVigilspireDeep() const;
+    /// The enemy difficulty of the mission and difficulty in force (500 outside 1-20).
+    [[nodiscard]] float getEnemyDifficultyDefault() const;
+    [[nodiscard]] float getCampaignValue() const;
+    [[nodiscard]] int32_t getWeather() const;
+    /// Word `i` (0-3) of the live game area's stage values; 0 otherwise.
+    [[nodiscard]] int32_t getGameAreaValue(int32_t i) const;
+    /// The map screens' state of the current room from its event flags; -1 for none.
+    [[nodiscard]] int32_t getRoomMapState() const;
+    [[nodiscard]] bool isPlayerInRoom405Zone() const;
+    /// A mission begins: the character's abilities, carried parameters, evaluation, orb
+    /// and continue counters, enemy difficulty, marks and flags start over.
+    void startMission();
+    /// After a game over: carried parameters, the evaluation's continue mark, one more
+    /// continue (at most 99), the gold orbs back to 3.
+    void continueMission();
+    /// Copies the save's block of the mission's character into `mCharaAbility`; debug
+    /// switch 76 grants what the story gives by the current mission.
+    void loadCharaAbility();
+    /// `mCharaAbility` for a character id 0-4 (all share the one copy), else null.
+    [[nodiscard]] uint32_t* getCharaAbility(int32_t charId);
 
     // --- secret missions, survival times and clocks (times in 60-per-second frames) --
 
@@ -340,6 +399,7 @@ class sMediator : public cSystem {
     Em025Info mEm025HeadDemo;
     Em025Info mEm025ZirUrir;
     int32_t mKeyItemFlag = 0;
+    uint32_t mActionUseMask = 0; ///< the kinds of action used this mission
     uint32_t mCharaAbility[66] = {}; ///< the playing character's ability block of the save
     int32_t mBattleStateReq = 0;
     uint32_t mDaemarHunterPoint = 0;

@@ -26,10 +26,20 @@ class uPlayer : public uKaldoModel {
     /// Clears every lock-on and target link of the player that points to `unit`.
     virtual void forgetTarget(cUnit* /*unit*/) {}
 
+    /// Adds to the transformation gauge, held to 0 .. `mDaemarGaugeMax`. `flag` is the
+    /// caller's kind of gain (1 a pick-up, 0 a scoring move).
+    void addDaemarGauge(float amount, int32_t flag);
+    [[nodiscard]] bool isDying() const { return mbDying; }
+
     int32_t mPlayerCharId = 0; ///< `PlayerCharId`: 0 Ravik, 1 Solen, 2 Kaedric, 3 Vyra, 4 Meriel
     int32_t mLockOnState = 0;  ///< the player's lock-on state value
     int32_t mActionNo = 0;
     /// Set when a taunt starts with a taunt target present: the taunt holds the rank.
     bool mTauntScore = false;
     StyleRankParam mStyleRankParam;
+    float mHitPoint = 0.0f;       ///< the damage record's current hit points
+    float mHitPointMax = 0.0f;    ///< and its maximum
+    float mDaemarGauge = 0.0f;    ///< the transformation gauge
+    float mDaemarGaugeMax = 0.0f; ///< its maximum ("max" of "Daemar Trg")
+    bool mbDying = false;
 };

@@ -50,6 +50,8 @@ class aGame : public cArea {
     ZrVector3 mPlPos;
     float mPlAngY = 0.0f;
     float mCamAngY = 0.0f;
+    /// The stage number, two further words of the stage and the weather; the hub reads them.
+    int32_t mStageValue[4] = {};
     int32_t mSurvivalStage = 0;  ///< 101 once every stage of the survival mode is cleared
     bool mSecondChar = false;    ///< the second member of a two-character campaign plays
     uint32_t mRoomChgFlg = 0;

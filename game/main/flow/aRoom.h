@@ -66,6 +66,11 @@ class aRoom : public cArea {
     static aRoom* getLiveRoom();
     void setEventFlag(uint32_t bit);
     void clearEventFlag(uint32_t bit);
+    /// Asks for help message `messageNo` (`value` 1: the first pick-up of a kind of orb).
+    void requestHelpMessage(int32_t messageNo, int32_t value) {
+        mHelpMessageNo = messageNo;
+        mHelpMessageValue = value;
+    }
     [[nodiscard]] bool isEventFlag(uint32_t bit) const { return bit < 32 && (mEventFlag >> bit & 1u) != 0; }
     /// Sets the draw bit of the room lines (which 0 or 3) or of lines 19-21 and the demo lines.
     void setLineDraw(uint32_t mode, uint8_t which);
@@ -109,6 +114,8 @@ class aRoom : public cArea {
     float mTimer = 0.0f;
     uint32_t mEventFlag = 0;
     int32_t mMessageNo = -1;
+    int32_t mHelpMessageNo = -1;   ///< the help message asked for, -1 none
+    int32_t mHelpMessageValue = 0;
     int32_t mDemoNo = -1;
     int32_t mDemoType = 0;
     cResource* mpDemoArchive = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/core/ZrRandom.h"
 #include "engine/core/ZrTime.h"
 #include "engine/io/ZrFile.h"
+#include "engine/io/sResource.h"
 #include "engine/io/ZrRegistry.h"
 #include "game/main/aMissionSelect.h"
 #include "game/main/flow/aGame.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +133,14 @@ protected:
 
     /// Runs frames until the live chain is `until` (false after `frames` frames), noting
     /// every chain seen in `seen`.
+    /// Waits (at most two seconds) until the loader thread has nothing left to do.
+    static void waitForLoader() {
+        sResource* resources = sResource::getInstance();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (resources && resources->isLoading() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+
     bool runUntil(sKaldoMain& main, const AreaChain& until, int32_t frames, std::vector<AreaChain>* seen) {
         for (int32_t i = 0; i < frames; ++i) {
             main.move();
@@ -138,8 +148,9 @@ protected:
             const AreaChain chain = flowAreaChain(main.mpArea);
             if (seen && (seen->empty() || seen->back() != chain)) seen->push_back(chain);
             if (chain == until) return true;
-            // The loader thread answers the background requests.
-            std::this_thread::yield();
+            // The loader thread answers the background requests before the next frame, so
+            // that the frames a step takes do not depend on how busy the machine is.
+            waitForLoader();
         }
         return false;
     }
