@@ -14,7 +14,8 @@
 // the objects by name). A texture's sampler is named in a line comment on the
 // same line ("// sampler <name> <point>"), since GLSL has no separate sampler
 // objects; a texture without one is sampled through the sampler at its own
-// point. Comments are otherwise ignored, as are declarations inside functions.
+// point. Comments are otherwise ignored, as are declarations inside functions
+// and preprocessor lines (a resource declared through a macro is not seen).
 //
 // The text is outside input: a uniform without a binding point, a point of 16
 // or more, a name longer than 255 characters, two resources of one kind at one
