@@ -1,10 +1,17 @@
 #include "tools/demo_data/cDemoDataBuilder.h"
 
 #include "engine/io/ZrFile.h"
+#include "engine/io/ZrMemoryStream.h"
 #include "engine/io/rArchive.h"
 #include "engine/io/sResource.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/sShader2.h"
+#include "engine/render/shader/ShaderEntry.h"
+#include "engine/render/shader/rShader2.h"
+#include "engine/render/shader/rShaderPackage.h"
 #include "engine/sound/rSoundStreamRequest.h"
 #include "tests/support/ZrTestSupport.h"
+#include "tools/shader_tool/cShaderBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +47,9 @@ const std::set<std::string> kDemoDataExpected = {
     "nativeDX10/sound/demo_k/Demo.stqr",
     "nativeDX10/sound/demo_vm/Demo.stqr",
     "nativeDX10/sound/bgm/stage/stage.stqr",
+    "nativeDX10/app_shader/AppShaderPackage.mfx",
+    "nativeDX10/system/shader/ShaderPackage.mfx",
+    "nativeDX10/sa/DX10/root.arc",
 };
 
 /// Every regular file below `root`, as '/'-separated paths relative to it, names as stored.
@@ -54,6 +64,13 @@ std::set<std::string> demoDataListFiles(const fs::path& root) {
 std::vector<uint8_t> demoDataReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Reads a database file of the set through the database's own reader.
+bool demoDataLoadDatabase(const fs::path& file, rShader2& db) {
+    std::vector<uint8_t> bytes = demoDataReadFile(file);
+    ZrMemoryStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
+    return !bytes.empty() && db.load(&in);
 }
 
 class cDemoDataBuilderTest : public ZrTempDirTest {
@@ -94,6 +111,18 @@ TEST_F(cDemoDataBuilderTest, EveryFileLoadsEmptyThroughItsEngineClass) {
     for (const cDemoDataBuilder::File& file : cDemoDataBuilder::getFiles()) {
         SCOPED_TRACE(file.mPath);
         const uintmax_t size = fs::file_size(root / cDemoDataBuilder::getHostPath(file));
+        // The root shader archive's package takes a shader system (ShaderDataLoadsIntoTheShaderSystem).
+        if (file.mKind == cDemoDataBuilder::KIND_SHADER_ARCHIVE) continue;
+        if (file.mKind == cDemoDataBuilder::KIND_SHADER_DATABASE) {
+            rShader2 db;
+            ASSERT_TRUE(demoDataLoadDatabase(root / cDemoDataBuilder::getHostPath(file), db));
+            // The target quad's technique, where the draw context's clears address it.
+            const rShader2::Object* t = db.getObject(cDraw::TECHNIQUE_TARGET_QUAD & 0xFFF);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->mKind, rShader2::KIND_TECHNIQUE);
+            EXPECT_EQ(t->mPass.size(), size_t(cShaderBuilder::PASS_NUM));
+            continue;
+        }
         if (file.mKind == cDemoDataBuilder::KIND_ARCHIVE) {
             EXPECT_EQ(size, 8u); // the header alone
             auto* archive = static_cast<rArchive*>(system.getResource(&rArchive::DTI, file.mPath, sResource::LOAD_SYNC));
@@ -153,4 +182,77 @@ TEST_F(cDemoDataBuilderTest, AFolderThatCannotBeMadeFailsNamingIt) {
     std::string error;
     EXPECT_FALSE(cDemoDataBuilder::writeSet(blocked.string(), &error));
     EXPECT_NE(error.find(blocked.string()), std::string::npos) << error;
+}
+
+TEST_F(cDemoDataBuilderTest, ShaderDataLoadsIntoTheShaderSystem) {
+    // The keys the set's package was built with (the builder runs without a shader system).
+    cShaderBuilder builder;
+    std::string error;
+    ASSERT_TRUE(builder.build(cShaderBuilder::getSourceFolder(), &error)) << error;
+    const std::vector<cShaderBuilder::Built> built = builder.getBuilt();
+
+    const fs::path root = writeSet("data");
+    sResource system;
+    system.setRootDirectory(ZrFile::fromHostPath(root.c_str()).c_str());
+    ZrLogCapture log;
+    // The game's database, bound as the shader system binds it.
+    rShader2 db;
+    ASSERT_TRUE(demoDataLoadDatabase(root / "nativeDX10/app_shader/AppShaderPackage.mfx", db));
+    EXPECT_EQ(db.mVersion, builder.getVersion());
+    // The shader system's default database is the same file.
+    EXPECT_EQ(demoDataReadFile(root / "nativeDX10/system/shader/ShaderPackage.mfx"),
+              demoDataReadFile(root / "nativeDX10/app_shader/AppShaderPackage.mfx"));
+    {
+        sShader2 shaders;
+        shaders.bindObjects(&db);
+        EXPECT_EQ(shaders.getObjectId(cDraw::TECHNIQUE_TARGET_QUAD & 0xFFF), cDraw::TECHNIQUE_TARGET_QUAD);
+        EXPECT_EQ(shaders.findObject(cDraw::INPUT_TARGET_QUAD), cDraw::INPUT_TARGET_QUAD);
+
+        // The root archive brings the root package, which takes the database's version.
+        auto* arc = static_cast<rArchive*>(system.getResource(&rArchive::DTI, "sa\\DX10\\root", sResource::LOAD_SYNC));
+        ASSERT_NE(arc, nullptr);
+        ASSERT_EQ(arc->getEntryNum(), 1u);
+        auto* package = static_cast<rShaderPackage*>(
+            system.getResource(&rShaderPackage::DTI, cDemoDataBuilder::ROOT_PACKAGE_PATH, 0));
+        ASSERT_NE(package, nullptr);
+        ASSERT_TRUE(package->getState() & cResource::STATE_LOADED);
+        EXPECT_FALSE(package->getState() & cResource::STATE_FAILED);
+        EXPECT_EQ(package->getShaderNum(), built.size());
+        for (const cShaderBuilder::Built& b : built) EXPECT_NE(package->findShader64(b.mKeyLow, b.mKeyHigh), nullptr);
+
+        // The clear of one to four targets, asked for as the draw context asks: the technique
+        // handle, its pass, the quad's layout, encoding 0, the default table.
+        shaders.setPackage(sShader2::PACKAGE_ROOT, package);
+        std::vector<sShader2::Param> table(shaders.getParamDefault(), shaders.getParamDefault() + shaders.getParamNum());
+        const uint32_t layout[4] = {cDraw::INPUT_TARGET_QUAD, 0, 0, 0};
+        const uint32_t fills[4] = {cShaderBuilder::PASS_FILL1, cShaderBuilder::PASS_FILL2, cShaderBuilder::PASS_FILL3,
+                                   cShaderBuilder::PASS_FILL4};
+        for (uint32_t n = 0; n < 4; ++n) {
+            const ShaderEntry* e = shaders.getShader(cDraw::TECHNIQUE_TARGET_QUAD, fills[n], table.data(), layout, 0, 0);
+            ASSERT_NE(e, nullptr) << n + 1 << " targets";
+            EXPECT_EQ(e->mFlags, (1u << (n + 1)) - 1) << "targets written";
+            EXPECT_NE(e->mpShader[0], nullptr);
+            EXPECT_NE(e->mpShader[1], nullptr);
+            EXPECT_EQ(e->mpShader[2], nullptr);
+            EXPECT_EQ(e->mObjectNum, 0u);
+        }
+        // The texture copy reads its sampler and its texture, through their binding words.
+        const uint32_t copyLayout[4] = {cShaderBuilder::getObjectId(cShaderBuilder::INDEX_LAYOUT_COPY_QUAD), 0, 0, 0};
+        const ShaderEntry* copy = shaders.getShader(cDraw::TECHNIQUE_TARGET_QUAD, cShaderBuilder::PASS_COPY_TEXTURE,
+                                                    table.data(), copyLayout, 5, 0);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->mObjectNum, 2u);
+        EXPECT_EQ(copy->mpObjectList[0], uint32_t(cShaderBuilder::INDEX_COPY_SAMPLER));
+        EXPECT_EQ(copy->mpObjectList[1], uint32_t(cShaderBuilder::INDEX_COPY_SOURCE));
+        EXPECT_EQ(copy->mStageCount[0], 0u);
+        EXPECT_EQ(copy->mStageCount[1], 2u | 1u << 8 | 1u << 16); // one sampler, one texture
+        EXPECT_EQ(copy->mpBindings[0], 0u | cShaderBuilder::INDEX_COPY_SAMPLER << 10);
+        EXPECT_EQ(copy->mpBindings[1], 1u | cShaderBuilder::INDEX_COPY_SOURCE << 10);
+        shaders.setPackage(sShader2::PACKAGE_ROOT, nullptr);
+        arc->release();
+        package->release();
+    }
+    for (const ZrLogCapture::Line& line : log.all()) {
+        if (line.text.rfind("====Archive profile result.", 0) != 0) ADD_FAILURE() << line.text;
+    }
 }

@@ -1,8 +1,10 @@
 #include "tools/demo_data/cDemoDataBuilder.h"
 
 #include "engine/io/ZrMemoryStream.h"
+#include "engine/render/shader/rShaderPackage.h"
 #include "engine/sound/rSoundStreamRequest.h"
 #include "tools/arc_builder/cArcBuilder.h"
+#include "tools/shader_tool/cShaderBuilder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,21 @@ bool demoDataStreamRequestBytes(std::vector<uint8_t>& out, std::string* error) {
     return true;
 }
 
+/// The shader tool's database, or its root package in an archive of its own.
+bool demoDataShaderBytes(bool archive, std::vector<uint8_t>& out, std::string* error) {
+    cShaderBuilder shaders;
+    std::string why;
+    if (!shaders.build(cShaderBuilder::getSourceFolder(), &why)) return demoDataFail(error, "shader data: " + why);
+    if (!archive) {
+        out = shaders.getDatabaseBytes();
+        return true;
+    }
+    cArcBuilder arc;
+    const std::vector<uint8_t>& package = shaders.getPackageBytes();
+    arc.add(cDemoDataBuilder::ROOT_PACKAGE_PATH, rShaderPackage::DTI.getId(), package.data(), package.size());
+    return arc.build(out, nullptr, 6, error);
+}
+
 } // namespace
 
 const std::vector<cDemoDataBuilder::File>& cDemoDataBuilder::getFiles() {
@@ -50,6 +67,11 @@ const std::vector<cDemoDataBuilder::File>& cDemoDataBuilder::getFiles() {
         {"sound\\demo_k\\Demo", KIND_STREAM_REQUEST},
         {"sound\\demo_vm\\Demo", KIND_STREAM_REQUEST},
         {"sound\\bgm\\stage\\stage", KIND_STREAM_REQUEST},
+        // The database the game's main system names, and the shader system's default one.
+        {"app_shader\\AppShaderPackage", KIND_SHADER_DATABASE},
+        {"system\\shader\\ShaderPackage", KIND_SHADER_DATABASE},
+        // The root shader archive of the platform "DX10".
+        {"sa\\DX10\\root", KIND_SHADER_ARCHIVE},
     };
     return files;
 }
@@ -60,6 +82,10 @@ const char* cDemoDataBuilder::getExtension(Kind kind) {
         return "arc";
     case KIND_STREAM_REQUEST:
         return "stqr";
+    case KIND_SHADER_DATABASE:
+        return "mfx";
+    case KIND_SHADER_ARCHIVE:
+        return "arc";
     }
     return "";
 }
@@ -80,6 +106,10 @@ bool cDemoDataBuilder::makeBytes(const File& file, std::vector<uint8_t>& out, st
         return cArcBuilder().build(out, nullptr, 6, error);
     case KIND_STREAM_REQUEST:
         return demoDataStreamRequestBytes(out, error);
+    case KIND_SHADER_DATABASE:
+        return demoDataShaderBytes(false, out, error);
+    case KIND_SHADER_ARCHIVE:
+        return demoDataShaderBytes(true, out, error);
     }
     return demoDataFail(error, "unknown kind of file");
 }

@@ -10,9 +10,10 @@
 //   - empty archives ("arc", version 7, 8 bytes): the system, GUI, pause, title
 //     sound, player and room 998 packs;
 //   - header-only stream request tables ("stqr", version 2, no streams and no
-//     requests, 64 bytes): the music, demo-voice and stage-music tables.
-// The minimal shader package joins the list as a third kind once the shader
-// system loads one; its bytes come from the shader package's own writer.
+//     requests, 64 bytes): the music, demo-voice and stage-music tables;
+//   - the shader object database ("mfx") under the game's path and under the
+//     shader system's default path, and the root shader archive holding the
+//     root shader package, as the shader tool builds them (tools/shader_tool).
 //
 //   std::string error;
 //   if (!cDemoDataBuilder::writeSet("build/release/data", &error)) ...
@@ -26,7 +27,11 @@ public:
     enum Kind : uint32_t {
         KIND_ARCHIVE,        ///< an empty archive
         KIND_STREAM_REQUEST, ///< a stream request table without streams or requests
+        KIND_SHADER_DATABASE, ///< the shader object database of the shader tool
+        KIND_SHADER_ARCHIVE,  ///< an archive holding the shader tool's root package
     };
+    /// The root package's resource path inside the root shader archive.
+    static constexpr const char* ROOT_PACKAGE_PATH = "sc\\DX10\\root";
 
     /// One file of the set.
     struct File {
@@ -36,7 +41,7 @@ public:
 
     /// Every file of the set, in the order written.
     static const std::vector<File>& getFiles();
-    /// The file's extension, the one its resource class loads ("arc", "stqr").
+    /// The file's extension, the one its resource class loads ("arc", "stqr", "mfx").
     static const char* getExtension(Kind kind);
     /// The file's path below the set's folder, with '/' ("nativeDX10/rom/room/st998.arc").
     static std::string getHostPath(const File& file);

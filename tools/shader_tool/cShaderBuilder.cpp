@@ -1,0 +1,338 @@
+#include "tools/shader_tool/cShaderBuilder.h"
+
+#include "engine/core/ZrCrc32.h"
+#include "engine/io/ZrMemoryStream.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/sShader2.h"
+#include "tools/shader_tool/cShaderSource.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <system_error>
+
+#ifndef ZR_SHADER_SOURCE_DIR
+#define ZR_SHADER_SOURCE_DIR "tools/shader_tool/shaders"
+#endif
+
+namespace {
+
+using B = cShaderBuilder;
+
+/// The named objects of the catalogue that are not programs, and the technique. The
+/// target quad's technique and layout carry a suffix chosen so that the low 20 bits of
+/// their names' CRC-32 give the ids the draw context addresses them by.
+struct BuilderObject {
+    uint32_t mIndex;
+    const char* mpName;
+    uint32_t mKind;
+};
+const BuilderObject kBuilderObjects[] = {
+    {B::INDEX_LAYOUT_TARGET_QUAD, "ILTargetQuad_BMDr", rShader2::KIND_INPUT_LAYOUT},
+    {B::INDEX_LAYOUT_COPY_QUAD, "ILCopyQuad", rShader2::KIND_INPUT_LAYOUT},
+    {B::INDEX_COPY_SOURCE, "tCopySource", rShader2::KIND_PARAMETER},
+    {B::INDEX_COPY_SAMPLER, "sCopySource", rShader2::KIND_SAMPLER},
+    {B::INDEX_TECHNIQUE_TARGET_QUAD, "TTargetQuad_BLQf", rShader2::KIND_TECHNIQUE},
+};
+
+/// The programs of each pass with programs: vertex, pixel.
+struct BuilderPass {
+    uint32_t mPass;
+    const char* mpName;
+    uint32_t mVertex, mPixel;
+};
+const BuilderPass kBuilderPasses[] = {
+    {B::PASS_COPY_TEXTURE, "CopyTexture", B::INDEX_VS_COPY_QUAD, B::INDEX_PS_COPY_TEXTURE},
+    {B::PASS_FILL1, "Fill1", B::INDEX_VS_TARGET_QUAD, B::INDEX_PS_TARGET_FILL1},
+    {B::PASS_FILL2, "Fill2", B::INDEX_VS_TARGET_QUAD, B::INDEX_PS_TARGET_FILL1 + 1},
+    {B::PASS_FILL3, "Fill3", B::INDEX_VS_TARGET_QUAD, B::INDEX_PS_TARGET_FILL1 + 2},
+    {B::PASS_FILL4, "Fill4", B::INDEX_VS_TARGET_QUAD, B::INDEX_PS_TARGET_FILL1 + 3},
+};
+
+/// Element words of the two quad layouts (bits 6-10 type, 1 float; 11-17 components;
+/// 18-21 first source float; 22-30 byte offset): the target quad's position (3 floats)
+/// and colour (4 floats at byte 12), the copy quad's position (2) and texture
+/// coordinate (2 at byte 8). Runs of floats merge into elements of four, which is what
+/// the vertex programs read: POSITION and NORMAL, or POSITION alone.
+constexpr uint32_t builderElement(uint32_t components, uint32_t source, uint32_t offset) {
+    return 1u << 6 | components << 11 | source << 18 | offset << 22;
+}
+struct BuilderLayout {
+    uint32_t mIndex;
+    const char* mpName[2];
+    uint32_t mWord[2];
+};
+const BuilderLayout kBuilderLayouts[] = {
+    {B::INDEX_LAYOUT_TARGET_QUAD, {"Position", "Color"}, {builderElement(3, 0, 0), builderElement(4, 3, 12)}},
+    {B::INDEX_LAYOUT_COPY_QUAD, {"Position", "Texcoord"}, {builderElement(2, 0, 0), builderElement(2, 2, 8)}},
+};
+
+/// Gives a layout object its elements where the database's objects keep them (the engine
+/// makes its vertex formats from them); a database without them takes the layout's name.
+template <class Object>
+void builderSetElements(Object& o, const BuilderLayout& layout) {
+    if constexpr (requires { o.mElementWord.push_back(0u); o.mElementName.push_back(std::string()); }) {
+        for (uint32_t e = 0; e < 2; ++e) {
+            o.mElementName.push_back(layout.mpName[e]);
+            o.mElementWord.push_back(layout.mWord[e]);
+        }
+    }
+}
+
+bool builderFail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+
+uint32_t builderNameHash(const char* name) { return calcCrc32String(name, 0xFFFFFFFFu) & 0xFFFFF; }
+
+const char* builderObjectName(uint32_t index) {
+    for (const B::Program& p : B::getPrograms()) {
+        if (p.mIndex == index) return p.mpName;
+    }
+    for (const BuilderObject& o : kBuilderObjects) {
+        if (o.mIndex == index) return o.mpName;
+    }
+    return nullptr;
+}
+
+/// Every variant the package holds: the texture copy into one target of every encoding,
+/// the fills under the target quad's layout and no encoding (clears and copies of the
+/// bound targets set the encoding word to 0).
+std::vector<B::Variant> builderVariants() {
+    std::vector<B::Variant> out;
+    const uint32_t copyLayout = B::getObjectId(B::INDEX_LAYOUT_COPY_QUAD);
+    for (uint32_t e = 0; e < B::ENCODING_NUM; ++e) out.push_back({B::PASS_COPY_TEXTURE, {copyLayout, 0, 0, 0}, e});
+    for (uint32_t pass : {B::PASS_FILL1, B::PASS_FILL2, B::PASS_FILL3, B::PASS_FILL4})
+        out.push_back({pass, {cDraw::INPUT_TARGET_QUAD, 0, 0, 0}, 0});
+    return out;
+}
+
+/// The database object kind a binding of `type` must name.
+bool builderKindFits(uint32_t type, uint32_t kind) {
+    using Bd = ZrGpuShaderBlob::Binding;
+    switch (type) {
+    case Bd::CBUFFER: return kind == rShader2::KIND_CONSTANT_BUFFER;
+    case Bd::TEXTURE: return kind == rShader2::KIND_PARAMETER;
+    case Bd::SAMPLER: return kind == rShader2::KIND_SAMPLER || kind == rShader2::KIND_SAMPLER2;
+    default: return false;
+    }
+}
+
+} // namespace
+
+cShaderBuilder::cShaderBuilder() = default;
+cShaderBuilder::~cShaderBuilder() = default;
+
+const std::vector<cShaderBuilder::Program>& cShaderBuilder::getPrograms() {
+    static const std::vector<Program> programs = {
+        {INDEX_VS_TARGET_QUAD, "VSTargetQuad", "target_quad.vs.glsl", ZrGpuStage::VERTEX},
+        {INDEX_PS_TARGET_FILL1, "PSTargetFill1", "target_fill1.ps.glsl", ZrGpuStage::PIXEL},
+        {INDEX_PS_TARGET_FILL1 + 1, "PSTargetFill2", "target_fill2.ps.glsl", ZrGpuStage::PIXEL},
+        {INDEX_PS_TARGET_FILL1 + 2, "PSTargetFill3", "target_fill3.ps.glsl", ZrGpuStage::PIXEL},
+        {INDEX_PS_TARGET_FILL1 + 3, "PSTargetFill4", "target_fill4.ps.glsl", ZrGpuStage::PIXEL},
+        {INDEX_VS_COPY_QUAD, "VSCopyQuad", "copy_quad.vs.glsl", ZrGpuStage::VERTEX},
+        {INDEX_PS_COPY_TEXTURE, "PSCopyTexture", "copy_texture.ps.glsl", ZrGpuStage::PIXEL},
+    };
+    return programs;
+}
+
+const char* cShaderBuilder::getSourceFolder() { return ZR_SHADER_SOURCE_DIR; }
+
+uint32_t cShaderBuilder::getObjectId(uint32_t index) {
+    const char* name = builderObjectName(index);
+    return name ? index | builderNameHash(name) << 12 : 0;
+}
+
+bool cShaderBuilder::build(const std::string& folder, std::string* error) {
+    namespace fs = std::filesystem;
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const Program& p : getPrograms()) {
+        const fs::path file = fs::path(folder) / p.mpFile;
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(file, ec);
+        if (ec) return builderFail(error, file.string() + ": " + ec.message());
+        // The device takes blobs of 16 MiB at most; a program is far smaller.
+        if (size > ZrGpuShaderBlob::MAX_BYTES / 2) return builderFail(error, file.string() + ": the file is too large");
+        std::ifstream in(file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) return builderFail(error, file.string() + ": cannot be read");
+        texts.emplace_back(p.mpFile, std::move(text));
+    }
+    return buildFromTexts(texts, error);
+}
+
+bool cShaderBuilder::buildFromTexts(const std::vector<std::pair<std::string, std::string>>& texts,
+                                    std::string* error) {
+    mDatabaseBytes.clear();
+    mPackageBytes.clear();
+    mImage = rShaderPackage::Image();
+    mBuilt.clear();
+    if (sShader2::getInstance()) return builderFail(error, "a shader system exists already; the builder binds its own");
+
+    // 1. The programs' blobs, each reflected from its text.
+    std::map<uint32_t, std::vector<uint8_t>> code; // by function index
+    uint32_t version = 0xFFFFFFFFu;
+    for (const Program& p : getPrograms()) {
+        const auto it = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.first == p.mpFile; });
+        if (it == texts.end()) return builderFail(error, std::string(p.mpFile) + ": no such program text");
+        ZrGpuShaderBlob blob;
+        std::string why;
+        if (!cShaderSource::reflect(p.mStage, it->second, &blob, &why))
+            return builderFail(error, std::string(p.mpFile) + ": " + why);
+        code[p.mIndex] = blob.write();
+        version = calcCrc32Buffer(code[p.mIndex].data(), code[p.mIndex].size(), version);
+    }
+
+    // 2. The database: every index up to the technique, the ones the catalogue leaves
+    // empty absent from the file.
+    rShader2 db;
+    for (uint32_t i = 1; i <= INDEX_TECHNIQUE_TARGET_QUAD; ++i) {
+        const char* name = builderObjectName(i);
+        uint32_t kind = rShader2::KIND_NONE;
+        if (name) {
+            for (const Program& p : getPrograms())
+                if (p.mIndex == i) kind = rShader2::KIND_FUNCTION;
+            for (const BuilderObject& o : kBuilderObjects)
+                if (o.mIndex == i) kind = o.mKind;
+        }
+        if (db.addObject(name ? name : "", kind) != i) return builderFail(error, "the database has no room for the catalogue");
+        rShader2::Object* o = db.getObject(i);
+        // A function's version word: the identity of its code.
+        if (kind == rShader2::KIND_FUNCTION) o->mVersionWord = calcCrc32Buffer(code[i].data(), code[i].size(), 0xFFFFFFFFu);
+    }
+    for (const BuilderLayout& l : kBuilderLayouts) builderSetElements(*db.getObject(l.mIndex), l);
+    rShader2::Object* technique = db.getObject(INDEX_TECHNIQUE_TARGET_QUAD);
+    technique->mPass.resize(PASS_NUM);
+    for (uint32_t p = 0; p < PASS_NUM; ++p) technique->mPass[p].mName = "Unused" + std::to_string(p);
+    for (const BuilderPass& p : kBuilderPasses) {
+        rShader2::Pass& pass = technique->mPass[p.mPass];
+        pass.mName = p.mpName;
+        pass.mProgram[0] = getObjectId(p.mVertex);
+        pass.mProgram[1] = getObjectId(p.mPixel);
+    }
+    // Two names of one 20-bit hash would end the engine when it binds the database.
+    std::map<uint32_t, const char*> hashes;
+    for (uint32_t i = 1; i < db.getObjectNum(); ++i) {
+        const rShader2::Object* o = db.getObject(i);
+        if (o->mKind == rShader2::KIND_NONE) continue;
+        const auto [it, fresh] = hashes.emplace(builderNameHash(o->mName.c_str()), o->mName.c_str());
+        if (!fresh) return builderFail(error, "objects " + o->mName + " and " + it->second + " share a name hash");
+    }
+    if (getObjectId(INDEX_TECHNIQUE_TARGET_QUAD) != cDraw::TECHNIQUE_TARGET_QUAD ||
+        getObjectId(INDEX_LAYOUT_TARGET_QUAD) != cDraw::INPUT_TARGET_QUAD)
+        return builderFail(error, "the target quad's technique or layout does not have the id the draw context uses");
+    // The version: the programs' code and the database it goes with.
+    db.mVersion = 0;
+    const std::vector<uint8_t> unversioned = db.write();
+    db.mVersion = calcCrc32Buffer(unversioned.data(), unversioned.size(), version);
+    std::vector<uint8_t> databaseBytes = db.write();
+
+    // 3. What the engine loads of it, bound as the engine binds it: the keys and the
+    // reflection below are the engine's own.
+    rShader2 loaded;
+    {
+        ZrMemoryStream in(databaseBytes.data(), static_cast<uint32_t>(databaseBytes.size()), ZrMemoryStream::MODE_READ);
+        if (!loaded.load(&in)) return builderFail(error, "the database written does not read back");
+    }
+    sShader2 shaders;
+    shaders.bindObjects(&loaded);
+
+    rShaderPackage::Image image;
+    image.mVersion = loaded.mVersion;
+    std::map<std::pair<uint32_t, std::array<uint32_t, 4>>, uint32_t> vertexRecord; // (program, layouts) -> record
+    std::map<uint32_t, uint32_t> pixelRecord;                                       // program -> record
+    std::vector<Built> built;
+    for (const Variant& v : builderVariants()) {
+        const rShader2::Pass& pass = technique->mPass[v.mPass];
+        const uint32_t program[2] = {pass.mProgram[0], pass.mProgram[1]};
+        Built b{v, 0, 0};
+        b.mKeyLow = shaders.calcShaderKey(program, shaders.getParamDefault(), v.mLayout.data(), v.mEncoding, &b.mKeyHigh);
+        if (b.mKeyLow == 0 && b.mKeyHigh == 0) return builderFail(error, pass.mName + ": its key cannot be computed");
+        for (const Built& o : built) {
+            if (o.mKeyLow == b.mKeyLow && o.mKeyHigh == b.mKeyHigh)
+                return builderFail(error, pass.mName + ": two variants of one key");
+        }
+
+        // Stage records: a vertex record per program and layouts (layout record i goes
+        // with vertex record i), a pixel record per program.
+        const uint32_t vs = program[0] & 0xFFF, ps = program[1] & 0xFFF;
+        const auto vKey = std::make_pair(vs, v.mLayout);
+        if (!vertexRecord.count(vKey)) {
+            vertexRecord[vKey] = static_cast<uint32_t>(image.mVertex.size());
+            image.mVertex.push_back({code[vs], loaded.getObject(vs)->mVersionWord});
+            image.mLayouts.push_back(v.mLayout);
+        }
+        if (!pixelRecord.count(ps)) {
+            pixelRecord[ps] = static_cast<uint32_t>(image.mPixel.size());
+            image.mPixel.push_back({code[ps], loaded.getObject(ps)->mVersionWord});
+        }
+
+        // Bindings and object list as the engine reflects them; every binding must name an
+        // object of its kind.
+        std::vector<uint32_t> objects, bindings;
+        rShaderPackage::Image::Shader s;
+        s.mKeyLow = b.mKeyLow;
+        s.mKeyHigh = b.mKeyHigh;
+        for (uint32_t stage = 0; stage < 2; ++stage) {
+            const std::vector<uint8_t>& c = code[stage == 0 ? vs : ps];
+            ZrGpuShaderBlob blob;
+            (void)ZrGpuShaderBlob::read(c.data(), c.size(), &blob, nullptr);
+            for (const ZrGpuShaderBlob::Binding& bind : blob.mBindings) {
+                const rShader2::Object* o = loaded.getObject(shaders.findObjectByName(bind.mName.c_str()) & 0xFFF);
+                if (!o || !builderKindFits(bind.mType, o->mKind))
+                    return builderFail(error, pass.mName + ": " + bind.mName + " names no object of its kind");
+            }
+            const sShader2::StageRecord record{static_cast<uint32_t>(c.size()) << 10, 0, c.data()};
+            if (!shaders.reflectStage(record, stage, objects, bindings, &s.mStageCount[stage], &s.mFlags))
+                return builderFail(error, pass.mName + ": its bindings cannot be reflected");
+        }
+        s.mBindingIndex = static_cast<uint32_t>(image.mBindings.size());
+        image.mBindings.insert(image.mBindings.end(), bindings.begin(), bindings.end());
+        s.mObjectIndex = static_cast<uint32_t>(image.mObjects.size());
+        s.mObjectNum = static_cast<uint32_t>(objects.size());
+        image.mObjects.insert(image.mObjects.end(), objects.begin(), objects.end());
+        s.mVertex = vertexRecord[vKey];
+        s.mPixel = pixelRecord[ps];
+        s.mGeometry = rShaderPackage::NO_GEOMETRY;
+        s.mLayout = s.mVertex;
+        image.mShaders.push_back(s);
+        built.push_back(b);
+    }
+    std::vector<uint8_t> packageBytes = rShaderPackage::write(image);
+
+    // 4. The package reads back through the engine's loader and answers every key.
+    {
+        rShaderPackage package;
+        ZrMemoryStream in(packageBytes.data(), static_cast<uint32_t>(packageBytes.size()), ZrMemoryStream::MODE_READ);
+        if (!package.load(&in)) return builderFail(error, "the package written does not read back");
+        for (const Built& b : built) {
+            if (!package.findShader64(b.mKeyLow, b.mKeyHigh)) return builderFail(error, "the package written lost a key");
+        }
+    }
+    mDatabaseBytes = std::move(databaseBytes);
+    mPackageBytes = std::move(packageBytes);
+    mImage = std::move(image);
+    mBuilt = std::move(built);
+    return true;
+}
+
+bool cShaderBuilder::writeFiles(const std::string& databaseFile, const std::string& packageFile,
+                                std::string* error) const {
+    namespace fs = std::filesystem;
+    const std::pair<const std::string*, const std::vector<uint8_t>*> files[2] = {{&databaseFile, &mDatabaseBytes},
+                                                                                 {&packageFile, &mPackageBytes}};
+    for (const auto& [name, bytes] : files) {
+        const fs::path path(*name);
+        std::error_code ec;
+        if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+        if (ec) return builderFail(error, path.parent_path().string() + ": " + ec.message());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        out.close();
+        if (!out) return builderFail(error, path.string() + ": cannot be written");
+    }
+    return true;
+}
