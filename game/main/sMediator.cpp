@@ -516,20 +516,6 @@ void sMediator::releaseScreenCapture() { setScreenCapture(nullptr); }
 
 // --- what the save data reads and writes ----------------------------------------------
 
-void sMediator::cPlParamSave::reset() {
-    const sSave* save = sSave::getInstance();
-    const float hitPoints = save ? save->mPlHpMax : 6000.0f;
-    mPlHitPointMax = mPlHitPointNow = hitPoints;
-    mPlDaemarTrgMax = save ? save->mPlDaemarMax : 3000.0f;
-    mPlDaemarTrgNow = 3000.0f;
-}
-
-void sMediator::cPlParamSave::resetForContinue() {
-    mPlHitPointNow = mPlHitPointMax;
-    const sMediator* hub = sMediator::getInstance();
-    if (!hub || hub->getGameDifficulty() != 3) mPlDaemarTrgNow = 3000.0f;
-}
-
 void sMediator::setOrbCount(int32_t n) {
     lock();
     mOrbCount = n;

@@ -155,23 +155,70 @@ class sMediator : public cSystem {
 
     // --- what the save data reads and writes ------------------------------------------
 
-    /// The player parameters carried between rooms; so far the hit-point and gauge values
-    /// that a reset takes from the save data.
+    /// The player parameters carried from one room to the next: the room flow stores the
+    /// player into them before a room ends (`store`), the next room's player starts from
+    /// them. Reset at mission start and after a save is loaded, partly on a continue.
     class cPlParamSave : public ZrObject {
         ZR_DTI_DECLARE(cPlParamSave)
 
-        /// Hit points (maximum and current) from the save's `mPlHpMax`, the gauge maximum
-        /// from `mPlDaemarMax`, the gauge value 3000; without save data 6000 and 3000.
+        /// The command slots `uPlayer::getCommandSlots` fills: six commands, every other
+        /// one with a second value.
+        struct CommandSlot {
+            uint16_t mId = 0;
+            float mValue[2] = {};
+        };
+        /// The characters' own values, in the order the characters read them back.
+        struct CharaSlots {
+            float mF32First = 0.0f;
+            int32_t mS32First = 0;
+            int32_t mS32Second = 0;
+            uint8_t mByteFirst = 0;
+            float mF32Second = 0.0f;
+            uint8_t mByteSecond = 0;
+            int32_t mS32Third = 0;
+            uint8_t mByteThird = 0;
+            uint8_t mFlag[8] = {};
+            uint8_t mByteLast = 0;
+        };
+
+        void createProperty(ZrPropertyList* list) override;
+        /// Hit points and gauge maximum from the save's `mPlHpMax` and `mPlDaemarMax` (6000
+        /// and 3000 without save data), raised by the mission's story bonus while debug
+        /// switch 76 is set; the gauge value 3000; everything else 0.
         void reset();
         /// After a continue: hit points back to the maximum, the gauge to 3000 unless the
-        /// difficulty in force is 3; the maxima stay.
+        /// difficulty in force is 3; the gauges and slots cleared; position, angles,
+        /// maxima stay.
         void resetForContinue();
+        /// Takes the current player's values (nothing without a player); during a secret
+        /// mission only its hit points and gauges.
+        void store();
 
         float mPlHitPointMax = 0.0f;
         float mPlHitPointNow = 0.0f;
         float mPlDaemarTrgMax = 0.0f;
         float mPlDaemarTrgNow = 0.0f;
+        int32_t mGaugeStockNum = 0;
+        float mPlAgGauge = 0.0f;
+        float mPlKessikGauge = 0.0f;
+        bool mPlDaemar = false;
+        ZrVector3 mPlPos;
+        float mPlAngY = 0.0f;
+        float mCamAngY = 0.0f;
+        bool mPlOutCtrlStart = false;
+        /// From the player's action-state record: its first word, bytes 4 and 5, words 22, 23.
+        float mActState = 0.0f;
+        uint8_t mActStateByte[2] = {};
+        int32_t mActStateWord[2] = {};
+        CommandSlot mCommand[6];
+        CharaSlots mChara;
+
+    private:
+        /// The gauges and every action-state, command and character slot to 0.
+        void clearSlots();
     };
+    /// `mPlParamSave.store()`: room flows and events call it before a room ends.
+    void storePlayerParam() { mPlParamSave.store(); }
 
     /// Under the lock: `mOrbCount` and `mOrbCount2` = `n`.
     void setOrbCount(int32_t n);

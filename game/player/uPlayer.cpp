@@ -1,9 +1,16 @@
 #include "game/player/uPlayer.h"
 
+#include "game/main/sDip.h"
+
 #include <algorithm>
 
 ZR_DTI_DEFINE(uPlayer, uKaldoModel, 0)
 
 void uPlayer::addDaemarGauge(float amount, int32_t) {
     mDaemarGauge = std::max(0.0f, std::min(mDaemarGauge + amount, mDaemarGaugeMax));
+}
+
+bool uPlayer::hasDaemarTrigger() const {
+    const sDip* dip = sDip::getInstance();
+    return dip && dip->isOn(27);
 }

@@ -6,6 +6,7 @@
 // player and move it (its position is the model's coordinate frame).
 
 #include "game/actor/uKaldoModel.h"
+#include "game/main/sMediator.h"
 
 class uPlayer : public uKaldoModel {
     ZR_DTI_DECLARE(uPlayer)
@@ -30,6 +31,14 @@ class uPlayer : public uKaldoModel {
     /// caller's kind of gain (1 a pick-up, 0 a scoring move).
     void addDaemarGauge(float amount, int32_t flag);
     [[nodiscard]] bool isDying() const { return mbDying; }
+    /// Whether the character can use the gauge-powered transformation: no for the base
+    /// (and Meriel) unless debug switch 27 forces it.
+    [[nodiscard]] virtual bool hasDaemarTrigger() const;
+    /// Fills the six command slots carried to the next room; the base has no commands.
+    virtual void getCommandSlots(sMediator::cPlParamSave::CommandSlot* /*slots*/) const {}
+    /// Writes the character's own values into the carried parameters (`full` false during a
+    /// secret mission: only what the character keeps then); the base has none.
+    virtual void storeCharaParam(sMediator::cPlParamSave& /*param*/, bool /*full*/) const {}
 
     int32_t mPlayerCharId = 0; ///< `PlayerCharId`: 0 Ravik, 1 Solen, 2 Kaedric, 3 Vyra, 4 Meriel
     int32_t mLockOnState = 0;  ///< the player's lock-on state value
@@ -42,4 +51,6 @@ class uPlayer : public uKaldoModel {
     float mDaemarGauge = 0.0f;    ///< the transformation gauge
     float mDaemarGaugeMax = 0.0f; ///< its maximum ("max" of "Daemar Trg")
     bool mbDying = false;
+    /// The action-state record: its first word is a float, the rest the action's words.
+    uint32_t mActionState[24] = {};
 };
