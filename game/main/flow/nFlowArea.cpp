@@ -1,6 +1,7 @@
 #include "game/main/flow/nFlowArea.h"
 
 #include "engine/app/sArea.h"
+#include "engine/app/cUnit.h"
 #include "engine/app/sUnit.h"
 #include "engine/core/ZrDTI.h"
 #include "engine/core/ZrLog.h"
@@ -17,4 +18,26 @@ void nFlowArea::requestArea(const char* name) {
     } else {
         ZrLog::print("Flow: no area class %s\n", name);
     }
+}
+
+cUnit* nFlowArea::createUnit(const char* name, const ZrDTI& base, uint32_t line) {
+    sUnit* units = sUnit::getInstance();
+    ZrDTI* dti = ZrDTI::findByName(name);
+    if (!units) return nullptr;
+    if (!dti) {
+        ZrLog::print("Flow: no unit class %s\n", name);
+        return nullptr;
+    }
+    if (!dti->isKindOf(&base)) {
+        ZrLog::print("Flow: %s is not a %s\n", name, base.getName());
+        return nullptr;
+    }
+    ZrObject* object = dti->newInstance();
+    if (!object) return nullptr;
+    cUnit* unit = static_cast<cUnit*>(object);
+    if (!units->addUnit(line, unit, 0)) {
+        delete unit;
+        return nullptr;
+    }
+    return unit;
 }

@@ -5,6 +5,11 @@
 //
 // Threads: the game thread.
 
+#include <cstdint>
+
+class ZrDTI;
+class cUnit;
+
 namespace nFlowArea {
 
 /// `sUnit::killAll`; nothing without a unit system. Units with the keep-alive flag stay.
@@ -12,5 +17,10 @@ void killAllUnits();
 /// Requests the area of class `name`; nothing when the class or the area manager does
 /// not exist (a line names a missing class).
 void requestArea(const char* name);
+/// A unit of class `name`, made through its type record and put on move line `line`.
+/// Null when the class does not exist, is not a `base` (a line names it), or the unit
+/// system refuses the unit (then it is deleted): the caller takes the road of a unit
+/// that cannot be made.
+[[nodiscard]] cUnit* createUnit(const char* name, const ZrDTI& base, uint32_t line);
 
 } // namespace nFlowArea

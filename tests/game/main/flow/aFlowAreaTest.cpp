@@ -9,7 +9,16 @@
 #include "engine/io/ZrFile.h"
 #include "engine/io/ZrRegistry.h"
 #include "game/main/aMissionSelect.h"
+#include "engine/app/sCamera.h"
+#include "engine/app/uScheduler.h"
+#include "engine/gui/uMovie.h"
+#include "game/camera/uFreeCamera.h"
+#include "game/main/flow/aAdvertise.h"
 #include "game/main/flow/aGame.h"
+#include "game/main/flow/aGameOver.h"
+#include "game/main/flow/aGrid.h"
+#include "game/main/flow/aMission00.h"
+#include "game/main/flow/aRoom.h"
 #include "game/main/flow/aInit.h"
 #include "game/main/flow/aKaldo.h"
 #include "game/main/flow/aTitle.h"
@@ -60,7 +69,8 @@ constexpr FlowDataFile kFlowDataFiles[] = {
     {"sound/bgm/id/id_pc", true},            {"sound/sep_for/sep_for", true},
     {"rom_pc/gui/common", false},            {"rom/gui/common/common_eng", false},
     {"rom_pc/gui/title_00_win_eng", false}, {"rom_pc/id/pause", false},
-    {"rom/id/title/title_sound", false},     {"rom/system/game_cmn", false},
+    {"rom/id/title/title_sound", false},     {"rom/movie/adv_for", false},
+    {"rom/system/game_cmn", false},
     {"sound/bgm/battle/battle", true},       {"sound/demo/Demo", true},
     {"sound/demo_k/Demo", true},             {"sound/demo_vm/Demo", true},
     {"sound/bgm/stage/stage", true},
@@ -455,6 +465,301 @@ TEST_F(aFlowAreaTest, EachMissingFileIsReportedOnceAndTheWalkGoesOn) {
     }
     mMain.reset();
     EXPECT_TRUE(ZrFile::setCurrentDirectory(start.c_str()));
+}
+
+// --- the attract mode ----------------------------------------------------------------
+
+TEST_F(aFlowAreaTest, TheAttractModeGoesBackToTheTitleWhenItsMovieCannotBeMade) {
+    ZrLogCapture log;
+    aAdvertise advertise;
+    advertise.start();
+    for (int i = 0; i < 3; ++i) advertise.move();
+    EXPECT_EQ(advertise.getStep(), 5);
+    EXPECT_EQ(advertise.mpMovie, nullptr);
+    EXPECT_EQ(advertise.mpScheduler, nullptr);
+    advertise.move();
+    ASSERT_NE(mpAreas->getRequest(), nullptr);
+    EXPECT_STREQ(mpAreas->getRequest()->getName(), "aTitle");
+    // The movie archive was asked for at once; without the file the missing file is named.
+    EXPECT_TRUE(advertise.mMovieArc.isRequested());
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "Advertise: can't load rom\\movie\\adv_for")) << log.text(ZrLog::CHANNEL_ERROR);
+    advertise.leave();
+    EXPECT_FALSE(advertise.mMovieArc.isRequested());
+}
+
+/// A playing attract mode: a movie and a scheduler unit on line 2, step 2.
+struct AttractPlay {
+    aAdvertise advertise;
+    uMovie* movie = new uMovie();
+    uScheduler* scheduler = new uScheduler();
+
+    AttractPlay() {
+        sUnit* units = sUnit::getInstance();
+        EXPECT_TRUE(units->addUnit(2, movie, 0));
+        EXPECT_TRUE(units->addUnit(2, scheduler, 0));
+        movie->mStatus = uMovie::STATUS_PLAY;
+        advertise.mpMovie = movie;
+        advertise.mpScheduler = scheduler;
+        advertise.mRno = 2;
+        advertise.mCountdown = aAdvertise::INPUT_DELAY;
+    }
+    void press(uint32_t mask) { sKaldoPad::getInstance()->mPadInfo[0].mBtn.trg = mask; }
+};
+
+TEST_F(aFlowAreaTest, TheAttractModeTakesInputOnlyOnceTheSchedulerRunsAndTheCountdownEnded) {
+    AttractPlay play;
+    // The scheduler has not run yet: Start is ignored and the countdown stands.
+    play.press(sKaldoPad::BTN_START);
+    for (int i = 0; i < 3; ++i) play.advertise.move();
+    EXPECT_EQ(play.advertise.getStep(), 2);
+    EXPECT_FALSE(play.advertise.mStarted);
+    EXPECT_FLOAT_EQ(play.advertise.mCountdown, aAdvertise::INPUT_DELAY);
+
+    play.scheduler->setState(cUnit::STATE_ACTIVE);
+    play.press(0);
+    play.advertise.move();
+    EXPECT_TRUE(play.advertise.mStarted);
+    // Input during the countdown does nothing.
+    play.press(sKaldoPad::BTN_START);
+    int frames = 0;
+    while (play.advertise.mCountdown > 0.0f && frames < 100) {
+        play.advertise.move();
+        ++frames;
+        ASSERT_EQ(play.advertise.getStep(), 2) << frames;
+    }
+    EXPECT_GT(frames, 0);
+    // A button that is not Start or decide does nothing; the decide button does.
+    play.press(sKaldoPad::BTN_L1);
+    play.advertise.move();
+    EXPECT_EQ(play.advertise.getStep(), 2);
+    sKaldoPad::getInstance()->mPadInfo[0].mDecideBtn = sKaldoPad::BTN_RRIGHT;
+    play.press(sKaldoPad::BTN_RRIGHT);
+    play.advertise.move();
+    EXPECT_EQ(play.advertise.getStep(), 3);
+    play.press(0);
+}
+
+TEST_F(aFlowAreaTest, TheAttractModeEndsWhenTheMovieStopsEndsOrItsSchedulerIsGone) {
+    struct Case {
+        int32_t status;
+        bool schedulerDies;
+        uint8_t step;
+    };
+    const Case cases[] = {
+        {uMovie::STATUS_PLAY, false, 2}, {uMovie::STATUS_NONE, false, 4}, {uMovie::STATUS_STOP, false, 4},
+        {uMovie::STATUS_END, false, 4},  {uMovie::STATUS_PLAY, true, 4},
+    };
+    for (const Case& c : cases) {
+        AttractPlay play;
+        play.movie->mStatus = c.status;
+        if (c.schedulerDies) play.scheduler->setState(cUnit::STATE_DYING);
+        play.advertise.move();
+        EXPECT_EQ(play.advertise.getStep(), c.step) << c.status << c.schedulerDies;
+        if (c.step == 4) {
+            play.advertise.move(); // both units asked to die and forgotten
+            EXPECT_EQ(play.advertise.getStep(), 5);
+            EXPECT_EQ(play.advertise.mpMovie, nullptr);
+            EXPECT_NE(play.movie->getState(), cUnit::STATE_ACTIVE);
+        }
+        sUnit::getInstance()->killAll();
+        mMain->move(); // the unit system takes the dead units away
+    }
+}
+
+TEST_F(aFlowAreaTest, TheAttractModeFadesOutBeforeTheTitleUnlessTheFadeIsRefused) {
+    sMediator* hub = sMediator::getInstance();
+    {
+        AttractPlay play;
+        play.advertise.mRno = 3;
+        play.advertise.move();
+        EXPECT_EQ(play.advertise.getSubStep(), 1);
+        EXPECT_EQ(play.advertise.getStep(), 3);
+        EXPECT_FALSE(hub->isFadeEnd());
+        play.advertise.move();
+        EXPECT_EQ(play.advertise.getStep(), 3); // waits for the fade
+        hub->releaseFade();
+        play.advertise.move();
+        EXPECT_EQ(play.advertise.getStep(), 4);
+    }
+    {
+        // During a black out the hub refuses the fade: step 4 at once.
+        ASSERT_TRUE(hub->startFade(9, 10.0f));
+        AttractPlay play;
+        play.advertise.mRno = 3;
+        play.advertise.move();
+        EXPECT_EQ(play.advertise.getStep(), 4);
+        hub->releaseFade();
+    }
+    sUnit::getInstance()->killAll();
+    mMain->move();
+}
+
+// --- game over ----------------------------------------------------------------------
+
+/// A game-over screen whose end test and result the test sets.
+class cTestGameOverScreen : public uKaldoGUI {
+    ZR_DTI_DECLARE(cTestGameOverScreen)
+public:
+    bool isEnd() override { return mEnd; }
+    int32_t getResult() override { return mResult; }
+    bool mEnd = false;
+    int32_t mResult = 0;
+};
+ZR_DTI_DEFINE(cTestGameOverScreen, uKaldoGUI, 0)
+
+class aGameOverTest : public aFlowAreaTest {
+protected:
+    void SetUp() override {
+        aFlowAreaTest::SetUp();
+        mSavedAreaPt = mpAreas->mAreaPt;
+        mpAreas->mpArea[2] = &mMission;
+        mpAreas->mAreaPt = 3;
+    }
+    void TearDown() override {
+        mpAreas->mpArea[2] = nullptr;
+        mpAreas->mAreaPt = mSavedAreaPt;
+        sUnit::getInstance()->killAll();
+        mMain->move();
+        aFlowAreaTest::TearDown();
+    }
+    aMission00 mMission;
+    uint32_t mSavedAreaPt = 0;
+};
+
+TEST_F(aGameOverTest, StepZeroLeadsToTheScreenAndAScreenThatCannotBeMadeToMissionSelect) {
+    aGameOver::Status = 3;
+    aGameOver over;
+    EXPECT_EQ(aGameOver::Status, 0u);
+    over.start();
+    over.move();
+    EXPECT_EQ(over.mNextRno, 2);
+    over.move();
+    EXPECT_EQ(over.getStep(), 2);
+    EXPECT_EQ(over.getSubStep(), 0);
+    over.move(); // no game-over screen class: nothing made
+    EXPECT_EQ(over.mpScreen, nullptr);
+    EXPECT_EQ(mpAreas->getRequest(), nullptr);
+    over.move();
+    EXPECT_EQ(mpAreas->getRequest(), &aMissionSelect::DTI);
+}
+
+TEST_F(aGameOverTest, TheScreensResultIsCarriedOut) {
+    struct Case {
+        int32_t result;
+        uint32_t status;
+        const char* request; ///< null: none
+    };
+    const Case cases[] = {
+        {0, aGameOver::STATUS_CONTINUE, "aRoom998"}, // continue: the mission's next area
+        {4, aGameOver::STATUS_TITLE, "aTitle"},
+        {7, aGameOver::STATUS_NONE, "aMissionSelect"},
+    };
+    sMediator::getInstance()->mMissionNo = 0;
+    sMediator::getInstance()->mRoomNo = 998;
+    for (const Case& c : cases) {
+        mpAreas->requestArea(nullptr);
+        aGameOver over;
+        auto* screen = new cTestGameOverScreen();
+        ASSERT_TRUE(sUnit::getInstance()->addUnit(aGameOver::SCREEN_LINE, screen, 0));
+        over.mpScreen = screen;
+        over.mRno = 0x0102; // step 2, sub-step 1
+        over.move();
+        EXPECT_EQ(mpAreas->getRequest(), nullptr) << c.result; // not ended yet
+        screen->mEnd = true;
+        screen->mResult = c.result;
+        over.move();
+        EXPECT_EQ(aGameOver::Status, c.status) << c.result;
+        EXPECT_EQ(over.mpScreen, nullptr);
+        EXPECT_EQ(screen->getState(), cUnit::STATE_DYING);
+        ASSERT_NE(mpAreas->getRequest(), nullptr) << c.result;
+        EXPECT_STREQ(mpAreas->getRequest()->getName(), c.request) << c.result;
+        sUnit::getInstance()->killAll();
+        mMain->move();
+    }
+}
+
+TEST_F(aGameOverTest, TheDeathNoticeStepIsTakenThroughThePropertyListAndFallsThroughToTheScreen) {
+    aGameOver over;
+    ZrPropertyList list;
+    over.createProperty(&list);
+    ASSERT_NE(list.find("mNextRno"), nullptr);
+    ASSERT_NE(list.find("Status"), nullptr);
+    over.move(); // mNextRno 2
+    list.find("mNextRno")->setU8(1);
+    over.move();
+    EXPECT_EQ(over.getStep(), 1);
+    // No death-notice class: rather than wait for a choice nobody makes, the game-over
+    // screen follows, as for the notice's second entry.
+    over.move();
+    EXPECT_EQ(over.mNextRno, 2);
+    EXPECT_EQ(over.getStep(), 2);
+    EXPECT_EQ(aGameOver::Status, 0u);
+    // The older screen's Status 2 sends the area to the title.
+    aGameOver::Status = aGameOver::STATUS_TITLE;
+    over.move();
+    ASSERT_NE(mpAreas->getRequest(), nullptr);
+    EXPECT_STREQ(mpAreas->getRequest()->getName(), "aTitle");
+}
+
+// --- the grid areas and the area records --------------------------------------------
+
+TEST_F(aFlowAreaTest, TheGridShowsAFreeCameraFullScreenAndTakesItAwayWhenLeft) {
+    sCamera* cameras = sCamera::getInstance();
+    ASSERT_NE(cameras, nullptr);
+    cameras->mViewport[0].mMode = sCamera::MODE_TOP;
+    aKaldoGrid grid;
+    grid.start();
+    ASSERT_NE(grid.mpCamera, nullptr);
+    EXPECT_EQ(cameras->mViewport[0].mpCamera, grid.mpCamera);
+    EXPECT_EQ(cameras->mViewport[0].mMode, sCamera::MODE_FULL);
+    EXPECT_EQ(grid.mpCamera->getMoveLine(), aGrid::CAMERA_LINE);
+    EXPECT_EQ(cameras->mBGColor.r, 0x40);
+    EXPECT_EQ(cameras->mBGColor.a, 0xFF);
+    grid.leave();
+    EXPECT_EQ(grid.mpCamera, nullptr);
+    EXPECT_EQ(cameras->mViewport[0].mpCamera, nullptr);
+    grid.leave(); // a second leave has nothing to take away
+}
+
+TEST_F(aFlowAreaTest, TheAreaRecordsKnowTheirBasesAndParents) {
+    struct Case {
+        const char* name;
+        const char* base;
+        const char* parent;    ///< class of the parent area
+        const char* areaName;
+    };
+    const Case cases[] = {
+        {"aAdvertise", "cArea", "aKaldo", "Advertise"}, {"aGameOver", "cArea", "aMission", "GameOver"},
+        {"aGrid", "cArea", "cArea", "aGrid"},          {"aKaldoGrid", "aGrid", "aKaldo", "Grid"},
+        {"aGameGrid", "aGrid", "aGame", "Grid"},
+    };
+    for (const Case& c : cases) {
+        ZrDTI* dti = ZrDTI::findByName(c.name);
+        ASSERT_NE(dti, nullptr) << c.name;
+        EXPECT_STREQ(dti->getParent()->getName(), c.base) << c.name;
+        std::unique_ptr<cArea> area(static_cast<cArea*>(dti->newInstance()));
+        ASSERT_NE(area, nullptr) << c.name;
+        EXPECT_STREQ(area->getParentDTI()->getName(), c.parent) << c.name;
+        EXPECT_STREQ(area->getName(), c.areaName) << c.name;
+    }
+    EXPECT_TRUE(aKaldoGrid::DTI.isKindOf(&aGrid::DTI));
+    EXPECT_TRUE(aGameGrid::DTI.isKindOf(&aGrid::DTI));
+    EXPECT_EQ(aKaldoGrid::DTI.getSize(), aGrid::DTI.getSize());
+    ASSERT_NE(ZrDTI::findByName("aRoom000"), nullptr);
+    EXPECT_TRUE(ZrDTI::findByName("aRoom000")->isKindOf(&aRoom::DTI));
+    EXPECT_TRUE(ZrDTI::findByName("aRoom000")->isKindOf(&cArea::DTI));
+    EXPECT_EQ(ZrDTI::findByName("aRoom106"), nullptr); // rooms 100 to 105 only
+}
+
+TEST_F(aFlowAreaTest, RequestingTheGridReplacesTheWholeChainTheRootIncluded) {
+    ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "aInit"}, 600, nullptr));
+    mpAreas->requestArea(&aGrid::DTI);
+    ASSERT_TRUE(runUntil(*mMain, {"aGrid"}, 600, nullptr));
+    // Alone, the grid asks for nothing: no root comes back.
+    EXPECT_TRUE(runUntil(*mMain, {"aGrid"}, 5, nullptr));
+    EXPECT_EQ(mpAreas->getRequest(), nullptr);
+    ASSERT_NE(sCamera::getInstance()->mViewport[0].mpCamera, nullptr);
+    EXPECT_TRUE(sCamera::getInstance()->mViewport[0].mpCamera->getDTI()->isKindOf(&uFreeCamera::DTI));
 }
 
 } // namespace
