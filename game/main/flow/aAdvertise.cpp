@@ -96,9 +96,9 @@ void aAdvertise::move() {
             setStep(4);
             break;
         }
-        // The scheduler has started once it runs its phases.
+        // Nothing until the scheduler reports its start.
         if (!mStarted) {
-            if (mpScheduler->getState() != cUnit::STATE_ACTIVE) break;
+            if (nFlowArea::getValue(mpScheduler, "mStarted", 0) == 0) break;
             mStarted = true;
         }
         if (mCountdown > 0.0f) {

@@ -17,7 +17,7 @@
 // The movie unit (`uAdvMovie`, a movie unit) and the scheduler (`uStreamScheduler`,
 // a schedule player) are made through their type records; where a class is not in
 // the program, the area takes the road of a movie that does not load and goes
-// back to the title.
+// back to the title. The scheduler's start is its property "mStarted".
 //
 // Threads: the game thread, from the area manager's frame step.
 
@@ -60,7 +60,7 @@ class aAdvertise : public cArea {
 
     uint32_t mRno = 0;
     float mCountdown = 0.0f;         ///< frames of work-rate group 1
-    bool mStarted = false;           ///< the scheduler has started
+    bool mStarted = false;           ///< the scheduler has reported its start
     uMovie* mpMovie = nullptr;       ///< `uAdvMovie`
     uScheduler* mpScheduler = nullptr; ///< `uStreamScheduler`
     cFlowRef mMovieArc;              ///< "rom\movie\adv_for"

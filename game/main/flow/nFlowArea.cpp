@@ -5,6 +5,8 @@
 #include "engine/app/sUnit.h"
 #include "engine/core/ZrDTI.h"
 #include "engine/core/ZrLog.h"
+#include "engine/core/ZrProperty.h"
+#include "engine/core/ZrPropertyList.h"
 
 void nFlowArea::killAllUnits() {
     if (sUnit* units = sUnit::getInstance()) units->killAll();
@@ -40,4 +42,22 @@ cUnit* nFlowArea::createUnit(const char* name, const ZrDTI& base, uint32_t line)
         return nullptr;
     }
     return unit;
+}
+
+int32_t nFlowArea::getValue(ZrObject* object, const char* name, int32_t fallback) {
+    if (!object) return fallback;
+    ZrPropertyList list;
+    object->createProperty(&list);
+    const ZrProperty* entry = list.find(name);
+    return entry ? entry->getInteger() : fallback;
+}
+
+bool nFlowArea::setValue(ZrObject* object, const char* name, int32_t value) {
+    if (!object) return false;
+    ZrPropertyList list;
+    object->createProperty(&list);
+    ZrProperty* entry = list.find(name);
+    if (!entry) return false;
+    entry->setInteger(value);
+    return true;
 }

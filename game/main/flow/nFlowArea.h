@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class ZrDTI;
+class ZrObject;
 class cUnit;
 
 namespace nFlowArea {
@@ -22,5 +23,11 @@ void requestArea(const char* name);
 /// system refuses the unit (then it is deleted): the caller takes the road of a unit
 /// that cannot be made.
 [[nodiscard]] cUnit* createUnit(const char* name, const ZrDTI& base, uint32_t line);
+/// The integer value of `object`'s property `name` (bool, integer or float entries);
+/// `fallback` without the object or the property. The areas read the flags of screens
+/// and schedule players that they make by class name this way.
+[[nodiscard]] int32_t getValue(ZrObject* object, const char* name, int32_t fallback);
+/// Stores `value` into `object`'s property `name`; false without the object or the property.
+bool setValue(ZrObject* object, const char* name, int32_t value);
 
 } // namespace nFlowArea

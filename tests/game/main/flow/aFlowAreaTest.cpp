@@ -4,6 +4,8 @@
 #include "engine/app/sArea.h"
 #include "engine/app/sUnit.h"
 #include "engine/core/ZrLog.h"
+#include "engine/core/ZrProperty.h"
+#include "engine/core/ZrPropertyList.h"
 #include "engine/core/ZrRandom.h"
 #include "engine/core/ZrTime.h"
 #include "engine/io/ZrFile.h"
@@ -14,6 +16,8 @@
 #include "engine/gui/uMovie.h"
 #include "game/camera/uFreeCamera.h"
 #include "game/main/flow/aAdvertise.h"
+#include "game/main/flow/aDemoDigest.h"
+#include "engine/io/cResource.h"
 #include "game/main/flow/aGame.h"
 #include "game/main/flow/aGameOver.h"
 #include "game/main/flow/aGrid.h"
@@ -487,11 +491,25 @@ TEST_F(aFlowAreaTest, TheAttractModeGoesBackToTheTitleWhenItsMovieCannotBeMade) 
     EXPECT_FALSE(advertise.mMovieArc.isRequested());
 }
 
+/// A schedule player reporting its start and end as the flow reads them.
+class cTestStreamScheduler : public uScheduler {
+    ZR_DTI_DECLARE(cTestStreamScheduler)
+public:
+    void createProperty(ZrPropertyList* list) override {
+        uScheduler::createProperty(list);
+        list->addField("mStarted", ZrProperty::TYPE_U8, 0, this, &mStarted);
+        list->addField("mEnded", ZrProperty::TYPE_U8, 0, this, &mEnded);
+        list->addField("mSoundStart", ZrProperty::TYPE_U8, 0, this, &mSoundStart);
+    }
+    uint8_t mStarted = 0, mEnded = 0, mSoundStart = 1;
+};
+ZR_DTI_DEFINE(cTestStreamScheduler, uScheduler, 0)
+
 /// A playing attract mode: a movie and a scheduler unit on line 2, step 2.
 struct AttractPlay {
     aAdvertise advertise;
     uMovie* movie = new uMovie();
-    uScheduler* scheduler = new uScheduler();
+    cTestStreamScheduler* scheduler = new cTestStreamScheduler();
 
     AttractPlay() {
         sUnit* units = sUnit::getInstance();
@@ -506,7 +524,7 @@ struct AttractPlay {
     void press(uint32_t mask) { sKaldoPad::getInstance()->mPadInfo[0].mBtn.trg = mask; }
 };
 
-TEST_F(aFlowAreaTest, TheAttractModeTakesInputOnlyOnceTheSchedulerRunsAndTheCountdownEnded) {
+TEST_F(aFlowAreaTest, TheAttractModeTakesInputOnlyOnceTheSchedulerStartedAndTheCountdownEnded) {
     AttractPlay play;
     // The scheduler has not run yet: Start is ignored and the countdown stands.
     play.press(sKaldoPad::BTN_START);
@@ -515,7 +533,7 @@ TEST_F(aFlowAreaTest, TheAttractModeTakesInputOnlyOnceTheSchedulerRunsAndTheCoun
     EXPECT_FALSE(play.advertise.mStarted);
     EXPECT_FLOAT_EQ(play.advertise.mCountdown, aAdvertise::INPUT_DELAY);
 
-    play.scheduler->setState(cUnit::STATE_ACTIVE);
+    play.scheduler->mStarted = 1;
     play.press(0);
     play.advertise.move();
     EXPECT_TRUE(play.advertise.mStarted);
@@ -760,6 +778,287 @@ TEST_F(aFlowAreaTest, RequestingTheGridReplacesTheWholeChainTheRootIncluded) {
     EXPECT_EQ(mpAreas->getRequest(), nullptr);
     ASSERT_NE(sCamera::getInstance()->mViewport[0].mpCamera, nullptr);
     EXPECT_TRUE(sCamera::getInstance()->mViewport[0].mpCamera->getDTI()->isKindOf(&uFreeCamera::DTI));
+}
+
+// --- the demo digest ----------------------------------------------------------------
+
+TEST_F(aFlowAreaTest, TheDigestTablesNameEveryDemoAndItsFiles) {
+    EXPECT_EQ(aDemoDigest::getDemoNum(0), 90);
+    EXPECT_EQ(aDemoDigest::getDemoNum(1), 22);
+    EXPECT_EQ(aDemoDigest::getDemoNum(2), 22);
+    EXPECT_EQ(aDemoDigest::getDemoNum(3), 0);
+    struct Case {
+        int32_t scenario, index;
+        const char* id;     ///< null: no demo
+        int32_t stage;
+        const char* schedule;
+    };
+    const Case cases[] = {
+        {0, 0, "m00_100s", -1, "demo\\scene\\m00\\m00_100s\\m00_100s"},
+        {0, 2, "m01_200b", 0, "demo\\scene\\m01\\m01_200b\\m01_200b"},
+        {0, 71, "m16_150m", 105, "demo\\scene\\m16\\m16_150m\\m16_150m"},
+        {0, 89, "m22_300c", -1, "demo\\scene\\m22\\m22_300c\\m22_300c"},
+        {1, 1, "m02_245m_k", 6, "demo\\scene_k\\m02\\m02_245m\\m02_245m_k"},
+        {1, 17, "m14_110m", 304, "demo\\scene\\m14\\m14_110m\\m14_110m"},
+        {2, 0, "m40_100s", -1, "demo\\scene\\m40\\m40_100s\\m40_100s"},
+        {2, 13, "m09_125m_vm", 401, "demo\\scene_vm\\m09\\m09_125m\\m09_125m_vm"},
+        {2, 21, "m40_301c", -1, "demo\\scene\\m40\\m40_301c\\m40_301c"},
+        {0, 90, nullptr, 0, nullptr}, {1, -1, nullptr, 0, nullptr}, {5, 0, nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        const aDemoDigest::cDemo* demo = aDemoDigest::getDemo(c.scenario, c.index);
+        if (!c.id) {
+            EXPECT_EQ(demo, nullptr) << c.scenario << " " << c.index;
+            continue;
+        }
+        ASSERT_NE(demo, nullptr) << c.id;
+        EXPECT_STREQ(demo->mId, c.id);
+        EXPECT_EQ(demo->mStage, c.stage) << c.id;
+        EXPECT_EQ(aDemoDigest::getDemoSchedulePath(demo->mId), c.schedule);
+        EXPECT_EQ(aDemoDigest::getDemoArchivePath(demo->mId), std::string("rom\\demo\\") + c.id);
+    }
+    // Languages 1 to 5 have their own button archive, every other the Japanese one.
+    EXPECT_STREQ(aDemoDigest::getButtonArchivePath(4), "rom\\gui\\storytheater\\button_spa");
+    EXPECT_STREQ(aDemoDigest::getButtonArchivePath(1), "rom\\gui\\storytheater\\button_eng");
+    EXPECT_STREQ(aDemoDigest::getButtonArchivePath(0), "rom\\gui\\storytheater\\button_jpn");
+    EXPECT_STREQ(aDemoDigest::getButtonArchivePath(9), "rom\\gui\\storytheater\\button_jpn");
+    EXPECT_STREQ(aDemoDigest::getCostumeSuffix(1), "_00");
+    EXPECT_STREQ(aDemoDigest::getCostumeSuffix(3), "_01");
+    EXPECT_STREQ(aDemoDigest::getCostumeSuffix(2), "");
+    EXPECT_STREQ(aDemoDigest::getPlayerArcs(1)[0].mModel, "pl030_demo");
+    EXPECT_EQ(aDemoDigest::getPlayerArcs(1)[1].mCharacter, -1); // never a costume
+    EXPECT_EQ(aDemoDigest::getPlayerArcs(3), nullptr);
+    // Extra textures: found without regard to case, up to four models.
+    const char* const* models = aDemoDigest::getExtraModels("ROM\\DEMO\\M12_300C");
+    ASSERT_NE(models, nullptr);
+    EXPECT_STREQ(models[0], "pl007");
+    EXPECT_STREQ(models[1], "pl008");
+    EXPECT_EQ(models[2], nullptr);
+    models = aDemoDigest::getExtraModels("rom\\demo\\m40_301c");
+    ASSERT_NE(models, nullptr);
+    EXPECT_STREQ(models[3], "pl008");
+    EXPECT_EQ(aDemoDigest::getExtraModels("rom\\demo\\m01_200b"), nullptr);
+}
+
+TEST_F(aFlowAreaTest, TheDigestLoadsItsButtonsStartsAndLeavesToMissionSelectWithoutAMenu) {
+    ZrLogCapture log;
+    aDemoDigest digest;
+    bool loaded = false;
+    for (int i = 0; i < 600 && !loaded; ++i) {
+        loaded = digest.load();
+        mMain->move();
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(loaded);
+    // English: the English buttons; without the file the menu still comes.
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "aDemoDigest: can't load rom\\gui\\storytheater\\button_eng"))
+        << log.text(ZrLog::CHANNEL_ERROR);
+    sMediator* hub = sMediator::getInstance();
+    mpAreas->requestArea(nullptr);
+    digest.start();
+    EXPECT_TRUE(hub->mAreaDemoDigest);
+    digest.move(); // the menu class is not in the program
+    EXPECT_EQ(digest.mpMenu, nullptr);
+    digest.move();
+    EXPECT_EQ(digest.getStep(), 10);
+    digest.move();
+    EXPECT_EQ(mpAreas->getRequest(), &aMissionSelect::DTI);
+    digest.leave();
+    EXPECT_FALSE(hub->mAreaDemoDigest);
+}
+
+TEST_F(aFlowAreaTest, TheDigestMenuChoicesAndAPlayAllRun) {
+    aDemoDigest digest;
+    digest.mIndex = 5;
+    EXPECT_EQ(digest.chooseFromMenu(0, 3), 2); // play all: 3 demos from the start
+    EXPECT_TRUE(digest.mPlayAll);
+    EXPECT_EQ(digest.mIndex, 0);
+    EXPECT_EQ(digest.mEndIndex, 3);
+    EXPECT_EQ(digest.mGuide, 1);
+    // After each demo (step 8, five frames) the next one, up to the count; then the menu
+    // with its cursor where it was.
+    for (int32_t played = 0; played < 3; ++played) {
+        EXPECT_EQ(digest.mIndex, played);
+        digest.mRno = 8;
+        digest.mTimer = 0.0f;
+        for (int i = 0; i < 5; ++i) digest.move();
+        EXPECT_EQ(digest.getStep(), 8);
+        digest.move();
+        EXPECT_EQ(digest.getStep(), played < 2 ? 3 : 0) << played;
+    }
+    EXPECT_EQ(digest.mIndex, 5);
+    EXPECT_FALSE(digest.mPlayAll);
+
+    // A skip ends the whole run.
+    EXPECT_EQ(digest.chooseFromMenu(0, 3), 2);
+    digest.mSkip = true;
+    digest.mRno = 8;
+    digest.mTimer = 5.0f;
+    digest.move();
+    EXPECT_EQ(digest.getStep(), 0);
+    EXPECT_EQ(digest.mIndex, 5);
+    EXPECT_FALSE(digest.mSkip);
+
+    EXPECT_EQ(digest.chooseFromMenu(1, 7), 2);
+    EXPECT_EQ(digest.mIndex, 7);
+    EXPECT_EQ(digest.mEndIndex, 1);
+    EXPECT_FALSE(digest.mSpMovie);
+    EXPECT_EQ(digest.chooseFromMenu(4, 0), 10);
+    EXPECT_EQ(digest.chooseFromMenu(3, 0), 0);
+
+    // The special movie: without its class it is over at once, and the next choice of one
+    // demo plays the demo, not the movie again.
+    EXPECT_EQ(digest.chooseFromMenu(2, 0), 2);
+    EXPECT_TRUE(digest.mSpMovie);
+    digest.mRno = 3;
+    digest.move();
+    EXPECT_EQ(digest.getStep(), 11);
+    digest.move();
+    digest.move();
+    EXPECT_EQ(digest.getStep(), 0);
+    EXPECT_EQ(digest.chooseFromMenu(1, 4), 2);
+    EXPECT_FALSE(digest.mSpMovie);
+}
+
+TEST_F(aFlowAreaTest, TheDigestRequestsADemosArchivesAndFallsBackWhenTheyDoNotLoad) {
+    sMediator* hub = sMediator::getInstance();
+    hub->mScenario = 0;
+    aDemoDigest digest;
+    digest.mIndex = 32; // m06_300c: no stage, one extra texture model
+    digest.mRno = 3;
+    digest.move();
+    ASSERT_EQ(digest.getStep(), 4);
+    ASSERT_NE(digest.mpArchive, nullptr);
+    EXPECT_STREQ(digest.mpArchive->getPath(), "rom\\demo\\m06_300c");
+    EXPECT_EQ(digest.mpStageArc, nullptr);
+    ASSERT_NE(digest.mpPlayerBaseArc[0], nullptr);
+    EXPECT_STREQ(digest.mpPlayerBaseArc[0]->getPath(), "rom\\demo\\player\\pl006_demo");
+    EXPECT_STREQ(digest.mpPlayerBaseArc[1]->getPath(), "rom\\demo\\player\\pl000_demo");
+    ASSERT_NE(digest.mpExtraBaseArc[0], nullptr);
+    EXPECT_STREQ(digest.mpExtraBaseArc[0]->getPath(), "rom\\demo\\player\\pl006_demo");
+    EXPECT_EQ(digest.mpExtraBaseArc[1], nullptr);
+    // The files are missing: the failed demo archive leads to step 9, which releases it all
+    // and shows the menu again with the cursor at the start.
+    for (int i = 0; i < 600 && digest.getStep() == 4; ++i) {
+        digest.move();
+        mMain->move();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(digest.getStep(), 9);
+    digest.move();
+    EXPECT_EQ(digest.getStep(), 0);
+    EXPECT_EQ(digest.mpArchive, nullptr);
+    EXPECT_EQ(digest.mpPlayerBaseArc[0], nullptr);
+    EXPECT_EQ(digest.mpExtraBaseArc[0], nullptr);
+    EXPECT_EQ(digest.mIndex, 0);
+    EXPECT_TRUE(hub->mFinishDemoFlag);
+
+    // An index outside the scenario's list plays nothing.
+    digest.mIndex = 40;
+    hub->mScenario = 1;
+    digest.mRno = 3;
+    digest.move();
+    EXPECT_EQ(digest.getStep(), 9);
+    EXPECT_EQ(digest.mpArchive, nullptr);
+}
+
+/// A button guide reporting its bytes as the flow reads them.
+class cTestDemoButton : public cUnit {
+    ZR_DTI_DECLARE(cTestDemoButton)
+public:
+    void createProperty(ZrPropertyList* list) override {
+        cUnit::createProperty(list);
+        list->addField("mSkip", ZrProperty::TYPE_U8, 0, this, &mSkip);
+        list->addField("mNext", ZrProperty::TYPE_U8, 0, this, &mNext);
+        list->addField("mGuide", ZrProperty::TYPE_U8, 0, this, &mGuide);
+    }
+    uint8_t mSkip = 0, mNext = 0, mGuide = 0;
+};
+ZR_DTI_DEFINE(cTestDemoButton, cUnit, 0)
+
+/// A demo under way: scheduler and button guide on their lines, step 6.
+struct DigestPlay {
+    aDemoDigest digest;
+    cTestStreamScheduler* scheduler = new cTestStreamScheduler();
+    cTestDemoButton* button = new cTestDemoButton();
+
+    DigestPlay() {
+        sUnit* units = sUnit::getInstance();
+        EXPECT_TRUE(units->addUnit(2, scheduler, 0));
+        EXPECT_TRUE(units->addUnit(26, button, 0));
+        digest.mpDemoScheduler = scheduler;
+        digest.mpButtonUnit = button;
+        digest.mRno = 6;
+        sMediator::getInstance()->mpDemoScheduler = scheduler;
+        sMediator::getInstance()->mFinishDemoFlag = false;
+    }
+    void press(uint32_t mask) { sKaldoPad::getInstance()->mPadInfo[0].mBtn.trg = mask; }
+};
+
+TEST_F(aFlowAreaTest, ADigestDemoEndsOnItsEndSkipOrNextOnlyOnceStarted) {
+    struct Case {
+        bool playAll;
+        uint8_t ended, buttonSkip, buttonNext;
+        uint32_t pad;
+        bool stops;
+        bool skip;
+    };
+    const Case cases[] = {
+        {false, 0, 0, 0, 0, false, false},
+        {false, 1, 0, 0, 0, true, false},
+        {false, 0, 1, 0, 0, true, true},
+        {false, 0, 0, 0, sKaldoPad::BTN_START, true, true},
+        {false, 0, 0, 1, 0, true, false}, // the button's next byte
+        {true, 0, 0, 0, 0, false, false},
+        {true, 0, 0, 0, sKaldoPad::BTN_RDOWN, true, false}, // decide: the next demo of the run
+        {false, 0, 0, 0, sKaldoPad::BTN_RDOWN, false, false}, // decide outside a run does nothing
+    };
+    for (const Case& c : cases) {
+        DigestPlay play;
+        play.digest.mPlayAll = c.playAll;
+        play.scheduler->mEnded = c.ended;
+        play.button->mSkip = c.buttonSkip;
+        play.button->mNext = c.buttonNext;
+        play.press(c.pad);
+        // Nothing before the scheduler reports its start.
+        play.digest.move();
+        EXPECT_EQ(play.digest.getStep(), 6);
+        EXPECT_FALSE(play.button->hasFlag(cUnit::BE_DRAW));
+        play.scheduler->mStarted = 1;
+        play.digest.move();
+        EXPECT_TRUE(play.button->hasFlag(cUnit::BE_DRAW));
+        EXPECT_EQ(play.digest.getStep(), c.stops ? 7 : 6) << c.ended << c.buttonSkip << c.buttonNext << c.pad;
+        EXPECT_EQ(play.digest.mSkip, c.skip);
+        play.press(0);
+        sUnit::getInstance()->killAll();
+        mMain->move();
+    }
+}
+
+TEST_F(aFlowAreaTest, AStoppedDigestDemoWaitsForTheSchedulersEndThenLetsEverythingGo) {
+    DigestPlay play;
+    play.scheduler->mStarted = 1;
+    play.button->mGuide = 3;
+    play.digest.mRno = 7;
+    play.digest.move();
+    EXPECT_EQ(play.digest.getStep(), 7); // not ended yet
+    play.scheduler->mEnded = 1;
+    play.digest.move();
+    EXPECT_EQ(play.digest.getStep(), 8);
+    EXPECT_EQ(play.digest.mpDemoScheduler, nullptr);
+    EXPECT_EQ(play.digest.mpButtonUnit, nullptr);
+    EXPECT_EQ(play.digest.mGuide, 3); // kept from the button
+    EXPECT_EQ(play.scheduler->getState(), cUnit::STATE_DYING);
+    EXPECT_EQ(sMediator::getInstance()->mpDemoScheduler, nullptr);
+    EXPECT_TRUE(sMediator::getInstance()->mFinishDemoFlag);
+
+    // A scheduler that is gone while playing: the failure step.
+    DigestPlay gone;
+    gone.scheduler->setState(cUnit::STATE_DYING);
+    gone.digest.move();
+    EXPECT_EQ(gone.digest.getStep(), 9);
+    sUnit::getInstance()->killAll();
+    mMain->move();
 }
 
 } // namespace
