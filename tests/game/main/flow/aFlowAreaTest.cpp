@@ -769,8 +769,15 @@ TEST_F(aFlowAreaTest, TheAreaRecordsKnowTheirBasesAndParents) {
     EXPECT_EQ(ZrDTI::findByName("aRoom106"), nullptr); // rooms 100 to 105 only
 }
 
-TEST_F(aFlowAreaTest, RequestingTheGridReplacesTheWholeChainTheRootIncluded) {
-    ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "aInit"}, 600, nullptr));
+TEST_F(aFlowAreaTest, RequestingTheGridFromTheGameReplacesTheWholeChainTheRootIncluded) {
+    ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Title"}, 600, nullptr));
+    auto* title = static_cast<aTitle*>(mMain->mpArea->mpArea[1]);
+    for (int i = 0; i < 10 && !title->mpTitle; ++i) runUntil(*mMain, {}, 1, nullptr);
+    SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 1);
+    ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Game"}, 10, nullptr));
+    SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 0);
+    // In the room, where no area asks for another.
+    ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Game", "Mission00", "Room998"}, 600, nullptr));
     mpAreas->requestArea(&aGrid::DTI);
     ASSERT_TRUE(runUntil(*mMain, {"aGrid"}, 600, nullptr));
     // Alone, the grid asks for nothing: no root comes back.
