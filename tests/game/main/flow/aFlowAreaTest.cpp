@@ -669,6 +669,7 @@ TEST_F(aGameOverTest, TheScreensResultIsCarriedOut) {
     };
     const Case cases[] = {
         {0, aGameOver::STATUS_CONTINUE, "aRoom998"}, // continue: the mission's next area
+        {1, aGameOver::STATUS_RESTART, "aRoom998"}, // restart: free room play goes straight to its room
         {4, aGameOver::STATUS_TITLE, "aTitle"},
         {7, aGameOver::STATUS_NONE, "aMissionSelect"},
     };
