@@ -325,6 +325,18 @@ void aDemoDigest::refreshUnits() {
 
 // --- move ---------------------------------------------------------------------------------
 
+bool aDemoDigest::requestLastDemoMusic(int32_t scenario, int32_t index) {
+    // The last demo of scenarios 1 and 2 plays on into battle music.
+    if (index != LAST_STORY_DEMO || (scenario != 1 && scenario != 2)) return false;
+    cArea* game = aMission::getGameArea();
+    sKaldoSound* sound = sKaldoSound::getInstance();
+    if (!sound || !game || !game->isKindOf(&aGame::DTI)) return false;
+    cResource* bank = static_cast<aGame*>(game)->mBattleBgm.get();
+    if (!bank) return false;
+    sound->requestStream(bank, scenario == 1 ? 94 : 95, -1, sSound::Param{});
+    return true;
+}
+
 uint8_t aDemoDigest::chooseFromMenu(int32_t result, int32_t demoValue) {
     mLastResult = result;
     switch (result) {
@@ -443,15 +455,7 @@ void aDemoDigest::startDemo() {
         (void)nFlowArea::setValue(mpButtonUnit, "mPlayAll", mPlayAll ? 1 : 0);
         (void)nFlowArea::setValue(mpButtonUnit, "mGuide", mGuide);
         if (mpButtonUnit) mpButtonUnit->setFlag(cUnit::BE_DRAW, false);
-        // The last demo of scenarios 1 and 2 plays on into battle music.
-        const int32_t scenario = hub ? hub->mScenario : 0;
-        if (mIndex == LAST_STORY_DEMO && (scenario == 1 || scenario == 2)) {
-            cArea* game = aMission::getGameArea();
-            sKaldoSound* sound = sKaldoSound::getInstance();
-            if (sound && game && game->isKindOf(&aGame::DTI))
-                sound->requestStream(static_cast<aGame*>(game)->mBattleBgm.get(), scenario == 1 ? 94 : 95, -1,
-                                     sSound::Param{});
-        }
+        (void)requestLastDemoMusic(hub ? hub->mScenario : 0, mIndex);
         setStep(6);
     } else {
         setStep(9);

@@ -101,6 +101,9 @@ class aDemoDigest : public cArea {
     /// four, or null for a demo without them.
     [[nodiscard]] static const char* const* getExtraModels(const char* archive);
 
+    /// For the last demo of scenarios 1 and 2, request 94 or 95 of the game area's battle
+    /// music; nothing for any other demo. True when asked for.
+    static bool requestLastDemoMusic(int32_t scenario, int32_t index);
     /// Takes the menu's choice (step 1): 0 play all from the start (`demoValue` demos),
     /// 1 play demo `demoValue`, 2 the special movie, 4 leave. The new step.
     uint8_t chooseFromMenu(int32_t result, int32_t demoValue);

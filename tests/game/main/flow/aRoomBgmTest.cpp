@@ -7,6 +7,7 @@
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/sound/rSoundStreamRequest.h"
 #include "game/enemy/uEnemy.h"
+#include "game/main/flow/aDemoDigest.h"
 #include "game/main/flow/aGame.h"
 #include "game/main/flow/aMission00.h"
 #include "game/main/flow/aRoom.h"
@@ -58,7 +59,7 @@ protected:
         mSound = std::make_unique<sKaldoSound>();
         mSound->mSceneVolume[2] = 0.5f; // the environment volume a room finds
         mStage = roomBgmBank({45, 100, 113, 141, 19}, "sound\\bgm\\stage\\stage");
-        mBattle = roomBgmBank({10, 15, 20, 25, 30, 31, 32, 35, 36, 40, 45, 46, 50, 55, 56, 72}, "sound\\bgm\\battle\\battle");
+        mBattle = roomBgmBank({10, 15, 20, 25, 30, 31, 32, 35, 36, 40, 45, 46, 50, 55, 56, 72, 94, 95}, "sound\\bgm\\battle\\battle");
         mRoomBank = roomBgmBank({3}, "sound\\bgm\\room\\room105\\room105");
         mGame = new aGame();
         mGame->mStageBgm.set(mStage.get());
@@ -267,6 +268,22 @@ TEST_F(aRoomBgmTest, ARoomThatKeepsTheResourcesLeavesTheBattleMusicPlaying) {
     mSound->getSound()->move();
     EXPECT_TRUE(plays(mBattle, 10));
     EXPECT_FALSE(plays(mRoomBank, 3)); // the room's own bank always stops
+}
+
+TEST_F(aRoomBgmTest, TheDigestsLastStoryDemoPlaysOnIntoTheBattleMusic) {
+    struct Case {
+        int32_t scenario, index, track; ///< track -1: nothing asked for
+    };
+    const Case cases[] = {{1, 21, 94}, {2, 21, 95}, {0, 21, -1}, {1, 20, -1}, {2, 22, -1}};
+    for (const Case& c : cases) {
+        mSound->getSound()->reset();
+        EXPECT_EQ(aDemoDigest::requestLastDemoMusic(c.scenario, c.index), c.track >= 0) << c.scenario << c.index;
+        mSound->getSound()->move();
+        EXPECT_EQ(streams(), c.track >= 0 ? 1u : 0u) << c.scenario << " " << c.index;
+        if (c.track >= 0) {
+            EXPECT_TRUE(plays(mBattle, c.track));
+        }
+    }
 }
 
 } // namespace
