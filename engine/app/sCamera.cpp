@@ -217,6 +217,13 @@ void sCamera::setCamera(uint32_t index, uCamera* camera) {
     unlock();
 }
 
+void sCamera::setViewportMode(uint32_t index, uint8_t mode) {
+    if (index >= VIEWPORT_NUM) return;
+    lock();
+    mViewport[index].mMode = mode;
+    unlock();
+}
+
 ZrMatrix44 sCamera::makeTileMatrix(const ZrRect& vr, const ZrRect& region) {
     const float w = float(vr.right - vr.left);
     const float h = float(vr.bottom - vr.top);

@@ -106,6 +106,8 @@ class sCamera : public cSystem {
 
     /// Shows `camera` in viewport `index`, under the lock.
     void setCamera(uint32_t index, uCamera* camera);
+    /// Sets viewport `index`'s region mode (`Mode`), under the lock; nothing past the last.
+    void setViewportMode(uint32_t index, uint8_t mode);
     /// Rebuilds the frustum of every viewport showing `camera`; nothing for an ended camera.
     void updateFrustum(uCamera* camera);
     /// True when the sphere reaches inside every plane; false without a camera.

@@ -15,6 +15,7 @@
 #include "game/main/sProcessCtrl.h"
 #include "game/main/services/sKaldoPad.h"
 #include "game/main/services/sKaldoResource.h"
+#include "game/main/services/sKaldoSound.h"
 #include "game/player/uPlayer.h"
 #include "game/screen/uGUI_NowLoading.h"
 
@@ -57,7 +58,11 @@ const char* roomPlayerClass(uint8_t id, int32_t mission) {
 
 } // namespace
 
-aRoom::aRoom() = default;
+aRoom::aRoom() {
+    // The music ramps toward the environment volume found at construction.
+    if (const sKaldoSound* sound = sKaldoSound::getInstance()) mBgmTargetVolume = sound->mSceneVolume[2];
+    mBgmVolume = mBgmStartVolume = mBgmTargetVolume;
+}
 
 aRoom::~aRoom() {
     // The room's enemies went with it.
@@ -68,6 +73,7 @@ aRoom::~aRoom() {
     aMission::releaseArchive(mpDemoArchive);
     aMission::releaseArchive(mpArchive);
     aMission::releaseArchive(mpSubArchive);
+    releaseRoomBgm();
 }
 
 void aRoom::createProperty(ZrPropertyList* list) {
@@ -317,6 +323,7 @@ void aRoom::start() {
         aMission::setGameInt("mEnterDoor", 255);
     }
     setupRoom();
+    loadRoomBgm();
 
     if (hub) {
         if (mFadeInNo == 0) (void)hub->fadeIn(10.0f);
@@ -430,9 +437,7 @@ int32_t aRoom::chooseRoomBgmTrack() const {
 
 void aRoom::playFrame() {
     stepEvent();
-    if ((mRno & 0xFF) == RNO_PLAY && !mPassSoundCtrl) {
-        // The room music is chosen here; its banks come with the game area's sounds.
-    }
+    if ((mRno & 0xFF) == RNO_PLAY && !mPassSoundCtrl) controlBgm();
     mPassSoundCtrl = false;
     (void)checkRoomChange();
 }

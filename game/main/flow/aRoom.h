@@ -95,6 +95,34 @@ class aRoom : public cArea {
     static int32_t getRoomBgmTrack(int32_t n) { return n - (n / 100) * 70 + 10; }
     /// The room BGM track of this room in the current mission (mission 12 and 7 overrides).
     int32_t chooseRoomBgmTrack() const;
+
+    // --- music (aRoomBgm.cpp) -----------------------------------------------------------
+    /// Starts stream `id` of `bank` through the game sound system unless it plays (or is
+    /// paused) already; true when started. False without a bank or a sound system.
+    bool requestBgm(cResource* bank, int32_t id);
+    /// Starts stream 3 of the room BGM bank.
+    void playRoomStream3();
+    /// The room's track from the game area's stage music (nothing in rooms 11 and 502 of
+    /// a secret mission).
+    void playRoomBgm();
+    /// The boss, then the battle choice from the game area's battle music; true when one
+    /// decided (`mBgmStatus` 2).
+    bool chooseBattleBgm();
+    /// The boss part of `chooseBattleBgm`.
+    bool chooseBossBgm();
+    /// The ramp starts again from the current volume.
+    void restartBgmRamp();
+    /// One frame of the ramp toward the room's environment volume (a fifth of it in battle),
+    /// written to the sound system's environment scene volume.
+    void stepBgmVolume();
+    /// One play frame of the music: battle and boss choices, the room track, the volume.
+    void controlBgm();
+    /// The room BGM bank "sound\bgm\room\room%03d\room%03d" of `mNo`, loaded at once.
+    void loadRoomBgm();
+    /// Stops and drops the room BGM bank; unless `mKeepResources`, stops the game area's
+    /// battle music and the demo voices of the scenario; the environment volume back to
+    /// the value read at construction.
+    void releaseRoomBgm();
     /// The player start of entrance `door` (bit 7: position record door & 0x7F; else hit
     /// record door) from the hit areas; false when the entrance names no record.
     bool getEntrance(uint32_t door, ZrVector3& pos, float& angY, float& camAngY) const;
@@ -131,6 +159,13 @@ class aRoom : public cArea {
     cRoomScript mEventScript;
     bool mIsPadConnected = false;
     uint32_t mBgmStatus = 0;
+    cResource* mpStream = nullptr;   ///< the room BGM bank
+    bool mKeepResources = false;     ///< the game area's music is not stopped on destruction
+    float mBgmTargetVolume = 1.0f;   ///< environment scene volume read at construction
+    float mBgmVolume = 1.0f;         ///< volume applied last
+    float mBgmStartVolume = 1.0f;    ///< volume at the start of the ramp
+    float mBgmRampFrame = 60.0f;     ///< frames into the ramp
+    uint8_t mLastBgmStatus = 0;      ///< `mBgmStatus` when the ramp began
 
     static uint32_t Status;
     static uint8_t mFadeInNo, mFadeOutNo, mFadeDemoOutNo, mFadeDemoInNo;

@@ -39,6 +39,12 @@ void cFlowRef::release() {
     mbReported = false;
 }
 
+void cFlowRef::set(cResource* resource) {
+    release();
+    mbRequested = true;
+    mpResource = resource;
+}
+
 cResource* cFlowRef::take() {
     cResource* r = mpResource;
     mpResource = nullptr;

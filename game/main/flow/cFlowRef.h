@@ -34,6 +34,9 @@ public:
     /// Drops the reference, first marking a load still under way to be cancelled; forgets
     /// the request.
     void release();
+    /// Holds `resource` as a request already answered; the caller's reference passes to
+    /// this holder. Null is a request that gave nothing.
+    void set(cResource* resource);
     /// Forgets the reference without releasing it (the caller took it over).
     [[nodiscard]] cResource* take();
 

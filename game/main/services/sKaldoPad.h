@@ -162,6 +162,10 @@ class sKaldoPad : public sPad {
     void fixUserPadByStart() { fixUserPadByButton(BTN_START); }
     /// Called by the title when it starts; nothing to do.
     void onTitleStart() {}
+    /// Stops the vibration of view `index`'s record; nothing beyond the views.
+    void vibStop(uint32_t index) {
+        if (index < PAD_INFO_NUM) mPadInfo[index].vibStop();
+    }
     /// Vibration on or off for both views (the options screen, the saved option).
     void setVibEnable(bool on);
     /// The focus rule: the window is active or "Background Active" is on.

@@ -4,13 +4,26 @@
 #include "engine/app/sArea.h"
 #include "engine/app/sUnit.h"
 #include "engine/core/ZrLog.h"
+#include "engine/core/ZrProperty.h"
+#include "engine/core/ZrPropertyList.h"
 #include "engine/core/ZrRandom.h"
 #include "engine/core/ZrTime.h"
 #include "engine/io/ZrFile.h"
 #include "engine/io/sResource.h"
 #include "engine/io/ZrRegistry.h"
 #include "game/main/aMissionSelect.h"
+#include "engine/app/sCamera.h"
+#include "engine/app/uScheduler.h"
+#include "engine/gui/uMovie.h"
+#include "game/camera/uFreeCamera.h"
+#include "game/main/flow/aAdvertise.h"
+#include "game/main/flow/aDemoDigest.h"
+#include "engine/io/cResource.h"
 #include "game/main/flow/aGame.h"
+#include "game/main/flow/aGameOver.h"
+#include "game/main/flow/aGrid.h"
+#include "game/main/flow/aMission00.h"
+#include "game/main/flow/aRoom.h"
 #include "game/main/flow/aInit.h"
 #include "game/main/flow/aKaldo.h"
 #include "game/main/flow/aTitle.h"
@@ -62,7 +75,8 @@ constexpr FlowDataFile kFlowDataFiles[] = {
     {"sound/bgm/id/id_pc", true},            {"sound/sep_for/sep_for", true},
     {"rom_pc/gui/common", false},            {"rom/gui/common/common_eng", false},
     {"rom_pc/gui/title_00_win_eng", false}, {"rom_pc/id/pause", false},
-    {"rom/id/title/title_sound", false},     {"rom/system/game_cmn", false},
+    {"rom/id/title/title_sound", false},     {"rom/movie/adv_for", false},
+    {"rom/system/game_cmn", false},
     {"sound/bgm/battle/battle", true},       {"sound/demo/Demo", true},
     {"sound/demo_k/Demo", true},             {"sound/demo_vm/Demo", true},
     {"sound/bgm/stage/stage", true},
@@ -466,6 +480,604 @@ TEST_F(aFlowAreaTest, EachMissingFileIsReportedOnceAndTheWalkGoesOn) {
     }
     mMain.reset();
     EXPECT_TRUE(ZrFile::setCurrentDirectory(start.c_str()));
+}
+
+// --- the attract mode ----------------------------------------------------------------
+
+TEST_F(aFlowAreaTest, TheAttractModeGoesBackToTheTitleWhenItsMovieCannotBeMade) {
+    ZrLogCapture log;
+    aAdvertise advertise;
+    advertise.start();
+    for (int i = 0; i < 3; ++i) advertise.move();
+    EXPECT_EQ(advertise.getStep(), 5);
+    EXPECT_EQ(advertise.mpMovie, nullptr);
+    EXPECT_EQ(advertise.mpScheduler, nullptr);
+    advertise.move();
+    ASSERT_NE(mpAreas->getRequest(), nullptr);
+    EXPECT_STREQ(mpAreas->getRequest()->getName(), "aTitle");
+    // The movie archive was asked for at once; without the file the missing file is named.
+    EXPECT_TRUE(advertise.mMovieArc.isRequested());
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "Advertise: can't load rom\\movie\\adv_for")) << log.text(ZrLog::CHANNEL_ERROR);
+    advertise.leave();
+    EXPECT_FALSE(advertise.mMovieArc.isRequested());
+}
+
+/// A schedule player reporting its start and end as the flow reads them.
+class cTestStreamScheduler : public uScheduler {
+    ZR_DTI_DECLARE(cTestStreamScheduler)
+public:
+    void createProperty(ZrPropertyList* list) override {
+        uScheduler::createProperty(list);
+        list->addField("mStarted", ZrProperty::TYPE_U8, 0, this, &mStarted);
+        list->addField("mEnded", ZrProperty::TYPE_U8, 0, this, &mEnded);
+        list->addField("mSoundStart", ZrProperty::TYPE_U8, 0, this, &mSoundStart);
+    }
+    uint8_t mStarted = 0, mEnded = 0, mSoundStart = 1;
+};
+ZR_DTI_DEFINE(cTestStreamScheduler, uScheduler, 0)
+
+/// A playing attract mode: a movie and a scheduler unit on line 2, step 2.
+struct AttractPlay {
+    aAdvertise advertise;
+    uMovie* movie = new uMovie();
+    cTestStreamScheduler* scheduler = new cTestStreamScheduler();
+
+    AttractPlay() {
+        sUnit* units = sUnit::getInstance();
+        EXPECT_TRUE(units->addUnit(2, movie, 0));
+        EXPECT_TRUE(units->addUnit(2, scheduler, 0));
+        movie->mStatus = uMovie::STATUS_PLAY;
+        advertise.mpMovie = movie;
+        advertise.mpScheduler = scheduler;
+        advertise.mRno = 2;
+        advertise.mCountdown = aAdvertise::INPUT_DELAY;
+    }
+    void press(uint32_t mask) { sKaldoPad::getInstance()->mPadInfo[0].mBtn.trg = mask; }
+};
+
+TEST_F(aFlowAreaTest, TheAttractModeTakesInputOnlyOnceTheSchedulerStartedAndTheCountdownEnded) {
+    AttractPlay play;
+    // The scheduler has not run yet: Start is ignored and the countdown stands.
+    play.press(sKaldoPad::BTN_START);
+    for (int i = 0; i < 3; ++i) play.advertise.move();
+    EXPECT_EQ(play.advertise.getStep(), 2);
+    EXPECT_FALSE(play.advertise.mStarted);
+    EXPECT_FLOAT_EQ(play.advertise.mCountdown, aAdvertise::INPUT_DELAY);
+
+    play.scheduler->mStarted = 1;
+    play.press(0);
+    play.advertise.move();
+    EXPECT_TRUE(play.advertise.mStarted);
+    // Input during the countdown does nothing.
+    play.press(sKaldoPad::BTN_START);
+    int frames = 0;
+    while (play.advertise.mCountdown > 0.0f && frames < 100) {
+        play.advertise.move();
+        ++frames;
+        ASSERT_EQ(play.advertise.getStep(), 2) << frames;
+    }
+    EXPECT_GT(frames, 0);
+    // A button that is not Start or decide does nothing; the decide button does.
+    play.press(sKaldoPad::BTN_L1);
+    play.advertise.move();
+    EXPECT_EQ(play.advertise.getStep(), 2);
+    sKaldoPad::getInstance()->mPadInfo[0].mDecideBtn = sKaldoPad::BTN_RRIGHT;
+    play.press(sKaldoPad::BTN_RRIGHT);
+    play.advertise.move();
+    EXPECT_EQ(play.advertise.getStep(), 3);
+    play.press(0);
+}
+
+TEST_F(aFlowAreaTest, TheAttractModeEndsWhenTheMovieStopsEndsOrItsSchedulerIsGone) {
+    struct Case {
+        int32_t status;
+        bool schedulerDies;
+        uint8_t step;
+    };
+    const Case cases[] = {
+        {uMovie::STATUS_PLAY, false, 2}, {uMovie::STATUS_NONE, false, 4}, {uMovie::STATUS_STOP, false, 4},
+        {uMovie::STATUS_END, false, 4},  {uMovie::STATUS_PLAY, true, 4},
+    };
+    for (const Case& c : cases) {
+        AttractPlay play;
+        play.movie->mStatus = c.status;
+        if (c.schedulerDies) play.scheduler->setState(cUnit::STATE_DYING);
+        play.advertise.move();
+        EXPECT_EQ(play.advertise.getStep(), c.step) << c.status << c.schedulerDies;
+        if (c.step == 4) {
+            play.advertise.move(); // both units asked to die and forgotten
+            EXPECT_EQ(play.advertise.getStep(), 5);
+            EXPECT_EQ(play.advertise.mpMovie, nullptr);
+            EXPECT_NE(play.movie->getState(), cUnit::STATE_ACTIVE);
+        }
+        sUnit::getInstance()->killAll();
+        mMain->move(); // the unit system takes the dead units away
+    }
+}
+
+TEST_F(aFlowAreaTest, TheAttractModeFadesOutBeforeTheTitleUnlessTheFadeIsRefused) {
+    sMediator* hub = sMediator::getInstance();
+    {
+        AttractPlay play;
+        play.advertise.mRno = 3;
+        play.advertise.move();
+        EXPECT_EQ(play.advertise.getSubStep(), 1);
+        EXPECT_EQ(play.advertise.getStep(), 3);
+        EXPECT_FALSE(hub->isFadeEnd());
+        play.advertise.move();
+        EXPECT_EQ(play.advertise.getStep(), 3); // waits for the fade
+        hub->releaseFade();
+        play.advertise.move();
+        EXPECT_EQ(play.advertise.getStep(), 4);
+    }
+    {
+        // During a black out the hub refuses the fade: step 4 at once.
+        ASSERT_TRUE(hub->startFade(9, 10.0f));
+        AttractPlay play;
+        play.advertise.mRno = 3;
+        play.advertise.move();
+        EXPECT_EQ(play.advertise.getStep(), 4);
+        hub->releaseFade();
+    }
+    sUnit::getInstance()->killAll();
+    mMain->move();
+}
+
+// --- game over ----------------------------------------------------------------------
+
+/// A game-over screen whose end test and result the test sets.
+class cTestGameOverScreen : public uKaldoGUI {
+    ZR_DTI_DECLARE(cTestGameOverScreen)
+public:
+    bool isEnd() override { return mEnd; }
+    int32_t getResult() override { return mResult; }
+    bool mEnd = false;
+    int32_t mResult = 0;
+};
+ZR_DTI_DEFINE(cTestGameOverScreen, uKaldoGUI, 0)
+
+class aGameOverTest : public aFlowAreaTest {
+protected:
+    void SetUp() override {
+        aFlowAreaTest::SetUp();
+        mSavedAreaPt = mpAreas->mAreaPt;
+        mpAreas->mpArea[2] = &mMission;
+        mpAreas->mAreaPt = 3;
+    }
+    void TearDown() override {
+        mpAreas->mpArea[2] = nullptr;
+        mpAreas->mAreaPt = mSavedAreaPt;
+        sUnit::getInstance()->killAll();
+        mMain->move();
+        aFlowAreaTest::TearDown();
+    }
+    aMission00 mMission;
+    uint32_t mSavedAreaPt = 0;
+};
+
+TEST_F(aGameOverTest, StepZeroLeadsToTheScreenAndAScreenThatCannotBeMadeToMissionSelect) {
+    aGameOver::Status = 3;
+    aGameOver over;
+    EXPECT_EQ(aGameOver::Status, 0u);
+    over.start();
+    over.move();
+    EXPECT_EQ(over.mNextRno, 2);
+    over.move();
+    EXPECT_EQ(over.getStep(), 2);
+    EXPECT_EQ(over.getSubStep(), 0);
+    over.move(); // no game-over screen class: nothing made
+    EXPECT_EQ(over.mpScreen, nullptr);
+    EXPECT_EQ(mpAreas->getRequest(), nullptr);
+    over.move();
+    EXPECT_EQ(mpAreas->getRequest(), &aMissionSelect::DTI);
+}
+
+TEST_F(aGameOverTest, TheScreensResultIsCarriedOut) {
+    struct Case {
+        int32_t result;
+        uint32_t status;
+        const char* request; ///< null: none
+    };
+    const Case cases[] = {
+        {0, aGameOver::STATUS_CONTINUE, "aRoom998"}, // continue: the mission's next area
+        {1, aGameOver::STATUS_RESTART, "aRoom998"}, // restart: free room play goes straight to its room
+        {4, aGameOver::STATUS_TITLE, "aTitle"},
+        {7, aGameOver::STATUS_NONE, "aMissionSelect"},
+    };
+    sMediator::getInstance()->mMissionNo = 0;
+    sMediator::getInstance()->mRoomNo = 998;
+    for (const Case& c : cases) {
+        mpAreas->requestArea(nullptr);
+        aGameOver over;
+        auto* screen = new cTestGameOverScreen();
+        ASSERT_TRUE(sUnit::getInstance()->addUnit(aGameOver::SCREEN_LINE, screen, 0));
+        over.mpScreen = screen;
+        over.mRno = 0x0102; // step 2, sub-step 1
+        over.move();
+        EXPECT_EQ(mpAreas->getRequest(), nullptr) << c.result; // not ended yet
+        screen->mEnd = true;
+        screen->mResult = c.result;
+        over.move();
+        EXPECT_EQ(aGameOver::Status, c.status) << c.result;
+        EXPECT_EQ(over.mpScreen, nullptr);
+        EXPECT_EQ(screen->getState(), cUnit::STATE_DYING);
+        ASSERT_NE(mpAreas->getRequest(), nullptr) << c.result;
+        EXPECT_STREQ(mpAreas->getRequest()->getName(), c.request) << c.result;
+        sUnit::getInstance()->killAll();
+        mMain->move();
+    }
+}
+
+TEST_F(aGameOverTest, TheDeathNoticeStepIsTakenThroughThePropertyListAndFallsThroughToTheScreen) {
+    aGameOver over;
+    ZrPropertyList list;
+    over.createProperty(&list);
+    ASSERT_NE(list.find("mNextRno"), nullptr);
+    ASSERT_NE(list.find("Status"), nullptr);
+    over.move(); // mNextRno 2
+    list.find("mNextRno")->setU8(1);
+    over.move();
+    EXPECT_EQ(over.getStep(), 1);
+    // No death-notice class: rather than wait for a choice nobody makes, the game-over
+    // screen follows, as for the notice's second entry.
+    over.move();
+    EXPECT_EQ(over.mNextRno, 2);
+    EXPECT_EQ(over.getStep(), 2);
+    EXPECT_EQ(aGameOver::Status, 0u);
+    // The older screen's Status 2 sends the area to the title.
+    aGameOver::Status = aGameOver::STATUS_TITLE;
+    over.move();
+    ASSERT_NE(mpAreas->getRequest(), nullptr);
+    EXPECT_STREQ(mpAreas->getRequest()->getName(), "aTitle");
+}
+
+// --- the grid areas and the area records --------------------------------------------
+
+TEST_F(aFlowAreaTest, TheGridShowsAFreeCameraFullScreenAndTakesItAwayWhenLeft) {
+    sCamera* cameras = sCamera::getInstance();
+    ASSERT_NE(cameras, nullptr);
+    cameras->mViewport[0].mMode = sCamera::MODE_TOP;
+    aKaldoGrid grid;
+    grid.start();
+    ASSERT_NE(grid.mpCamera, nullptr);
+    EXPECT_EQ(cameras->mViewport[0].mpCamera, grid.mpCamera);
+    EXPECT_EQ(cameras->mViewport[0].mMode, sCamera::MODE_FULL);
+    EXPECT_EQ(grid.mpCamera->getMoveLine(), aGrid::CAMERA_LINE);
+    EXPECT_EQ(cameras->mBGColor.r, 0x40);
+    EXPECT_EQ(cameras->mBGColor.a, 0xFF);
+    grid.leave();
+    EXPECT_EQ(grid.mpCamera, nullptr);
+    EXPECT_EQ(cameras->mViewport[0].mpCamera, nullptr);
+    grid.leave(); // a second leave has nothing to take away
+}
+
+TEST_F(aFlowAreaTest, TheAreaRecordsKnowTheirBasesAndParents) {
+    struct Case {
+        const char* name;
+        const char* base;
+        const char* parent;    ///< class of the parent area
+        const char* areaName;
+    };
+    const Case cases[] = {
+        {"aAdvertise", "cArea", "aKaldo", "Advertise"}, {"aGameOver", "cArea", "aMission", "GameOver"},
+        {"aGrid", "cArea", "cArea", "aGrid"},          {"aKaldoGrid", "aGrid", "aKaldo", "Grid"},
+        {"aGameGrid", "aGrid", "aGame", "Grid"},
+    };
+    for (const Case& c : cases) {
+        ZrDTI* dti = ZrDTI::findByName(c.name);
+        ASSERT_NE(dti, nullptr) << c.name;
+        EXPECT_STREQ(dti->getParent()->getName(), c.base) << c.name;
+        std::unique_ptr<cArea> area(static_cast<cArea*>(dti->newInstance()));
+        ASSERT_NE(area, nullptr) << c.name;
+        EXPECT_STREQ(area->getParentDTI()->getName(), c.parent) << c.name;
+        EXPECT_STREQ(area->getName(), c.areaName) << c.name;
+    }
+    EXPECT_TRUE(aKaldoGrid::DTI.isKindOf(&aGrid::DTI));
+    EXPECT_TRUE(aGameGrid::DTI.isKindOf(&aGrid::DTI));
+    EXPECT_EQ(aKaldoGrid::DTI.getSize(), aGrid::DTI.getSize());
+    ASSERT_NE(ZrDTI::findByName("aRoom000"), nullptr);
+    EXPECT_TRUE(ZrDTI::findByName("aRoom000")->isKindOf(&aRoom::DTI));
+    EXPECT_TRUE(ZrDTI::findByName("aRoom000")->isKindOf(&cArea::DTI));
+    EXPECT_EQ(ZrDTI::findByName("aRoom106"), nullptr); // rooms 100 to 105 only
+}
+
+TEST_F(aFlowAreaTest, RequestingTheGridFromTheGameReplacesTheWholeChainTheRootIncluded) {
+    ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Title"}, 600, nullptr));
+    auto* title = static_cast<aTitle*>(mMain->mpArea->mpArea[1]);
+    for (int i = 0; i < 10 && !title->mpTitle; ++i) runUntil(*mMain, {}, 1, nullptr);
+    SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 1);
+    ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Game"}, 10, nullptr));
+    SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 0);
+    // In the room, where no area asks for another.
+    ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Game", "Mission00", "Room998"}, 600, nullptr));
+    mpAreas->requestArea(&aGrid::DTI);
+    ASSERT_TRUE(runUntil(*mMain, {"aGrid"}, 600, nullptr));
+    // Alone, the grid asks for nothing: no root comes back.
+    EXPECT_TRUE(runUntil(*mMain, {"aGrid"}, 5, nullptr));
+    EXPECT_EQ(mpAreas->getRequest(), nullptr);
+    ASSERT_NE(sCamera::getInstance()->mViewport[0].mpCamera, nullptr);
+    EXPECT_TRUE(sCamera::getInstance()->mViewport[0].mpCamera->getDTI()->isKindOf(&uFreeCamera::DTI));
+}
+
+// --- the demo digest ----------------------------------------------------------------
+
+TEST_F(aFlowAreaTest, TheDigestTablesNameEveryDemoAndItsFiles) {
+    EXPECT_EQ(aDemoDigest::getDemoNum(0), 90);
+    EXPECT_EQ(aDemoDigest::getDemoNum(1), 22);
+    EXPECT_EQ(aDemoDigest::getDemoNum(2), 22);
+    EXPECT_EQ(aDemoDigest::getDemoNum(3), 0);
+    struct Case {
+        int32_t scenario, index;
+        const char* id;     ///< null: no demo
+        int32_t stage;
+        const char* schedule;
+    };
+    const Case cases[] = {
+        {0, 0, "m00_100s", -1, "demo\\scene\\m00\\m00_100s\\m00_100s"},
+        {0, 2, "m01_200b", 0, "demo\\scene\\m01\\m01_200b\\m01_200b"},
+        {0, 71, "m16_150m", 105, "demo\\scene\\m16\\m16_150m\\m16_150m"},
+        {0, 89, "m22_300c", -1, "demo\\scene\\m22\\m22_300c\\m22_300c"},
+        {1, 1, "m02_245m_k", 6, "demo\\scene_k\\m02\\m02_245m\\m02_245m_k"},
+        {1, 17, "m14_110m", 304, "demo\\scene\\m14\\m14_110m\\m14_110m"},
+        {2, 0, "m40_100s", -1, "demo\\scene\\m40\\m40_100s\\m40_100s"},
+        {2, 13, "m09_125m_vm", 401, "demo\\scene_vm\\m09\\m09_125m\\m09_125m_vm"},
+        {2, 21, "m40_301c", -1, "demo\\scene\\m40\\m40_301c\\m40_301c"},
+        {0, 90, nullptr, 0, nullptr}, {1, -1, nullptr, 0, nullptr}, {5, 0, nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        const aDemoDigest::cDemo* demo = aDemoDigest::getDemo(c.scenario, c.index);
+        if (!c.id) {
+            EXPECT_EQ(demo, nullptr) << c.scenario << " " << c.index;
+            continue;
+        }
+        ASSERT_NE(demo, nullptr) << c.id;
+        EXPECT_STREQ(demo->mId, c.id);
+        EXPECT_EQ(demo->mStage, c.stage) << c.id;
+        EXPECT_EQ(aDemoDigest::getDemoSchedulePath(demo->mId), c.schedule);
+        EXPECT_EQ(aDemoDigest::getDemoArchivePath(demo->mId), std::string("rom\\demo\\") + c.id);
+    }
+    // Languages 1 to 5 have their own button archive, every other the Japanese one.
+    EXPECT_STREQ(aDemoDigest::getButtonArchivePath(4), "rom\\gui\\storytheater\\button_spa");
+    EXPECT_STREQ(aDemoDigest::getButtonArchivePath(1), "rom\\gui\\storytheater\\button_eng");
+    EXPECT_STREQ(aDemoDigest::getButtonArchivePath(0), "rom\\gui\\storytheater\\button_jpn");
+    EXPECT_STREQ(aDemoDigest::getButtonArchivePath(9), "rom\\gui\\storytheater\\button_jpn");
+    EXPECT_STREQ(aDemoDigest::getCostumeSuffix(1), "_00");
+    EXPECT_STREQ(aDemoDigest::getCostumeSuffix(3), "_01");
+    EXPECT_STREQ(aDemoDigest::getCostumeSuffix(2), "");
+    EXPECT_STREQ(aDemoDigest::getPlayerArcs(1)[0].mModel, "pl030_demo");
+    EXPECT_EQ(aDemoDigest::getPlayerArcs(1)[1].mCharacter, -1); // never a costume
+    EXPECT_EQ(aDemoDigest::getPlayerArcs(3), nullptr);
+    // Extra textures: found without regard to case, up to four models.
+    const char* const* models = aDemoDigest::getExtraModels("ROM\\DEMO\\M12_300C");
+    ASSERT_NE(models, nullptr);
+    EXPECT_STREQ(models[0], "pl007");
+    EXPECT_STREQ(models[1], "pl008");
+    EXPECT_EQ(models[2], nullptr);
+    models = aDemoDigest::getExtraModels("rom\\demo\\m40_301c");
+    ASSERT_NE(models, nullptr);
+    EXPECT_STREQ(models[3], "pl008");
+    EXPECT_EQ(aDemoDigest::getExtraModels("rom\\demo\\m01_200b"), nullptr);
+}
+
+TEST_F(aFlowAreaTest, TheDigestLoadsItsButtonsStartsAndLeavesToMissionSelectWithoutAMenu) {
+    ZrLogCapture log;
+    aDemoDigest digest;
+    bool loaded = false;
+    for (int i = 0; i < 600 && !loaded; ++i) {
+        loaded = digest.load();
+        mMain->move();
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(loaded);
+    // English: the English buttons; without the file the menu still comes.
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "aDemoDigest: can't load rom\\gui\\storytheater\\button_eng"))
+        << log.text(ZrLog::CHANNEL_ERROR);
+    sMediator* hub = sMediator::getInstance();
+    mpAreas->requestArea(nullptr);
+    digest.start();
+    EXPECT_TRUE(hub->mAreaDemoDigest);
+    digest.move(); // the menu class is not in the program
+    EXPECT_EQ(digest.mpMenu, nullptr);
+    digest.move();
+    EXPECT_EQ(digest.getStep(), 10);
+    digest.move();
+    EXPECT_EQ(mpAreas->getRequest(), &aMissionSelect::DTI);
+    digest.leave();
+    EXPECT_FALSE(hub->mAreaDemoDigest);
+}
+
+TEST_F(aFlowAreaTest, TheDigestMenuChoicesAndAPlayAllRun) {
+    aDemoDigest digest;
+    digest.mIndex = 5;
+    EXPECT_EQ(digest.chooseFromMenu(0, 3), 2); // play all: 3 demos from the start
+    EXPECT_TRUE(digest.mPlayAll);
+    EXPECT_EQ(digest.mIndex, 0);
+    EXPECT_EQ(digest.mEndIndex, 3);
+    EXPECT_EQ(digest.mGuide, 1);
+    // After each demo (step 8, five frames) the next one, up to the count; then the menu
+    // with its cursor where it was.
+    for (int32_t played = 0; played < 3; ++played) {
+        EXPECT_EQ(digest.mIndex, played);
+        digest.mRno = 8;
+        digest.mTimer = 0.0f;
+        for (int i = 0; i < 5; ++i) digest.move();
+        EXPECT_EQ(digest.getStep(), 8);
+        digest.move();
+        EXPECT_EQ(digest.getStep(), played < 2 ? 3 : 0) << played;
+    }
+    EXPECT_EQ(digest.mIndex, 5);
+    EXPECT_FALSE(digest.mPlayAll);
+
+    // A skip ends the whole run.
+    EXPECT_EQ(digest.chooseFromMenu(0, 3), 2);
+    digest.mSkip = true;
+    digest.mRno = 8;
+    digest.mTimer = 5.0f;
+    digest.move();
+    EXPECT_EQ(digest.getStep(), 0);
+    EXPECT_EQ(digest.mIndex, 5);
+    EXPECT_FALSE(digest.mSkip);
+
+    EXPECT_EQ(digest.chooseFromMenu(1, 7), 2);
+    EXPECT_EQ(digest.mIndex, 7);
+    EXPECT_EQ(digest.mEndIndex, 1);
+    EXPECT_FALSE(digest.mSpMovie);
+    EXPECT_EQ(digest.chooseFromMenu(4, 0), 10);
+    EXPECT_EQ(digest.chooseFromMenu(3, 0), 0);
+
+    // The special movie: without its class it is over at once, and the next choice of one
+    // demo plays the demo, not the movie again.
+    EXPECT_EQ(digest.chooseFromMenu(2, 0), 2);
+    EXPECT_TRUE(digest.mSpMovie);
+    digest.mRno = 3;
+    digest.move();
+    EXPECT_EQ(digest.getStep(), 11);
+    digest.move();
+    digest.move();
+    EXPECT_EQ(digest.getStep(), 0);
+    EXPECT_EQ(digest.chooseFromMenu(1, 4), 2);
+    EXPECT_FALSE(digest.mSpMovie);
+}
+
+TEST_F(aFlowAreaTest, TheDigestRequestsADemosArchivesAndFallsBackWhenTheyDoNotLoad) {
+    sMediator* hub = sMediator::getInstance();
+    hub->mScenario = 0;
+    aDemoDigest digest;
+    digest.mIndex = 32; // m06_300c: no stage, one extra texture model
+    digest.mRno = 3;
+    digest.move();
+    ASSERT_EQ(digest.getStep(), 4);
+    ASSERT_NE(digest.mpArchive, nullptr);
+    EXPECT_STREQ(digest.mpArchive->getPath(), "rom\\demo\\m06_300c");
+    EXPECT_EQ(digest.mpStageArc, nullptr);
+    ASSERT_NE(digest.mpPlayerBaseArc[0], nullptr);
+    EXPECT_STREQ(digest.mpPlayerBaseArc[0]->getPath(), "rom\\demo\\player\\pl006_demo");
+    EXPECT_STREQ(digest.mpPlayerBaseArc[1]->getPath(), "rom\\demo\\player\\pl000_demo");
+    ASSERT_NE(digest.mpExtraBaseArc[0], nullptr);
+    EXPECT_STREQ(digest.mpExtraBaseArc[0]->getPath(), "rom\\demo\\player\\pl006_demo");
+    EXPECT_EQ(digest.mpExtraBaseArc[1], nullptr);
+    // The files are missing: the failed demo archive leads to step 9, which releases it all
+    // and shows the menu again with the cursor at the start.
+    for (int i = 0; i < 600 && digest.getStep() == 4; ++i) {
+        digest.move();
+        mMain->move();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(digest.getStep(), 9);
+    digest.move();
+    EXPECT_EQ(digest.getStep(), 0);
+    EXPECT_EQ(digest.mpArchive, nullptr);
+    EXPECT_EQ(digest.mpPlayerBaseArc[0], nullptr);
+    EXPECT_EQ(digest.mpExtraBaseArc[0], nullptr);
+    EXPECT_EQ(digest.mIndex, 0);
+    EXPECT_TRUE(hub->mFinishDemoFlag);
+
+    // An index outside the scenario's list plays nothing.
+    digest.mIndex = 40;
+    hub->mScenario = 1;
+    digest.mRno = 3;
+    digest.move();
+    EXPECT_EQ(digest.getStep(), 9);
+    EXPECT_EQ(digest.mpArchive, nullptr);
+}
+
+/// A button guide reporting its bytes as the flow reads them.
+class cTestDemoButton : public cUnit {
+    ZR_DTI_DECLARE(cTestDemoButton)
+public:
+    void createProperty(ZrPropertyList* list) override {
+        cUnit::createProperty(list);
+        list->addField("mSkip", ZrProperty::TYPE_U8, 0, this, &mSkip);
+        list->addField("mNext", ZrProperty::TYPE_U8, 0, this, &mNext);
+        list->addField("mGuide", ZrProperty::TYPE_U8, 0, this, &mGuide);
+    }
+    uint8_t mSkip = 0, mNext = 0, mGuide = 0;
+};
+ZR_DTI_DEFINE(cTestDemoButton, cUnit, 0)
+
+/// A demo under way: scheduler and button guide on their lines, step 6.
+struct DigestPlay {
+    aDemoDigest digest;
+    cTestStreamScheduler* scheduler = new cTestStreamScheduler();
+    cTestDemoButton* button = new cTestDemoButton();
+
+    DigestPlay() {
+        sUnit* units = sUnit::getInstance();
+        EXPECT_TRUE(units->addUnit(2, scheduler, 0));
+        EXPECT_TRUE(units->addUnit(26, button, 0));
+        digest.mpDemoScheduler = scheduler;
+        digest.mpButtonUnit = button;
+        digest.mRno = 6;
+        sMediator::getInstance()->mpDemoScheduler = scheduler;
+        sMediator::getInstance()->mFinishDemoFlag = false;
+    }
+    void press(uint32_t mask) { sKaldoPad::getInstance()->mPadInfo[0].mBtn.trg = mask; }
+};
+
+TEST_F(aFlowAreaTest, ADigestDemoEndsOnItsEndSkipOrNextOnlyOnceStarted) {
+    struct Case {
+        bool playAll;
+        uint8_t ended, buttonSkip, buttonNext;
+        uint32_t pad;
+        bool stops;
+        bool skip;
+    };
+    const Case cases[] = {
+        {false, 0, 0, 0, 0, false, false},
+        {false, 1, 0, 0, 0, true, false},
+        {false, 0, 1, 0, 0, true, true},
+        {false, 0, 0, 0, sKaldoPad::BTN_START, true, true},
+        {false, 0, 0, 1, 0, true, false}, // the button's next byte
+        {true, 0, 0, 0, 0, false, false},
+        {true, 0, 0, 0, sKaldoPad::BTN_RDOWN, true, false}, // decide: the next demo of the run
+        {false, 0, 0, 0, sKaldoPad::BTN_RDOWN, false, false}, // decide outside a run does nothing
+    };
+    for (const Case& c : cases) {
+        DigestPlay play;
+        play.digest.mPlayAll = c.playAll;
+        play.scheduler->mEnded = c.ended;
+        play.button->mSkip = c.buttonSkip;
+        play.button->mNext = c.buttonNext;
+        play.press(c.pad);
+        // Nothing before the scheduler reports its start.
+        play.digest.move();
+        EXPECT_EQ(play.digest.getStep(), 6);
+        EXPECT_FALSE(play.button->hasFlag(cUnit::BE_DRAW));
+        play.scheduler->mStarted = 1;
+        play.digest.move();
+        EXPECT_TRUE(play.button->hasFlag(cUnit::BE_DRAW));
+        EXPECT_EQ(play.digest.getStep(), c.stops ? 7 : 6) << c.ended << c.buttonSkip << c.buttonNext << c.pad;
+        EXPECT_EQ(play.digest.mSkip, c.skip);
+        play.press(0);
+        sUnit::getInstance()->killAll();
+        mMain->move();
+    }
+}
+
+TEST_F(aFlowAreaTest, AStoppedDigestDemoWaitsForTheSchedulersEndThenLetsEverythingGo) {
+    DigestPlay play;
+    play.scheduler->mStarted = 1;
+    play.button->mGuide = 3;
+    play.digest.mRno = 7;
+    play.digest.move();
+    EXPECT_EQ(play.digest.getStep(), 7); // not ended yet
+    play.scheduler->mEnded = 1;
+    play.digest.move();
+    EXPECT_EQ(play.digest.getStep(), 8);
+    EXPECT_EQ(play.digest.mpDemoScheduler, nullptr);
+    EXPECT_EQ(play.digest.mpButtonUnit, nullptr);
+    EXPECT_EQ(play.digest.mGuide, 3); // kept from the button
+    EXPECT_EQ(play.scheduler->getState(), cUnit::STATE_DYING);
+    EXPECT_EQ(sMediator::getInstance()->mpDemoScheduler, nullptr);
+    EXPECT_TRUE(sMediator::getInstance()->mFinishDemoFlag);
+
+    // A scheduler that is gone while playing: the failure step.
+    DigestPlay gone;
+    gone.scheduler->setState(cUnit::STATE_DYING);
+    gone.digest.move();
+    EXPECT_EQ(gone.digest.getStep(), 9);
+    sUnit::getInstance()->killAll();
+    mMain->move();
 }
 
 } // namespace
