@@ -84,7 +84,8 @@ bool cRunLimit::step(const sArea* areas) {
             cArea* area = areas->mpArea[i];
             if (!area) break;
             const ZrDTI* dti = area->getDTI();
-            if (mUntil == area->getName() || (dti && mUntil == dti->getName())) {
+            // Reached once the area has started: loaded, set up and running its frames.
+            if (area->mInit && (mUntil == area->getName() || (dti && mUntil == dti->getName()))) {
                 ZrLog::print("run: %s is live after %u frames; the program ends\n", mUntil.c_str(), mFrames);
                 mbDone = true;
                 return true;

@@ -1,8 +1,8 @@
 #pragma once
 // A bounded run of the program, for headless runs and the tests that start the
 // program: the switches "-frames N" (end after N frames) and "-until NAME" (end
-// once an area of that name is live; names as `cArea::getName` or the type
-// record give them, "Room998", "aKaldo"). With either switch the main system
+// once an area of that name is live and has started; names as `cArea::getName`
+// or the type record give them, "Room998", "aKaldo"). With either switch the main system
 // also logs the chain of live areas whenever it changes:
 //   run: areas aKaldo > Game > Mission00 > Room998 (frame 212)
 // and one line when it ends the run. Without them nothing is logged and the
