@@ -36,7 +36,7 @@ void cEventPosData::createProperty(ZrPropertyList* list) {
     list->addField("CmrAng", P::TYPE_F32, 0, this, &CmrAng);
 }
 
-rEventHit::rEventHit() = default;
+rEventHit::rEventHit() { mAttr = ATTR_NATIVE; }
 
 rEventHit::~rEventHit() { clear(); }
 

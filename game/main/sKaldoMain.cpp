@@ -1,5 +1,6 @@
 #include "game/main/sKaldoMain.h"
 
+#include "engine/app/sApp.h"
 #include "engine/app/sArea.h"
 #include "engine/app/sBenchmark.h"
 #include "engine/app/sCamera.h"
@@ -152,6 +153,7 @@ void sKaldoMain::destroy(T*& p) {
 
 sKaldoMain::sKaldoMain() {
     spInstance = this;
+    (void)mRunLimit.parse(sApp::getArgc(), sApp::getArgv());
     enableThreadSafeAllocators();
 
     if (!sExceptionHandler::getInstance()) {
@@ -568,6 +570,11 @@ void sKaldoMain::move() {
         return;
     }
     moveFrame();
+    // A bounded run ends itself once its frame count or area is reached.
+    if (mRunLimit.step(mpArea) && !mbQuitSent) {
+        mbQuitSent = true;
+        requestQuit();
+    }
 }
 
 void sKaldoMain::moveFrame() {

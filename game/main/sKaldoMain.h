@@ -19,6 +19,7 @@
 // Threads: game thread; the systems run their own threads inside their steps.
 
 #include "engine/app/sMain.h"
+#include "game/main/cRunLimit.h"
 
 #include <cstdint>
 
@@ -179,6 +180,8 @@ private:
 
     bool mbStartFailed = false;
     bool mbQuitSent = false;
+    /// The command line's "-frames" and "-until": the run ends by itself.
+    cRunLimit mRunLimit;
 
     static sKaldoMain* spInstance;
     static int32_t sStartupMode;

@@ -1,5 +1,7 @@
 #include "platform/input/ZrPlatformPad.h"
 
+#include "platform/input/ZrPlatformPadScript.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -111,12 +113,15 @@ bool ZrPlatformPad::init() {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) return false;
     sInitCount = 1;
+    // A pad script in the environment plugs its pad in before the first look.
+    ZrPlatformPadScript::startEnvironmentPad();
     refreshControllers();
     return true;
 }
 
 void ZrPlatformPad::shutdown() {
     if (sInitCount == 0 || --sInitCount > 0) return;
+    ZrPlatformPadScript::stopEnvironmentPad();
     for (ControllerSlot& s : sSlots) {
         if (s.mpController) SDL_GameControllerClose(s.mpController);
         s = {};
@@ -129,6 +134,8 @@ void ZrPlatformPad::shutdown() {
 
 void ZrPlatformPad::update() {
     if (sInitCount == 0) return;
+    // The scripted pad's frame: its buttons of this frame are read below.
+    ZrPlatformPadScript::advanceEnvironmentPad();
     SDL_GameControllerUpdate();
     refreshControllers();
 }

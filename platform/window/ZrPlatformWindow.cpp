@@ -126,7 +126,20 @@ void ZrPlatformWindow::destroy(ZrPlatformWindow* window) {
 
 void ZrPlatformWindow::show(bool activate) {
     SDL_ShowWindow(sdl(mpWindow));
-    if (activate) SDL_RaiseWindow(sdl(mpWindow));
+    if (!activate) return;
+    SDL_RaiseWindow(sdl(mpWindow));
+    // The offscreen and dummy drivers have no window manager to hand the focus over: a
+    // window shown there to be active gets it at once, as a desktop would give it, so that
+    // a headless run reads its pads.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        event.window.windowID = SDL_GetWindowID(sdl(mpWindow));
+        SDL_PushEvent(&event);
+    }
 }
 
 void ZrPlatformWindow::restore() {

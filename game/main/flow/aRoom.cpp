@@ -8,6 +8,7 @@
 #include "engine/io/cResource.h"
 #include "engine/io/rArchive.h"
 #include "game/data/rEventHit.h"
+#include "game/data/rRoomDefault.h"
 #include "game/main/flow/cEventHit.h"
 #include "game/main/flow/uScriptPlayer.h"
 #include "game/main/sDip.h"
@@ -67,6 +68,8 @@ aRoom::aRoom() {
 aRoom::~aRoom() {
     // The room's enemies went with it.
     if (sProcessCtrl* load = sProcessCtrl::getInstance()) load->reset();
+    if (mpRoomDefault) mpRoomDefault->release();
+    mpRoomDefault = nullptr;
     delete mpEventHit;
     mpEventHit = nullptr;
     releaseExtraArchives();
@@ -315,13 +318,16 @@ void aRoom::start() {
             aMission::setGameInt("mWeather", mission->updateWeather(mNo, aMission::getGameInt("mEnterDoor", 255),
                                                                     static_cast<int16_t>(weather)));
     }
-    // The room defaults are not read yet: without them the start is the fixed place.
+    loadRoomDefault();
+    // The start: the room defaults' place, or without them the fixed one.
     if (aMission::getGameInt("mPlPosSetFlg", 0) == 0) {
-        aMission::setGameVector("mPlPos", ZrVector3(DEFAULT_START_X, DEFAULT_START_Y, DEFAULT_START_Z));
-        aMission::setGameFloat("mPlAngY", 0.0f);
-        aMission::setGameFloat("mCamAngY", 0.0f);
+        const cRoomDefaultData* defaults = mpRoomDefault ? &mpRoomDefault->mData : nullptr;
+        aMission::setGameVector("mPlPos", defaults ? defaults->mPlPos : ZrVector3(DEFAULT_START_X, DEFAULT_START_Y, DEFAULT_START_Z));
+        aMission::setGameFloat("mPlAngY", defaults ? defaults->mPlAngY * ROOM_DEG_TO_RAD : 0.0f);
+        aMission::setGameFloat("mCamAngY", defaults ? defaults->mCmrAngY : 0.0f);
         aMission::setGameInt("mEnterDoor", 255);
     }
+    if (mpRoomDefault && hub) hub->mRoomWind = mpRoomDefault->mData.getForceVec();
     setupRoom();
     loadRoomBgm();
 
@@ -337,6 +343,22 @@ void aRoom::start() {
     Status = 1;
     mNextRno = RNO_PLAY;
     if (sMain* main = sMain::getInstance()) main->resetFrame();
+}
+
+void aRoom::loadRoomDefault() {
+    if (mpRoomDefault) mpRoomDefault->release();
+    mpRoomDefault = nullptr;
+    sKaldoResource* res = sKaldoResource::getInstance();
+    if (!res) return;
+    char path[64];
+    roomStagePath(path, sizeof(path), "scr\\st%03d\\etc\\st%03d", mStageNo);
+    cResource* r = res->loadResource(&rRoomDefault::DTI, path, 1);
+    // A missing or refused file is no error: the room starts at the fixed place.
+    if (r && r->getDTI()->isKindOf(&rRoomDefault::DTI) && roomIsLoaded(r)) {
+        mpRoomDefault = static_cast<rRoomDefault*>(r);
+        return;
+    }
+    if (r) r->release();
 }
 
 void aRoom::setupRoom() {

@@ -28,6 +28,7 @@ class aMission;
 class cEventHit;
 class cResource;
 class cUnit;
+class rRoomDefault;
 
 class aRoom : public cArea {
     ZR_DTI_DECLARE(aRoom)
@@ -146,6 +147,7 @@ class aRoom : public cArea {
     int32_t mHelpMessageValue = 0;
     int32_t mDemoNo = -1;
     int32_t mDemoType = 0;
+    rRoomDefault* mpRoomDefault = nullptr; ///< the stage's room defaults while the room lives; null without
     cResource* mpDemoArchive = nullptr;
     cResource* mpExtraArchive[EXTRA_ARCHIVE_NUM] = {};
     int32_t mGetDemoItemID = -1;
@@ -177,6 +179,8 @@ private:
     /// True when `r` is null or failed: reports it once (area and path) and drops it.
     bool dropFailed(cResource*& r, int32_t n);
     /// The start's player place, hit areas, script player and player unit.
+    /// Loads the stage's room defaults at once into `mpRoomDefault` (null without them).
+    void loadRoomDefault();
     void setupRoom();
     /// Kills the units of the room lines and of lines 0, 3-6, 12, 26 and 31.
     void killRoomUnits();

@@ -1,7 +1,10 @@
 #include "engine/app/sArea.h"
 #include "engine/app/sUnit.h"
 #include "engine/core/ZrPropertyList.h"
+#include "engine/io/ZrFile.h"
+#include "engine/io/ZrMemoryStream.h"
 #include "game/data/rEventHit.h"
+#include "game/data/rRoomDefault.h"
 #include "game/main/flow/aMission00.h"
 #include "game/main/flow/aMissionResult.h"
 #include "game/main/flow/aRoom.h"
@@ -9,6 +12,7 @@
 #include "game/main/flow/uScriptPlayer.h"
 #include "game/main/sDip.h"
 #include "game/main/sMediator.h"
+#include "game/main/services/sKaldoResource.h"
 #include "game/player/uPlayerSolen.h"
 #include "tests/support/ZrTestSupport.h"
 
@@ -16,7 +20,10 @@
 
 #include <cstring>
 #include <memory>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -311,6 +318,70 @@ TEST_F(aRoomTest, ExtraArchivesWithoutAResourceSystemAreRefused) {
     aRoom* room = makeRoom("aRoom998");
     EXPECT_FALSE(room->loadExtraArchive("rom\\demo\\m02_305m"));
     EXPECT_FALSE(room->loadExtraArchive(nullptr));
+}
+
+} // namespace
+
+namespace {
+
+/// The room over a resource system whose folder holds, when asked, the stage's room defaults.
+class aRoomDefaultTest : public aRoomTest {
+protected:
+    void SetUp() override {
+        aRoomTest::SetUp();
+        mDir = std::filesystem::temp_directory_path() / ("zr_aRoomDefaultTest_" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(mDir);
+        // "Room Arc OFF": no background archive request, so the load ends without waiting.
+        mDip.mData.mDipSw[82] = true;
+        mpResources = std::make_unique<sKaldoResource>();
+        mpResources->setRootDirectory(ZrFile::fromHostPath(mDir.c_str()).c_str());
+    }
+    void TearDown() override {
+        aRoomTest::TearDown(); // the room gives its resources back first
+        mpResources.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(mDir, ec);
+    }
+    void writeDefaults(rRoomDefault& defaults) {
+        ZrMemoryStream out(1024, ZrMemoryStream::MODE_WRITE | ZrMemoryStream::MODE_EXPAND, nullptr);
+        ASSERT_TRUE(defaults.write(&out));
+        zrWriteTestFile(mDir / "nativeDX10", "scr\\st998\\etc\\st998.rdf",
+                        std::vector<uint8_t>(out.getBuffer(), out.getBuffer() + out.tell()));
+    }
+    std::filesystem::path mDir;
+    std::unique_ptr<sKaldoResource> mpResources;
+};
+
+TEST_F(aRoomDefaultTest, TheRoomDefaultsPlaceThePlayerAndSetTheWind) {
+    rRoomDefault defaults;
+    defaults.mData.mPlPos = ZrVector3(-40, 12, 300);
+    defaults.mData.mPlAngY = 90.0f;
+    defaults.mData.mCmrAngY = 0.25f;
+    defaults.mData.setForceVec(ZrVector3(0, 0, 3));
+    writeDefaults(defaults);
+    aRoom* room = makeRoom("aRoom998");
+    ASSERT_TRUE(loadAndStart(room, 1));
+    ASSERT_NE(room->mpRoomDefault, nullptr);
+    EXPECT_FLOAT_EQ(mGame->mPlPos.x, -40.0f);
+    EXPECT_FLOAT_EQ(mGame->mPlPos.z, 300.0f);
+    EXPECT_NEAR(mGame->mPlAngY, 1.5707964f, 1e-6f); // degrees to radians
+    EXPECT_FLOAT_EQ(mGame->mCamAngY, 0.25f);         // taken as it is
+    EXPECT_EQ(mGame->mEnterDoor, 255u);
+    EXPECT_FLOAT_EQ(mHub.mRoomWind.z, 3.0f);
+    ASSERT_NE(mHub.getPlayer(), nullptr);
+    EXPECT_FLOAT_EQ(mHub.getPlayer()->mPos.y, 12.0f);
+}
+
+TEST_F(aRoomDefaultTest, ABrokenFileLeavesTheFixedStart) {
+    ZrLogCapture log;
+    zrWriteTestFile(mDir / "nativeDX10", "scr\\st998\\etc\\st998.rdf", {1, 2, 3, 4, 5, 6, 7, 8});
+    aRoom* room = makeRoom("aRoom998");
+    ASSERT_TRUE(loadAndStart(room, 1));
+    EXPECT_EQ(room->mpRoomDefault, nullptr);
+    EXPECT_FLOAT_EQ(mGame->mPlPos.x, 1000.0f);
+    EXPECT_FLOAT_EQ(mGame->mPlPos.y, 220.0f);
+    EXPECT_EQ(mGame->mPlAngY, 0.0f);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "is not a room default file"));
 }
 
 } // namespace

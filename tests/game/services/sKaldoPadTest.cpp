@@ -4,9 +4,9 @@
 #include "game/main/services/nKaldoServiceState.h"
 #include "game/main/services/sKaldoPad.h"
 #include "platform/input/ZrPlatformPad.h"
+#include "platform/input/ZrPlatformPadScript.h"
 #include "tests/support/ZrTestSupport.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,25 +39,16 @@ protected:
     }
     void TearDown() override {
         mPads.reset();
-        for (SDL_Joystick* j : mOpened) SDL_JoystickClose(j);
+        mOpened.clear();
         ZrPlatformPad::shutdown();
         nKaldoServiceState::reset();
         ZrTempDirTest::TearDown();
     }
-    SDL_Joystick* attachController() {
-        SDL_VirtualJoystickDesc d;
-        SDL_zero(d);
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = SDL_CONTROLLER_AXIS_MAX;
-        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        d.name = "Kaldo Test Controller";
-        const int index = SDL_JoystickAttachVirtualEx(&d);
-        EXPECT_GE(index, 0) << SDL_GetError();
-        SDL_Joystick* j = SDL_JoystickOpen(index);
-        mOpened.push_back(j);
+    ZrPlatformPadScript* attachController() {
+        mOpened.push_back(std::make_unique<ZrPlatformPadScript>());
+        EXPECT_TRUE(mOpened.back()->attach("Kaldo Test Controller"));
         ZrPlatformPad::update();
-        return j;
+        return mOpened.back().get();
     }
     cKaldoPadTestSystem& makePads() {
         mPads = std::make_unique<cKaldoPadTestSystem>();
@@ -65,11 +56,11 @@ protected:
     }
 
     std::unique_ptr<cKaldoPadTestSystem> mPads;
-    std::vector<SDL_Joystick*> mOpened;
+    std::vector<std::unique_ptr<ZrPlatformPadScript>> mOpened;
 };
 
 TEST_F(KaldoPadTest, TheUserViewCopiesTheBoundPad) {
-    SDL_Joystick* c = attachController();
+    ZrPlatformPadScript* c = attachController();
     cKaldoPadTestSystem& pads = makePads();
     EXPECT_EQ(sKaldoPad::getInstance(), &pads);
     EXPECT_TRUE(pads.mIsFixUserPadId);
@@ -80,8 +71,8 @@ TEST_F(KaldoPadTest, TheUserViewCopiesTheBoundPad) {
     EXPECT_EQ(view.mCancelBtn, 0x2000u);
 
     pads.frame(16);
-    SDL_JoystickSetVirtualButton(c, SDL_CONTROLLER_BUTTON_A, 1);
-    SDL_JoystickSetVirtualAxis(c, SDL_CONTROLLER_AXIS_LEFTX, 16384);
+    c->setButton(ZrPlatformPad::A, true);
+    c->setAxis(ZrPlatformPadScript::AXIS_LEFT_X, 16384);
     pads.frame(16);
     EXPECT_TRUE(view.mIsEnable);
     EXPECT_FALSE(view.mbMerged);
@@ -108,13 +99,13 @@ TEST_F(KaldoPadTest, TheUserViewCopiesTheBoundPad) {
 }
 
 TEST_F(KaldoPadTest, WithoutFocusNothingIsReadAndVibrationStops) {
-    SDL_Joystick* c = attachController();
+    ZrPlatformPadScript* c = attachController();
     cKaldoPadTestSystem& pads = makePads();
     sKaldoPad::cPadInfo& view = pads.mPadInfo[0];
     nKaldoServiceState::Values& state = nKaldoServiceState::values();
     pads.frame(16);
-    SDL_JoystickSetVirtualButton(c, SDL_CONTROLLER_BUTTON_START, 1);
-    SDL_JoystickSetVirtualAxis(c, SDL_CONTROLLER_AXIS_RIGHTY, 20000);
+    c->setButton(ZrPlatformPad::START, true);
+    c->setAxis(ZrPlatformPadScript::AXIS_RIGHT_Y, 20000);
     pads.frame(16);
     view.vibLow(1.0f, 0.0f, 60.0f);
     ASSERT_EQ(view.mVib[0].mActive, 1);
@@ -151,7 +142,7 @@ TEST_F(KaldoPadTest, WithoutFocusNothingIsReadAndVibrationStops) {
 
 TEST_F(KaldoPadTest, UnboundPadsMergeUntilStartBindsOne) {
     attachController();
-    SDL_Joystick* second = attachController();
+    ZrPlatformPadScript* second = attachController();
     cKaldoPadTestSystem& pads = makePads();
     ASSERT_TRUE(pads.isConnected(0));
     ASSERT_TRUE(pads.isConnected(1));
@@ -161,8 +152,8 @@ TEST_F(KaldoPadTest, UnboundPadsMergeUntilStartBindsOne) {
     EXPECT_EQ(pads.getUserPadId(), 0); // the first connected pad
 
     pads.frame(16);
-    SDL_JoystickSetVirtualButton(second, SDL_CONTROLLER_BUTTON_START, 1);
-    SDL_JoystickSetVirtualAxis(second, SDL_CONTROLLER_AXIS_LEFTX, 30000);
+    second->setButton(ZrPlatformPad::START, true);
+    second->setAxis(ZrPlatformPadScript::AXIS_LEFT_X, 30000);
     pads.frame(16);
     EXPECT_TRUE(view.mbMerged);
     EXPECT_EQ(view.mBtn.trg & 0xFFFFu, sKaldoPad::BTN_START);

@@ -33,10 +33,10 @@
 #include "game/screen/uGUI_Title.h"
 #include "game/main/services/nKaldoServiceState.h"
 #include "platform/input/ZrPlatformPad.h"
+#include "platform/input/ZrPlatformPadScript.h"
 #include "platform/online/ZrPlatformOnline.h"
 #include "tests/support/ZrTestSupport.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,16 +115,7 @@ protected:
         nKaldoServiceState::reset();
         // A virtual pad kept connected.
         ASSERT_TRUE(ZrPlatformPad::init());
-        SDL_VirtualJoystickDesc d;
-        SDL_zero(d);
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = SDL_CONTROLLER_AXIS_MAX;
-        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        d.name = "Kaldo Flow Pad";
-        const int index = SDL_JoystickAttachVirtualEx(&d);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        mpPad = SDL_JoystickOpen(index);
+        ASSERT_TRUE(mPad.attach("Kaldo Flow Pad"));
         ZrPlatformPad::update();
         mMain.reset(new sKaldoMain());
         mMain->move(); // the root and the start area are live
@@ -133,7 +124,7 @@ protected:
     }
     void TearDown() override {
         mMain.reset();
-        if (mpPad) SDL_JoystickClose(mpPad);
+        mPad.detach();
         ZrPlatformPad::shutdown();
         nKaldoServiceState::reset();
         gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, "config.ini", 0);
@@ -171,7 +162,7 @@ protected:
 
     std::unique_ptr<sKaldoMain> mMain;
     sArea* mpAreas = nullptr;
-    SDL_Joystick* mpPad = nullptr;
+    ZrPlatformPadScript mPad;
     int32_t mFrames = 0;
 };
 
@@ -375,9 +366,9 @@ TEST_F(aFlowAreaTest, FromTheRootThroughTheTitleIntoTheGame) {
     EXPECT_EQ(sMediator::getInstance()->mMissionNo, 0);
 
     // Start on the pad: the game area, which asks for the free room play below it.
-    SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 1);
+    mPad.setButton(ZrPlatformPad::START, true);
     ASSERT_TRUE(runUntil(*main, {"aKaldo", "Game"}, 10, nullptr));
-    SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 0);
+    mPad.setButton(ZrPlatformPad::START, false);
     auto* game = static_cast<aGame*>(main->mpArea->mpArea[1]);
     for (int32_t i = 0; i < 60 && !game->mInit; ++i) runUntil(*main, {}, 1, nullptr);
     EXPECT_TRUE(game->mInit);
@@ -402,9 +393,9 @@ TEST_F(aFlowAreaTest, TheWalkGoesOnThroughTheMissionIntoRoom998) {
     ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Title"}, 600, &seen)) << ::testing::PrintToString(seen);
     auto* title = static_cast<aTitle*>(mMain->mpArea->mpArea[1]);
     for (int i = 0; i < 10 && !title->mpTitle; ++i) runUntil(*mMain, {}, 1, nullptr);
-    SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 1);
+    mPad.setButton(ZrPlatformPad::START, true);
     ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Game"}, 10, &seen));
-    SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 0);
+    mPad.setButton(ZrPlatformPad::START, false);
     // The free room play of mission 0: the mission area below the game, the room below it.
     ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Game", "Mission00", "Room998"}, 600 - mFrames, &seen))
         << ::testing::PrintToString(seen);
@@ -443,13 +434,13 @@ TEST_F(aFlowAreaTest, EachMissingFileIsReportedOnceAndTheWalkGoesOn) {
         mMain.reset();
         ZrLogCapture log;
         mMain.reset(new sKaldoMain());
-        SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 0);
+        mPad.setButton(ZrPlatformPad::START, false);
         ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Title"}, 600, nullptr)) << what;
         auto* title = static_cast<aTitle*>(mMain->mpArea->mpArea[1]);
         for (int i = 0; i < 10 && !title->mpTitle; ++i) runUntil(*mMain, {}, 1, nullptr);
-        SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 1);
+        mPad.setButton(ZrPlatformPad::START, true);
         ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Game"}, 10, nullptr)) << what;
-        SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 0);
+        mPad.setButton(ZrPlatformPad::START, false);
         auto* game = static_cast<aGame*>(mMain->mpArea->mpArea[1]);
         for (int i = 0; i < 600 && !game->mInit; ++i) runUntil(*mMain, {}, 1, nullptr);
         EXPECT_TRUE(game->mInit) << what;
