@@ -9,8 +9,10 @@
 #include "engine/core/ZrRandom.h"
 #include "engine/core/ZrTime.h"
 #include "engine/io/ZrFile.h"
+#include "engine/io/ZrMemoryStream.h"
 #include "engine/io/sResource.h"
 #include "engine/io/ZrRegistry.h"
+#include "game/data/rStreamScheduler.h"
 #include "game/main/aMissionSelect.h"
 #include "engine/app/sCamera.h"
 #include "engine/app/uScheduler.h"
@@ -65,21 +67,24 @@ AreaChain flowAreaChain(const sArea* areas) {
 
 
 /// The files the walk to the game area reads, as the resource system finds them below
-/// the start folder: empty archives and stream request tables without streams.
+/// the start folder: empty archives, stream request tables without streams and an
+/// empty stream scheduler list.
 struct FlowDataFile {
-    const char* path;  ///< below "nativeDX10", with '/'
-    bool streamTable;  ///< "stqr", else "arc"
+    enum Kind { ARCHIVE, STREAM_TABLE, SCHEDULER_LIST };
+    const char* path; ///< below "nativeDX10", with '/'
+    Kind kind;
 };
 constexpr FlowDataFile kFlowDataFiles[] = {
-    {"rom/system/kaldo_cmn", false},        {"rom/gui/loading/now_loading_jpn", false},
-    {"sound/bgm/id/id_pc", true},            {"sound/sep_for/sep_for", true},
-    {"rom_pc/gui/common", false},            {"rom/gui/common/common_eng", false},
-    {"rom_pc/gui/title_00_win_eng", false}, {"rom_pc/id/pause", false},
-    {"rom/id/title/title_sound", false},     {"rom/movie/adv_for", false},
-    {"rom/system/game_cmn", false},
-    {"sound/bgm/battle/battle", true},       {"sound/demo/Demo", true},
-    {"sound/demo_k/Demo", true},             {"sound/demo_vm/Demo", true},
-    {"sound/bgm/stage/stage", true},
+    {"rom/system/kaldo_cmn", FlowDataFile::ARCHIVE},        {"rom/gui/loading/now_loading_jpn", FlowDataFile::ARCHIVE},
+    {"sound/bgm/id/id_pc", FlowDataFile::STREAM_TABLE},            {"sound/sep_for/sep_for", FlowDataFile::STREAM_TABLE},
+    {"rom_pc/gui/common", FlowDataFile::ARCHIVE},            {"rom/gui/common/common_eng", FlowDataFile::ARCHIVE},
+    {"rom_pc/gui/title_00_win_eng", FlowDataFile::ARCHIVE}, {"rom_pc/id/pause", FlowDataFile::ARCHIVE},
+    {"rom/id/title/title_sound", FlowDataFile::ARCHIVE},     {"rom/movie/adv_for", FlowDataFile::ARCHIVE},
+    {"movie/adv_for/adv_for", FlowDataFile::SCHEDULER_LIST},
+    {"rom/system/game_cmn", FlowDataFile::ARCHIVE},
+    {"sound/bgm/battle/battle", FlowDataFile::STREAM_TABLE},       {"sound/demo/Demo", FlowDataFile::STREAM_TABLE},
+    {"sound/demo_k/Demo", FlowDataFile::STREAM_TABLE},             {"sound/demo_vm/Demo", FlowDataFile::STREAM_TABLE},
+    {"sound/bgm/stage/stage", FlowDataFile::STREAM_TABLE},
 };
 
 /// Writes every data file below `root` but the one at `skip` (-1: none).
@@ -88,10 +93,17 @@ void writeFlowData(const std::filesystem::path& root, int32_t skip) {
     int32_t index = 0;
     for (const FlowDataFile& f : kFlowDataFiles) {
         if (index++ == skip) continue;
-        const std::filesystem::path file = root / "nativeDX10" / (std::string(f.path) + (f.streamTable ? ".stqr" : ".arc"));
+        const char* extension = f.kind == FlowDataFile::STREAM_TABLE ? ".stqr"
+                                : f.kind == FlowDataFile::SCHEDULER_LIST ? ".ssd" : ".arc";
+        const std::filesystem::path file = root / "nativeDX10" / (std::string(f.path) + extension);
         std::filesystem::create_directories(file.parent_path());
         std::ofstream out(file, std::ios::binary);
-        if (f.streamTable) {
+        if (f.kind == FlowDataFile::SCHEDULER_LIST) {
+            rStreamScheduler list;
+            ZrMemoryStream bytes(256, ZrMemoryStream::MODE_EXPAND, nullptr);
+            ASSERT_TRUE(list.write(&bytes));
+            out.write(bytes.getBuffer(), bytes.tell());
+        } else if (f.kind == FlowDataFile::STREAM_TABLE) {
             // Magic "STQR", version 2, no streams, no requests, four empty tables, then the
             // header size (56) as the offset of the descriptors, the requests and the tables.
             const uint32_t words[14] = {0x52515453, 2, 0, 0, 0, 0, 0, 0, 56, 56, 56, 56, 56, 56};
@@ -776,9 +788,9 @@ TEST_F(aFlowAreaTest, RequestingTheGridFromTheGameReplacesTheWholeChainTheRootIn
     ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Title"}, 600, nullptr));
     auto* title = static_cast<aTitle*>(mMain->mpArea->mpArea[1]);
     for (int i = 0; i < 10 && !title->mpTitle; ++i) runUntil(*mMain, {}, 1, nullptr);
-    SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 1);
+    mPad.setButton(ZrPlatformPad::START, true);
     ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Game"}, 10, nullptr));
-    SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 0);
+    mPad.setButton(ZrPlatformPad::START, false);
     // In the room, where no area asks for another.
     ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Game", "Mission00", "Room998"}, 600, nullptr));
     mpAreas->requestArea(&aGrid::DTI);
