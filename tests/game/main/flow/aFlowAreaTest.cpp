@@ -8,6 +8,8 @@
 #include "engine/core/ZrTime.h"
 #include "engine/io/ZrFile.h"
 #include "engine/io/ZrRegistry.h"
+#include "engine/render/sShader2.h"
+#include "engine/render/shader/rShaderPackage.h"
 #include "game/main/aMissionSelect.h"
 #include "game/main/flow/aGame.h"
 #include "game/main/flow/aInit.h"
@@ -213,6 +215,46 @@ TEST_F(aFlowAreaTest, TheRootAsksForTheStartAreaOnlyWhenAlone) {
     root->start();
     mpAreas->mpArea[1] = below;
     EXPECT_EQ(mpAreas->getRequest(), &aInit::DTI);
+}
+
+TEST_F(aFlowAreaTest, TheRootInstallsCommonShaderPackagesUpToTheFirstMissingArchive) {
+    const std::string start = ZrFile::getCurrentDirectory();
+    ASSERT_TRUE(ZrFile::setCurrentDirectory(ZrFile::fromHostPath(mDir.string().c_str()).c_str()));
+    // Archives 0 and 2 with their packages (empty ones, of the shader version of a system
+    // without database).
+    for (const char* n : {"0", "2"}) {
+        zrWriteTestFile(mDir, std::string("nativeDX10\\sa\\DX10\\common") + n + ".arc", {'A', 'R', 'C', 0, 7, 0, 0, 0});
+        zrWriteTestFile(mDir, std::string("resource\\sc\\DX10\\common") + n + ".spkg",
+                        rShaderPackage::write(rShaderPackage::Image()));
+    }
+    mMain.reset();
+    mMain.reset(new sKaldoMain()); // its resource system reads below the test's folder
+    sShader2* shaders = sShader2::getInstance();
+    ASSERT_NE(shaders, nullptr);
+    {
+        aKaldo root;
+        root.mLoadStep = 1;
+        EXPECT_FALSE(root.load());
+        EXPECT_TRUE(root.mShaderArc[0].isRequested());
+        EXPECT_FALSE(root.mShaderArc[1].isRequested()) << "no file, no request";
+        EXPECT_TRUE(root.mShaderArc[2].isRequested());
+        for (int i = 0; i < 2000 && root.mLoadStep == 2; ++i) {
+            EXPECT_FALSE(root.load());
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(root.mLoadStep, 3);
+        EXPECT_EQ(root.mShaderIndex, 1) << "stopped at the missing slot 1";
+        EXPECT_FALSE(root.mShaderArc[0].isRequested()) << "given back once its package was handed over";
+        rShaderPackage* common0 = shaders->getPackage(sShader2::PACKAGE_COMMON + 0);
+        ASSERT_NE(common0, nullptr);
+        EXPECT_STREQ(common0->mPath, "sc\\DX10\\common0");
+        EXPECT_EQ(shaders->getPackage(sShader2::PACKAGE_COMMON + 1), nullptr);
+        EXPECT_EQ(shaders->getPackage(sShader2::PACKAGE_COMMON + 2), nullptr) << "package 2 is not loaded";
+    }
+    // The shader system holds the package after the root let go of it.
+    EXPECT_NE(shaders->getPackage(sShader2::PACKAGE_COMMON + 0), nullptr);
+    mMain.reset();
+    ASSERT_TRUE(ZrFile::setCurrentDirectory(start.c_str()));
 }
 
 TEST_F(aFlowAreaTest, TheStartAreaSeedsTheGeneratorWithTheSecondsOfTheLocalTime) {
