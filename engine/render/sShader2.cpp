@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <string_view>
 #include <strings.h>
 
 ZR_DTI_DEFINE(sShader2, cSystem, 0)
@@ -460,10 +461,12 @@ rShaderPackage* sShader2::loadPackage(const char* name) {
 
 void sShader2::changeArea(cArea* area) {
     if (!area) return;
-    // The name as the package's name is kept: 259 characters at most.
-    std::string name = area->getShaderArchiveName();
-    if (name.size() > 259) name.resize(259);
-    if (name == mAreaName) return;
+    // The name as the package's name is kept: 259 characters at most. Asked every frame:
+    // the same name costs one comparison.
+    std::string_view view(area->getShaderArchiveName());
+    if (view.size() > 259) view = view.substr(0, 259);
+    if (view == mAreaName) return;
+    const std::string name(view);
     // Nothing the frame in flight still draws with may go.
     if (sRender* render = sRender::getInstance()) {
         render->flushFrame();

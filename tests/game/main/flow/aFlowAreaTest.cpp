@@ -253,6 +253,45 @@ TEST_F(aFlowAreaTest, TheRootInstallsCommonShaderPackagesUpToTheFirstMissingArch
     }
     // The shader system holds the package after the root let go of it.
     EXPECT_NE(shaders->getPackage(sShader2::PACKAGE_COMMON + 0), nullptr);
+
+    // Each frame the shader system follows the newest live area once it has started.
+    cArea* newest = nullptr;
+    for (int i = 0; i < 600; ++i) {
+        runUntil(*mMain, {}, 1, nullptr);
+        newest = nullptr;
+        for (uint32_t l = 0; l < sArea::LEVEL_MAX && mpAreas != nullptr && mMain->mpArea->mpArea[l]; ++l)
+            newest = mMain->mpArea->mpArea[l];
+        if (newest && newest->mInit) break;
+    }
+    ASSERT_NE(newest, nullptr);
+    ASSERT_TRUE(newest->mInit);
+    runUntil(*mMain, {}, 1, nullptr);
+    EXPECT_EQ(shaders->mAreaName, mMain->mpArea->mpArea[1] ? mMain->mpArea->mpArea[1]->getShaderArchiveName() : "");
+    mMain.reset();
+    ASSERT_TRUE(ZrFile::setCurrentDirectory(start.c_str()));
+}
+
+TEST_F(aFlowAreaTest, ACommonShaderArchiveThatFailsToLoadEndsTheRowWithoutItsPackage) {
+    const std::string start = ZrFile::getCurrentDirectory();
+    ASSERT_TRUE(ZrFile::setCurrentDirectory(ZrFile::fromHostPath(mDir.string().c_str()).c_str()));
+    // Archive 0 is not an archive; its package would load.
+    zrWriteTestFile(mDir, "nativeDX10\\sa\\DX10\\common0.arc", {'N', 'O', 'P', 'E', 7, 0, 0, 0});
+    zrWriteTestFile(mDir, "resource\\sc\\DX10\\common0.spkg", rShaderPackage::write(rShaderPackage::Image()));
+    mMain.reset();
+    mMain.reset(new sKaldoMain());
+    {
+        aKaldo root;
+        root.mLoadStep = 1;
+        EXPECT_FALSE(root.load());
+        ZrLogCapture log;
+        for (int i = 0; i < 2000 && root.mLoadStep == 2; ++i) {
+            EXPECT_FALSE(root.load());
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(root.mLoadStep, 3) << "not held in the row for ever";
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "can't load sa\\DX10\\common0"));
+        EXPECT_EQ(sShader2::getInstance()->getPackage(sShader2::PACKAGE_COMMON + 0), nullptr);
+    }
     mMain.reset();
     ASSERT_TRUE(ZrFile::setCurrentDirectory(start.c_str()));
 }
