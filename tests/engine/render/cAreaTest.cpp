@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -67,11 +68,12 @@ protected:
         delete mpResources;
         ZrTempDirTest::TearDown();
     }
-    /// Runs load steps until one answers true (false after many).
+    /// Runs load steps, one a millisecond, until one answers true (false after 10 s): the
+    /// archive loads on the resource system's loader thread.
     static bool loadUntilDone(cArea& area) {
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 10000; ++i) {
             if (area.load()) return true;
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
     }

@@ -11,6 +11,7 @@
 #include "engine/render/sShader2.h"
 #include "engine/render/shader/ShaderEntry.h"
 #include "engine/render/shader/ShaderKeyDesc.h"
+#include "engine/render/shader/nDrawInputLayout.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/rShaderCache.h"
 #include "engine/render/shader/rShaderPackage.h"
@@ -138,6 +139,11 @@ TEST_F(sShader2LoadTest, StartUpBindsTheDatabaseAndTheRootPackageWithItsInputLay
     ASSERT_NE(mShaders->getDatabase(), nullptr);
     EXPECT_EQ(mShaders->getObjectNum(), mDb.getObjectNum());
     EXPECT_NE(id("TMesh"), 0u);
+    // The loaded database's vertex formats sit in their default slots.
+    const auto* format = reinterpret_cast<const nDraw::InputLayout*>(mShaders->getParamDefault()[id("ILTanColor") & 0xFFF].mValue);
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->getElementNum(), 2u);
+    EXPECT_EQ(format->getStride(), 20u);
     ASSERT_NE(mShaders->getPackage(sShader2::PACKAGE_ROOT), nullptr);
     const ShaderEntry* e = mShaders->findShader64(0x1234, 0x5678);
     ASSERT_NE(e, nullptr);

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -238,9 +239,10 @@ TEST_F(aFlowAreaTest, TheRootInstallsCommonShaderPackagesUpToTheFirstMissingArch
         EXPECT_TRUE(root.mShaderArc[0].isRequested());
         EXPECT_FALSE(root.mShaderArc[1].isRequested()) << "no file, no request";
         EXPECT_TRUE(root.mShaderArc[2].isRequested());
-        for (int i = 0; i < 2000 && root.mLoadStep == 2; ++i) {
+        // The archives load on the loader thread: one step a millisecond, 10 s at most.
+        for (int i = 0; i < 10000 && root.mLoadStep == 2; ++i) {
             EXPECT_FALSE(root.load());
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_EQ(root.mLoadStep, 3);
         EXPECT_EQ(root.mShaderIndex, 1) << "stopped at the missing slot 1";
@@ -284,9 +286,10 @@ TEST_F(aFlowAreaTest, ACommonShaderArchiveThatFailsToLoadEndsTheRowWithoutItsPac
         root.mLoadStep = 1;
         EXPECT_FALSE(root.load());
         ZrLogCapture log;
-        for (int i = 0; i < 2000 && root.mLoadStep == 2; ++i) {
+        // The archives load on the loader thread: one step a millisecond, 10 s at most.
+        for (int i = 0; i < 10000 && root.mLoadStep == 2; ++i) {
             EXPECT_FALSE(root.load());
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_EQ(root.mLoadStep, 3) << "not held in the row for ever";
         EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "can't load sa\\DX10\\common0"));
