@@ -278,6 +278,7 @@ std::vector<uint8_t> rShader2::write() const {
         if (o.mKind == KIND_FUNCTION) words = 21;
         if (o.mKind == KIND_TECHNIQUE) words = 7 + 10 * o.mPass.size();
         if (o.mKind == KIND_INPUT_LAYOUT) words = 8 + 2 * o.mElementWord.size();
+        if (o.mKind == KIND_STRUCT) words = 8; // word 7: the member records (none written)
         const size_t at = append(words * 4);
         put32(20 + 4 * i, static_cast<uint32_t>(at));
         put32(at, textAt(o.mName));
