@@ -971,11 +971,21 @@ void sShader2::createProperty(ZrPropertyList* list) {
     using P = ZrProperty;
     constexpr uint16_t kInfo = P::ATTR_READONLY | P::ATTR_NOSTORE;
     constexpr uint16_t kHeader = P::ATTR_NOSTORE | P::ATTR_HEADER;
+    list->addEvent("ClearShader", this, +[](void* o) { (void)shaderProps(o)->clearShader(); });
     // The database is bound once at start: shown, never set through the list.
     const uint16_t resourceType = P::findTypeCode("resource");
     list->addField("mpShader", resourceType ? resourceType : uint16_t(P::TYPE_CLASSREF), kInfo, this, &mpDatabase);
     list->addAccessor("mShaderNum", P::TYPE_U32, kInfo, this,
                       +[](void* o) -> uint32_t { return shaderProps(o)->getShaderListNum(); }, nullptr);
+    list->addAccessor("mCacheNum", P::TYPE_U32, kInfo, this,
+                      +[](void* o) -> uint32_t {
+                          sShader2* s = shaderProps(o);
+                          s->lock();
+                          const uint32_t n = s->getDeviceCacheNum();
+                          s->unlock();
+                          return n;
+                      },
+                      nullptr);
     list->addAccessor("mDynamicShaderLoading", P::TYPE_BOOL, 0, this,
                       +[](void* o) -> uint8_t { return shaderProps(o)->mbDynamicShaderLoading ? 1 : 0; },
                       +[](void* o, uint8_t on) { shaderProps(o)->setDynamicShaderLoading(on != 0); });

@@ -325,7 +325,8 @@ class sShader2 : public cSystem {
     void setDynamicShaderLoading(bool on);
     [[nodiscard]] bool isDynamicShaderLoading() const { return mbDynamicShaderLoading; }
 
-    /// The settings, in this order: "mpShader", "mShaderNum", "mDynamicShaderLoading", the
+    /// The settings, in this order: "ClearShader", "mpShader", "mShaderNum", "mCacheNum",
+    /// "mDynamicShaderLoading", the
     /// "Debug" group (trace switches, "mUseReferenceShader", "mConflictSIDNum",
     /// "mDuplicatedShader") and the "ShaderPicker" page (picked keys, the dynamic picker
     /// and the colours).
