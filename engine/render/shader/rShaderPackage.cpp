@@ -211,6 +211,11 @@ bool rShaderPackage::load(ZrStream* stream) {
         for (uint32_t n = buckets[b]; n != 0; n = nodes[n].mNext) {
             if (++steps >= nodeNum) return bad("a bucket chain loops");
         }
+        // A key in another key's bucket could never be found (nor could chains that join,
+        // since one of them then holds such a node).
+        for (uint32_t n = buckets[b]; n != 0; n = nodes[n].mNext) {
+            if ((nodes[n].mKeyLow & (BUCKET_NUM - 1)) != b) return bad("a node lies in another key's bucket");
+        }
     }
 
     // The stage records: byte code inside the body.
