@@ -325,6 +325,20 @@ TEST_F(sShader2LoadTest, DynamicLoadingReadsAMissingKeyFromItsCacheFileOnce) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(mShaders->getShader(technique, 0, table.data(), layout, 1, 0), nullptr);
     EXPECT_EQ(mShaders->getShaderListNum(), 2u);
     EXPECT_FALSE(log.contains(ZrLog::CHANNEL_ERROR, "[SHADERKEY]"));
+
+    // An area technique's file lies under the area's name, and its shader is an area one.
+    mShaders->mAreaName = "Zone";
+    d.mTechnique = id("TZoneWater");
+    d.mEncoding = 2;
+    d.mKeyLow = mShaders->calcShaderKey(pass.mProgram, table.data(), layout, 2, &d.mKeyHigh);
+    ASSERT_TRUE(mShaders->calcVersionDigest(d, image.mDigest, mShaders->getPlatform()));
+    image.mKeyLow = d.mKeyLow;
+    image.mKeyHigh = d.mKeyHigh;
+    zrWriteTestFile(mDir, "resource\\" + sShader2::makeDynamicPath("Zone", d.mKeyHigh, d.mKeyLow) + ".sch",
+                    rShaderCache::write(image));
+    const ShaderEntry* area = mShaders->getShader(id("TZoneWater"), 0, table.data(), layout, 2, 0);
+    ASSERT_NE(area, nullptr) << log.text(ZrLog::CHANNEL_ERROR);
+    EXPECT_EQ(mShaders->getShaderListRecord(2).mKind, sShader2::LIST_KIND | sShader2::LIST_AREA);
     EXPECT_EQ(mDevice.getErrorNum(), 0u);
 }
 
