@@ -17,14 +17,21 @@
 #include "engine/render/shader/rShaderPackage.h"
 #include "platform/gpu/ZrGpuRecordingDevice.h"
 #include "platform/gpu/ZrGpuShaderBlob.h"
+#include "tests/engine/render/ZrRenderTestFrame.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -340,6 +347,46 @@ TEST_F(sShader2LoadTest, DynamicLoadingReadsAMissingKeyFromItsCacheFileOnce) {
     ASSERT_NE(area, nullptr) << log.text(ZrLog::CHANNEL_ERROR);
     EXPECT_EQ(mShaders->getShaderListRecord(2).mKind, sShader2::LIST_KIND | sShader2::LIST_AREA);
     EXPECT_EQ(mDevice.getErrorNum(), 0u);
+}
+
+class sShader2ClearFrameTest : public ZrRenderFrameTest {};
+
+TEST_F(sShader2ClearFrameTest, ClearShaderWaitsForNoFrameButDoesNothingWhileOneIsRendered) {
+    namespace fs = std::filesystem;
+    start(true);
+    const fs::path cache = fs::temp_directory_path() / ("zr_clear_frame_" + std::to_string(std::random_device()()));
+    const fs::path file = cache / "sc" / "DX10" / "root" / "0000000100000002.sch";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file).put('x');
+    sShader2 shaders;
+    shaders.mShaderCacheFolder = cache.string();
+
+    // The rendering thread is held in its flush until the test lets it go.
+    std::mutex gateLock;
+    std::condition_variable gateSignal;
+    bool open = false;
+    const std::thread::id game = std::this_thread::get_id();
+    mDevice.setHook([&](const char* call) {
+        if (std::strcmp(call, "flush") != 0 || std::this_thread::get_id() == game) return;
+        std::unique_lock<std::mutex> lock(gateLock);
+        gateSignal.wait(lock, [&] { return open; });
+    });
+    mRender->kickFrame();
+    mRender->move();
+    EXPECT_TRUE(mRender->isFrameInFlight());
+    EXPECT_FALSE(shaders.clearShader());
+    EXPECT_TRUE(fs::exists(file)) << "nothing is deleted while a frame is rendered";
+    {
+        std::lock_guard<std::mutex> lock(gateLock);
+        open = true;
+    }
+    gateSignal.notify_all();
+    mRender->waitFrame();
+    mDevice.setHook(nullptr);
+    EXPECT_FALSE(mRender->isFrameInFlight());
+    EXPECT_TRUE(shaders.clearShader());
+    EXPECT_FALSE(fs::exists(cache / "sc" / "DX10"));
+    fs::remove_all(cache);
 }
 
 } // namespace
