@@ -1,12 +1,13 @@
 // The shader package reader (rShaderPackage::load) on arbitrary bytes: no crash,
 // overrun or endless chain walk; a package that loads answers every node's key by
-// the whole key, and clearing it gives every device shader back.
+// the whole key, and clearing it gives every device shader and input layout back.
 //
 // Input: a package file; its shader version word is set to the bound database's,
 // so that the fuzzer gets past that check at once.
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/render/sShader2.h"
 #include "engine/render/shader/ShaderEntry.h"
+#include "engine/render/shader/nDrawInputLayout.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/rShaderPackage.h"
 #include "fuzz/ZrFuzzSupport.h"
@@ -28,7 +29,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gPackageDb = new rShader2();
     gPackageDb->mVersion = kFuzzPackageVersion;
     gPackageDb->addObject("CBMaterial", rShader2::KIND_CONSTANT_BUFFER);
-    gPackageDb->addObject("ILPosition", rShader2::KIND_INPUT_LAYOUT);
+    const uint32_t layout = gPackageDb->addObject("ILPosition", rShader2::KIND_INPUT_LAYOUT);
+    // A vertex format of two elements, so that layout records naming it make device layouts.
+    const uint32_t pairs[4] = {0, 1u << 6 | 4u << 11, 1, 14u << 6 | 1u << 11 | 16u << 22};
+    gPackageDb->setState(layout, new nDraw::InputLayout(pairs, 2));
+    gPackageDb->getObject(layout)->mpState->release(); // the database keeps its own reference
     gPackageShaders = new sShader2();
     gPackageShaders->bindObjects(gPackageDb);
     return 0;

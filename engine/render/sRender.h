@@ -176,6 +176,8 @@ class sRender : public cSystem {
     void waitFrame();
     /// Finishes a pending frame without presenting.
     void flushFrame();
+    /// True while the rendering thread executes a kicked frame (game thread).
+    [[nodiscard]] bool isFrameInFlight() const { return mFramePending && mFrameParallel; }
     /// Finishes the pending frame, forgets both buffers' lists and releases every deferred
     /// resource at once (before display changes and at shutdown).
     void purge();

@@ -8,13 +8,22 @@
 #include "engine/render/sRender.h"
 #include "engine/render/shader/ShaderEntry.h"
 #include "engine/render/shader/rShader2.h"
+#include "engine/render/shader/rShaderCache.h"
 #include "engine/render/shader/rShaderPackage.h"
+#include "engine/app/sArea.h"
+#include "engine/io/ZrFile.h"
+#include "engine/io/rArchive.h"
+#include "engine/io/sResource.h"
+#include "engine/render/cArea.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <string_view>
 #include <strings.h>
 
 ZR_DTI_DEFINE(sShader2, cSystem, 0)
@@ -79,10 +88,60 @@ sShader2::sShader2() {
     spInstance = this;
 }
 
+sShader2::sShader2(const char* databasePath, bool loadRoot) : sShader2() {
+    // The database, read at once. Without it every lookup finds nothing, but the program
+    // goes on: it draws nothing rather than stopping.
+    const char* path = databasePath ? databasePath : "system\\shader\\ShaderPackage";
+    sResource* resources = sResource::getInstance();
+    cResource* loaded = resources ? resources->getResource(&rShader2::DTI, path, sResource::LOAD_SYNC) : nullptr;
+    if (loaded && !(loaded->getState() & cResource::STATE_LOADED)) {
+        loaded->release();
+        loaded = nullptr;
+    }
+    if (!loaded) {
+        ZrLog::print("Shader compile failed. %s\n", path);
+    } else {
+        mpOwnDatabase = static_cast<rShader2*>(loaded);
+        bindObjects(mpOwnDatabase);
+    }
+
+    if (loadRoot) {
+        mpPackage[PACKAGE_ROOT] = loadPackage(nullptr);
+        mbOwnPackage[PACKAGE_ROOT] = mpPackage[PACKAGE_ROOT] != nullptr;
+    }
+    if (!mpPackage[PACKAGE_ROOT]) ZrLog::print("sShader2: Root shader package is not loaded.\n");
+
+    // The root package alone: the scan's findings are not kept.
+    checkHashConflicts();
+    mConflict.clear();
+    mConflictOverflowNum = 0;
+    mDuplicatedShader = 0;
+    mEnableShaderPicker = false;
+    mShaderPickerIndex = 0;
+    std::fill(std::begin(mShaderPickId), std::end(mShaderPickId), 0ull);
+    mShaderPickerColor[0] = ZrColor(255, 255, 255, 0);
+    mShaderPickerColor[1] = ZrColor(255, 0, 0, 0);
+    mShaderPickerColor[2] = ZrColor(0, 255, 0, 0);
+    mShaderPickerColor[3] = ZrColor(0, 0, 255, 0);
+    mDynamicShaderPickerColor = ZrColor(255, 255, 0, 0);
+}
+
 sShader2::~sShader2() {
+    for (uint32_t slot = 0; slot < PACKAGE_NUM; ++slot) releasePackage(slot);
     releaseCompiled();
     releaseObjects();
+    if (mpOwnDatabase) mpOwnDatabase->release();
+    mpOwnDatabase = nullptr;
     if (spInstance == this) spInstance = nullptr;
+}
+
+void sShader2::move() {
+    const sArea* areas = sArea::getInstance();
+    if (!areas) return;
+    // The newest live area: the deepest level that holds one.
+    cArea* newest = nullptr;
+    for (uint32_t i = 0; i < sArea::LEVEL_MAX && areas->mpArea[i]; ++i) newest = areas->mpArea[i];
+    if (newest && newest->mInit) changeArea(newest);
 }
 
 void sShader2::finishShader() {
@@ -365,8 +424,81 @@ bool sShader2::isAreaTechnique(uint32_t technique) const {
 
 // --- packages ------------------------------------------------------------------------------
 
+void sShader2::releasePackage(uint32_t slot) {
+    if (slot >= PACKAGE_NUM) return;
+    if (mpPackage[slot] && mbOwnPackage[slot]) mpPackage[slot]->release();
+    mpPackage[slot] = nullptr;
+    mbOwnPackage[slot] = false;
+}
+
+std::string sShader2::makeDynamicPath(const char* area, uint32_t keyHigh, uint32_t keyLow) {
+    char path[300];
+    std::snprintf(path, sizeof(path), "sc\\%s\\%s\\%08x%08x", getPlatformName(-1), area, keyHigh, keyLow);
+    return path;
+}
+
+rShaderPackage* sShader2::loadPackage(const char* name) {
+    sResource* resources = sResource::getInstance();
+    if (!resources) return nullptr;
+    const char* platform = getPlatformName(-1);
+    const char* part = name ? name : "root";
+    char packagePath[300], archivePath[300];
+    std::snprintf(packagePath, sizeof(packagePath), "sc\\%s\\%s", platform, part);
+    std::snprintf(archivePath, sizeof(archivePath), "sa\\%s\\%s", platform, part);
+    // No archive file, no package: nothing is requested (and nothing printed).
+    char file[261] = "";
+    resources->getTypeFilePath(file, &rArchive::DTI, archivePath);
+    if (!file[0] || !ZrFile::exists(file)) return nullptr;
+    cResource* archive = resources->getResource(&rArchive::DTI, archivePath, sResource::LOAD_SYNC);
+    cResource* package = resources->getResource(&rShaderPackage::DTI, packagePath, sResource::LOAD_SYNC);
+    if (archive) archive->release();
+    if (package && !(package->getState() & cResource::STATE_LOADED)) {
+        package->release();
+        package = nullptr;
+    }
+    return static_cast<rShaderPackage*>(package);
+}
+
+void sShader2::changeArea(cArea* area) {
+    if (!area) return;
+    // The name as the package's name is kept: 259 characters at most. Asked every frame:
+    // the same name costs one comparison.
+    std::string_view view(area->getShaderArchiveName());
+    if (view.size() > 259) view = view.substr(0, 259);
+    if (view == mAreaName) return;
+    const std::string name(view);
+    // Nothing the frame in flight still draws with may go.
+    if (sRender* render = sRender::getInstance()) {
+        render->flushFrame();
+        render->purge();
+    }
+    // The compiled shaders and device objects of area techniques go with the old package.
+    lock();
+    auto areaOwned = [](uint32_t kind) { return (kind & LIST_AREA) != 0; };
+    for (CacheRecord& r : mDeviceCache) {
+        if (areaOwned(r.mKind)) releaseHolder(r);
+    }
+    mDeviceCache.erase(std::remove_if(mDeviceCache.begin(), mDeviceCache.end(),
+                                      [&](const CacheRecord& r) { return areaOwned(r.mKind); }),
+                       mDeviceCache.end());
+    for (ListRecord& r : mShaderList) {
+        if (areaOwned(r.mKind)) releaseHolder(r);
+    }
+    mShaderList.erase(std::remove_if(mShaderList.begin(), mShaderList.end(),
+                                     [&](const ListRecord& r) { return areaOwned(r.mKind); }),
+                      mShaderList.end());
+    unlock();
+    releasePackage(PACKAGE_AREA);
+    mpPackage[PACKAGE_AREA] = loadPackage(name.c_str());
+    mbOwnPackage[PACKAGE_AREA] = mpPackage[PACKAGE_AREA] != nullptr;
+    checkHashConflicts();
+    mAreaName = name;
+}
+
 void sShader2::setPackage(uint32_t slot, rShaderPackage* package) {
-    if (slot < PACKAGE_NUM) mpPackage[slot] = package;
+    if (slot >= PACKAGE_NUM) return;
+    releasePackage(slot);
+    mpPackage[slot] = package;
 }
 
 bool sShader2::addConflictKey(uint32_t keyLow) {
@@ -383,14 +515,17 @@ bool sShader2::addConflictKey(uint32_t keyLow) {
 
 void sShader2::setCommonPackage(rShaderPackage* package, uint32_t slot) {
     if (slot >= PACKAGE_NUM - PACKAGE_COMMON) return;
-    rShaderPackage*& held = mpPackage[PACKAGE_COMMON + slot];
-    if (held == package) return;
+    const uint32_t at = PACKAGE_COMMON + slot;
+    if (mpPackage[at] == package) return;
     // Nothing the frame in flight still draws with may go.
     if (sRender* render = sRender::getInstance()) {
         render->flushFrame();
         render->purge();
     }
-    held = package;
+    releasePackage(at);
+    if (package) package->addRef();
+    mpPackage[at] = package;
+    mbOwnPackage[at] = package != nullptr;
     checkHashConflicts();
 }
 
@@ -454,6 +589,8 @@ void sShader2::checkHashConflicts() {
 
 bool sShader2::clearShader() {
     namespace fs = std::filesystem;
+    // The frame on the rendering thread may still draw with the compiled shaders.
+    if (const sRender* render = sRender::getInstance(); render && render->isFrameInFlight()) return false;
     // The tree to delete: "<cache>/sc/<platform>". A relative or empty cache folder, or the
     // root, would put it where nothing of ours lies.
     const fs::path cache(mShaderCacheFolder);
@@ -605,11 +742,72 @@ const ShaderEntry* sShader2::getShader(uint32_t technique, uint32_t pass, Param*
         return fallbackShader();
     }
 
+    // Dynamic loading: keys the packages lack come from single cache files.
     if (!haveHigh) high = words.high();
     if (const ShaderEntry* e = findShader64(low, high)) return e;
+    bool area = t->mbArea;
+    std::string path = makeDynamicPath(area && !mAreaName.empty() ? mAreaName.c_str() : "root", high, low);
     if (const ShaderEntry* e = referenceShader(false)) return e;
-    // Shader cache files are not read yet: a key the packages lack has no shader.
-    return fallbackShader();
+    uint32_t loadLow = low, loadHigh = high;
+    if (fallback) {
+        uint32_t fbLow = 0, fbHigh = 0;
+        if (calcPassKey(fallback & 0xFFF, 0, table, layout, encoding, &fbLow, &fbHigh)) {
+            if (const ShaderEntry* e = findShader64(fbLow, fbHigh)) return e;
+            // Not in a package: the fallback's own cache file is loaded instead.
+            area = isAreaTechnique(fallback);
+            path = makeDynamicPath(area && !mAreaName.empty() ? mAreaName.c_str() : "root", fbHigh, fbLow);
+            loadLow = fbLow;
+            loadHigh = fbHigh;
+        }
+    }
+    return loadCachedShader(loadLow, loadHigh, path, area);
+}
+
+const ShaderEntry* sShader2::loadCachedShader(uint32_t low, uint32_t high, const std::string& path, bool area) {
+    lock();
+    // Another thread may have loaded it meanwhile, into a package or the shader list. A
+    // key whose file was missing or refused is not read again until the list is emptied
+    // (a switch of dynamic loading, "ClearShader" or, for area shaders, an area change).
+    const ShaderEntry* found = findShader64(low, high);
+    bool listed = false;
+    for (const ListRecord& r : mShaderList) {
+        if (!found && r.mKeyLow == low && r.mKeyHigh == high) {
+            found = r.mpShader;
+            listed = true;
+            break;
+        }
+    }
+    if (found || listed) {
+        unlock();
+        return found;
+    }
+    sResource* resources = sResource::getInstance();
+    cResource* loaded = resources ? resources->getResource(&rShaderCache::DTI, path.c_str(), sResource::LOAD_SYNC) : nullptr;
+    // A request another thread started in the background: wait for its end, loaded or not
+    // (a failed load never sets the loaded bit).
+    while (loaded && !(loaded->getState() & (cResource::STATE_LOADED | cResource::STATE_FAILED | cResource::STATE_CANCELLED)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const ShaderEntry* made = nullptr;
+    if (loaded && (loaded->getState() & cResource::STATE_LOADED)) {
+        const rShaderCache* cache = static_cast<const rShaderCache*>(loaded);
+        // A record whose size word is below 1024 holds no program.
+        auto stage = [cache](uint32_t s) {
+            StageRecord r;
+            r.mSizeWord = cache->getStage(s).mSize << 10;
+            r.mHash = cache->getStage(s).mHash;
+            r.mpCode = cache->getCode(s);
+            return r;
+        };
+        LayoutRecord layout;
+        std::copy(cache->getLayout(), cache->getLayout() + 4, layout.mLayout);
+        layout.mWord = cache->getLayoutWord();
+        made = createShader(low, high, stage(0), stage(2), stage(1), area, &layout);
+    }
+    if (loaded) loaded->release();
+    // Remembered as missing, so that the file is not asked for on every draw.
+    if (!made) addMissingKey(low, high, area);
+    unlock();
+    return made;
 }
 
 // --- the "[SHADERKEY]" report ----------------------------------------------------------------
@@ -773,11 +971,21 @@ void sShader2::createProperty(ZrPropertyList* list) {
     using P = ZrProperty;
     constexpr uint16_t kInfo = P::ATTR_READONLY | P::ATTR_NOSTORE;
     constexpr uint16_t kHeader = P::ATTR_NOSTORE | P::ATTR_HEADER;
+    list->addEvent("ClearShader", this, +[](void* o) { (void)shaderProps(o)->clearShader(); });
     // The database is bound once at start: shown, never set through the list.
     const uint16_t resourceType = P::findTypeCode("resource");
     list->addField("mpShader", resourceType ? resourceType : uint16_t(P::TYPE_CLASSREF), kInfo, this, &mpDatabase);
     list->addAccessor("mShaderNum", P::TYPE_U32, kInfo, this,
                       +[](void* o) -> uint32_t { return shaderProps(o)->getShaderListNum(); }, nullptr);
+    list->addAccessor("mCacheNum", P::TYPE_U32, kInfo, this,
+                      +[](void* o) -> uint32_t {
+                          sShader2* s = shaderProps(o);
+                          s->lock();
+                          const uint32_t n = s->getDeviceCacheNum();
+                          s->unlock();
+                          return n;
+                      },
+                      nullptr);
     list->addAccessor("mDynamicShaderLoading", P::TYPE_BOOL, 0, this,
                       +[](void* o) -> uint8_t { return shaderProps(o)->mbDynamicShaderLoading ? 1 : 0; },
                       +[](void* o, uint8_t on) { shaderProps(o)->setDynamicShaderLoading(on != 0); });

@@ -33,11 +33,14 @@
 #include <string>
 #include <vector>
 
+class cArea;
 class cDraw;
 class rShader2;
+class rShaderCache;
 class rShaderPackage;
 class ZrGpuBuffer;
 class ZrGpuDevice;
+class ZrGpuInputLayout;
 class ZrGpuObject;
 class ZrGpuShader;
 struct ShaderEntry;
@@ -103,9 +106,22 @@ class sShader2 : public cSystem {
         uint32_t mData = 0;     ///< ((referenceHash ^ referencedHash) << 12) | referenceIndex
     };
 
-    /// Publishes the instance and copies the renderer's sRGB switch (false without one).
+    /// The bare system: publishes the instance and copies the renderer's sRGB switch (false
+    /// without one); no database and no packages (tests and tools bind their own).
     sShader2();
+    /// Starts the system: loads the database at `databasePath` (null: the path
+    /// "system\\shader\\ShaderPackage") through the resource system and binds it, then, with `loadRoot`, the
+    /// root package. Missing data does not stop the program: a database that cannot be
+    /// loaded prints "Shader compile failed. %s" and leaves the system without objects; a
+    /// missing root package prints "sShader2: Root shader package is not loaded.".
+    sShader2(const char* databasePath, bool loadRoot);
+    /// Releases the packages it holds, every compiled shader and device object, and the
+    /// database it loaded.
     ~sShader2() override;
+
+    /// Per frame (game thread): the newest live area, once initialised, names the area
+    /// package (`changeArea`).
+    void move() override;
 
     [[nodiscard]] static sShader2* getInstance() { return spInstance; }
 
@@ -185,12 +201,26 @@ class sShader2 : public cSystem {
 
     /// Puts `package` (not owned) into slot `slot` (`PackageSlot`); null empties it.
     void setPackage(uint32_t slot, rShaderPackage* package);
+    [[nodiscard]] rShaderPackage* getPackage(uint32_t slot) const { return slot < PACKAGE_NUM ? mpPackage[slot] : nullptr; }
+    /// Loads package "sc\\<platform>\\<name>" (null: "root") from its archive
+    /// "sa\\<platform>\\<name>": null, with nothing requested, when the archive's file does
+    /// not exist or there is no resource system; null when the package fails to load.
+    /// Otherwise the package with one reference for the caller (the archive's is given back).
+    [[nodiscard]] rShaderPackage* loadPackage(const char* name);
+    /// Makes the package named by the area's shader archive name the area package, unless
+    /// that name is the current one. The frame in flight is finished and purged first; the
+    /// compiled shaders and device objects of area techniques are released, then the old
+    /// package; the conflict scan runs after the new one is in.
+    void changeArea(cArea* area);
+    /// The cache file path of a key: "sc\\<platform>\\<area or root>\\<high><low>".
+    [[nodiscard]] static std::string makeDynamicPath(const char* area, uint32_t keyHigh, uint32_t keyLow);
     /// Enters a low key word that different keys share; false when the list is full
     /// (counted, printed once).
     bool addConflictKey(uint32_t keyLow);
-    /// Installs common package `slot` (0-3; not owned, null empties it). The same package
-    /// again changes nothing; otherwise the frame in flight is finished and purged first,
-    /// and the conflict scan runs after.
+    /// Installs common package `slot` (0-3; null empties it), taking one reference of it and
+    /// giving back the one held for the old package. The same package again changes
+    /// nothing; otherwise the frame in flight is finished and purged first, and the conflict
+    /// scan runs after.
     void setCommonPackage(rShaderPackage* package, uint32_t slot);
     /// The conflict scan over the loaded packages: a key of one package whose low word
     /// another package answers is a duplicate when both compiled shaders are equal
@@ -234,13 +264,36 @@ class sShader2 : public cSystem {
     /// False for byte code that is not a readable blob, or past `BINDING_NUM` words.
     bool reflectStage(const StageRecord& record, uint32_t stage, std::vector<uint32_t>& objects,
                       std::vector<uint32_t>& bindings, uint32_t* count, uint32_t* flags);
+    /// The layout part of a compiled shader: four input-layout ids (streams 0-3, 0 none) and
+    /// the layout word that starts the identity of the layout made for it.
+    struct LayoutRecord {
+        uint32_t mLayout[4] = {};
+        uint32_t mWord = 0;
+    };
     /// Builds the compiled shader of a key from its stage records (shaders shared through
-    /// the cache) and enters it in the shader list (kind 5, bit 31 the area flag). Null when
-    /// a stage cannot be reflected or the list is full.
+    /// the cache) and, when given, its layout record (the input layout shared through the
+    /// cache too), and enters it in the shader list (kind 5, bit 31 the area flag). Null
+    /// when a stage cannot be reflected or the list is full.
     const ShaderEntry* createShader(uint32_t keyLow, uint32_t keyHigh, const StageRecord& vertex,
-                                    const StageRecord& geometry, const StageRecord& pixel, bool area);
+                                    const StageRecord& geometry, const StageRecord& pixel, bool area,
+                                    const LayoutRecord* layout = nullptr);
+    /// A new device input layout from the vertex formats in the default slots of the four
+    /// layout ids (streams 0-3, 0 none): every element gets its stream as input slot and the
+    /// semantic of its running position over all streams ("POSITION", "NORMAL", "TANGENT",
+    /// "BINORMAL", "TEXCOORD" 0-11; 16 at most, more are refused and counted). Null for no
+    /// element, an id whose slot holds no input layout, or a failed creation (reported through
+    /// `sRender::checkResult`). The caller owns the result. Any thread; the cache is not
+    /// touched. The vertex record is the program the layout is made for (our device does not
+    /// match layouts against programs).
+    [[nodiscard]] ZrGpuInputLayout* createInputLayout(const uint32_t layout[4], const StageRecord& vertex) const;
+    /// The device input layout of a layout record through the cache: its identity is the
+    /// CRC-32 of the vertex program's identity started from the layout word (the ids are not
+    /// part of it), with the area flag; one is made and entered when absent. Under the lock.
+    [[nodiscard]] ZrGpuInputLayout* getInputLayout(const LayoutRecord& layout, const StageRecord& vertex, bool area);
     [[nodiscard]] uint32_t getDeviceCacheNum() const { return static_cast<uint32_t>(mDeviceCache.size()); }
     [[nodiscard]] uint32_t getDeviceCacheOverflowNum() const { return mDeviceCacheOverflowNum; }
+    /// Input elements left out because a layout's streams held more than 16.
+    [[nodiscard]] uint32_t getInputElementOverflowNum() const { return mInputElementOverflowNum.load(); }
     /// Releases a record's object by kind (a device object for kinds 1-4, a compiled shader
     /// for kind 5) and clears it, keeping bit 31 of the kind word.
     void releaseHolder(CacheRecord& record);
@@ -250,7 +303,8 @@ class sShader2 : public cSystem {
     /// "<mShaderCacheFolder>/sc/<platform>", and forgets the shader list. The folder must be
     /// an absolute path of a folder that is not the root, and no element of the tree's path
     /// may be a link; otherwise nothing is deleted (printed). Links inside the tree are
-    /// removed, never followed. False when nothing was deleted.
+    /// removed, never followed. Nothing at all while the rendering thread executes a frame.
+    /// False when nothing was deleted.
     bool clearShader();
     /// The resource system's cache folder that "ClearShader" empties ("" until set: then
     /// "ClearShader" deletes nothing).
@@ -271,7 +325,8 @@ class sShader2 : public cSystem {
     void setDynamicShaderLoading(bool on);
     [[nodiscard]] bool isDynamicShaderLoading() const { return mbDynamicShaderLoading; }
 
-    /// The settings, in this order: "mpShader", "mShaderNum", "mDynamicShaderLoading", the
+    /// The settings, in this order: "ClearShader", "mpShader", "mShaderNum", "mCacheNum",
+    /// "mDynamicShaderLoading", the
     /// "Debug" group (trace switches, "mUseReferenceShader", "mConflictSIDNum",
     /// "mDuplicatedShader") and the "ShaderPicker" page (picked keys, the dynamic picker
     /// and the colours).
@@ -377,10 +432,21 @@ private:
     std::vector<ReferenceFunction> mReference;
 
     rShaderPackage* mpPackage[PACKAGE_NUM] = {};
+    /// Slots whose package this system holds a reference of (loaded or installed here,
+    /// not put in by `setPackage`).
+    bool mbOwnPackage[PACKAGE_NUM] = {};
+    /// The database the start-up loaded (a reference held), or null.
+    rShader2* mpOwnDatabase = nullptr;
+    /// Empties slot `slot`, giving back the reference held for its package.
+    void releasePackage(uint32_t slot);
+    /// The dynamic-loading end of `getShader`: the compiled shader of the key from the shader
+    /// list, else from the cache file at `path` (under the lock). Null when neither has one.
+    const ShaderEntry* loadCachedShader(uint32_t low, uint32_t high, const std::string& path, bool area);
     std::vector<uint32_t> mConflict;
     uint32_t mConflictOverflowNum = 0;
     std::vector<CacheRecord> mDeviceCache; ///< under the system lock
     uint32_t mDeviceCacheOverflowNum = 0;
+    mutable std::atomic<uint32_t> mInputElementOverflowNum{0};
     /// Releases every record of the device-object cache and of the shader list.
     void releaseCompiled();
     std::vector<ListRecord> mShaderList;   ///< under the system lock

@@ -169,9 +169,9 @@ sKaldoMain::sKaldoMain() {
     mpCamera = create<sCamera>();
     if (!sDLC::getInstance()) (void)create<sDLC>();
     mpDip = create<sDip>();
-    // The shader system takes no package yet ("app_shader\AppShaderPackage", flag 1, once
-    // it loads packages).
-    mpShader = create<sShader2>();
+    // The game's shader database and the root package; missing ones are reported and the
+    // game goes on without shaders.
+    mpShader = create<sShader2>("app_shader\\AppShaderPackage", true);
     mpTool = create<sKaldoTool>();
     mpPad = create<sKaldoPad>();
     mpMouse = create<sMouse>();

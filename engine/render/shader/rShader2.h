@@ -89,6 +89,9 @@ class rShader2 : public cResource {
         /// cache file's version digest takes before it.
         uint32_t mVersionWord = 0;
         std::vector<uint16_t> mVersionList;
+        /// Input layouts: the elements' names and packed element words (one each).
+        std::vector<std::string> mElementName;
+        std::vector<uint32_t> mElementWord;
         /// States and input layouts: the draw object made from the description (owned).
         nDraw::Resource* mpState = nullptr;
     };
@@ -102,12 +105,14 @@ class rShader2 : public cResource {
 
     /// Reads a database file ("mfx"): every offset, count and text is checked against the
     /// file and the objects are unpacked into the structures above (the file's bytes are not
-    /// kept). False (message printed, the objects as before) for a bad file. The packed
-    /// descriptions of states and input layouts are checked but not made into draw objects
-    /// here.
+    /// kept). False (message printed, the objects as before) for a bad file. Input layouts
+    /// get their `nDraw::InputLayout` from their element words (the pair's first word is
+    /// the element's number in `mElementName`); the packed descriptions of the other states
+    /// are checked but not made into draw objects here.
     bool load(ZrStream* stream) override;
     /// The file bytes of the objects (the one writer of the layout; tests and the shader
-    /// tool use it). State and layout descriptions are written as zero words.
+    /// tool use it). Input layouts are written with their elements; the other state
+    /// descriptions as zero words.
     [[nodiscard]] std::vector<uint8_t> write() const;
     rShader2(const rShader2&) = delete;
     rShader2& operator=(const rShader2&) = delete;

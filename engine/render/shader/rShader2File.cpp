@@ -4,6 +4,7 @@
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrStream.h"
 #include "engine/render/resource/nDrawResource.h"
+#include "engine/render/shader/nDrawInputLayout.h"
 #include "engine/render/shader/nShaderFile.h"
 #include "engine/render/shader/rShader2.h"
 
@@ -181,7 +182,10 @@ bool rShader2::load(ZrStream* stream) {
         case KIND_INPUT_LAYOUT: {
             const uint32_t elements = word(6) & 0xFFFF;
             if (!f.has(uint64_t(at) + 32, uint64_t(elements) * 8)) return bad("layout elements lie past the file");
-            for (uint32_t e = 0; e < elements && !f.mpBad; ++e) (void)f.text(f.u32(uint64_t(at) + 32 + 8ull * e));
+            for (uint32_t e = 0; e < elements && !f.mpBad; ++e) {
+                o.mElementName.push_back(f.text(f.u32(uint64_t(at) + 32 + 8ull * e)));
+                o.mElementWord.push_back(f.u32(uint64_t(at) + 36 + 8ull * e));
+            }
             break;
         }
         case KIND_SAMPLER:
@@ -210,6 +214,16 @@ bool rShader2::load(ZrStream* stream) {
     }
     mObject = std::move(objects);
     mVersion = version;
+    // Each input layout's vertex format; the pair's first word is the element's number.
+    for (Object& o : mObject) {
+        if (o.mKind != KIND_INPUT_LAYOUT) continue;
+        std::vector<uint32_t> pairs;
+        for (size_t e = 0; e < o.mElementWord.size(); ++e) {
+            pairs.push_back(static_cast<uint32_t>(e));
+            pairs.push_back(o.mElementWord[e]);
+        }
+        o.mpState = new nDraw::InputLayout(pairs.data(), static_cast<uint32_t>(o.mElementWord.size()));
+    }
     return true;
 }
 
@@ -263,6 +277,8 @@ std::vector<uint8_t> rShader2::write() const {
         if (o.mKind == KIND_CONSTANT_BUFFER) words = 10;
         if (o.mKind == KIND_FUNCTION) words = 21;
         if (o.mKind == KIND_TECHNIQUE) words = 7 + 10 * o.mPass.size();
+        if (o.mKind == KIND_INPUT_LAYOUT) words = 8 + 2 * o.mElementWord.size();
+        if (o.mKind == KIND_STRUCT) words = 8; // word 7: the member records (none written)
         const size_t at = append(words * 4);
         put32(20 + 4 * i, static_cast<uint32_t>(at));
         put32(at, textAt(o.mName));
@@ -303,6 +319,14 @@ std::vector<uint8_t> rShader2::write() const {
                 for (uint32_t s = 0; s < STAGE_NUM; ++s) put32(r + 4 * s, o.mPass[p].mProgram[s]);
                 put32(r + 24, o.mPass[p].mStateWord);
                 put32(r + 32, textAt(o.mPass[p].mName));
+            }
+            break;
+        }
+        case KIND_INPUT_LAYOUT: {
+            put32(at + 24, static_cast<uint32_t>(o.mElementWord.size() & 0xFFFF));
+            for (size_t e = 0; e < o.mElementWord.size(); ++e) {
+                put32(at + 32 + 8 * e, textAt(e < o.mElementName.size() ? o.mElementName[e] : std::string()));
+                put32(at + 36 + 8 * e, o.mElementWord[e]);
             }
             break;
         }

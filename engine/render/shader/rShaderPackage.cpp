@@ -38,10 +38,14 @@ void rShaderPackage::releaseDevice() {
     // Only on the device they were made on while it is still the current one; a device
     // already gone took its objects with it.
     if (mpDevice && mpDevice == sRender::getDevice()) {
+        for (ZrGpuInputLayout* l : mInputLayout) {
+            if (l) mpDevice->release(l);
+        }
         for (ZrGpuShader* s : mShader) {
             if (s) mpDevice->release(s);
         }
     }
+    mInputLayout.clear();
     mShader.clear();
     mpDevice = nullptr;
 }
@@ -207,6 +211,11 @@ bool rShaderPackage::load(ZrStream* stream) {
         for (uint32_t n = buckets[b]; n != 0; n = nodes[n].mNext) {
             if (++steps >= nodeNum) return bad("a bucket chain loops");
         }
+        // A key in another key's bucket could never be found (nor could chains that join,
+        // since one of them then holds such a node).
+        for (uint32_t n = buckets[b]; n != 0; n = nodes[n].mNext) {
+            if ((nodes[n].mKeyLow & (BUCKET_NUM - 1)) != b) return bad("a node lies in another key's bucket");
+        }
     }
 
     // The stage records: byte code inside the body.
@@ -260,8 +269,21 @@ bool rShaderPackage::load(ZrStream* stream) {
         }
     }
 
-    // 8. The device shaders; a failed creation leaves a null shader.
+    // The device input layouts: record i against vertex program i, from the formats the
+    // database in use has for the remapped ids (a stream without one is left out).
     mpDevice = sRender::getDevice();
+    mInputLayout.assign(h.mInputLayoutNum, nullptr);
+    if (shaders) {
+        for (uint32_t i = 0; i < h.mInputLayoutNum; ++i) {
+            sShader2::StageRecord vertex;
+            vertex.mSizeWord = stages[0][i].mSize << 10;
+            vertex.mHash = stages[0][i].mHash;
+            vertex.mpCode = stages[0][i].mSize ? body.data() + stages[0][i].mOffset : nullptr;
+            mInputLayout[i] = shaders->createInputLayout(mLayoutIds[i].data(), vertex);
+        }
+    }
+
+    // 8. The device shaders; a failed creation leaves a null shader.
     const ZrGpuStage kinds[3] = {ZrGpuStage::VERTEX, ZrGpuStage::PIXEL, ZrGpuStage::GEOMETRY};
     size_t first[3] = {};
     for (uint32_t s = 0; s < 3; ++s) {
@@ -284,6 +306,7 @@ bool rShaderPackage::load(ZrStream* stream) {
         e.mpShader[0] = mShader[first[0] + f.mWord[5]];
         e.mpShader[1] = mShader[first[1] + f.mWord[6]];
         e.mpShader[2] = h.mGeometryShaderNum && f.mWord[7] != NO_GEOMETRY ? mShader[first[2] + f.mWord[7]] : nullptr;
+        e.mpInputLayout = mInputLayout[f.mWord[8]];
         e.mpObjectList = f.mWord[10] ? mObjectWords.data() + f.mWord[9] : nullptr;
         e.mObjectNum = f.mWord[10];
         // The object list starts with the constant buffers whose data the draw uploads.

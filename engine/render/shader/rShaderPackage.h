@@ -104,7 +104,7 @@ class rShaderPackage : public cResource {
 
     /// Reads a package file. False (message printed, nothing kept) for a file whose
     /// sizes, offsets, counts or numbers do not fit, or whose shader version is not the
-    /// bound database's. Creates the device shaders on the current device.
+    /// bound database's. Creates the device shaders and input layouts on the current device.
     bool load(ZrStream* stream) override;
     /// Releases the device shaders and empties the table.
     void clear() override;
@@ -130,6 +130,8 @@ class rShaderPackage : public cResource {
     }
     /// The first node of bucket `b` (below `BUCKET_NUM`), 0 for an empty one.
     [[nodiscard]] uint32_t getBucketHead(uint32_t b) const { return mBucket[b & (BUCKET_NUM - 1)]; }
+    /// The device input layout of layout record `i` (null: none made, or past the records).
+    [[nodiscard]] ZrGpuInputLayout* getInputLayout(uint32_t i) const { return i < mInputLayout.size() ? mInputLayout[i] : nullptr; }
     /// The four layout ids of layout record `i` as remapped for the bound database (0: a
     /// stream left out), or null past the records.
     [[nodiscard]] const uint32_t* getLayoutIds(uint32_t i) const {
@@ -152,5 +154,6 @@ private:
     std::vector<uint32_t> mObjectWords;
     std::vector<std::array<uint32_t, 4>> mLayoutIds;
     std::vector<ZrGpuShader*> mShader; ///< created vertex, pixel and geometry shaders (may hold nulls)
+    std::vector<ZrGpuInputLayout*> mInputLayout; ///< one per layout record (may hold nulls)
     ZrGpuDevice* mpDevice = nullptr;
 };

@@ -6,7 +6,9 @@
 #include "engine/core/ZrLog.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader2.h"
+#include "engine/core/ZrCrc32.h"
 #include "engine/render/shader/ShaderEntry.h"
+#include "engine/render/shader/nDrawInputLayout.h"
 #include "engine/render/shader/rShader2.h"
 #include "platform/gpu/ZrGpuShaderBlob.h"
 
@@ -96,13 +98,84 @@ bool sShader2::reflectStage(const StageRecord& record, uint32_t stage, std::vect
     return true;
 }
 
+ZrGpuInputLayout* sShader2::createInputLayout(const uint32_t layout[4], const StageRecord& vertex) const {
+    (void)vertex; // our device takes a layout without the program it feeds
+    static constexpr const char* kSemantic[4] = {"POSITION", "NORMAL", "TANGENT", "BINORMAL"};
+    ZrGpuInputElement elements[nDraw::InputLayout::MAX_ELEMENT];
+    uint32_t count = 0;
+    for (uint32_t stream = 0; stream < 4; ++stream) {
+        const uint32_t index = layout[stream] & 0xFFF;
+        if (layout[stream] == 0) continue;
+        // Only an input-layout object's slot holds a vertex format; an id from a file may
+        // name any object.
+        const rShader2::Object* o = mpDatabase && index < mObjectNum ? mpDatabase->getObject(index) : nullptr;
+        if (!o || o->mKind != rShader2::KIND_INPUT_LAYOUT || index >= mParamDefault.size() ||
+            !mParamDefault[index].mValue)
+            continue;
+        const auto* format = reinterpret_cast<const nDraw::InputLayout*>(mParamDefault[index].mValue);
+        for (uint32_t e = 0; e < format->getElementNum(); ++e) {
+            if (count >= nDraw::InputLayout::MAX_ELEMENT) {
+                if (mInputElementOverflowNum.fetch_add(1) == 0)
+                    ZrLog::print("sShader2 : an input layout has more than %u elements; the rest are left out.\n",
+                                 nDraw::InputLayout::MAX_ELEMENT);
+                break;
+            }
+            const nDraw::InputLayout::Element& from = format->getElements()[e];
+            ZrGpuInputElement& to = elements[count];
+            // The semantic follows the running position over all streams.
+            to.mpSemantic = count < 4 ? kSemantic[count] : "TEXCOORD";
+            to.mSemanticIndex = count < 4 ? 0 : count - 4;
+            to.mFormat = from.mFormat;
+            to.mSlot = stream;
+            to.mOffset = from.mOffset;
+            ++count;
+        }
+    }
+    ZrGpuDevice* device = sRender::getDevice();
+    if (count == 0 || !device) return nullptr;
+    ZrGpuInputLayout* made = nullptr;
+    sRender::checkResult(device->createInputLayout(elements, count, &made),
+                         "IRender->getDevice()->CreateInputLayout(e,element_num,pshader->pcode,pshader->codesize,&pia)");
+    return made;
+}
+
+ZrGpuInputLayout* sShader2::getInputLayout(const LayoutRecord& layout, const StageRecord& vertex, bool area) {
+    // Identity: the CRC of the vertex program's identity (bytes most significant first),
+    // started from the layout word.
+    const uint8_t bytes[4] = {uint8_t(vertex.mHash >> 24), uint8_t(vertex.mHash >> 16), uint8_t(vertex.mHash >> 8),
+                              uint8_t(vertex.mHash)};
+    const uint32_t identity = calcCrc32Buffer(bytes, 4, layout.mWord);
+    const uint32_t kindWord = CACHE_INPUT_LAYOUT | (area ? LIST_AREA : 0);
+    lock();
+    for (const CacheRecord& r : mDeviceCache) {
+        if (r.mKind == kindWord && r.mHash == identity) {
+            unlock();
+            return static_cast<ZrGpuInputLayout*>(r.mpObject);
+        }
+    }
+    if (mDeviceCache.size() >= DEVICE_CACHE_NUM) {
+        if (mDeviceCacheOverflowNum++ == 0)
+            ZrLog::print("sShader2 : device-object cache full (%u records); further shaders are not made.\n",
+                         DEVICE_CACHE_NUM);
+        unlock();
+        return nullptr;
+    }
+    ZrGpuInputLayout* made = createInputLayout(layout.mLayout, vertex);
+    // A failed creation stays null in its record, so that it is not tried again.
+    mDeviceCache.push_back({made, kindWord, identity});
+    unlock();
+    return made;
+}
+
 const ShaderEntry* sShader2::createShader(uint32_t keyLow, uint32_t keyHigh, const StageRecord& vertex,
-                                          const StageRecord& geometry, const StageRecord& pixel, bool area) {
+                                          const StageRecord& geometry, const StageRecord& pixel, bool area,
+                                          const LayoutRecord* layout) {
     lock();
     auto* s = new ShaderCompiled();
     s->mpShader[0] = getStageShader(CACHE_VERTEX, vertex, area);
     s->mpShader[1] = getStageShader(CACHE_PIXEL, pixel, area);
     s->mpShader[2] = getStageShader(CACHE_GEOMETRY, geometry, area);
+    if (layout) s->mpInputLayout = getInputLayout(*layout, vertex, area);
     std::vector<uint32_t> objects, bindings;
     const StageRecord* stages[3] = {&vertex, &pixel, &geometry};
     bool ok = true;

@@ -2,8 +2,11 @@
 
 #include "engine/app/sArea.h"
 #include "engine/app/sUnit.h"
+#include "engine/io/ZrFile.h"
 #include "engine/io/cResource.h"
 #include "engine/io/rArchive.h"
+#include "engine/render/sShader2.h"
+#include "engine/render/shader/rShaderPackage.h"
 #include "engine/sound/rSoundEQ.h"
 #include "engine/sound/rSoundRequest.h"
 #include "engine/sound/rSoundReverb.h"
@@ -14,6 +17,8 @@
 #include "game/main/services/sKaldoSound.h"
 #include "game/screen/getLanguage.h"
 
+#include <cstdio>
+
 ZR_DTI_DEFINE(aKaldo, cArea, 0)
 
 namespace {
@@ -21,6 +26,7 @@ namespace {
 constexpr uint32_t kKaldoBackground = 2; // request flags: load on the loader thread
 constexpr uint32_t kKaldoAtOnce = 1;     // request flags: load on the calling thread
 constexpr uint32_t kKaldoNowLoadingLine = 26;
+constexpr uint32_t kKaldoShaderArcNum = 4;
 
 /// Loads at once through the game's resource system; null without one.
 cResource* kaldoLoadNow(const ZrDTI* dti, const char* path) {
@@ -31,6 +37,15 @@ cResource* kaldoLoadNow(const ZrDTI* dti, const char* path) {
 void kaldoRelease(cResource*& r) {
     if (r) r->release();
     r = nullptr;
+}
+
+/// True when the file of (class, path) exists; false without a resource system.
+bool kaldoFileExists(const ZrDTI* dti, const char* path) {
+    sKaldoResource* resources = sKaldoResource::getInstance();
+    if (!resources) return false;
+    char file[261] = "";
+    resources->getTypeFilePath(file, dti, path);
+    return file[0] && ZrFile::exists(file);
 }
 
 } // namespace
@@ -57,14 +72,39 @@ bool aKaldo::load() {
         mLoadStep = 1;
         return false;
     case 1:
-        // The common shader archives: none of the renderer's common packages can be
-        // handed over yet, so the rows go straight on.
+        // The common shader archives that exist; a missing one leaves its slot empty.
+        for (uint32_t n = 0; n < kKaldoShaderArcNum; ++n) {
+            std::snprintf(mShaderArcPath[n], sizeof(mShaderArcPath[n]), "sa\\DX10\\common%u", n);
+            if (kaldoFileExists(&rArchive::DTI, mShaderArcPath[n]))
+                mShaderArc[n].request(&rArchive::DTI, mShaderArcPath[n], kKaldoBackground);
+        }
         mShaderIndex = 0;
         mLoadStep = 2;
         return false;
-    case 2:
-        mLoadStep = 3;
+    case 2: {
+        // One common package a call, in slot order; the first empty slot ends the row.
+        const uint32_t n = mShaderIndex;
+        if (n >= kKaldoShaderArcNum || !mShaderArc[n].isRequested()) {
+            mLoadStep = 3;
+            return false;
+        }
+        if (!mShaderArc[n].isReady(name)) return false;
+        // An archive that failed to load counts as missing: its package is not looked for.
+        if (!mShaderArc[n].get()) {
+            mLoadStep = 3;
+            return false;
+        }
+        char path[32];
+        std::snprintf(path, sizeof(path), "sc\\DX10\\common%u", n);
+        cResource* package = kaldoLoadNow(&rShaderPackage::DTI, path);
+        if (package && (package->getState() & cResource::STATE_LOADED)) {
+            if (sShader2* shaders = sShader2::getInstance()) shaders->setCommonPackage(static_cast<rShaderPackage*>(package), n);
+        }
+        kaldoRelease(package);
+        mShaderArc[n].release();
+        mShaderIndex = static_cast<uint8_t>(n + 1);
         return false;
+    }
     case 3:
         if (!mLoadingArc.isReady(name)) return false;
         mIdStream.request(&rSoundStreamRequest::DTI, "sound\\bgm\\id\\id_pc", kKaldoBackground);

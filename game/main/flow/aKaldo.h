@@ -1,8 +1,8 @@
 #pragma once
 // The root of the live areas: it stays at position 0 for as long as the game
 // runs. Its load brings in what every later area needs (the common archive,
-// the loading screen of the language, the identifier and front stream
-// requests), its start hands the system sound set-up to the game sound system
+// the loading screen of the language, the common shader packages, the
+// identifier and front stream requests), its start hands the system sound set-up to the game sound system
 // and asks for the start area `aInit` when nothing else is live yet.
 //
 //   if (auto* root = static_cast<aKaldo*>(sArea::getInstance()->mpArea[0]))
@@ -24,8 +24,10 @@ class aKaldo : public cArea {
     /// Releases every held resource.
     ~aKaldo() override;
 
-    /// One load row a call: the common archive, the loading screen, the two stream
-    /// requests; true once, after the last; then the now-loading screen is killed.
+    /// One load row a call: the common archive, the loading screen, the common shader
+    /// archives with their packages (handed to the shader system as common packages 0 to 3,
+    /// stopping at the first slot without an archive), the two stream requests; true once,
+    /// after the last; then the now-loading screen is killed.
     bool load() override;
     /// The frame-rate requests, the system sound set-up, and `aInit` when alone.
     void start() override;
@@ -40,6 +42,10 @@ class aKaldo : public cArea {
     uint8_t mShaderIndex = 0; ///< the common shader package under way
     cFlowRef mCommonArc;      ///< "rom\system\kaldo_cmn"
     cFlowRef mLoadingArc;     ///< the now-loading screen of the language
+    /// The common shader archives "sa\DX10\common0" to 3; a slot whose file does not exist
+    /// is never requested. Each is given back once its package is with the shader system.
+    cFlowRef mShaderArc[4];
+    char mShaderArcPath[4][32] = {}; ///< their paths (the requests keep pointers to them)
     bool mbSoundSetUp = false; ///< set by the start step; system sounds play from then on
     cResource* mpSystemSeBank = nullptr;
     cResource* mpReverb = nullptr;

@@ -198,6 +198,11 @@ TEST_F(rShaderPackageTest, BadFilesFailWithTheirMessage) {
          "node number"},
         {"a chain that loops", [&](std::vector<uint8_t>& b) { nShaderFile::put32(b, core(nodes + 48 + 8), 1); },
          "loops"},
+        {"a node in another key's bucket (found by fuzzing)",
+         [&](std::vector<uint8_t>& b) {
+             nShaderFile::put32(b, core(nodes + 16), nShaderFile::get32(b.data() + core(nodes + 16)) + 1);
+         },
+         "another key's bucket"},
         {"entry number past the entries",
          [&](std::vector<uint8_t>& b) { nShaderFile::put32(b, core(nodes + 16 + 12), 3); }, "entry number"},
         {"binding words past their table",

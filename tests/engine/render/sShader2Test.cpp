@@ -412,8 +412,10 @@ TEST_F(sShader2Test, TheSettingsListAndTheDynamicPicker) {
     constexpr uint16_t kInfo = P::ATTR_READONLY | P::ATTR_NOSTORE, kHeader = P::ATTR_NOSTORE | P::ATTR_HEADER;
     const uint16_t resource = P::findTypeCode("resource") ? P::findTypeCode("resource") : uint16_t(P::TYPE_CLASSREF);
     const ZrPropertyRow rows[] = {
+        {"ClearShader", P::TYPE_EVENT, P::ATTR_NOSTORE | P::ATTR_EVENT},
         {"mpShader", resource, kInfo},
         {"mShaderNum", P::TYPE_U32, kInfo | P::ATTR_ACCESSOR},
+        {"mCacheNum", P::TYPE_U32, kInfo | P::ATTR_ACCESSOR},
         {"mDynamicShaderLoading", P::TYPE_BOOL, P::ATTR_ACCESSOR},
         {"Debug", P::TYPE_GROUP, kHeader},
         {"mTraceHLSLCode", P::TYPE_BOOL, 0},

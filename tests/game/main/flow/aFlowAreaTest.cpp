@@ -12,6 +12,8 @@
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/io/sResource.h"
 #include "engine/io/ZrRegistry.h"
+#include "engine/render/sShader2.h"
+#include "engine/render/shader/rShaderPackage.h"
 #include "game/data/rStreamScheduler.h"
 #include "game/main/aMissionSelect.h"
 #include "engine/app/sCamera.h"
@@ -43,7 +45,6 @@
 
 #include <algorithm>
 #include <chrono>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -241,6 +242,87 @@ TEST_F(aFlowAreaTest, TheRootAsksForTheStartAreaOnlyWhenAlone) {
     root->start();
     mpAreas->mpArea[1] = below;
     EXPECT_EQ(mpAreas->getRequest(), &aInit::DTI);
+}
+
+TEST_F(aFlowAreaTest, TheRootInstallsCommonShaderPackagesUpToTheFirstMissingArchive) {
+    const std::string start = ZrFile::getCurrentDirectory();
+    ASSERT_TRUE(ZrFile::setCurrentDirectory(ZrFile::fromHostPath(mDir.string().c_str()).c_str()));
+    // Archives 0 and 2 with their packages (empty ones, of the shader version of a system
+    // without database).
+    for (const char* n : {"0", "2"}) {
+        zrWriteTestFile(mDir, std::string("nativeDX10\\sa\\DX10\\common") + n + ".arc", {'A', 'R', 'C', 0, 7, 0, 0, 0});
+        zrWriteTestFile(mDir, std::string("resource\\sc\\DX10\\common") + n + ".spkg",
+                        rShaderPackage::write(rShaderPackage::Image()));
+    }
+    mMain.reset();
+    mMain.reset(new sKaldoMain()); // its resource system reads below the test's folder
+    sShader2* shaders = sShader2::getInstance();
+    ASSERT_NE(shaders, nullptr);
+    {
+        aKaldo root;
+        root.mLoadStep = 1;
+        EXPECT_FALSE(root.load());
+        EXPECT_TRUE(root.mShaderArc[0].isRequested());
+        EXPECT_FALSE(root.mShaderArc[1].isRequested()) << "no file, no request";
+        EXPECT_TRUE(root.mShaderArc[2].isRequested());
+        // The archives load on the loader thread: one step a millisecond, 10 s at most.
+        for (int i = 0; i < 10000 && root.mLoadStep == 2; ++i) {
+            EXPECT_FALSE(root.load());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(root.mLoadStep, 3);
+        EXPECT_EQ(root.mShaderIndex, 1) << "stopped at the missing slot 1";
+        EXPECT_FALSE(root.mShaderArc[0].isRequested()) << "given back once its package was handed over";
+        rShaderPackage* common0 = shaders->getPackage(sShader2::PACKAGE_COMMON + 0);
+        ASSERT_NE(common0, nullptr);
+        EXPECT_STREQ(common0->mPath, "sc\\DX10\\common0");
+        EXPECT_EQ(shaders->getPackage(sShader2::PACKAGE_COMMON + 1), nullptr);
+        EXPECT_EQ(shaders->getPackage(sShader2::PACKAGE_COMMON + 2), nullptr) << "package 2 is not loaded";
+    }
+    // The shader system holds the package after the root let go of it.
+    EXPECT_NE(shaders->getPackage(sShader2::PACKAGE_COMMON + 0), nullptr);
+
+    // Each frame the shader system follows the newest live area once it has started.
+    cArea* newest = nullptr;
+    for (int i = 0; i < 600; ++i) {
+        runUntil(*mMain, {}, 1, nullptr);
+        newest = nullptr;
+        for (uint32_t l = 0; l < sArea::LEVEL_MAX && mpAreas != nullptr && mMain->mpArea->mpArea[l]; ++l)
+            newest = mMain->mpArea->mpArea[l];
+        if (newest && newest->mInit) break;
+    }
+    ASSERT_NE(newest, nullptr);
+    ASSERT_TRUE(newest->mInit);
+    runUntil(*mMain, {}, 1, nullptr);
+    EXPECT_EQ(shaders->mAreaName, mMain->mpArea->mpArea[1] ? mMain->mpArea->mpArea[1]->getShaderArchiveName() : "");
+    mMain.reset();
+    ASSERT_TRUE(ZrFile::setCurrentDirectory(start.c_str()));
+}
+
+TEST_F(aFlowAreaTest, ACommonShaderArchiveThatFailsToLoadEndsTheRowWithoutItsPackage) {
+    const std::string start = ZrFile::getCurrentDirectory();
+    ASSERT_TRUE(ZrFile::setCurrentDirectory(ZrFile::fromHostPath(mDir.string().c_str()).c_str()));
+    // Archive 0 is not an archive; its package would load.
+    zrWriteTestFile(mDir, "nativeDX10\\sa\\DX10\\common0.arc", {'N', 'O', 'P', 'E', 7, 0, 0, 0});
+    zrWriteTestFile(mDir, "resource\\sc\\DX10\\common0.spkg", rShaderPackage::write(rShaderPackage::Image()));
+    mMain.reset();
+    mMain.reset(new sKaldoMain());
+    {
+        aKaldo root;
+        root.mLoadStep = 1;
+        EXPECT_FALSE(root.load());
+        ZrLogCapture log;
+        // The archives load on the loader thread: one step a millisecond, 10 s at most.
+        for (int i = 0; i < 10000 && root.mLoadStep == 2; ++i) {
+            EXPECT_FALSE(root.load());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(root.mLoadStep, 3) << "not held in the row for ever";
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "can't load sa\\DX10\\common0"));
+        EXPECT_EQ(sShader2::getInstance()->getPackage(sShader2::PACKAGE_COMMON + 0), nullptr);
+    }
+    mMain.reset();
+    ASSERT_TRUE(ZrFile::setCurrentDirectory(start.c_str()));
 }
 
 TEST_F(aFlowAreaTest, TheStartAreaSeedsTheGeneratorWithTheSecondsOfTheLocalTime) {
