@@ -43,7 +43,8 @@ void sRender::enumerateDisplayModes() {
     mModeNum = 0;
     mLostModeNum = 0;
     std::vector<ZrGpuModeDesc> described;
-    // Display 0's output lists the modes; without one the three defaults stand in.
+    // Display 0's output lists the modes; without one, or when it lists none (a headless
+    // device), the three defaults stand in, so that the window's size has a name.
     if (mDisplayNum > 0 && mDisplay[0].mbOutput) {
         uint32_t count = 0;
         const uint32_t code = mpDevice->getDisplayModeList(0, ZrGpuFormat::R8G8B8A8_UNORM, 0, &count, nullptr);
@@ -64,7 +65,8 @@ void sRender::enumerateDisplayModes() {
                                  ? std::min<size_t>(count, described.size())
                                  : 0);
         }
-    } else {
+    }
+    if (described.empty()) {
         static constexpr uint32_t kDefaults[3][2] = {{800, 600}, {1024, 768}, {1280, 720}};
         for (const auto& d : kDefaults) {
             ZrGpuModeDesc m;
@@ -214,6 +216,26 @@ int32_t sRender::getResolution() const {
     std::snprintf(name, sizeof(name), "%dx%d", mBackBufferSize.mWidth, mBackBufferSize.mHeight);
     for (uint32_t k = 0; mResolutionList[k].mpName; ++k) {
         if (std::strcmp(mResolutionList[k].mpName, name) == 0) return mResolutionList[k].mValue;
+    }
+    // A size no mode has (a window dragged to another size) answers the nearest listed
+    // one: a value without a name would be written to the settings file as "Unknown",
+    // which reads back as no size at all.
+    const DisplayMode* nearest = nullptr;
+    uint64_t best = 0;
+    for (uint32_t i = 0; i < mModeNum; ++i) {
+        // Only sizes the list names (it leaves out the largest).
+        if (mModes[i].mWidth >= 5120 || mModes[i].mHeight >= 2980) continue;
+        const int64_t dw = int64_t(mModes[i].mWidth) - mBackBufferSize.mWidth;
+        const int64_t dh = int64_t(mModes[i].mHeight) - mBackBufferSize.mHeight;
+        const uint64_t d = uint64_t(dw * dw + dh * dh);
+        if (!nearest || d < best) {
+            nearest = &mModes[i];
+            best = d;
+        }
+    }
+    if (!nearest) return -1;
+    for (uint32_t k = 0; mResolutionList[k].mpName; ++k) {
+        if (std::strcmp(mResolutionList[k].mpName, nearest->mName) == 0) return mResolutionList[k].mValue;
     }
     return -1;
 }

@@ -94,12 +94,16 @@ TEST_F(sRenderDisplayTest, NameListsAreUniqueSortedAndTheRateIsCorrected) {
     EXPECT_EQ(mRender->getRefreshRateIndex(), 2);
 }
 
-TEST_F(sRenderDisplayTest, WithoutAnOutputThreeDefaultModesStandIn) {
-    mDevice.setOutputNum(0);
-    start();
-    EXPECT_EQ(namesOf(mRender->getResolutionList()), (std::vector<std::string>{"800x600", "1024x768", "1280x720"}));
-    EXPECT_EQ(namesOf(mRender->getRefreshRateList()), std::vector<std::string>{"60.00Hz"});
-    EXPECT_EQ(mRender->mRefreshRate, 60.0f);
+TEST_F(sRenderDisplayTest, WithoutAnOutputOrItsModesThreeDefaultModesStandIn) {
+    for (const uint32_t outputs : {0u, 1u}) {
+        mDevice.setOutputNum(outputs); // one output listing no modes: a headless device
+        start();
+        EXPECT_EQ(namesOf(mRender->getResolutionList()), (std::vector<std::string>{"800x600", "1024x768", "1280x720"}));
+        EXPECT_EQ(namesOf(mRender->getRefreshRateList()), std::vector<std::string>{"60.00Hz"});
+        EXPECT_EQ(mRender->mRefreshRate, 60.0f);
+        EXPECT_EQ(mRender->getResolution(), 2);
+        mRender.reset();
+    }
 }
 
 TEST_F(sRenderDisplayTest, ModesPastTheTableAreRefusedAndCounted) {
@@ -131,8 +135,9 @@ TEST_F(sRenderDisplayTest, FindingAModePrefersTheRateThenTheNearestSize) {
     mRender->mRefreshRate = 60.0f;
     EXPECT_EQ(mRender->findDisplayMode(1900, 1000), &mRender->getMode(2));
     EXPECT_EQ(mRender->findDisplayMode(1030, 760), &mRender->getMode(3)) << "on a tie the earlier record";
-    mDevice.setDisplayModes(0, {});
+    mDevice.setDisplayModes(0, {modeOf(3840, 1080)});
     mRender->enumerateDisplayModes();
+    ASSERT_EQ(mRender->getModeNum(), 0u);
     EXPECT_EQ(mRender->findDisplayMode(1280, 720), nullptr);
 }
 
@@ -188,7 +193,8 @@ TEST_F(sRenderDisplayTest, FullScreenIsEnteredAndLeftBetweenFrames) {
 }
 
 TEST_F(sRenderDisplayTest, FullScreenWithoutModesOrPermissionStaysWindowed) {
-    // No modes at all: the change pass leaves full screen.
+    // No mode passes the filter: the change pass leaves full screen.
+    mDevice.setDisplayModes(0, {modeOf(1366, 768)});
     start();
     mRender->setFullScreen(true);
     mRender->applyDisplayChanges();

@@ -159,6 +159,19 @@ TEST_F(sRenderSettingsTest, SettingsItemsAreRegisteredWithTheApplicationAndLeave
     EXPECT_FALSE(mRender->isFullScreen());
     EXPECT_FALSE(mRender->isDisplayChangePending());
 
+    // A size no mode has is written as the nearest listed one, never as a name that
+    // would not read back.
+    const std::string path = ::testing::TempDir() + "render_items_config.ini";
+    std::remove(path.c_str());
+    gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, path.c_str(), 0);
+    mRender->mbFullScreenAllowed = true;
+    mRender->setScreenMode(false, {1300, 700}, false);
+    app.saveSettings();
+    EXPECT_STREQ(gZrRegistry.getString("DISPLAY", "Resolution", "").getText(), "1280x720");
+    EXPECT_STREQ(gZrRegistry.getString("DISPLAY", "FullScreen", "").getText(), "OFF");
+    gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, "config.ini", 0);
+    std::remove(path.c_str());
+
     mRender.reset();
     EXPECT_EQ(app.getItemNum(), before) << "no item may reach a renderer that is gone";
 }
