@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +175,36 @@ TEST_F(nDrawExternalRegionTest, ARegionPresentsSurvivesResetsAndStaysOpen) {
 
     region->release();
     app.serveWindowRequests(); // the window's end, asked without waiting
+}
+
+TEST_F(nDrawExternalRegionTest, DestructionWaitsForARunningPresent) {
+    if (!mbVideo) GTEST_SKIP() << "no video driver: " << ZrPlatformWindow::getLastError();
+    sApp app;
+    const int32_t rect[4] = {0, 0, 8, 8};
+    auto* region = new nDraw::ExternalRegion(rect, false);
+    ASSERT_NE(region->getSwapChain(), nullptr);
+    // The primary thread's repaint is held inside the region's present.
+    std::atomic<bool> inside{false}, letGo{false}, destroyed{false};
+    mDevice.setHook([&](const char* name) {
+        if (std::string(name) != "present" || inside.load()) return;
+        inside = true;
+        while (!letGo.load()) std::this_thread::yield();
+    });
+    std::thread painter([&] { region->present(); });
+    while (!inside.load()) std::this_thread::yield();
+    std::thread game([&] {
+        region->release();
+        destroyed = true;
+    });
+    // The destructor has begun (no new present starts) but waits for the running one.
+    while (!region->mbClosing.load()) std::this_thread::yield();
+    EXPECT_FALSE(destroyed.load());
+    letGo = true;
+    painter.join();
+    game.join();
+    EXPECT_TRUE(destroyed.load());
+    mDevice.setHook(nullptr);
+    app.serveWindowRequests();
 }
 
 TEST_F(nDrawExternalRegionTest, InFullScreenARegionHasNoSwapChain) {
