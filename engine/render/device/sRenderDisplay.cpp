@@ -306,8 +306,11 @@ void sRender::applyDisplayChanges() {
 
     releaseTargets();
 
-    // The windows' places, kept for the return from full screen.
-    if (((change & CHANGE_FULLSCREEN) && mbFullScreen) || ((change & CHANGE_RESIZE) && !mbFullScreen)) {
+    // The windows' places, kept for the return from full screen: taken when full screen is
+    // entered and on a resize in a window, but not on the way out of full screen, where
+    // the windows still cover the screen and the place kept on entering is the one wanted.
+    const bool leaving = (change & CHANGE_FULLSCREEN) && !mbFullScreen;
+    if (((change & CHANGE_FULLSCREEN) && mbFullScreen) || ((change & CHANGE_RESIZE) && !mbFullScreen && !leaving)) {
         for (uint32_t i = 0; i < mDisplayNum; ++i) {
             Display& d = mDisplay[i];
             if (!d.mpWindow) continue;

@@ -1,12 +1,20 @@
 // Display modes, the screen-size rule, display changes and gamma of the renderer,
 // over a recording device whose output lists scripted modes.
 
+#include "engine/app/sApp.h"
+#include "engine/app/sMain.h"
+#include "engine/core/ZrPerformance.h"
+#include "engine/io/ZrRegistry.h"
 #include "engine/render/sRender.h"
 #include "platform/gpu/ZrGpuRecordingDevice.h"
+#include "platform/window/ZrPlatformWindow.h"
+#include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -331,6 +339,103 @@ TEST_F(sRenderDisplayTest, GammaIsProgrammedAtTheNextFrameInFullScreenOnly) {
     mRender->kickFrame();
     mRender->waitFrame();
     EXPECT_EQ(mRender->mGammaSetNum, 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A main system that holds the game thread in its constructor until the test lets it go, so
+// that only the test's thread drives the renderer; its first frame asks to quit.
+std::atomic<bool> gDisplayTestMainGo{false};
+
+class cDisplayTestMain : public sMain {
+    ZR_DTI_DECLARE(cDisplayTestMain)
+    cDisplayTestMain() {
+        while (!gDisplayTestMainGo.load()) ZrPerformance::sleep(1);
+    }
+    void move() override {
+        sMain::move();
+        requestQuit();
+    }
+};
+
+} // namespace
+
+ZR_DTI_DEFINE(cDisplayTestMain, sMain, 0)
+
+namespace {
+
+class sRenderWindowTest : public ZrTempDirTest {
+protected:
+    void SetUp() override {
+        ZrTempDirTest::SetUp();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, (mDir / "config.ini").string().c_str(), 0);
+        sApp::setCommandLine("game.exe -noconsole");
+        sApp::setInstanceLockFolder(mDir.string().c_str());
+        gDisplayTestMainGo = false;
+        ZrGpuDevice::setCurrent(&mDevice);
+    }
+    void TearDown() override {
+        ZrGpuDevice::setCurrent(nullptr);
+        sApp::setCommandLine(nullptr);
+        sApp::setInstanceLockFolder(nullptr);
+        gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, "config.ini", 0);
+        ZrTempDirTest::TearDown();
+    }
+    ZrGpuRecordingDevice mDevice;
+};
+
+TEST_F(sRenderWindowTest, LeavingFullScreenPutsTheWindowBackWhereItWas) {
+    gZrRegistry.setInt("Window", "MainX", 40);
+    gZrRegistry.setInt("Window", "MainY", 50);
+    sApp app;
+    if (!app.init("Test", "TestWindow", &cDisplayTestMain::DTI, nullptr, 1, 0, 0)) {
+        gDisplayTestMainGo = true;
+        GTEST_SKIP() << "no window could be made";
+    }
+    ZrPlatformWindow* window = app.getMainWindow();
+    ASSERT_NE(window, nullptr);
+    int32_t x0, y0, w0, h0;
+    window->getRect(&x0, &y0, &w0, &h0);
+    mDevice.setDisplayModes(0, {modeOf(uint32_t(w0), uint32_t(h0))});
+    {
+        sRender render(uint32_t(sRender::FLAG_NO_THREAD), 1u << 20, 0, 1u << 20, 1u << 20, 0, 0, 0);
+        render.applyDisplayChanges();
+        ASSERT_EQ(render.getDisplay(0).mpWindow, window);
+        EXPECT_EQ(render.mBackBufferSize.mWidth, w0);
+
+        render.setFullScreen(true);
+        render.applyDisplayChanges();
+        ASSERT_TRUE(render.isFullScreen());
+        // Full screen covers the display: the window moves away from its place.
+        window->setRect(0, 0, w0, h0);
+
+        render.setFullScreen(false);
+        render.applyDisplayChanges();
+        EXPECT_FALSE(render.isFullScreen());
+        int32_t x, y, w, h;
+        window->getRect(&x, &y, &w, &h);
+        EXPECT_EQ(x, x0);
+        EXPECT_EQ(y, y0);
+        EXPECT_EQ(w, w0);
+        EXPECT_EQ(h, h0);
+
+        // A resize in a window keeps the window's place and takes the screen size.
+        window->setRect(x0 + 8, y0 + 4, w0, h0);
+        render.setScreenMode(false, {640, 480}, false);
+        render.applyDisplayChanges();
+        window->getRect(&x, &y, &w, &h);
+        EXPECT_EQ(x, x0 + 8);
+        EXPECT_EQ(y, y0 + 4);
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 480);
+    }
+    // Frames run while the window is inactive: the first one asks to quit.
+    app.setBackgroundMove(true);
+    gDisplayTestMainGo = true;
+    EXPECT_EQ(app.messageLoop(), 0);
 }
 
 } // namespace
