@@ -128,6 +128,19 @@ TEST_F(sRenderDisplayTest, ModesPastTheTableAreRefusedAndCounted) {
     EXPECT_EQ(mRender->getModeNum(), sRender::MODE_NUM);
     EXPECT_EQ(mRender->getLostModeNum(), 300u - sRender::MODE_NUM);
     EXPECT_EQ(namesOf(mRender->getRefreshRateList()).size(), sRender::REFRESH_NAME_NUM);
+
+    // A count past what is ever asked for is bounded before anything is made for it.
+    many.assign(5000, modeOf(640, 480));
+    mDevice.setDisplayModes(0, many);
+    mRender->enumerateDisplayModes();
+    EXPECT_EQ(mRender->getModeNum(), sRender::MODE_NUM);
+    EXPECT_EQ(mRender->getLostModeNum(), 5000u - sRender::MODE_NUM);
+
+    // A list the output fails to give (a code the result check only prints): the defaults.
+    mDevice.scriptResult("getDisplayModeList", ZrGpuDevice::OK);
+    mDevice.scriptResult("getDisplayModeList", 0x80000001u);
+    mRender->enumerateDisplayModes();
+    EXPECT_EQ(namesOf(mRender->getResolutionList()), (std::vector<std::string>{"800x600", "1024x768", "1280x720"}));
 }
 
 TEST_F(sRenderDisplayTest, FindingAModePrefersTheRateThenTheNearestSize) {
