@@ -849,8 +849,7 @@ void sApp::gameThreadMain() {
         // Alt+Enter switches between full screen and the window, once per press of Enter.
         const sKeyboard* keyboard = sKeyboard::getInstance();
         if (render && keyboard && (keyboard->isOn(0xA4) || keyboard->isOn(0xA5)) && keyboard->isTrigger(0x0D)) {
-            render->requestDisplayMode(!render->isFullScreen(), render->mWindowSize.mWidth,
-                                       render->mWindowSize.mHeight, false);
+            render->setScreenMode(!render->isFullScreen(), render->mBackBufferSize, false);
         }
         if (render) render->applyDisplayChanges();
         main->move();

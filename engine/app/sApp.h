@@ -286,6 +286,9 @@ class sApp : public cSystem {
     void saveSettings();
     /// Deletes every item and empties the table.
     void deleteItems();
+    /// Deletes the items whose property belongs to `owner` (a system going away before the
+    /// application); the others keep their order.
+    void deleteItems(const void* owner);
 
     void createProperty(ZrPropertyList* list) override;
     /// The "Settings" pages.

@@ -284,6 +284,20 @@ void sApp::deleteItems() {
     mItemNum = 0;
 }
 
+void sApp::deleteItems(const void* owner) {
+    std::lock_guard<std::recursive_mutex> hold(mItemLock);
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < mItemNum; ++i) {
+        if (mpItems[i]->mProperty.mpOwner == owner) {
+            delete mpItems[i];
+        } else {
+            mpItems[kept++] = mpItems[i];
+        }
+    }
+    for (uint32_t i = kept; i < mItemNum; ++i) mpItems[i] = nullptr;
+    mItemNum = kept;
+}
+
 void sApp::setCategoryText(uint16_t mask, const char* text) {
     for (uint32_t c = 0; c < CATEGORY_NUM; ++c) {
         if ((CATEGORY_TABLE[c].mBit & mask) == 0) continue;

@@ -86,7 +86,7 @@ sRender::sRender(int32_t width, int32_t height)
               kRenderDefaultIndex, kRenderDefaultHdr, 0, kRenderDefaultScene) {
     // Without an application window the screen is the size asked for.
     if (!sApp::getInstance() || !sApp::getInstance()->getMainWindow()) {
-        mScreenSize = mBackBufferSize = mWindowSize = {width, height};
+        mScreenSize = mBackBufferSize = {width, height};
         mPresentRect = {0, 0, width, height};
     }
 }
@@ -97,7 +97,7 @@ sRender::sRender(uint32_t flags, uint32_t commandSize, uint32_t, uint32_t tempVe
     mbOwnLock = true;
     mFrameTimer.reset();
     spInstance = this;
-    mDisplaySize = mScreenSize = mWindowSize = mBackBufferSize = {1280, 720};
+    mDisplaySize = mScreenSize = mBackBufferSize = {1280, 720};
     mPresentInterval = (flags & FLAG_VSYNC) ? 1 : 0;
     mSRGBEnable = !(flags & FLAG_NO_SRGB);
     mHDRMode = hdrMode;
@@ -119,6 +119,7 @@ sRender::sRender(uint32_t flags, uint32_t commandSize, uint32_t, uint32_t tempVe
     mTagArea[0].resize(TAG_AREA_NUM);
     mTagArea[1].resize(TAG_AREA_NUM);
     mpDraw = std::make_unique<cDraw>();
+    registerSettingsItems();
 
     // Temporary geometry: a buffer that cannot be made stays null.
     mTempVertexFullSize = tempVertexSize;
@@ -150,7 +151,7 @@ void sRender::initDevice(uint32_t flags) {
     if (mainWindow) {
         int32_t x, y, w, h;
         mainWindow->getRect(&x, &y, &w, &h);
-        if (w > 0 && h > 0) mScreenSize = mBackBufferSize = mWindowSize = {w, h};
+        if (w > 0 && h > 0) mScreenSize = mBackBufferSize = {w, h};
         mainWindow->raise();
     }
 
@@ -194,15 +195,13 @@ void sRender::initDevice(uint32_t flags) {
 
     mRefreshRate = static_cast<float>(gZrRegistry.getInt("DISPLAY", "RefreshRate", 0));
     queryCaps();
+    enumerateDisplayModes();
     buildAntiAliasTable();
     mPresentRect = {0, 0, mScreenSize.mWidth, mScreenSize.mHeight};
-    // Full screen is never entered here: the first display-change pass switches.
-    if (mbFullScreenConfig) {
-        mbPendingFullScreen = true;
-        mPendingSize = mWindowSize;
-        mDeviceChange |= CHANGE_MODE;
-    }
-    mDeviceChange |= CHANGE_TARGETS | CHANGE_FIRST;
+    // Full screen is never entered here: the setting asks, the first display-change pass
+    // switches.
+    if (mbFullScreenConfig) setFullScreen(true);
+    mDeviceChange |= CHANGE_RESIZE | CHANGE_FIRST;
 }
 
 void sRender::queryCaps() {
@@ -239,14 +238,14 @@ void sRender::buildAntiAliasTable() {
     const uint32_t samples = mCaps.mMultisampleMask[format];
     const uint32_t coverage = mCaps.mCoverageMask[format];
     uint32_t n = 0;
-    auto add = [&](const char* name, uint32_t mode) { mAntiAliasTable[n++] = {name, mode}; };
+    auto add = [&](const char* name, int32_t mode) { mAntiAliasTable[n++] = {name, mode}; };
     add("NONE", 0);
     if (coverage) {
         if (samples & 2) add("MSAA2X", 1);
         if (samples & 4) add("MSAA4X", 2);
         static constexpr const char* kNames[5] = {"CSAA8X", "CSAA8XQ", "CSAA16X", "CSAA16XQ", "CSAA32X"};
         for (uint32_t i = 0; i < 5; ++i) {
-            if (coverage & (1u << i)) add(kNames[i], 4 + i);
+            if (coverage & (1u << i)) add(kNames[i], int32_t(4 + i));
         }
     } else {
         if (samples & 2) add("MSAA2X", 1);
@@ -257,6 +256,8 @@ void sRender::buildAntiAliasTable() {
 }
 
 sRender::~sRender() {
+    // The settings items reach the renderer: they go with it.
+    if (sApp* app = sApp::getInstance()) app->deleteItems(this);
     mpDevice->flush();
     mQuit = true;
     mDoneEvent.reset();
@@ -465,8 +466,10 @@ void sRender::kickFrame() {
     sSyncPoint::Scope sync(5);
     // The previous frame was not waited for (it was late): this frame is dropped.
     if (mFramePending) return;
-    // Gamma ramps are applied with the display modes; the request is taken here.
-    mbGammaPending = false;
+    if (mbGammaPending) {
+        mbGammaPending = false;
+        setGamma(1.0f / mGamma);
+    }
 
     ++mFrameCount;
     mFrameStamp = static_cast<int32_t>(mFrameCount);
@@ -585,6 +588,7 @@ void sRender::waitFrame() {
         mFramePending = false;
     }
     presentAll(mPresentInterval);
+    presentExternalRegions();
     collectGarbage();
 }
 
@@ -685,44 +689,11 @@ void sRender::presentIdle() {
     }
     if (mIdlePresentTimer <= 0.0f) {
         presentAll(0);
-        // External regions present here once they are built.
+        // The lock is held already (it is recursive).
+        presentExternalRegions();
         mIdlePresentTimer = 60.0f;
     }
     getLock().leave();
-}
-
-bool sRender::requestDisplayMode(bool fullScreen, int32_t width, int32_t height, bool force) {
-    lock();
-    const bool same = fullScreen == mbFullScreen && width == mWindowSize.mWidth && height == mWindowSize.mHeight;
-    if (!force && same) {
-        unlock();
-        return false;
-    }
-    mbPendingFullScreen = fullScreen;
-    mPendingSize = {width, height};
-    mDeviceChange |= CHANGE_MODE;
-    unlock();
-    return true;
-}
-
-void sRender::applyDisplayChanges() {
-    if (mDeviceChange.load() == 0) return;
-    releaseTargets();
-    lock();
-    if (mDeviceChange.load() & CHANGE_MODE) {
-        mbFullScreen = mbPendingFullScreen;
-        for (uint32_t i = 0; i < mDisplayNum; ++i) {
-            if (mDisplay[i].mpSwapChain) mpDevice->setFullscreenState(mDisplay[i].mpSwapChain, mbFullScreen);
-        }
-        if (!mbFullScreen && mPendingSize.mWidth > 0 && mPendingSize.mHeight > 0) {
-            mWindowSize = mPendingSize;
-            mBackBufferSize = mPendingSize;
-            mPresentRect = {0, 0, mPendingSize.mWidth, mPendingSize.mHeight};
-        }
-    }
-    unlock();
-    createTargets();
-    mDeviceChange = 0;
 }
 
 void sRender::onPaint() {

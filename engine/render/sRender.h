@@ -30,6 +30,7 @@
 // no frame is in flight.
 
 #include "engine/app/cSystem.h"
+#include "engine/app/sApp.h"
 #include "engine/core/ZrPerformanceTimer.h"
 #include "platform/gpu/ZrGpuDevice.h"
 
@@ -106,9 +107,13 @@ class sRender : public cSystem {
     static constexpr uint32_t STAGE_SLOT_NUM = 16;
 
     // Bits of `mDeviceChange`.
-    static constexpr uint32_t CHANGE_MODE = 0x01;    ///< window size or full screen
-    static constexpr uint32_t CHANGE_TARGETS = 0x04; ///< the back-buffer targets must be built
-    static constexpr uint32_t CHANGE_FIRST = 0x10;   ///< the first pass after creation
+    static constexpr uint32_t CHANGE_FULLSCREEN = 0x01; ///< full-screen switch
+    static constexpr uint32_t CHANGE_REFRESH = 0x02;    ///< refresh-rate change
+    static constexpr uint32_t CHANGE_RESIZE = 0x04;     ///< back-buffer size
+    static constexpr uint32_t CHANGE_FIRST = 0x10;      ///< the first pass after creation
+    static constexpr uint32_t CHANGE_SCENE = 0x40;      ///< scene targets (scene attribute, deferred lighting)
+    static constexpr uint32_t CHANGE_ANTIALIAS = 0x80;
+    static constexpr uint32_t CHANGE_GRAPHICS = 0x100;  ///< SLI, GodRay, Stereo
 
     /// One display: its window, whether the adapter has its output, swap chain and back-buffer
     /// target, and the window rectangle kept for the return from full screen.
@@ -134,11 +139,9 @@ class sRender : public cSystem {
         bool mbGammaRamp = true;
     };
 
-    /// One anti-aliasing mode the adapter offers.
-    struct AntiAliasMode {
-        const char* mpName = nullptr;
-        uint32_t mMode = 0;
-    };
+    /// One anti-aliasing mode the adapter offers: its name and mode number (the settings
+    /// item's value table).
+    using AntiAliasMode = sApp::Entry;
 
     /// The creation parameters of the type record's factory, with a window of
     /// `width` x `height` when the application has none.
@@ -294,12 +297,6 @@ class sRender : public cSystem {
     /// Primary thread: while another thread holds the renderer's lock it serves the
     /// application's window requests rather than block.
     void presentIdle();
-    /// Records a change to full screen or to a window of `width` x `height`. Without
-    /// `force`, false and nothing recorded when nothing would change.
-    bool requestDisplayMode(bool fullScreen, int32_t width, int32_t height, bool force);
-    /// Carries out the pending display changes between two frames (releases and re-makes
-    /// the back-buffer targets); nothing when none is pending. Game thread.
-    void applyDisplayChanges();
     /// The window was damaged: counts the request and shows the last picture again
     /// (`presentIdle`). Primary thread.
     void onPaint();
@@ -320,8 +317,7 @@ class sRender : public cSystem {
     Size mDisplaySize{1280, 720};
     Size mScreenSize;           ///< the size game coordinates are given in
     Size mBackBufferSize;
-    Size mWindowSize;           ///< the windowed size kept for the return from full screen
-    bool mbFullScreen = false;  ///< true while the display is in full-screen mode
+    bool mbFullScreen = false;  ///< the full-screen state asked for (applied by `applyDisplayChanges`)
     bool mSRGBEnable = false;   ///< the picture is written as sRGB colour
     int32_t mFrameStamp = 0;    ///< counted up at the start of every game frame
     int32_t mFrameLatency = 1;
@@ -344,6 +340,118 @@ class sRender : public cSystem {
     uint64_t mRenderStartTime = 0;
     uint64_t mRenderTime = 0;       ///< nanoseconds of the last execution
     float mIdlePresentTimer = 0;    ///< frames until `presentIdle` presents again
+
+
+    // --- display modes, screen size, display changes and settings ---------------------------
+    // (device/sRenderDisplay.cpp and device/sRenderSettings.cpp; game thread)
+
+    static constexpr uint32_t MODE_NUM = 256;          ///< display-mode records; more are refused and counted
+    static constexpr uint32_t REFRESH_NAME_NUM = 32;   ///< names of the refresh-rate list
+    /// What `Aspect` may be.
+    enum Aspect : uint32_t { ASPECT_DEFAULT = 0, ASPECT_4_3 = 1, ASPECT_16_9 = 2, ASPECT_16_10 = 3 };
+
+    /// One display mode of the primary output.
+    struct DisplayMode {
+        char mName[64] = {};        ///< "%dx%d"
+        char mRefreshName[16] = {}; ///< "%.2fHz"
+        uint32_t mWidth = 0;
+        uint32_t mHeight = 0;
+        float mRefreshRate = 0;     ///< numerator / denominator rounded to the nearest integer
+        ZrGpuFormat mFormat = ZrGpuFormat::R8G8B8A8_UNORM;
+        uint32_t mRefreshNumerator = 0;
+        uint32_t mRefreshDenominator = 1;
+        uint32_t mScanlineOrdering = 0;
+        uint32_t mScaling = 0;
+    };
+    /// One name of a settings list: the name and its value (the index in the list). A list
+    /// ends with a null name.
+    using NameEntry = sApp::Entry;
+
+    /// Builds the mode list of display 0's output (three 60 Hz defaults without an output)
+    /// and the resolution and refresh-rate name lists; corrects `mRefreshRate` to a listed one.
+    void enumerateDisplayModes();
+    /// The mode of `width` x `height` at the current refresh rate, else the nearest one by
+    /// size, then rate; null without modes.
+    [[nodiscard]] const DisplayMode* findDisplayMode(int32_t width, int32_t height) const;
+    /// The application's request after a window-size or settings change: the back buffer
+    /// becomes `size` and full screen `fullScreen` (when allowed). Without `force` nothing
+    /// happens while the display cannot present.
+    void setScreenMode(bool fullScreen, const Size& size, bool force);
+    /// Carries out the pending display changes between two frames; nothing when none is
+    /// pending, and postponed while the display cannot present. Game thread.
+    void applyDisplayChanges();
+    /// The rendering size for a back buffer of `backBuffer` under `aspect` (ASPECT_...).
+    [[nodiscard]] static Size calcScreenSize(const Size& backBuffer, uint32_t aspect);
+    /// Programs display 0's output gamma ramp with y = x^exponent (full screen only, when
+    /// the hardware ramp is allowed).
+    void setGamma(float exponent);
+    /// The ramp `setGamma` programs: `caps.mControlPointNum` points (at most POINT_MAX)
+    /// from x = 0 to x = 1.
+    static void fillGammaRamp(const ZrGpuGammaCaps& caps, float exponent, ZrGpuGammaControl* out);
+
+    /// The settings' setters and getters (see `createProperty` and the settings items).
+    void setFullScreen(bool on);
+    /// `index` of the resolution list (nothing past it).
+    void setResolution(uint32_t index);
+    [[nodiscard]] int32_t getResolution() const;
+    /// `index` of the refresh-rate list (nothing past it).
+    void setRefreshRate(uint32_t index);
+    [[nodiscard]] int32_t getRefreshRateIndex() const;
+    void setAspect(uint32_t aspect);
+    void setAntiAlias(uint32_t mode);
+    /// Sets `bits` of the pending display changes.
+    void requestChange(uint32_t bits);
+    void setSceneAttribute(uint32_t value);
+    void setScaleMode(uint32_t value) { mScaleMode = value; }
+    /// Values of 4 and above become 0.
+    void setPresentInterval(uint32_t value) { mPresentInterval = value < 4 ? value : 0; }
+    /// A rectangle of `width` (non-zero) centred in the screen width.
+    void setPresentWidth(uint32_t width);
+    void setPresentHeight(uint32_t height);
+    void setGammaValue(float gamma);
+    /// 1 / the last execution's seconds; 0.01 before anything was measured.
+    [[nodiscard]] float getRenderFps() const;
+    /// The adapter description as category text, then the settings items, in their order.
+    void registerSettingsItems();
+    void createProperty(ZrPropertyList* list) override;
+
+    [[nodiscard]] uint32_t getModeNum() const { return mModeNum; }
+    [[nodiscard]] const DisplayMode& getMode(uint32_t i) const { return mModes[i]; }
+    /// Modes the output listed beyond MODE_NUM (refused).
+    [[nodiscard]] uint32_t getLostModeNum() const { return mLostModeNum; }
+    [[nodiscard]] const NameEntry* getResolutionList() const { return mResolutionList; }
+    [[nodiscard]] const NameEntry* getRefreshRateList() const { return mRefreshRateList; }
+    [[nodiscard]] uint32_t getDeviceChange() const { return mDeviceChange.load(); }
+    /// Presents every registered external region (under the lock).
+    void presentExternalRegions();
+
+    uint32_t mAspect = ASPECT_DEFAULT;
+    bool mbFullScreenAllowed = true;
+    uint32_t mAltAntiAlias = 0;          ///< NONE 0, FXAA 1, FXAA3 2, FXAA3HQ 3
+    uint32_t mDeferredLightingLight = 1;
+    uint32_t mDeferredLightingHDR = 3;
+    uint32_t mDeferredLightingNormalType = 0;
+    uint32_t mDeferredLightingTransparentType = 0;
+    bool mDeferredLightingHybridLighting = true;
+    bool mDeferredLightingForcedForwardRendering = false;
+    float mDeferredLightingDiffuseLuminanceThreshold = 0.125f;
+    bool mDeferredLightingFadeOutLighting = false;
+    float mDeferredLightingFadeOutLightingDistance = 4000000.0f;
+    float mDeferredLightingLodThreshold = 0.057f;
+    bool mTangentRendering = false;
+    float mHDREmphasis = 0.0f;           ///< what the primary scene is made with
+    float mHalfLambertBlendCoeff = 1.0f;
+    uint32_t mScaleMode = 0;
+    uint32_t mPresentThreshold = 0;
+    bool mShowSafetyArea = false;
+    bool mDynamicTrans = true;
+    bool mParallelTrans = true;
+    bool mDisableRendering = false;
+    float mPersRate = 0.5f;
+    uint32_t mSkinningBorder = 0;
+    float mMipLODBias = 0.0f;
+    /// Gamma ramps programmed by `setGamma`, for tests and the debug menu.
+    uint32_t mGammaSetNum = 0;
 
 protected:
     /// Records the frame's scene into the current buffer: the scene parameters, the units
@@ -402,6 +510,12 @@ private:
     void issueDraw(ExecuteContext& c, const nDraw::DrawCommand* d);
 
     ZrGpuDevice* mpDevice = nullptr;
+    // Display modes and the two name lists over them (each ends with a null name).
+    DisplayMode mModes[MODE_NUM];
+    uint32_t mModeNum = 0;
+    uint32_t mLostModeNum = 0;
+    NameEntry mResolutionList[MODE_NUM + 1] = {};
+    NameEntry mRefreshRateList[REFRESH_NAME_NUM + 1] = {};
     Display mDisplay[DISPLAY_NUM];
     uint32_t mDisplayNum = 0;
     Caps mCaps;
@@ -443,9 +557,6 @@ private:
     std::thread mThread;
     ZrPerformanceTimer mFrameTimer;
 
-    // Display changes.
-    bool mbPendingFullScreen = false;
-    Size mPendingSize;
     uint32_t mPaintCount = 0;
 
     // Lists under the system lock.

@@ -315,6 +315,32 @@ struct ZrGpuSwapChainDesc {
     bool mbWindowed = true;
 };
 
+/// One display mode of an adapter output.
+struct ZrGpuModeDesc {
+    uint32_t mWidth = 0;
+    uint32_t mHeight = 0;
+    uint32_t mRefreshNumerator = 0;
+    uint32_t mRefreshDenominator = 1;
+    ZrGpuFormat mFormat = ZrGpuFormat::R8G8B8A8_UNORM;
+    uint32_t mScanlineOrdering = 0; ///< 0: unspecified
+    uint32_t mScaling = 0;          ///< 0: unspecified
+};
+
+/// What an output's hardware gamma ramp takes.
+struct ZrGpuGammaCaps {
+    uint32_t mControlPointNum = 0; ///< points of the curve (at most `ZrGpuGammaControl::POINT_MAX`)
+    float mMinValue = 0.0f;        ///< the lowest and highest value a point may have
+    float mMaxValue = 1.0f;
+};
+
+/// A gamma ramp: per point red, green and blue, applied after scale and offset.
+struct ZrGpuGammaControl {
+    static constexpr uint32_t POINT_MAX = 1025;
+    float mScale[3] = {1.0f, 1.0f, 1.0f};
+    float mOffset[3] = {};
+    float mCurve[POINT_MAX][3] = {};
+};
+
 /// What the adapter says of itself.
 struct ZrGpuAdapterDesc {
     char mDescription[128] = {};
@@ -341,8 +367,12 @@ public:
     static constexpr uint32_t DXGI_ERROR_DEVICE_REMOVED = 0x887A0005;
     static constexpr uint32_t DXGI_STATUS_OCCLUDED = 0x087A0001;
 
+    static constexpr uint32_t DXGI_ERROR_MORE_DATA = 0x887A0003;
+
     /// Present flag: only test whether the chain could present.
     static constexpr uint32_t PRESENT_TEST = 1;
+    /// `resizeBuffers` flag: full screen may switch the output's display mode.
+    static constexpr uint32_t SWAP_CHAIN_ALLOW_MODE_SWITCH = 2;
     /// Clear flags of `clearDepthStencilView`.
     static constexpr uint32_t CLEAR_DEPTH = 1;
     static constexpr uint32_t CLEAR_STENCIL = 2;
@@ -442,6 +472,10 @@ public:
                                        uint8_t stencil) = 0;
     virtual void beginQuery(ZrGpuQuery* query) = 0;
     virtual void endQuery(ZrGpuQuery* query) = 0;
+    /// The samples that passed between the query's begin and end, without waiting: OK with
+    /// `*samples` set once the result is there, `S_FALSE` while it is not (or the query
+    /// was never ended). Any thread.
+    virtual uint32_t getQueryData(ZrGpuQuery* query, uint64_t* samples) = 0;
 
     // --- adapter, outputs and swap chains ---------------------------------------------------
 
@@ -456,6 +490,21 @@ public:
     virtual uint32_t present(ZrGpuSwapChain* chain, uint32_t syncInterval, uint32_t flags) = 0;
     virtual uint32_t setFullscreenState(ZrGpuSwapChain* chain, bool fullScreen) = 0;
     [[nodiscard]] virtual bool getFullscreenState(ZrGpuSwapChain* chain) = 0;
+    /// The chain's description as it stands (after resizes).
+    virtual uint32_t getSwapChainDesc(ZrGpuSwapChain* chain, ZrGpuSwapChainDesc* out) = 0;
+    /// New back buffers of `width` x `height` in `format` (`flags`: SWAP_CHAIN_...). Refused
+    /// with `DXGI_ERROR_INVALID_CALL` while anything still holds the old buffer.
+    virtual uint32_t resizeBuffers(ZrGpuSwapChain* chain, uint32_t bufferNum, uint32_t width, uint32_t height,
+                                   ZrGpuFormat format, uint32_t flags) = 0;
+    /// Resizes the chain's window (windowed) or switches the output to `mode` (full screen).
+    virtual uint32_t resizeTarget(ZrGpuSwapChain* chain, const ZrGpuModeDesc& mode) = 0;
+    /// The modes of output `output` in `format`: with `modes` null, `*count` receives their
+    /// number; else up to `*count` are written, `*count` becomes the number written and
+    /// `DXGI_ERROR_MORE_DATA` says that more exist. `DXGI_ERROR_NOT_FOUND` for no such output.
+    virtual uint32_t getDisplayModeList(uint32_t output, ZrGpuFormat format, uint32_t flags, uint32_t* count,
+                                        ZrGpuModeDesc* modes) = 0;
+    virtual uint32_t getGammaControlCapabilities(uint32_t output, ZrGpuGammaCaps* out) = 0;
+    virtual uint32_t setGammaControl(uint32_t output, const ZrGpuGammaControl& gamma) = 0;
 
     /// The device the renderer uses: the one set last, else the process's recording device.
     [[nodiscard]] static ZrGpuDevice* getCurrent();

@@ -300,6 +300,15 @@ struct ZrGpuGlDevice::State {
     std::unordered_map<const ZrGpuObject*, ZrGpuRasterizerDesc> mRasterizers;
     std::unordered_map<const ZrGpuObject*, GLuint> mSamplers;
     std::unordered_map<const ZrGpuObject*, GLuint> mQueries;
+    /// Query results as the context's thread found them; any thread reads them under
+    /// `mQueryLock`. A query is pending from its end until its result is taken here.
+    struct QueryResult {
+        bool mbPending = false;
+        bool mbReady = false;
+        uint64_t mSamples = 0;
+    };
+    std::mutex mQueryLock;
+    std::unordered_map<const ZrGpuObject*, QueryResult> mQueryResults;
     std::unordered_map<const ZrGpuObject*, const ZrGpuObject*> mChains; ///< swap chain: its buffer texture
 
     GLuint mVertexArray = 0;
@@ -646,6 +655,8 @@ struct ZrGpuGlDevice::State {
         } else if (const auto q = mQueries.find(object); q != mQueries.end()) {
             glDeleteQueries(1, &q->second);
             mQueries.erase(q);
+            std::lock_guard<std::mutex> hold(mQueryLock);
+            mQueryResults.erase(object);
         } else if (const auto c = mChains.find(object); c != mChains.end()) {
             const ZrGpuObject* buffer = c->second;
             mChains.erase(c);
@@ -1211,6 +1222,50 @@ void ZrGpuGlDevice::release(ZrGpuObject* object) {
     });
 }
 
+void ZrGpuGlDevice::makeChainTexture(const ZrGpuObject* chain, const ZrGpuObject* buffer,
+                                     const ZrGpuTextureDesc& bufferDesc) {
+    // The chain's buffer is a plain target texture of ours.
+    State& s = *mpState;
+    const ZrGpuGlFormat* format = ZrGpuGlFormat::ofDevice(bufferDesc.mFormat);
+    if (!format) return;
+    GlDevTexture t;
+    t.mDesc = bufferDesc;
+    t.mTarget = glDevTextureTarget(bufferDesc);
+    t.mpFormat = format;
+    glCreateTextures(t.mTarget, 1, &t.mName);
+    if (t.mTarget == GL_TEXTURE_2D_MULTISAMPLE)
+        glTextureStorage2DMultisample(t.mName, GLsizei(bufferDesc.mSampleCount), format->mInternal,
+                                      GLsizei(bufferDesc.mWidth), GLsizei(bufferDesc.mHeight), GL_TRUE);
+    else
+        glTextureStorage2D(t.mName, 1, format->mInternal, GLsizei(bufferDesc.mWidth), GLsizei(bufferDesc.mHeight));
+    s.mTextures[buffer] = t;
+    s.mChains[chain] = buffer;
+}
+
+uint32_t ZrGpuGlDevice::resizeBuffers(ZrGpuSwapChain* chain, uint32_t bufferNum, uint32_t width, uint32_t height,
+                                      ZrGpuFormat format, uint32_t flags) {
+    uint32_t result = E_INVALIDARG;
+    submit([&]() -> Work {
+        const ZrGpuObject* old = chainBuffer(chain);
+        result = ZrGpuRecordingDevice::resizeBuffers(chain, bufferNum, width, height, format, flags);
+        if (result != OK) return {};
+        const ZrGpuObject* buffer = chainBuffer(chain);
+        ZrGpuTextureDesc bufferDesc;
+        if (!getTextureDesc(static_cast<ZrGpuTexture*>(const_cast<ZrGpuObject*>(buffer)), &bufferDesc)) return {};
+        return [this, chain, old, buffer, bufferDesc] {
+            // The old buffer's texture goes with it; the new one takes its place.
+            const auto t = mpState->mTextures.find(old);
+            if (t != mpState->mTextures.end()) {
+                glDeleteTextures(1, &t->second.mName);
+                mpState->mTextures.erase(t);
+            }
+            makeChainTexture(chain, buffer, bufferDesc);
+            mpState->checkGl("resizeBuffers");
+        };
+    });
+    return result;
+}
+
 uint32_t ZrGpuGlDevice::createSwapChain(const ZrGpuSwapChainDesc& desc, ZrGpuSwapChain** out) {
     uint32_t result = E_INVALIDARG;
     const ZrGpuGlFormat* format = ZrGpuGlFormat::ofDevice(desc.mFormat);
@@ -1221,23 +1276,9 @@ uint32_t ZrGpuGlDevice::createSwapChain(const ZrGpuSwapChainDesc& desc, ZrGpuSwa
         if (result != OK || !format) return {};
         buffer = chainBuffer(*out);
         if (!getTextureDesc(static_cast<ZrGpuTexture*>(const_cast<ZrGpuObject*>(buffer)), &bufferDesc)) return {};
-        return [this, bufferDesc, buffer, format, chain = out ? *out : nullptr] {
-            // The chain's buffer is a plain target texture of ours.
-            State& s = *mpState;
-            GlDevTexture t;
-            t.mDesc = bufferDesc;
-            t.mTarget = glDevTextureTarget(bufferDesc);
-            t.mpFormat = format;
-            glCreateTextures(t.mTarget, 1, &t.mName);
-            if (t.mTarget == GL_TEXTURE_2D_MULTISAMPLE)
-                glTextureStorage2DMultisample(t.mName, GLsizei(bufferDesc.mSampleCount), format->mInternal,
-                                              GLsizei(bufferDesc.mWidth), GLsizei(bufferDesc.mHeight), GL_TRUE);
-            else
-                glTextureStorage2D(t.mName, 1, format->mInternal, GLsizei(bufferDesc.mWidth),
-                                   GLsizei(bufferDesc.mHeight));
-            s.mTextures[buffer] = t;
-            s.mChains[chain] = buffer;
-            s.checkGl("createSwapChain");
+        return [this, bufferDesc, buffer, chain = out ? *out : nullptr] {
+            makeChainTexture(chain, buffer, bufferDesc);
+            mpState->checkGl("createSwapChain");
         };
     });
     return result;
@@ -1252,6 +1293,7 @@ uint32_t ZrGpuGlDevice::present(ZrGpuSwapChain* chain, uint32_t syncInterval, ui
             State& s = *mpState;
             const auto it = s.mChains.find(chain);
             const GlDevTexture* t = it == s.mChains.end() ? nullptr : s.texture(it->second);
+            collectQueries();
             if (!t || !s.mpWindow) {
                 // Headless: the buffer stays as drawn, for read-back.
                 glFlush();
@@ -1455,7 +1497,11 @@ void ZrGpuGlDevice::clearState() {
 }
 
 void ZrGpuGlDevice::flush() {
-    whenAccepted([&] { ZrGpuRecordingDevice::flush(); }, [] { glFlush(); });
+    whenAccepted([&] { ZrGpuRecordingDevice::flush(); },
+                 [this] {
+                     glFlush();
+                     collectQueries();
+                 });
 }
 
 void ZrGpuGlDevice::setInputLayout(ZrGpuInputLayout* layout) {
@@ -1662,6 +1708,11 @@ void ZrGpuGlDevice::beginQuery(ZrGpuQuery* query) {
     whenAccepted([&] { ZrGpuRecordingDevice::beginQuery(query); },
                  [this, query] {
                      const auto it = mpState->mQueries.find(query);
+                     {
+                         // A new run: the last result is gone.
+                         std::lock_guard<std::mutex> hold(mpState->mQueryLock);
+                         mpState->mQueryResults[query] = State::QueryResult();
+                     }
                      if (it != mpState->mQueries.end()) glBeginQuery(GL_SAMPLES_PASSED, it->second);
                  });
 }
@@ -1669,6 +1720,130 @@ void ZrGpuGlDevice::beginQuery(ZrGpuQuery* query) {
 void ZrGpuGlDevice::endQuery(ZrGpuQuery* query) {
     whenAccepted([&] { ZrGpuRecordingDevice::endQuery(query); },
                  [this, query] {
-                     if (mpState->mQueries.count(query)) glEndQuery(GL_SAMPLES_PASSED);
+                     if (mpState->mQueries.count(query)) {
+                         glEndQuery(GL_SAMPLES_PASSED);
+                         std::lock_guard<std::mutex> hold(mpState->mQueryLock);
+                         mpState->mQueryResults[query].mbPending = true;
+                     }
+                     collectQueries();
                  });
+}
+
+void ZrGpuGlDevice::collectQueries() {
+    State& s = *mpState;
+    std::lock_guard<std::mutex> hold(s.mQueryLock);
+    for (auto& [object, result] : s.mQueryResults) {
+        if (!result.mbPending) continue;
+        const auto it = s.mQueries.find(object);
+        if (it == s.mQueries.end()) continue;
+        GLuint available = 0;
+        glGetQueryObjectuiv(it->second, GL_QUERY_RESULT_AVAILABLE, &available);
+        if (!available) continue;
+        GLuint64 samples = 0;
+        glGetQueryObjectui64v(it->second, GL_QUERY_RESULT, &samples);
+        result.mSamples = samples;
+        result.mbReady = true;
+        result.mbPending = false;
+    }
+}
+
+uint32_t ZrGpuGlDevice::getQueryData(ZrGpuQuery* query, uint64_t* samples) {
+    uint32_t result = E_INVALIDARG;
+    submit([&]() -> Work {
+        result = ZrGpuRecordingDevice::getQueryData(query, samples);
+        if (result != OK && result != S_FALSE) return {};
+        // On the context's thread the GL is asked now; elsewhere what it last found stands.
+        if (isContextThread()) collectQueries();
+        std::lock_guard<std::mutex> hold(mpState->mQueryLock);
+        const auto it = mpState->mQueryResults.find(query);
+        if (it != mpState->mQueryResults.end() && it->second.mbReady) {
+            *samples = it->second.mSamples;
+            result = OK;
+        } else {
+            result = S_FALSE;
+        }
+        return {};
+    });
+    return result;
+}
+
+// --- outputs on screen --------------------------------------------------------------------------
+
+uint32_t ZrGpuGlDevice::enumOutput(uint32_t index) {
+    if (!mpState->mpWindow) return ZrGpuRecordingDevice::enumOutput(index);
+    const int num = SDL_GetNumVideoDisplays();
+    return num > 0 && index < uint32_t(num) ? OK : DXGI_ERROR_NOT_FOUND;
+}
+
+uint32_t ZrGpuGlDevice::getDisplayModeList(uint32_t output, ZrGpuFormat format, uint32_t flags, uint32_t* count,
+                                           ZrGpuModeDesc* modes) {
+    if (!mpState->mpWindow) return ZrGpuRecordingDevice::getDisplayModeList(output, format, flags, count, modes);
+    if (!count) return E_INVALIDARG;
+    if (enumOutput(output) != OK) return DXGI_ERROR_NOT_FOUND;
+    const int num = std::max(0, SDL_GetNumDisplayModes(int(output)));
+    if (!modes) {
+        *count = uint32_t(num);
+        return OK;
+    }
+    const uint32_t n = std::min(*count, uint32_t(num));
+    for (uint32_t i = 0; i < n; ++i) {
+        SDL_DisplayMode m{};
+        SDL_GetDisplayMode(int(output), int(i), &m);
+        modes[i] = ZrGpuModeDesc();
+        modes[i].mWidth = uint32_t(std::max(0, m.w));
+        modes[i].mHeight = uint32_t(std::max(0, m.h));
+        // SDL gives whole hertz; 0 when the driver does not say.
+        modes[i].mRefreshNumerator = uint32_t(std::max(0, m.refresh_rate));
+        modes[i].mRefreshDenominator = 1;
+        modes[i].mFormat = format;
+    }
+    *count = n;
+    return n < uint32_t(num) ? DXGI_ERROR_MORE_DATA : OK;
+}
+
+uint32_t ZrGpuGlDevice::getGammaControlCapabilities(uint32_t output, ZrGpuGammaCaps* out) {
+    if (!mpState->mpWindow) return ZrGpuRecordingDevice::getGammaControlCapabilities(output, out);
+    if (!out || enumOutput(output) != OK) return E_INVALIDARG;
+    // SDL's window ramps have 256 points of 16 bits.
+    *out = ZrGpuGammaCaps();
+    out->mControlPointNum = 256;
+    return OK;
+}
+
+uint32_t ZrGpuGlDevice::setGammaControl(uint32_t output, const ZrGpuGammaControl& gamma) {
+    if (!mpState->mpWindow) return ZrGpuRecordingDevice::setGammaControl(output, gamma);
+    if (enumOutput(output) != OK) return E_INVALIDARG;
+    Uint16 ramp[3][256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        for (uint32_t c = 0; c < 3; ++c) {
+            const float v = gamma.mCurve[i][c] * gamma.mScale[c] + gamma.mOffset[c];
+            // Written so that NaN lands on 0.
+            const float clamped = v > 0.0f ? std::min(v, 1.0f) : 0.0f;
+            ramp[c][i] = Uint16(clamped * 65535.0f + 0.5f);
+        }
+    }
+    return SDL_SetWindowGammaRamp(mpState->mpWindow, ramp[0], ramp[1], ramp[2]) == 0 ? OK : E_FAIL;
+}
+
+uint32_t ZrGpuGlDevice::setFullscreenState(ZrGpuSwapChain* chain, bool fullScreen) {
+    const uint32_t result = ZrGpuRecordingDevice::setFullscreenState(chain, fullScreen);
+    if (result != OK || !mpState->mpWindow) return result;
+    return SDL_SetWindowFullscreen(mpState->mpWindow, fullScreen ? SDL_WINDOW_FULLSCREEN : 0) == 0 ? OK : E_FAIL;
+}
+
+uint32_t ZrGpuGlDevice::resizeTarget(ZrGpuSwapChain* chain, const ZrGpuModeDesc& mode) {
+    const uint32_t result = ZrGpuRecordingDevice::resizeTarget(chain, mode);
+    if (result != OK || !mpState->mpWindow || mode.mWidth == 0 || mode.mHeight == 0) return result;
+    if (getFullscreenState(chain)) {
+        SDL_DisplayMode wanted{};
+        wanted.w = int(mode.mWidth);
+        wanted.h = int(mode.mHeight);
+        wanted.refresh_rate = mode.mRefreshDenominator ? int(mode.mRefreshNumerator / mode.mRefreshDenominator) : 0;
+        SDL_DisplayMode closest{};
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(mpState->mpWindow));
+        if (!SDL_GetClosestDisplayMode(display, &wanted, &closest)) return E_FAIL;
+        return SDL_SetWindowDisplayMode(mpState->mpWindow, &closest) == 0 ? OK : E_FAIL;
+    }
+    SDL_SetWindowSize(mpState->mpWindow, int(mode.mWidth), int(mode.mHeight));
+    return OK;
 }

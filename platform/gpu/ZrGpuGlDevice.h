@@ -135,9 +135,25 @@ public:
     void clearDepthStencilView(ZrGpuDepthStencilView* target, uint32_t flags, float depth, uint8_t stencil) override;
     void beginQuery(ZrGpuQuery* query) override;
     void endQuery(ZrGpuQuery* query) override;
+    /// Never waits: the context's thread collects finished results at each of its flushes,
+    /// presents and query ends (and here, when called on it).
+    uint32_t getQueryData(ZrGpuQuery* query, uint64_t* samples) override;
 
     uint32_t createSwapChain(const ZrGpuSwapChainDesc& desc, ZrGpuSwapChain** out) override;
     uint32_t present(ZrGpuSwapChain* chain, uint32_t syncInterval, uint32_t flags) override;
+    uint32_t resizeBuffers(ZrGpuSwapChain* chain, uint32_t bufferNum, uint32_t width, uint32_t height,
+                           ZrGpuFormat format, uint32_t flags) override;
+
+    // On screen the outputs are SDL's displays: their modes, full screen over the window
+    // and the window's gamma ramp (256 points). Headless these are the recording device's
+    // scripted outputs.
+    uint32_t enumOutput(uint32_t index) override;
+    uint32_t getDisplayModeList(uint32_t output, ZrGpuFormat format, uint32_t flags, uint32_t* count,
+                                ZrGpuModeDesc* modes) override;
+    uint32_t getGammaControlCapabilities(uint32_t output, ZrGpuGammaCaps* out) override;
+    uint32_t setGammaControl(uint32_t output, const ZrGpuGammaControl& gamma) override;
+    uint32_t setFullscreenState(ZrGpuSwapChain* chain, bool fullScreen) override;
+    uint32_t resizeTarget(ZrGpuSwapChain* chain, const ZrGpuModeDesc& mode) override;
 
 private:
     class Context;
@@ -167,6 +183,11 @@ private:
                      const std::function<Work(ZrGpuObject*)>& makeWork);
     /// A draw of the recording device, then its GL draw with the state applied.
     void submitDraw(const std::function<void()>& check, std::function<void()> glDraw);
+
+    /// On the context's thread: takes the results of ended queries that the GL has finished.
+    void collectQueries();
+    /// The GL texture of a swap chain's buffer, (re)made for `buffer` (context's thread).
+    void makeChainTexture(const ZrGpuObject* chain, const ZrGpuObject* buffer, const ZrGpuTextureDesc& desc);
 
     /// Whether the GL makes multisampled textures of `count` samples of `format`.
     [[nodiscard]] bool offersSamples(ZrGpuFormat format, uint32_t count) const;

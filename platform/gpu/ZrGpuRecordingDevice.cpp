@@ -46,6 +46,8 @@ public:
 class ZrGpuRecordingDevice::Query : public ZrGpuQuery {
 public:
     bool mbBegun = false;
+    bool mbEnded = false;     ///< ended at least once: a result exists
+    uint64_t mSamples = 0;    ///< what the last end reported
 };
 
 class ZrGpuRecordingDevice::SwapChain : public ZrGpuSwapChain {
@@ -1085,8 +1087,23 @@ void ZrGpuRecordingDevice::endQuery(ZrGpuQuery* query) {
     ZR_GPU_REC_CALL("endQuery");
     Query* q = static_cast<Query*>(find(query, Kind::QUERY));
     const char* error = !q ? "not a live query" : !q->mbBegun ? "query not begun" : nullptr;
-    if (!error) q->mbBegun = false;
+    if (!error) {
+        q->mbBegun = false;
+        q->mbEnded = true;
+        q->mSamples = mQuerySamples;
+    }
     record("endQuery", name(query), error ? E_INVALIDARG : OK, error);
+}
+
+uint32_t ZrGpuRecordingDevice::getQueryData(ZrGpuQuery* query, uint64_t* samples) {
+    ZR_GPU_REC_CALL("getQueryData");
+    const Query* q = static_cast<const Query*>(find(query, Kind::QUERY));
+    const char* error = !q ? "not a live query" : !samples ? "no out-pointer" : q->mbBegun ? "query still open" : nullptr;
+    uint32_t code = error ? E_INVALIDARG : q->mbEnded && mbQueryReady ? OK : S_FALSE;
+    code = error ? code : takeScripted("getQueryData", code);
+    if (code == OK) *samples = q->mSamples;
+    record("getQueryData", name(query), code, error);
+    return code;
 }
 
 // --- adapter, outputs and swap chains ----------------------------------------------------
@@ -1204,6 +1221,134 @@ bool ZrGpuRecordingDevice::getFullscreenState(ZrGpuSwapChain* chain) {
     return c && c->mbFullScreen;
 }
 
+uint32_t ZrGpuRecordingDevice::getSwapChainDesc(ZrGpuSwapChain* chain, ZrGpuSwapChainDesc* out) {
+    ZR_GPU_REC_CALL("getSwapChainDesc");
+    const SwapChain* c = static_cast<const SwapChain*>(find(chain, Kind::SWAP_CHAIN));
+    const char* error = !c ? "not a live swap chain" : !out ? "no out-pointer" : nullptr;
+    if (!error) *out = c->mDesc;
+    record("getSwapChainDesc", name(chain), error ? E_INVALIDARG : OK, error);
+    return error ? E_INVALIDARG : OK;
+}
+
+uint32_t ZrGpuRecordingDevice::resizeBuffers(ZrGpuSwapChain* chain, uint32_t bufferNum, uint32_t width,
+                                             uint32_t height, ZrGpuFormat format, uint32_t flags) {
+    ZR_GPU_REC_CALL("resizeBuffers");
+    const std::string text = gpuRecFormat("%s %u %ux%u %s 0x%x", name(chain).c_str(), bufferNum, width, height,
+                                          ZrGpuFormatInfo::name(format), flags);
+    SwapChain* c = static_cast<SwapChain*>(find(chain, Kind::SWAP_CHAIN));
+    const char* error = !c ? "not a live swap chain"
+                        : width == 0 || height == 0 || width > MAX_TEXTURE_2D || height > MAX_TEXTURE_2D ? "bad size"
+                        : ZrGpuFormatInfo::of(format).mBlockBytes == 0 ? "unknown format"
+                        : bufferNum == 0                                 ? "no buffers"
+                                                                         : nullptr;
+    if (error) {
+        record("resizeBuffers", text, E_INVALIDARG, error);
+        return E_INVALIDARG;
+    }
+    // As the real call: every reference to the old buffers must be gone.
+    if (c->mpBuffer->mRefNum > 1 || c->mpBuffer->mViewNum) {
+        record("resizeBuffers", text, DXGI_ERROR_INVALID_CALL, "back buffer still referenced");
+        return DXGI_ERROR_INVALID_CALL;
+    }
+    const uint32_t code = takeScripted("resizeBuffers", OK);
+    if (code != OK) {
+        record("resizeBuffers", text, code, nullptr);
+        return code;
+    }
+    c->mDesc.mWidth = width;
+    c->mDesc.mHeight = height;
+    c->mDesc.mFormat = format;
+    c->mDesc.mBufferNum = bufferNum;
+    // A new buffer texture under a new number, as the old one is gone.
+    mLive.erase(c->mpBuffer);
+    delete c->mpBuffer;
+    c->mpBuffer = new Texture();
+    ZrGpuTextureDesc& t = c->mpBuffer->mDesc;
+    t.mWidth = width;
+    t.mHeight = height;
+    t.mFormat = format;
+    t.mSampleCount = c->mDesc.mSampleCount;
+    t.mSampleQuality = c->mDesc.mSampleQuality;
+    t.mBindFlags = BIND_RENDER_TARGET;
+    uint32_t rowBytes, rows;
+    ZrGpuFormatInfo::of(format).packedSize(width, height, &rowBytes, &rows);
+    c->mpBuffer->mData.assign(1, std::vector<uint8_t>(size_t(rowBytes) * rows, 0));
+    c->mpBuffer->mMapped.assign(1, false);
+    adopt(c->mpBuffer, Kind::TEXTURE);
+    record("resizeBuffers", text + " -> " + name(c->mpBuffer), OK, nullptr);
+    return OK;
+}
+
+uint32_t ZrGpuRecordingDevice::resizeTarget(ZrGpuSwapChain* chain, const ZrGpuModeDesc& mode) {
+    ZR_GPU_REC_CALL("resizeTarget");
+    const SwapChain* c = static_cast<const SwapChain*>(find(chain, Kind::SWAP_CHAIN));
+    const char* error = !c ? "not a live swap chain" : nullptr;
+    const uint32_t code = error ? E_INVALIDARG : takeScripted("resizeTarget", OK);
+    record("resizeTarget",
+           gpuRecFormat("%s %ux%u %u/%u %s", name(chain).c_str(), mode.mWidth, mode.mHeight, mode.mRefreshNumerator,
+                        mode.mRefreshDenominator, ZrGpuFormatInfo::name(mode.mFormat)),
+           code, error);
+    return code;
+}
+
+uint32_t ZrGpuRecordingDevice::getDisplayModeList(uint32_t output, ZrGpuFormat format, uint32_t flags,
+                                                  uint32_t* count, ZrGpuModeDesc* modes) {
+    ZR_GPU_REC_CALL("getDisplayModeList");
+    std::string text = gpuRecFormat("%u %s 0x%x", output, ZrGpuFormatInfo::name(format), flags);
+    if (!count) {
+        record("getDisplayModeList", text, E_INVALIDARG, "no count");
+        return E_INVALIDARG;
+    }
+    if (output >= mOutputNum) {
+        const uint32_t code = takeScripted("getDisplayModeList", DXGI_ERROR_NOT_FOUND);
+        record("getDisplayModeList", text, code, nullptr);
+        return code;
+    }
+    const auto it = mOutputs.find(output);
+    const std::vector<ZrGpuModeDesc> none;
+    const std::vector<ZrGpuModeDesc>& list = it != mOutputs.end() ? it->second.mModes : none;
+    uint32_t code = OK;
+    if (!modes) {
+        *count = static_cast<uint32_t>(list.size());
+    } else {
+        const uint32_t n = std::min<uint32_t>(*count, static_cast<uint32_t>(list.size()));
+        for (uint32_t i = 0; i < n; ++i) {
+            modes[i] = list[i];
+            modes[i].mFormat = format;
+        }
+        if (n < list.size()) code = DXGI_ERROR_MORE_DATA;
+        *count = n;
+    }
+    code = takeScripted("getDisplayModeList", code);
+    record("getDisplayModeList", text + " -> " + std::to_string(*count), code, nullptr);
+    return code;
+}
+
+uint32_t ZrGpuRecordingDevice::getGammaControlCapabilities(uint32_t output, ZrGpuGammaCaps* out) {
+    ZR_GPU_REC_CALL("getGammaControlCapabilities");
+    const char* error = !out ? "no out-pointer" : output >= mOutputNum ? "no such output" : nullptr;
+    uint32_t code = error ? E_INVALIDARG : takeScripted("getGammaControlCapabilities", OK);
+    if (code == OK) {
+        const auto it = mOutputs.find(output);
+        *out = it != mOutputs.end() ? it->second.mGammaCaps : ZrGpuGammaCaps();
+    }
+    record("getGammaControlCapabilities", std::to_string(output), code, error);
+    return code;
+}
+
+uint32_t ZrGpuRecordingDevice::setGammaControl(uint32_t output, const ZrGpuGammaControl& gamma) {
+    ZR_GPU_REC_CALL("setGammaControl");
+    const char* error = output >= mOutputNum ? "no such output" : nullptr;
+    const uint32_t code = error ? E_INVALIDARG : takeScripted("setGammaControl", OK);
+    if (code == OK) {
+        Output& o = mOutputs[output];
+        o.mbGammaSet = true;
+        o.mGamma = gamma;
+    }
+    record("setGammaControl", std::to_string(output), code, error);
+    return code;
+}
+
 #undef ZR_GPU_REC_CALL
 
 // --- what tests read and script ------------------------------------------------------------
@@ -1299,6 +1444,28 @@ void ZrGpuRecordingDevice::scriptResult(const char* callName, uint32_t code) {
 void ZrGpuRecordingDevice::setPresentResult(uint32_t code) {
     std::lock_guard<std::mutex> lock(mLock);
     mPresentResult = code;
+}
+
+void ZrGpuRecordingDevice::setDisplayModes(uint32_t output, std::vector<ZrGpuModeDesc> modes) {
+    std::lock_guard<std::mutex> lock(mLock);
+    mOutputs[output].mModes = std::move(modes);
+}
+
+void ZrGpuRecordingDevice::setGammaCaps(uint32_t output, const ZrGpuGammaCaps& caps) {
+    std::lock_guard<std::mutex> lock(mLock);
+    mOutputs[output].mGammaCaps = caps;
+}
+
+void ZrGpuRecordingDevice::setQueryResult(uint64_t samples, bool ready) {
+    std::lock_guard<std::mutex> lock(mLock);
+    mQuerySamples = samples;
+    mbQueryReady = ready;
+}
+
+const ZrGpuGammaControl* ZrGpuRecordingDevice::getGammaControl(uint32_t output) const {
+    std::lock_guard<std::mutex> lock(mLock);
+    const auto it = mOutputs.find(output);
+    return it != mOutputs.end() && it->second.mbGammaSet ? &it->second.mGamma : nullptr;
 }
 
 void ZrGpuRecordingDevice::setOutputNum(uint32_t n) {

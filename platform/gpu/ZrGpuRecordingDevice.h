@@ -120,6 +120,7 @@ public:
     void clearDepthStencilView(ZrGpuDepthStencilView* target, uint32_t flags, float depth, uint8_t stencil) override;
     void beginQuery(ZrGpuQuery* query) override;
     void endQuery(ZrGpuQuery* query) override;
+    uint32_t getQueryData(ZrGpuQuery* query, uint64_t* samples) override;
 
     uint32_t getAdapterDesc(ZrGpuAdapterDesc* out) override;
     uint32_t enumOutput(uint32_t index) override;
@@ -129,6 +130,14 @@ public:
     uint32_t present(ZrGpuSwapChain* chain, uint32_t syncInterval, uint32_t flags) override;
     uint32_t setFullscreenState(ZrGpuSwapChain* chain, bool fullScreen) override;
     bool getFullscreenState(ZrGpuSwapChain* chain) override;
+    uint32_t getSwapChainDesc(ZrGpuSwapChain* chain, ZrGpuSwapChainDesc* out) override;
+    uint32_t resizeBuffers(ZrGpuSwapChain* chain, uint32_t bufferNum, uint32_t width, uint32_t height,
+                           ZrGpuFormat format, uint32_t flags) override;
+    uint32_t resizeTarget(ZrGpuSwapChain* chain, const ZrGpuModeDesc& mode) override;
+    uint32_t getDisplayModeList(uint32_t output, ZrGpuFormat format, uint32_t flags, uint32_t* count,
+                                ZrGpuModeDesc* modes) override;
+    uint32_t getGammaControlCapabilities(uint32_t output, ZrGpuGammaCaps* out) override;
+    uint32_t setGammaControl(uint32_t output, const ZrGpuGammaControl& gamma) override;
 
     // --- what tests read --------------------------------------------------------------
 
@@ -142,6 +151,9 @@ public:
     /// The texture a live shader view looks at, and the view's description.
     [[nodiscard]] const ZrGpuTexture* getViewTexture(const ZrGpuShaderView* view) const;
     [[nodiscard]] const ZrGpuShaderViewDesc* getViewDesc(const ZrGpuShaderView* view) const;
+
+    /// The gamma ramp last set on `output`; null when none was set.
+    [[nodiscard]] const ZrGpuGammaControl* getGammaControl(uint32_t output) const;
 
     /// Every call so far, oldest first.
     [[nodiscard]] std::vector<Call> getCalls() const;
@@ -176,6 +188,13 @@ public:
     /// Quality levels offered for `sampleCount` samples of `format` (1 for a single sample,
     /// else 0, unless set).
     void setQualityLevels(ZrGpuFormat format, uint32_t sampleCount, uint32_t levels);
+    /// The display modes output `output` lists (none unless set), in any format asked for.
+    void setDisplayModes(uint32_t output, std::vector<ZrGpuModeDesc> modes);
+    /// The gamma capabilities of `output` (no control points unless set).
+    void setGammaCaps(uint32_t output, const ZrGpuGammaCaps& caps);
+    /// What queries ended from now on report: `samples`, and whether the result is there
+    /// when asked (true by default; false keeps them pending until set true again).
+    void setQueryResult(uint64_t samples, bool ready);
     /// Runs `hook(name)` at the start of every call, outside the device's lock.
     void setHook(std::function<void(const char*)> hook);
 
@@ -256,6 +275,15 @@ private:
     ZrGpuAdapterDesc mAdapter;
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> mQualityLevels;
     std::function<void(const char*)> mHook;
+    struct Output {
+        std::vector<ZrGpuModeDesc> mModes;
+        ZrGpuGammaCaps mGammaCaps;
+        bool mbGammaSet = false;
+        ZrGpuGammaControl mGamma;
+    };
+    std::map<uint32_t, Output> mOutputs; ///< scripted outputs, made when first set
+    uint64_t mQuerySamples = 0;
+    bool mbQueryReady = true;
 
     // What the pipeline has bound, for the draw checks.
     const ZrGpuObject* mpBoundLayout = nullptr;

@@ -165,6 +165,13 @@ void ZrPlatformWindow::getRect(int32_t* x, int32_t* y, int32_t* width, int32_t* 
     if (height) *height = h;
 }
 
+void ZrPlatformWindow::setRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+    SDL_SetWindowPosition(sdl(mpWindow), x, y);
+    SDL_SetWindowSize(sdl(mpWindow), std::max(width, 1), std::max(height, 1));
+}
+
+void ZrPlatformWindow::setFramed(bool framed) { SDL_SetWindowBordered(sdl(mpWindow), framed ? SDL_TRUE : SDL_FALSE); }
+
 bool ZrPlatformWindow::isMinimized() const {
     return (SDL_GetWindowFlags(sdl(mpWindow)) & SDL_WINDOW_MINIMIZED) != 0;
 }

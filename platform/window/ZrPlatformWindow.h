@@ -68,6 +68,10 @@ public:
     /// The window's left, top, width and height (client area) on the virtual screen.
     void getRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const;
     [[nodiscard]] bool isMinimized() const;
+    /// Moves the window to `x`, `y` with a client area of `width` x `height`.
+    void setRect(int32_t x, int32_t y, int32_t width, int32_t height);
+    /// Gives the window a frame with caption (true) or none (false, the full-screen style).
+    void setFramed(bool framed);
     /// Attaches a named pointer to the window (null removes it).
     void setProperty(const char* name, void* value);
     /// The pointer attached under `name`, or null.

@@ -155,8 +155,9 @@ TEST(ZrGpuGlDeviceTest, AClearedTargetReadsBackItsColour) {
 }
 
 /// Draws one triangle covering the top half of clip space at depth 0.5, over depth cleared
-/// to `clearDepth`, with a LESS test; answers the colour target's pixels.
-std::vector<uint8_t> glTestDrawTopTriangle(ZrGpuGlDevice& device, float clearDepth) {
+/// to `clearDepth`, with a LESS test, inside `query` when one is given; answers the colour
+/// target's pixels.
+std::vector<uint8_t> glTestDrawTopTriangle(ZrGpuGlDevice& device, float clearDepth, ZrGpuQuery* query = nullptr) {
     constexpr uint32_t size = 16;
     GlTestTargets targets(device, size, true);
     const float black[4] = {0, 0, 0, 1};
@@ -198,7 +199,9 @@ std::vector<uint8_t> glTestDrawTopTriangle(ZrGpuGlDevice& device, float clearDep
     device.setShader(ZrGpuStage::PIXEL, ps);
     device.setDepthStencilState(ds, 0);
     device.setRasterizerState(rs);
+    if (query) device.beginQuery(query);
     device.draw(6, 0);
+    if (query) device.endQuery(query);
 
     std::vector<uint8_t> pixels = glTestReadBack(device, targets.mpColour);
     device.clearState();
@@ -217,6 +220,68 @@ TEST(ZrGpuGlDeviceTest, ATriangleInTheTopHalfLandsInTheTopRowsAndPassesALessDept
     pixels = glTestDrawTopTriangle(*device, 0.4f);
     for (uint32_t y : {0u, 7u, 15u}) glTestExpectPixel(pixels, 16, 5, y, {0, 0, 0, 255}, 0);
     EXPECT_EQ(device->getErrorNum(), 0u) << ::testing::PrintToString(device->getErrors());
+    EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
+}
+
+TEST(ZrGpuGlDeviceTest, OcclusionQueriesCountTheSamplesThatPassedWithoutWaiting) {
+    GL_DEVICE_TEST_OPEN(device);
+    ZrGpuQuery* query = nullptr;
+    ASSERT_EQ(device->createQuery(&query), ZrGpuDevice::OK);
+    uint64_t samples = 99;
+    EXPECT_EQ(device->getQueryData(query, &samples), ZrGpuDevice::S_FALSE) << "never ended";
+    EXPECT_EQ(samples, 99u);
+    // The top half of a 16 x 16 target passes; then nothing does.
+    for (const auto& [depth, expected] : {std::pair<float, uint64_t>{0.6f, 128}, {0.4f, 0}}) {
+        glTestDrawTopTriangle(*device, depth, query);
+        uint32_t result = ZrGpuDevice::S_FALSE;
+        // Each call only looks: the flushes give the GL time to finish.
+        for (int i = 0; i < 10000 && result == ZrGpuDevice::S_FALSE; ++i) {
+            device->flush();
+            result = device->getQueryData(query, &samples);
+        }
+        ASSERT_EQ(result, ZrGpuDevice::OK);
+        EXPECT_EQ(samples, expected) << depth;
+    }
+    device->release(query);
+    EXPECT_EQ(device->getErrorNum(), 0u) << ::testing::PrintToString(device->getErrors());
+    EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
+}
+
+TEST(ZrGpuGlDeviceTest, AResizedSwapChainDrawsIntoItsNewBuffer) {
+    GL_DEVICE_TEST_OPEN(device);
+    ZrGpuSwapChainDesc cd;
+    cd.mWidth = 4;
+    cd.mHeight = 2;
+    ZrGpuSwapChain* chain = nullptr;
+    ASSERT_EQ(device->createSwapChain(cd, &chain), ZrGpuDevice::OK);
+    // Refused while its buffer is held.
+    ZrGpuTexture* buffer = nullptr;
+    ASSERT_EQ(device->getBuffer(chain, &buffer), ZrGpuDevice::OK);
+    EXPECT_EQ(device->resizeBuffers(chain, 1, 8, 6, ZrGpuFormat::R8G8B8A8_UNORM, 0),
+              ZrGpuDevice::DXGI_ERROR_INVALID_CALL);
+    device->release(buffer);
+    ASSERT_EQ(device->resizeBuffers(chain, 1, 8, 6, ZrGpuFormat::R8G8B8A8_UNORM, 0), ZrGpuDevice::OK);
+    ZrGpuSwapChainDesc now;
+    ASSERT_EQ(device->getSwapChainDesc(chain, &now), ZrGpuDevice::OK);
+    EXPECT_EQ(now.mWidth, 8u);
+    EXPECT_EQ(now.mHeight, 6u);
+
+    ASSERT_EQ(device->getBuffer(chain, &buffer), ZrGpuDevice::OK);
+    ZrGpuRenderTargetView* view = nullptr;
+    ZrGpuTargetViewDesc v;
+    v.mFormat = ZrGpuFormat::R8G8B8A8_UNORM;
+    ASSERT_EQ(device->createRenderTargetView(buffer, v, &view), ZrGpuDevice::OK);
+    const float colour[4] = {0, 1, 0, 1};
+    device->clearRenderTargetView(view, colour);
+    EXPECT_EQ(device->present(chain, 0, 0), ZrGpuDevice::OK);
+    const std::vector<uint8_t> pixels = device->readTexture(buffer, 0);
+    ASSERT_EQ(pixels.size(), 8u * 6u * 4u);
+    glTestExpectPixel(pixels, 8, 7, 5, {0, 255, 0, 255}, 0);
+    device->release(view);
+    device->release(buffer);
+    device->release(chain);
+    EXPECT_EQ(device->getLiveObjectNum(), 0u);
+    EXPECT_EQ(device->getErrorNum(), 1u) << "the refused resize";
     EXPECT_EQ(device->getGlErrorNum(), 0u) << ::testing::PrintToString(device->getGlErrors());
 }
 

@@ -344,3 +344,92 @@ TEST(ZrGpuRecordingDeviceTest, ScriptedAnswersAndTheHook) {
 }
 
 } // namespace
+
+TEST(ZrGpuRecordingDeviceTest, OutputsListScriptedModesAndKeepTheirGammaRamp) {
+    ZrGpuRecordingDevice device;
+    ZrGpuModeDesc a;
+    a.mWidth = 800;
+    a.mHeight = 600;
+    ZrGpuModeDesc b = a;
+    b.mWidth = 1024;
+    b.mHeight = 768;
+    device.setDisplayModes(0, {a, b});
+    uint32_t count = 0;
+    EXPECT_EQ(device.getDisplayModeList(0, ZrGpuFormat::R8G8B8A8_UNORM, 0, &count, nullptr), ZrGpuDevice::OK);
+    EXPECT_EQ(count, 2u);
+    // Room for one: the first, and more data is said to exist.
+    ZrGpuModeDesc modes[2];
+    count = 1;
+    EXPECT_EQ(device.getDisplayModeList(0, ZrGpuFormat::R8G8B8A8_UNORM, 0, &count, modes),
+              ZrGpuDevice::DXGI_ERROR_MORE_DATA);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(modes[0].mWidth, 800u);
+    EXPECT_EQ(device.getDisplayModeList(1, ZrGpuFormat::R8G8B8A8_UNORM, 0, &count, nullptr),
+              ZrGpuDevice::DXGI_ERROR_NOT_FOUND);
+
+    ZrGpuGammaCaps caps;
+    caps.mControlPointNum = 256;
+    device.setGammaCaps(0, caps);
+    ZrGpuGammaCaps read;
+    EXPECT_EQ(device.getGammaControlCapabilities(0, &read), ZrGpuDevice::OK);
+    EXPECT_EQ(read.mControlPointNum, 256u);
+    EXPECT_EQ(device.getGammaControl(0), nullptr);
+    std::vector<ZrGpuGammaControl> ramp(1);
+    ramp[0].mCurve[255][1] = 0.5f;
+    EXPECT_EQ(device.setGammaControl(0, ramp[0]), ZrGpuDevice::OK);
+    ASSERT_NE(device.getGammaControl(0), nullptr);
+    EXPECT_EQ(device.getGammaControl(0)->mCurve[255][1], 0.5f);
+    EXPECT_EQ(device.getErrorNum(), 0u);
+}
+
+TEST(ZrGpuRecordingDeviceTest, QueriesAnswerWhatWasScriptedWhenTheyEnded) {
+    ZrGpuRecordingDevice device;
+    ZrGpuQuery* query = nullptr;
+    ASSERT_EQ(device.createQuery(&query), ZrGpuDevice::OK);
+    uint64_t samples = 7;
+    EXPECT_EQ(device.getQueryData(query, &samples), ZrGpuDevice::S_FALSE) << "never ended";
+    device.setQueryResult(300, false);
+    device.beginQuery(query);
+    EXPECT_EQ(device.getQueryData(query, &samples), ZrGpuDevice::E_INVALIDARG) << "still open";
+    device.endQuery(query);
+    EXPECT_EQ(device.getQueryData(query, &samples), ZrGpuDevice::S_FALSE) << "not ready";
+    device.setQueryResult(0, true);
+    EXPECT_EQ(device.getQueryData(query, &samples), ZrGpuDevice::OK);
+    EXPECT_EQ(samples, 300u) << "the count of its end";
+    device.release(query);
+    EXPECT_EQ(device.getErrorNum(), 1u);
+}
+
+TEST(ZrGpuRecordingDeviceTest, SwapChainsResizeOnlyOnceTheirBufferIsFree) {
+    ZrGpuRecordingDevice device;
+    ZrGpuSwapChainDesc cd;
+    cd.mWidth = 4;
+    cd.mHeight = 4;
+    ZrGpuSwapChain* chain = nullptr;
+    ASSERT_EQ(device.createSwapChain(cd, &chain), ZrGpuDevice::OK);
+    ZrGpuTexture* buffer = nullptr;
+    ASSERT_EQ(device.getBuffer(chain, &buffer), ZrGpuDevice::OK);
+    ZrGpuRenderTargetView* view = nullptr;
+    ZrGpuTargetViewDesc v;
+    v.mFormat = cd.mFormat;
+    ASSERT_EQ(device.createRenderTargetView(buffer, v, &view), ZrGpuDevice::OK);
+    device.release(buffer);
+    EXPECT_EQ(device.resizeBuffers(chain, 1, 8, 2, ZrGpuFormat::R8G8B8A8_UNORM, 0),
+              ZrGpuDevice::DXGI_ERROR_INVALID_CALL) << "a view still looks at the buffer";
+    device.release(view);
+    EXPECT_EQ(device.resizeBuffers(chain, 0, 8, 2, ZrGpuFormat::R8G8B8A8_UNORM, 0), ZrGpuDevice::E_INVALIDARG);
+    EXPECT_EQ(device.resizeBuffers(chain, 1, 8, 2, ZrGpuFormat::R8G8B8A8_UNORM, 0), ZrGpuDevice::OK);
+    ASSERT_EQ(device.getBuffer(chain, &buffer), ZrGpuDevice::OK);
+    const ZrGpuTextureDesc* desc = device.getDesc(buffer);
+    ASSERT_NE(desc, nullptr);
+    EXPECT_EQ(desc->mWidth, 8u);
+    EXPECT_EQ(desc->mHeight, 2u);
+    device.release(buffer);
+    ZrGpuModeDesc mode;
+    mode.mWidth = 8;
+    mode.mHeight = 2;
+    EXPECT_EQ(device.resizeTarget(chain, mode), ZrGpuDevice::OK);
+    device.release(chain);
+    EXPECT_EQ(device.getLiveObjectNum(), 0u);
+    EXPECT_EQ(device.getErrorNum(), 2u);
+}

@@ -191,11 +191,11 @@ void sRender::execute() {
         }
         case COMMAND_QUERY: {
             const QueryCommand* q = reinterpret_cast<const QueryCommand*>(command);
-            if (q->mpQuery && q->mpQuery->mpQuery) {
+            if (q->mpQuery) {
                 if (q->mEnd == 0) {
-                    mpDevice->beginQuery(q->mpQuery->mpQuery);
+                    q->mpQuery->begin();
                 } else {
-                    mpDevice->endQuery(q->mpQuery->mpQuery);
+                    q->mpQuery->end();
                 }
             }
             break;

@@ -138,7 +138,7 @@ TEST_F(nDrawVertexBufferTest, TargetUsagesRegisterWithTheRendererForDeviceResets
         EXPECT_TRUE(target.mbRestorable);
         EXPECT_EQ(render.getRegisteredBufferNum(), before + 2);
         // A display change drops and restores their device objects.
-        render.requestDisplayMode(false, 640, 480, true);
+        render.setScreenMode(false, {640, 480}, true);
         render.applyDisplayChanges();
         EXPECT_FALSE(target.mbLost);
         EXPECT_TRUE(depth.mbRestorable);

@@ -272,7 +272,7 @@ TEST_F(sRenderExecuteTest, BranchesAreWalkedInPlaceAndQueriesBracketTheirDraws) 
     for (const std::string& line : log) {
         if (line.rfind("draw ", 0) == 0 || line.find("Query") != std::string::npos) order.push_back(line);
     }
-    const std::string q = "#" + std::to_string(query->mpQuery->mGpuId);
+    const std::string q = "#" + std::to_string(query->mpQuery[0]->mGpuId);
     EXPECT_EQ(order, (std::vector<std::string>{"beginQuery " + q, "draw 3 0", "draw 3 10", "draw 3 30", "draw 3 20",
                                                "endQuery " + q, "draw 3 40"}));
     EXPECT_EQ(mDevice.getErrorNum(), 0u);

@@ -104,7 +104,9 @@ TEST_F(sRenderFrameTest, ALateFrameIsNotPresentedAndTheNextKickIsSkipped) {
 TEST_F(sRenderFrameTest, DuringADisplayChangeNothingIsRecordedOrExecuted) {
     for (const bool parallel : {false, true}) {
         start(parallel);
-        ASSERT_TRUE(mRender->requestDisplayMode(false, 800, 600, false));
+        mRender->setScreenMode(false, {800, 600}, false);
+        ASSERT_TRUE(mRender->isDisplayChangePending());
+        mDevice.clearCalls(); // the request's test present
         bool recorded = false;
         mRender->mScene = [&] { recorded = true; };
         mRender->kickFrame();

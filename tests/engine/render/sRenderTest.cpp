@@ -35,22 +35,15 @@ TEST(sRenderTest, DisplayChangesAreRecordedThenApplied) {
         // The first pass builds the targets.
         EXPECT_TRUE(render.isDisplayChangePending());
         render.applyDisplayChanges();
-        // Nothing would change: refused unless forced.
-        EXPECT_FALSE(render.requestDisplayMode(false, 1280, 720, false));
         EXPECT_FALSE(render.isDisplayChangePending());
-        EXPECT_TRUE(render.requestDisplayMode(false, 1280, 720, true));
-        render.applyDisplayChanges();
-
-        // Alt+Enter: full screen with the saved window size, and back.
-        EXPECT_TRUE(render.requestDisplayMode(true, render.mWindowSize.mWidth, render.mWindowSize.mHeight, false));
-        EXPECT_FALSE(render.isFullScreen());
-        render.applyDisplayChanges();
-        EXPECT_TRUE(render.isFullScreen());
-        EXPECT_TRUE(render.requestDisplayMode(false, 800, 600, false));
+        // A request only marks the change; the pass between frames carries it out.
+        render.setScreenMode(false, {800, 600}, false);
+        EXPECT_EQ(render.getDeviceChange(), sRender::CHANGE_RESIZE);
         render.applyDisplayChanges();
         EXPECT_FALSE(render.isFullScreen());
-        EXPECT_EQ(render.mWindowSize.mWidth, 800);
-        EXPECT_EQ(render.mPresentRect, (Rect{0, 0, 800, 600}));
+        EXPECT_EQ(render.mBackBufferSize.mWidth, 800);
+        // The picture keeps 16:9 inside the 4:3 screen: 75 rows above and below.
+        EXPECT_EQ(render.mPresentRect, (Rect{0, 75, 800, 525}));
         render.onPaint();
         EXPECT_EQ(render.getPaintCount(), 1u);
     }
