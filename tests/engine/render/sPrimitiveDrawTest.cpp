@@ -1,0 +1,463 @@
+// The primitive batch renderer: packets recorded in tags come out of the
+// tag's close as indexed strip draws of the draw context, sorted by key and
+// batched by header, features, parameter set, pass and coarse layer, with
+// the blend table's states, the draw key of their pass, parameter blocks and
+// the clip state; and the parallel close across sub-contexts. The frames run
+// on the recording device.
+
+#include "engine/app/sMain.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/prim/cPrim.h"
+#include "engine/render/prim/cPrimBuffer.h"
+#include "engine/render/prim/cPrimTagList.h"
+#include "engine/render/sPrimitive.h"
+#include "engine/render/sShader2.h"
+#include "engine/render/shader/rShader2.h"
+#include "engine/render/shader/rShaderPackage.h"
+#include "tests/engine/render/ZrRenderTestFrame.h"
+#include "tests/support/ZrTestSupport.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nDraw;
+using namespace nPrim;
+
+/// One indexed draw read back from the context: its key, indices and vertex markers (x).
+struct PrimDraw {
+    uint32_t mKey = 0;
+    std::vector<uint16_t> mIndex;
+    std::vector<float> mMarker;
+    const OutputMergerRecord* mpState = nullptr;
+};
+
+class sPrimitiveDrawTest : public ZrRenderFrameTest {
+protected:
+    /// A shader database whose objects 2941 and 2942 are the primitive techniques (their
+    /// passes in the root package for every input layout a primitive type sets), the other
+    /// slots plain parameters; and the primitive system.
+    void SetUp() override {
+        ZrRenderFrameTest::SetUp();
+        start(false);
+        const uint32_t vs = mDb.addObject("VSPrim", rShader2::KIND_FUNCTION);
+        const uint32_t ps = mDb.addObject("PSPrim", rShader2::KIND_FUNCTION);
+        auto fillTo = [&](uint32_t n) {
+            while (mDb.getObjectNum() < n)
+                mDb.addObject(("pPrimFiller" + std::to_string(mDb.getObjectNum())).c_str(), rShader2::KIND_PARAMETER);
+        };
+        fillTo(cDraw::SLOT_DRAW_STATE);
+        ASSERT_EQ(mDb.addObject("CBDrawState", rShader2::KIND_CONSTANT_BUFFER), cDraw::SLOT_DRAW_STATE);
+        mDb.getObject(cDraw::SLOT_DRAW_STATE)->mContents.assign(8, 0);
+        fillTo(2941);
+        ASSERT_EQ(mDb.addObject("TPrimitive", rShader2::KIND_TECHNIQUE), 2941u);
+        ASSERT_EQ(mDb.addObject("TPrimitiveScreen", rShader2::KIND_TECHNIQUE), 2942u);
+        mShaders = std::make_unique<sShader2>();
+        mShaders->bindObjects(&mDb);
+        rShader2::Pass pass;
+        pass.mProgram[0] = mShaders->getObjectId(vs);
+        pass.mProgram[1] = mShaders->getObjectId(ps);
+        mDb.getObject(2941)->mPass = {pass, pass};
+        mDb.getObject(2942)->mPass = {pass};
+        mEntry.mpObjectList = mObjectList;
+        mEntry.mObjectNum = 1;
+        for (uint32_t layout : {0u, 67u, 68u, 69u, 70u, 71u, 72u}) {
+            // The handle of the layout slot (its index where the slot has no key of its own).
+            const uint32_t handle = mShaders->getParamDefault()[layout].mKey;
+            const uint32_t keys[4] = {layout ? (handle ? handle : layout) : 0u, 0, 0, 0};
+            uint32_t high = 0;
+            const uint32_t low = mShaders->calcShaderKey(pass.mProgram, mShaders->getParamDefault(), keys, 0, &high);
+            // Layouts that are not input-layout objects here may give one key: added once.
+            (void)mPackage.addShader(low, high, mEntry);
+        }
+        mShaders->setPackage(sShader2::PACKAGE_ROOT, &mPackage);
+        mPrim = std::make_unique<sPrimitive>(4u << 20, 4096 * cPrimTagManager::BYTES_PER_PACKET);
+    }
+    void TearDown() override {
+        mPrim.reset();
+        mRender->purge();
+        mShaders.reset();
+        ZrRenderFrameTest::TearDown();
+    }
+
+    /// Starts the frame's recording: the context and the primitive system's frame.
+    void begin() {
+        mDraw.begin(mTags, 2 * TAG_NUM);
+        mPrim->beginFrame();
+    }
+
+    /// Records a primitive of `n` vertices whose x is `marker` into the recorder of `context`.
+    uint32_t add(cDraw* context, uint32_t layer, float marker, uint32_t header = makeHeader(11, 1, 0),
+                 uint32_t feature = 0, uint32_t n = 4, uint32_t pass = 17) {
+        cPrim* rec = mPrim->getCPrim(context, pass, 0x100);
+        if (!rec) return 99;
+        auto* v = static_cast<Vertex*>(rec->mpBuffer->lock(n * VERTEX_SIZE));
+        if (!v) return 98;
+        for (uint32_t i = 0; i < n; ++i) {
+            v[i] = Vertex();
+            v[i].x = marker;
+            v[i].y = float(i);
+        }
+        rec->mpBuffer->commit();
+        return rec->addPrim(header, feature, layer, v, n, n);
+    }
+
+    /// The indexed draws of `context`, in recording order.
+    std::vector<PrimDraw> drawsOf(const cDraw& context) {
+        void* probe = mRender->allocCommandMemory(16);
+        const uint8_t* base = static_cast<uint8_t*>(probe) - mRender->getCommandOffset(probe);
+        std::vector<PrimDraw> out;
+        for (uint32_t t = 0; t < context.mTagNum; ++t) {
+            const auto* d = reinterpret_cast<const DrawCommand*>(base + context.mpTag[t].mOffset);
+            if (getCommandKind(d->mHeader) != COMMAND_DRAW_INDEXED) continue;
+            PrimDraw p;
+            p.mKey = context.mpTag[t].mKey;
+            p.mIndex.assign(context.mpIndexBase + d->mArg[1], context.mpIndexBase + d->mArg[1] + d->mArg[0]);
+            const uint8_t* v = context.mpVertexBase + d->mpStream->mOffset[0] + size_t(d->mArg[2]) * VERTEX_SIZE;
+            for (uint16_t i : p.mIndex) {
+                if (i == 0xFFFF) continue;
+                float x;
+                std::memcpy(&x, v + size_t(i) * VERTEX_SIZE, 4);
+                p.mMarker.push_back(x);
+            }
+            p.mpState = d->mpOutputMerger;
+            out.push_back(p);
+        }
+        return out;
+    }
+
+    void publish() {
+        BranchCommand b;
+        b.mpTags = mDraw.mpTag;
+        b.mTagNum = mDraw.mTagNum;
+        record(b);
+    }
+
+    static constexpr uint32_t TAG_NUM = 256;
+    rShader2 mDb;
+    std::unique_ptr<sShader2> mShaders;
+    rShaderPackage mPackage;
+    uint32_t mObjectList[1] = {cDraw::SLOT_DRAW_STATE};
+    std::unique_ptr<sPrimitive> mPrim;
+    cDraw mDraw;
+    Tag mTags[2 * TAG_NUM];
+};
+
+TEST_F(sPrimitiveDrawTest, ATagDrawsItsPacketsSortedAndBatchedAsCutStrips) {
+    std::vector<PrimDraw> draws;
+    const auto log = frame([&] {
+        begin();
+        ASSERT_EQ(primPushTag(&mDraw, nullptr, 0, 1), 0u);
+        // Recorded out of order; layers 100 and 101 share a coarse layer (>> 4), 200 does not.
+        ASSERT_EQ(add(&mDraw, 100, 100.0f), 0u);
+        ASSERT_EQ(add(&mDraw, 200, 200.0f, makeHeader(11, 1, 0), 0, 3), 0u);
+        ASSERT_EQ(add(&mDraw, 101, 101.0f), 0u);
+        EXPECT_EQ(primPopTag(&mDraw, nullptr, 0), 0u);
+        draws = drawsOf(mDraw);
+        publish();
+    });
+    ASSERT_EQ(draws.size(), 2u);
+    // Descending keys: the higher layer first, alone; then 101 and 100 in one strip draw.
+    EXPECT_EQ(draws[0].mIndex, (std::vector<uint16_t>{0, 1, 2, 0xFFFF}));
+    EXPECT_EQ(draws[0].mMarker, (std::vector<float>(3, 200.0f)));
+    EXPECT_EQ(draws[1].mIndex, (std::vector<uint16_t>{0, 1, 2, 3, 0xFFFF, 4, 5, 6, 7, 0xFFFF}));
+    EXPECT_EQ(draws[1].mMarker, (std::vector<float>{101, 101, 101, 101, 100, 100, 100, 100}));
+    // Pass 17; the draw key holds the inverted layer, so the frame sort keeps this order.
+    for (const PrimDraw& d : draws) EXPECT_EQ(d.mKey >> 27, 17u);
+    EXPECT_EQ(draws[0].mKey & 0x7FFFFFF, (32766u - 200) << 12);
+    EXPECT_EQ(draws[1].mKey & 0x7FFFFFF, (32766u - 101) << 12);
+    EXPECT_LT(draws[0].mKey, draws[1].mKey);
+    EXPECT_EQ(mDraw.mState.mTechnique & 0xFFF, 2942u) << "type 11 has bit 3: the second technique";
+    EXPECT_FALSE(only(log, "drawIndexed").empty());
+    EXPECT_EQ(mDevice.getErrorNum(), 0u) << mDevice.getErrors().front();
+    // The tag's packet memory was given back.
+    EXPECT_EQ(mPrim->getRecorder(0)->mpTagList->mTotal, 0u);
+}
+
+TEST_F(sPrimitiveDrawTest, BatchesBreakOnEveryStateThatDiffers) {
+    struct Case {
+        const char* name;
+        uint32_t header, feature, pass;
+    };
+    const Case cases[] = {
+        {"another texture set", makeHeader(11, 1, 3), 0, 17},
+        {"another blend mode", makeHeader(11, 2, 0), 0, 17},
+        {"another type", makeHeader(9, 1, 0), 0, 17},
+        {"another feature word", makeHeader(11, 1, 0), 0x4, 17},
+        {"another pass", makeHeader(11, 1, 0), 0, 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t batches = 0;
+        frame([&] {
+            begin();
+            const uint32_t before = mPrim->getBatchNum();
+            ASSERT_EQ(primPushTag(&mDraw, nullptr, 0, 1), 0u);
+            ASSERT_EQ(add(&mDraw, 50, 1.0f), 0u);
+            ASSERT_EQ(add(&mDraw, 50, 2.0f, c.header, c.feature, 4, c.pass), 0u);
+            ASSERT_EQ(primPopTag(&mDraw, nullptr, 0), 0u);
+            batches = mPrim->getBatchNum() - before;
+        });
+        EXPECT_EQ(batches, 2u);
+    }
+    // Header bits 26-29 are not compared.
+    frame([&] {
+        begin();
+        const uint32_t before = mPrim->getBatchNum();
+        ASSERT_EQ(primPushTag(&mDraw, nullptr, 0, 1), 0u);
+        ASSERT_EQ(add(&mDraw, 50, 1.0f), 0u);
+        ASSERT_EQ(add(&mDraw, 50, 2.0f, makeHeader(11, 1, 0) | 0x3C000000u), 0u);
+        ASSERT_EQ(primPopTag(&mDraw, nullptr, 0), 0u);
+        EXPECT_EQ(mPrim->getBatchNum() - before, 1u);
+    });
+}
+
+TEST_F(sPrimitiveDrawTest, ABatchStaysWithinSixteenBitIndices) {
+    frame([&] {
+        begin();
+        const uint32_t before = mPrim->getBatchNum();
+        ASSERT_EQ(primPushTag(&mDraw, nullptr, 0, 1), 0u);
+        cPrim* rec = mPrim->getCPrim(&mDraw, 17, 0x100);
+        // Large primitives take a block of their own from the pool.
+        uint8_t* block = rec->mpBuffer->alloc(70000 * VERTEX_SIZE);
+        ASSERT_NE(block, nullptr);
+        Packet p[2];
+        p[0].mHeader = p[1].mHeader = makeHeader(11, 1, 0);
+        p[0].mKey = p[1].mKey = rec->makeKey(10);
+        p[0].mVertexNum = 30000;
+        p[1].mVertexNum = 40000;
+        p[0].mVertex = mPrim->getVertexOffset(block);
+        p[1].mVertex = mPrim->getVertexOffset(block + 30000 * VERTEX_SIZE);
+        ASSERT_EQ(rec->addPackets(p, 2), 0u);
+        ASSERT_EQ(primPopTag(&mDraw, nullptr, 0), 0u);
+        EXPECT_EQ(mPrim->getBatchNum() - before, 2u);
+    });
+}
+
+TEST_F(sPrimitiveDrawTest, BlendModesTakeTheirStateFromTheBlendTable) {
+    auto* normal = new BlendState(ZrGpuBlendDesc());
+    ZrGpuBlendDesc d;
+    d.mbAlphaToCoverage = true;
+    auto* second = new BlendState(d);
+    mResources.push_back(normal);
+    mResources.push_back(second);
+    std::vector<PrimDraw> draws;
+    frame([&] {
+        begin();
+        // Mode 1 is parameter 489; mode 1 of the second bank (18) is 502.
+        mDraw.setParam(489, reinterpret_cast<uintptr_t>(normal), 489);
+        mDraw.setParam(502, reinterpret_cast<uintptr_t>(second), 502);
+        ASSERT_EQ(primPushTag(&mDraw, nullptr, 0, 1), 0u);
+        ASSERT_EQ(add(&mDraw, 300, 1.0f), 0u);
+        ASSERT_EQ(add(&mDraw, 200, 2.0f, makeHeader(11, 1, 0), 1u << 6), 0u);
+        ASSERT_EQ(primPopTag(&mDraw, nullptr, 0), 0u);
+        draws = drawsOf(mDraw);
+        publish();
+    });
+    ASSERT_EQ(draws.size(), 2u);
+    ASSERT_TRUE(draws[0].mpState && draws[1].mpState);
+    EXPECT_EQ(draws[0].mpState->mpBlend, normal);
+    EXPECT_EQ(draws[1].mpState->mpBlend, second) << "feature bit 6: the second bank";
+    EXPECT_EQ(mDraw.mState.mBlendFactor, cDraw::WHITE);
+    EXPECT_EQ(mDevice.getErrorNum(), 0u) << mDevice.getErrors().front();
+}
+
+TEST_F(sPrimitiveDrawTest, DrawKeysFollowTheBatchsPass) {
+    sPrimitive& p = *mPrim;
+    uint32_t pass = 0;
+    const uint32_t threshold = (32767 - 100) << 12; // mReductionDist 100
+    // Feature bit 21 (or 0): pass 21 and the inverted layer shifted down by 4.
+    EXPECT_EQ(p.makeDrawKey(makeKey(17, 100, 5), 1u << 21, makeHeader(11, 1, 0), 0, false, threshold, &pass),
+              17u << 27 | ((32766u - 100) >> 4) << 12);
+    EXPECT_EQ(pass, 21u);
+    // Pass 23: the screen pass layer in bits 20 and up, the inverted layer in 5-19, the chunk.
+    p.mScreenPassLayer = 3;
+    EXPECT_EQ(p.makeDrawKey(makeKey(23, 100, 5), 0, makeHeader(11, 1, 0), 2, false, threshold, &pass),
+              (3u << 20) + ((32766u - 100) << 5) + 2);
+    EXPECT_EQ(pass, 23u);
+    // Layers clamp to 32766; the chunk number goes into the low 12 bits.
+    EXPECT_EQ(p.makeDrawKey(makeKey(17, 0x7FFF, 0), 0, 0, 0x1234, false, threshold, &pass), 17u << 27 | 0x234u);
+
+    // The reduced-resolution pass takes near batches with the scene's flag and the setting.
+    p.mAutoReduction = true;
+    struct Case {
+        uint32_t layer, feature, blend;
+        bool scene;
+        uint32_t pass;
+    };
+    const Case cases[] = {
+        {98, 0, 1, true, 19},   // below mReductionDist - 1
+        {99, 0, 1, true, 17},
+        {98, 0, 1, false, 17},  // no scene flag
+        {98, 2, 1, true, 17},   // feature bit 1 exempts
+        {98, 0, 2, true, 17},   // so does a blend mode other than 0 and 1
+        {98, 0, 0, true, 19},
+    };
+    for (const Case& c : cases) {
+        (void)p.makeDrawKey(makeKey(17, c.layer, 0), c.feature, makeHeader(11, c.blend, 0), 0, c.scene, threshold,
+                            &pass);
+        EXPECT_EQ(pass, c.pass) << c.layer << " " << c.feature << " " << c.blend << " " << c.scene;
+    }
+}
+
+TEST_F(sPrimitiveDrawTest, SettingsReachTheClipStateAndDrawingCanBeSwitchedOff) {
+    auto* normal = new BlendState(ZrGpuBlendDesc());
+    mResources.push_back(normal);
+    for (const float clip : {0.5f, 0.0f}) {
+        SCOPED_TRACE(clip);
+        mPrim->mPrimAlphaClip = clip;
+        frame([&] {
+            begin();
+            ASSERT_EQ(primPushTag(&mDraw, nullptr, 0, 1), 0u);
+            ASSERT_EQ(add(&mDraw, 30, 1.0f), 0u);
+            ASSERT_EQ(primPopTag(&mDraw, nullptr, 0), 0u);
+            const uint32_t f = mDraw.mState.mShaderFlags;
+            if (clip > 0) {
+                EXPECT_EQ((f >> 3) & 0xFF, 4u);
+                EXPECT_EQ((f >> 11) & 0xFF, 127u);
+                EXPECT_EQ((f >> 19) & 3, 3u);
+            } else {
+                EXPECT_EQ((f >> 3) & 0xFF, 7u);
+                EXPECT_EQ((f >> 11) & 0xFF, 0u);
+                EXPECT_EQ((f >> 19) & 3, 1u);
+            }
+            EXPECT_EQ((f >> 21) & 0xFF, 4u) << "triangle strips";
+        });
+    }
+
+    // Drawing off: no draw is written, the states are still applied.
+    mPrim->mDrawPrimitive = false;
+    frame([&] {
+        begin();
+        mDraw.setParam(489, reinterpret_cast<uintptr_t>(normal), 489);
+        ASSERT_EQ(primPushTag(&mDraw, nullptr, 0, 1), 0u);
+        ASSERT_EQ(add(&mDraw, 30, 1.0f), 0u);
+        ASSERT_EQ(primPopTag(&mDraw, nullptr, 0), 0u);
+        EXPECT_EQ(mDraw.mTagNum, 0u);
+        EXPECT_EQ(mDraw.mState.mpBlendState, normal);
+    });
+}
+
+TEST_F(sPrimitiveDrawTest, ParameterBlocksAreCopiedOncePerChangeAndUploaded) {
+    const float origin[3] = {1.0f, 2.0f, 3.0f};
+    const float other[3] = {4.0f, 5.0f, 6.0f};
+    std::vector<PrimDraw> draws;
+    const float* uploaded = nullptr;
+    frame([&] {
+        begin();
+        ASSERT_EQ(primPushTag(&mDraw, nullptr, 0, 1), 0u);
+        cPrim* rec = mPrim->getCPrim(&mDraw, 17, 0x100);
+        rec->mParamSet.mpBlock[2] = origin;
+        rec->mbParamSetChanged = 1;
+        // Two packets asking for block 2 share one copy of the set, and one batch.
+        ASSERT_EQ(add(&mDraw, 40, 1.0f, makeHeader(11, 1, 0), 1u << 16), 0u);
+        ASSERT_EQ(add(&mDraw, 40, 2.0f, makeHeader(11, 1, 0), 1u << 16), 0u);
+        const Packet* packets = rec->mpTagList->mpPacketBase;
+        EXPECT_NE(packets[0].mParamSet, PARAM_SET_NONE);
+        EXPECT_EQ(packets[1].mParamSet, packets[0].mParamSet);
+        EXPECT_EQ(rec->mbParamSetChanged, 0);
+        // A changed set: a new copy, so a new batch.
+        rec->mParamSet.mpBlock[2] = other;
+        rec->mbParamSetChanged = 1;
+        ASSERT_EQ(add(&mDraw, 40, 3.0f, makeHeader(11, 1, 0), 1u << 16), 0u);
+        EXPECT_NE(packets[2].mParamSet, packets[0].mParamSet);
+        // Feature word 0 takes no copy.
+        ASSERT_EQ(add(&mDraw, 20, 4.0f), 0u);
+        EXPECT_EQ(packets[3].mParamSet, PARAM_SET_NONE);
+        ASSERT_EQ(primPopTag(&mDraw, nullptr, 0), 0u);
+        draws = drawsOf(mDraw);
+        uploaded = reinterpret_cast<const float*>(mDraw.getParam(658)->mValue);
+    });
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0].mMarker.size() + draws[1].mMarker.size(), 12u);
+    // The last block 2 uploaded: x, y, z and 16.
+    ASSERT_NE(uploaded, nullptr);
+    EXPECT_EQ(uploaded[0], 4.0f);
+    EXPECT_EQ(uploaded[2], 6.0f);
+    EXPECT_EQ(uploaded[3], 16.0f);
+}
+
+TEST_F(sPrimitiveDrawTest, ARefusedPrimitiveLeavesTheTagDrawable) {
+    ZrLogCapture log;
+    std::vector<PrimDraw> draws;
+    frame([&] {
+        begin();
+        // Outside every tag: refused with 10, nothing stored.
+        EXPECT_EQ(add(&mDraw, 30, 1.0f), uint32_t(cPrim::RESULT_NO_TAG));
+        ASSERT_EQ(primPushTag(&mDraw, nullptr, 0, 1), 0u);
+        ASSERT_EQ(add(&mDraw, 30, 2.0f), 0u);
+        // A closed tag with no packets draws nothing and still closes.
+        ASSERT_EQ(primPushTag(&mDraw, nullptr, 0, 2), 0u);
+        ASSERT_EQ(primPopTag(&mDraw, nullptr, 0), 0u);
+        EXPECT_EQ(mDraw.mTagNum, 0u);
+        ASSERT_EQ(primPopTag(&mDraw, nullptr, 0), 0u);
+        draws = drawsOf(mDraw);
+        EXPECT_EQ(primPopTag(&mDraw, nullptr, 0), uint32_t(cPrim::RESULT_NO_TAG));
+    });
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].mMarker, (std::vector<float>(4, 2.0f)));
+}
+
+TEST_F(sPrimitiveDrawTest, TheParallelCloseMergesAllRecordersAndCutsChunks) {
+    sMain::setLogicalProcessorOverride(4); // three job threads
+    auto main = std::make_unique<sMain>();
+    sMain::setLogicalProcessorOverride(0);
+    ASSERT_EQ(main->getJobThreadNum(), 3u);
+    cDraw subs[3];
+    std::vector<PrimDraw> chunkDraws[3];
+    frame([&] {
+        begin();
+        mDraw.bindFrameSplit(subs, 3);
+        mDraw.beginParallel(subs, 3);
+        ASSERT_EQ(primPushTag(&mDraw, subs, 3, 1), 0u);
+        // Ten packets over three recorders, each its own batch (a texture set of its own).
+        // Keys descend with the layer; layer 500 is in recorders 0 and 2.
+        const uint32_t layers[3][4] = {{900, 500, 100, 0}, {800, 400, 0, 0}, {700, 500, 300, 200}};
+        const uint32_t num[3] = {3, 2, 4};
+        uint32_t texSet = 1;
+        for (uint32_t r = 0; r < 3; ++r) {
+            for (uint32_t i = 0; i < num[r]; ++i) {
+                ASSERT_EQ(add(&subs[r], layers[r][i], float(layers[r][i] + r), makeHeader(11, 1, texSet++)), 0u);
+            }
+        }
+        // A tenth: layer 50 in recorder 1.
+        ASSERT_EQ(add(&subs[1], 50, 51.0f, makeHeader(11, 1, texSet++)), 0u);
+        EXPECT_EQ(primPopTag(&mDraw, subs, 3), 0u);
+        for (uint32_t j = 0; j < 3; ++j) chunkDraws[j] = drawsOf(subs[j]);
+        EXPECT_FALSE(mPrim->isDrawing(&subs[1]));
+        mDraw.endParallel(subs, 3);
+    });
+    // Chunks of 3, 3 and 4 draws; the chunk number in the low bits of each draw key.
+    const std::vector<std::vector<float>> expect = {{900, 801, 702}, {502, 500, 401}, {302, 202, 100, 51}};
+    for (uint32_t j = 0; j < 3; ++j) {
+        SCOPED_TRACE(j);
+        ASSERT_EQ(chunkDraws[j].size(), expect[j].size());
+        for (size_t i = 0; i < expect[j].size(); ++i) {
+            EXPECT_EQ(chunkDraws[j][i].mMarker.front(), expect[j][i]) << i;
+            EXPECT_EQ(chunkDraws[j][i].mKey & 0xFFF, j);
+        }
+    }
+}
+
+TEST_F(sPrimitiveDrawTest, RecordersTakeTheContextsViewAsTheirDepthPlane) {
+    frame([&] {
+        begin();
+        ZrMatrix44 view;
+        view.m[0][2] = 0.5f;
+        view.m[3][2] = -4.0f;
+        const int32_t rect[4] = {0, 0, WIDTH, HEIGHT};
+        mDraw.setCamera(view, ZrMatrix44(), rect, 10.0f);
+        ASSERT_EQ(primPushTag(&mDraw, nullptr, 0, 1), 0u);
+        cPrim* rec = mPrim->getCPrim(&mDraw, 17, 0);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(rec->mDepthPlane[0], -0.5f);
+        EXPECT_EQ(rec->mDepthPlane[2], -1.0f);
+        EXPECT_EQ(rec->mDepthPlane[3], 4.0f);
+        EXPECT_EQ(primDepthLayer(ZrVector3(0, 0, -10), rec->mDepthPlane, 1.0f), 14);
+        ASSERT_EQ(primPopTag(&mDraw, nullptr, 0), 0u);
+    });
+}
+
+} // namespace
