@@ -230,15 +230,16 @@ const ParamSet* sPrimitive::getParamSet(uint32_t word) {
 
 // --- tags -----------------------------------------------------------------------------
 
-uint32_t sPrimitive::pushTag(cDraw* context, cDraw* subs, uint32_t subNum, uint8_t value) {
+uint32_t sPrimitive::pushTag(cDraw* context, cDraw* subs, uint32_t subNum, uint32_t value) {
+    const auto tag = static_cast<uint8_t>(std::min(value, 255u));
     if (subNum == 0) {
         cPrim* p = context && context->mContextNo < RECORDER_NUM ? mpPrim[context->mContextNo] : nullptr;
-        return p ? p->pushTag(value) : uint32_t(cPrim::RESULT_NO_TAG);
+        return p ? p->pushTag(tag) : uint32_t(cPrim::RESULT_NO_TAG);
     }
     (void)subs;
     uint32_t failed = 0;
     for (cPrim* p : mpPrim)
-        if (!p || p->pushTag(value) != 0) failed = 1;
+        if (!p || p->pushTag(tag) != 0) failed = 1;
     return failed;
 }
 
@@ -374,7 +375,7 @@ bool sPrimitive::isDrawing(const cDraw* context) const {
     return p && p->mTagDepth != 0;
 }
 
-uint32_t primPushTag(cDraw* context, cDraw* subs, uint32_t subNum, uint8_t value) {
+uint32_t primPushTag(cDraw* context, cDraw* subs, uint32_t subNum, uint32_t value) {
     sPrimitive* prim = sPrimitive::getInstance();
     return prim ? prim->pushTag(context, subs, subNum, value) : 1;
 }

@@ -85,9 +85,10 @@ class sPrimitive : public cSystem {
     virtual void beginFrame();
     /// Clears all 16 recorders.
     virtual void clearPrims();
-    /// Opens a tag of `value` in the recorder of `context` (no sub-contexts: its result,
-    /// 9 when nesting is full, 10 without a recorder) or in all 16 (1 when any failed).
-    virtual uint32_t pushTag(cDraw* context, cDraw* subs, uint32_t subNum, uint8_t value);
+    /// Opens a tag of `value` (above 255: 255) in the recorder of `context` (no sub-contexts:
+    /// its result, 9 when nesting is full, 10 without a recorder) or in all 16 (1 when any
+    /// failed).
+    virtual uint32_t pushTag(cDraw* context, cDraw* subs, uint32_t subNum, uint32_t value);
     /// Closes the innermost tag and draws its packets: into `context` (no sub-contexts) or,
     /// merged from all recorders, cut into `subNum` chunks drawn into sub-contexts 0 to
     /// `subNum` - 1 as jobs. 0, or nonzero when a recorder had no open tag. Game thread.
@@ -230,5 +231,5 @@ private:
 };
 
 /// `pushTag` and `popTag` of the system, when it exists (else 1).
-uint32_t primPushTag(cDraw* context, cDraw* subs, uint32_t subNum, uint8_t value);
+uint32_t primPushTag(cDraw* context, cDraw* subs, uint32_t subNum, uint32_t value);
 uint32_t primPopTag(cDraw* context, cDraw* subs, uint32_t subNum);

@@ -10,6 +10,7 @@
 #include "engine/render/prim/cPrim.h"
 #include "engine/render/prim/cPrimBuffer.h"
 #include "engine/render/prim/cPrimTagList.h"
+#include "engine/render/scene/rTexture.h"
 #include "engine/render/sPrimitive.h"
 #include "engine/render/sShader2.h"
 #include "engine/render/shader/rShader2.h"
@@ -17,6 +18,8 @@
 #include "tests/engine/render/ZrRenderTestFrame.h"
 #include "tests/support/ZrTestSupport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -135,7 +138,7 @@ protected:
         record(b);
     }
 
-    static constexpr uint32_t TAG_NUM = 256;
+    static constexpr uint32_t TAG_NUM = 4096;
     rShader2 mDb;
     std::unique_ptr<sShader2> mShaders;
     rShaderPackage mPackage;
@@ -439,6 +442,73 @@ TEST_F(sPrimitiveDrawTest, TheParallelCloseMergesAllRecordersAndCutsChunks) {
             EXPECT_EQ(chunkDraws[j][i].mKey & 0xFFF, j);
         }
     }
+}
+
+/// A job that records primitives into the draw context of the thread that runs it.
+struct PrimJobRecorder {
+    sPrimitive* mpPrim = nullptr;
+    std::atomic<uint32_t> mNext{0};
+    std::atomic<uint32_t> mFailed{0};
+    static constexpr uint32_t PER_JOB = 8;
+    rTexture mTextures[4]; ///< no device textures: the sets bind nothing
+    void record(sMain::Word context) {
+        auto* c = reinterpret_cast<cDraw*>(context);
+        for (uint32_t k = 0; k < PER_JOB; ++k) {
+            const uint32_t id = mNext.fetch_add(1);
+            cPrim* rec = mpPrim->getCPrim(c, 17, (id % 7) << 8);
+            if (!rec) {
+                mFailed.fetch_add(1);
+                continue;
+            }
+            // Texture sets and vertices come from the shared tables.
+            const uint32_t set = rec->setTextures(&mTextures[id % 4], nullptr, nullptr, nullptr);
+            auto* v = static_cast<Vertex*>(rec->mpBuffer->lock(4 * VERTEX_SIZE));
+            if (!v) {
+                mFailed.fetch_add(1);
+                continue;
+            }
+            for (uint32_t i = 0; i < 4; ++i) {
+                v[i] = Vertex();
+                v[i].x = float(id);
+            }
+            rec->mpBuffer->commit();
+            if (rec->addPrim(makeHeader(11, 1, set), 0, id % 50, v, 4, 6) != 0) mFailed.fetch_add(1);
+        }
+    }
+};
+
+TEST_F(sPrimitiveDrawTest, JobThreadsRecordIntoTheirOwnRecordersAndTheCloseGathersThemAll) {
+    sMain::setLogicalProcessorOverride(5); // four job threads
+    auto main = std::make_unique<sMain>();
+    sMain::setLogicalProcessorOverride(0);
+    ASSERT_EQ(main->getJobThreadNum(), 4u);
+    constexpr uint32_t kJobs = 64;
+    cDraw subs[4];
+    PrimJobRecorder recorder;
+    recorder.mpPrim = mPrim.get();
+    std::vector<float> markers;
+    frame([&] {
+        begin();
+        mDraw.bindFrameSplit(subs, 4);
+        mDraw.beginParallel(subs, 4);
+        ASSERT_EQ(primPushTag(&mDraw, subs, 4, 1), 0u);
+        for (uint32_t t = 0; t < 4; ++t) main->setJobContext(t, reinterpret_cast<sMain::Word>(&subs[t]));
+        for (uint32_t j = 0; j < kJobs; ++j)
+            ASSERT_GE(main->addJob(&recorder, sMain::method<&PrimJobRecorder::record>()), 0);
+        main->executeJob(sMain::JOB_CALL_CONTEXT);
+        for (uint32_t t = 0; t < 4; ++t) main->setJobContext(t, 0);
+        EXPECT_EQ(primPopTag(&mDraw, subs, 4), 0u);
+        for (const cDraw& sub : subs) {
+            for (const PrimDraw& d : drawsOf(sub)) markers.insert(markers.end(), d.mMarker.begin(), d.mMarker.end());
+        }
+        mDraw.endParallel(subs, 4);
+    });
+    EXPECT_EQ(recorder.mFailed.load(), 0u);
+    // Every primitive drawn once, whichever thread recorded it.
+    ASSERT_EQ(markers.size(), kJobs * PrimJobRecorder::PER_JOB * 4);
+    std::sort(markers.begin(), markers.end());
+    for (uint32_t i = 0; i < markers.size(); ++i) ASSERT_EQ(markers[i], float(i / 4)) << i;
+    EXPECT_EQ(mDevice.getErrorNum(), 0u) << mDevice.getErrors().front();
 }
 
 TEST_F(sPrimitiveDrawTest, RecordersTakeTheContextsViewAsTheirDepthPlane) {

@@ -286,9 +286,10 @@ TEST(sPrimitiveTableTest, DepthLayersTruncateAndClampAboveOnly) {
 
 TEST_F(cPrimRecorderTest, RecordersTakePassAndPriorityFromTheirCaller) {
     cDraw context;
-    ASSERT_EQ(mPrim->pushTag(&context, nullptr, 0, 3), 0u);
+    ASSERT_EQ(mPrim->pushTag(&context, nullptr, 0, 300), 0u);
     cPrim* rec = mPrim->getCPrim(&context, 0x25, 0x12345);
     ASSERT_EQ(rec, mRec);
+    EXPECT_EQ(rec->getTagValue(), 255) << "tag values above 255 are clamped";
     EXPECT_EQ(rec->mPass, 5u) << "low 5 bits";
     EXPECT_EQ(rec->mPriority, 0x123u);
     EXPECT_EQ(rec->makeKey(9), makeKey(5, 9, 0x123));
