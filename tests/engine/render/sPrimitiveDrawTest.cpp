@@ -511,6 +511,57 @@ TEST_F(sPrimitiveDrawTest, JobThreadsRecordIntoTheirOwnRecordersAndTheCloseGathe
     EXPECT_EQ(mDevice.getErrorNum(), 0u) << mDevice.getErrors().front();
 }
 
+TEST_F(sPrimitiveDrawTest, TypesAndFeaturesChooseTechniqueLayoutShadingAndOutput) {
+    // Technique and pass, input layout (0: kept) by type and feature bit 22.
+    struct TypeCase {
+        uint32_t type, feature, technique, pass, layout;
+    };
+    const TypeCase types[] = {
+        {0, 0, 2941, 0, 0},       {1, 0, 2941, 0, 72},  {2, 0, 2941, 0, 71},  {3, 0, 2941, 0, 72},
+        {4, 1u << 22, 2941, 0, 69}, {4, 0, 2941, 0, 70}, {9, 0, 2942, 0, 72},  {10, 0, 2942, 0, 71},
+        {11, 0, 2942, 0, 72},     {13, 0, 2942, 0, 69}, {17, 0, 2941, 1, 67}, {18, 0, 2941, 1, 68},
+        {24, 0, 2942, 0, 0},
+    };
+    frame([&] {
+        begin();
+        for (const TypeCase& c : types) {
+            SCOPED_TRACE(c.type);
+            mDraw.mState.mInputKey[0] = 0;
+            const void* cache[ParamSet::BLOCK_NUM] = {};
+            (void)mPrim->applyPrimState(&mDraw, makeHeader(c.type, 1, 0), c.feature, cache, nullptr);
+            EXPECT_EQ(mDraw.mState.mTechnique & 0xFFF, c.technique);
+            EXPECT_EQ(mDraw.mState.mTechniquePass, c.pass);
+            EXPECT_EQ(mDraw.mState.mTechniqueWord, c.technique | c.pass << 16);
+            EXPECT_EQ(mDraw.mState.mInputKey[0] & 0xFFF, c.layout);
+        }
+        // A header with texture-set id 0 binds no texture.
+        EXPECT_EQ(mDraw.getParam(816)->mValue, 0u);
+    });
+
+    // Shading classes in their order of precedence.
+    struct ClassCase {
+        uint32_t feature, cls;
+    };
+    const ClassCase classes[] = {
+        {1u << 19 | 1u << 5, 7}, {1u << 5 | 1u << 0, 1}, {1u << 31, 1},       {1u << 11 | 1u << 0, 5},
+        {1u << 0 | 1u << 21, 12}, {1u << 0 | 1u << 24, 10}, {1u << 0 | 1u << 25, 11}, {1u << 0, 3},
+        {1u << 21 | 1u << 10, 9}, {1u << 10, 4},          {1u << 20 | 1u << 9, 8}, {1u << 9, 2},
+        {0, 0},
+    };
+    for (const ClassCase& c : classes) EXPECT_EQ(mPrim->getShadingClass(c.feature), c.cls) << std::hex << c.feature;
+    mPrim->mParallaxEnable = false;
+    EXPECT_EQ(mPrim->getShadingClass(1u << 11), 0u);
+
+    // Output modes: type bit 3 or feature bit 12 give 0, the flat classes 2, else the blend table.
+    EXPECT_EQ(sPrimitive::getOutputMode(makeHeader(9, 1, 0), 0, 0), 0u);
+    EXPECT_EQ(sPrimitive::getOutputMode(makeHeader(1, 1, 0), 1u << 12, 0), 0u);
+    EXPECT_EQ(sPrimitive::getOutputMode(makeHeader(1, 1, 0), 0, 3), 2u);
+    EXPECT_EQ(sPrimitive::getOutputMode(makeHeader(1, 0, 0), 0, 0), 2u);
+    EXPECT_EQ(sPrimitive::getOutputMode(makeHeader(1, 1, 0), 0, 0), 1u);
+    EXPECT_EQ(sPrimitive::getOutputMode(makeHeader(1, 2, 0), 0, 0), 3u);
+    EXPECT_EQ(sPrimitive::getOutputMode(makeHeader(1, 500, 0), 0, 0), 1u) << "an unknown mode as mode 1";
+}
+
 TEST_F(sPrimitiveDrawTest, RecordersTakeTheContextsViewAsTheirDepthPlane) {
     frame([&] {
         begin();
