@@ -230,6 +230,10 @@ private:
     static sPrimitive* spInstance;
 };
 
+/// The blend step of drawing outside packets: the blend state of `header`'s blend mode
+/// (above 33: mode 1; no second bank) becomes the context's when it differs. Nothing
+/// without the system.
+void primApplyBlendKey(cDraw* context, uint32_t header);
 /// `pushTag` and `popTag` of the system, when it exists (else 1).
 uint32_t primPushTag(cDraw* context, cDraw* subs, uint32_t subNum, uint32_t value);
 uint32_t primPopTag(cDraw* context, cDraw* subs, uint32_t subNum);

@@ -645,3 +645,14 @@ uint32_t sPrimitive::drawBatch(cDraw* context, const SortEntry* entries, uint32_
     context->commitState();
     return count;
 }
+
+void primApplyBlendKey(cDraw* context, uint32_t header) {
+    const sPrimitive* prim = sPrimitive::getInstance();
+    if (!prim || !context) return;
+    const uint32_t slot = prim->getBlendTable().getKey(getBlendMode(header)) & 0xFFF;
+    auto* state = slot < context->mParamNum ? reinterpret_cast<nDraw::BlendState*>(context->mParam[slot].mValue) : nullptr;
+    if (context->mState.mpBlendState != state) {
+        context->mState.mpBlendState = state;
+        context->mState.mStencilRef |= 0x1000;
+    }
+}

@@ -562,6 +562,52 @@ TEST_F(sPrimitiveDrawTest, TypesAndFeaturesChooseTechniqueLayoutShadingAndOutput
     EXPECT_EQ(sPrimitive::getOutputMode(makeHeader(1, 500, 0), 0, 0), 1u) << "an unknown mode as mode 1";
 }
 
+TEST_F(sPrimitiveDrawTest, TextureSetsBindTheirTexturesStampedForTheFrame) {
+    auto* first = new nDraw::Texture();
+    first->initTexture2D(WIDTH, HEIGHT, 1, 1, 7, nDraw::Buffer::USAGE_DEFAULT, 0, nullptr);
+    auto* second = new nDraw::Texture();
+    second->initTexture2D(16, 8, 1, 1, 7, nDraw::Buffer::USAGE_DEFAULT, 0, nullptr);
+    {
+        rTexture t0, t1;
+        t0.setTexture(first);
+        t1.setTexture(second);
+        uint32_t stamp = 0;
+        frame([&] {
+            begin();
+            ASSERT_EQ(primPushTag(&mDraw, nullptr, 0, 1), 0u);
+            cPrim* rec = mPrim->getCPrim(&mDraw, 17, 0);
+            const uint32_t set = rec->setTextures(&t0, &t1, nullptr, nullptr);
+            ASSERT_NE(set, 0u);
+            ASSERT_EQ(add(&mDraw, 10, 1.0f, makeHeader(2, 1, set)), 0u);
+            ASSERT_EQ(primPopTag(&mDraw, nullptr, 0), 0u);
+            EXPECT_EQ(mDraw.getParam(816)->mValue, reinterpret_cast<uintptr_t>(first));
+            EXPECT_EQ(mDraw.getParam(929)->mValue, reinterpret_cast<uintptr_t>(second));
+            EXPECT_EQ(mDraw.getParam(930)->mValue, 0u) << "no third texture";
+            stamp = uint32_t(mRender->getFrameStamp() + mRender->getFrameLatency());
+        });
+        EXPECT_EQ(uint32_t(first->mRefFrame.load()), stamp);
+        EXPECT_EQ(uint32_t(second->mRefFrame.load()), stamp);
+    }
+    mRender->purge();
+}
+
+TEST_F(sPrimitiveDrawTest, TheDirectBlendStepUsesTheNormalBankOnly) {
+    auto* normal = new BlendState(ZrGpuBlendDesc());
+    mResources.push_back(normal);
+    frame([&] {
+        begin();
+        mDraw.setParam(490, reinterpret_cast<uintptr_t>(normal), 490); // mode 2
+        mDraw.mState.mStencilRef &= ~0x1000u;
+        primApplyBlendKey(&mDraw, makeHeader(11, 2, 0));
+        EXPECT_EQ(mDraw.mState.mpBlendState, normal);
+        EXPECT_NE(mDraw.mState.mStencilRef & 0x1000, 0u);
+        mDraw.setParam(489, reinterpret_cast<uintptr_t>(normal), 489);
+        mDraw.mState.mStencilRef &= ~0x1000u;
+        primApplyBlendKey(&mDraw, makeHeader(11, 1000, 0)); // as mode 1: the same state
+        EXPECT_EQ(mDraw.mState.mStencilRef & 0x1000, 0u) << "unchanged: not marked";
+    });
+}
+
 TEST_F(sPrimitiveDrawTest, RecordersTakeTheContextsViewAsTheirDepthPlane) {
     frame([&] {
         begin();

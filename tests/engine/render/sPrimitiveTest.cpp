@@ -343,4 +343,21 @@ TEST_F(cPrimRecorderTest, TheEarlierBracketOpensAndClosesTags) {
     EXPECT_EQ(primPopTag(nullptr, nullptr, 0), uint32_t(cPrim::RESULT_NO_TAG));
 }
 
+TEST(sPrimitiveTableTest, EditableVerticesListTheComponentsOfTheirMask) {
+    auto names = [](PrimVertex& v) {
+        ZrPropertyList list;
+        v.createProperty(&list);
+        std::vector<std::string> out;
+        for (ZrProperty* p = list.getTail(); p; p = p->mpNewer) out.push_back(p->mName);
+        return out;
+    };
+    PrimVertex all;
+    EXPECT_EQ(names(all), (std::vector<std::string>{"mPos", "mColor", "mScale", "mHdrIntensity", "mBinormal",
+                                                    "mTexCoordU", "mTexCoordV", "mNormal", "mTangent"}));
+    EXPECT_EQ(all.mScale, 1.0f);
+    EXPECT_EQ(all.mHdrIntensity, 256u);
+    PrimVertex some(PrimVertex::COMP_POS | PrimVertex::COMP_TEXCOORD);
+    EXPECT_EQ(names(some), (std::vector<std::string>{"mPos", "mTexCoordU", "mTexCoordV"}));
+}
+
 } // namespace
