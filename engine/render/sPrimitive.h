@@ -170,6 +170,7 @@ class sPrimitive : public cSystem {
     [[nodiscard]] uint32_t getBatchNum() const { return mBatchNum.load(std::memory_order_relaxed); }
 
     // --- settings (properties) ---------------------------------------------------------
+    /// Vertex-texture fetch: every device of the Direct3D 10 level the renderer asks for has it.
     bool mOcclusionVTF = true;
     bool mDrawPrimitive = true;
     uint32_t mDepthDiv = 4;
