@@ -14,6 +14,7 @@
 #include "engine/render/sPrimitive.h"
 #include "engine/render/sShader2.h"
 #include "engine/render/shader/rShader2.h"
+#include "engine/render/shader/nDrawTexture.h"
 #include "engine/render/shader/rShaderPackage.h"
 #include "tests/engine/render/ZrRenderTestFrame.h"
 #include "tests/support/ZrTestSupport.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
