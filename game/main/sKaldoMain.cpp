@@ -186,9 +186,11 @@ sKaldoMain::sKaldoMain() {
     }
     mpGUI = create<sGUI>(sGUI::SetupParam{});
     if (sPrimitive* old = sPrimitive::getInstance()) delete old;
-    // The primitive system's sizes (6291456, 4194304) and screen layout (2) come with its
-    // packet recorder; it has no such settings yet.
-    mpPrim = create<sPrimitive>();
+    mpPrim = create<sPrimitive>(sPrimitive::VERTEX_POOL_SIZE, sPrimitive::PACKET_MEMORY_SIZE);
+    if (mpPrim) {
+        mpPrim->mScreenLayout = 2;
+        mpPrim->mReductionDist = 0;
+    }
     mpKaldoItem = create<sKaldoItem>();
     mpCollision = create<sKaldoCollision>();
     if (!sShadow::getInstance()) (void)create<sShadow>(64u);
@@ -599,7 +601,8 @@ void sKaldoMain::moveFrame() {
     mpMediator->clearBattleState();
     trace("sMessage::clearRequests");
     mpMessage->clearRequests();
-    trace("sPrimitive::beginFrame"); // the primitive system has no frame bracket yet
+    trace("sPrimitive::beginFrame");
+    if (mpPrim) mpPrim->beginFrame();
     trace("sGpuParticle::beginFrame");
     mpGpuParticle->beginFrame();
     trace("sGUI::beginFrame");
