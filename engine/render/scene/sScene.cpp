@@ -1,6 +1,7 @@
 #include "engine/render/scene/sScene.h"
 
 #include "engine/app/cUnit.h"
+#include "engine/app/sApp.h"
 #include "engine/app/sUnit.h"
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrProperty.h"
@@ -8,6 +9,8 @@
 #include "engine/render/cDraw.h"
 #include "engine/render/grass/uGrassWind.h"
 #include "engine/render/light/uLight.h"
+#include "engine/render/scene/rTexture.h"
+#include "engine/render/shader/nDrawTexture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,13 +36,45 @@ sScene::sScene(uint32_t capacity) {
     spInstance = this;
     mpPool = new (std::nothrow) PoolEntry[capacity];
     mCapacity = mpPool ? capacity : 0;
+    // The two texture settings, as choice items of the application's graphics settings.
+    if (sApp* app = sApp::getInstance()) {
+        static const sApp::Entry kDetail[] = {{"HIGHEST", 0}, {"HIGH", 1}, {"MEDIUM", 2}, {"LOW", 3},
+                                              {"LOWEST", 4}, {nullptr, 0}};
+        static const sApp::Entry kMipLimit[] = {{"1", 0},  {"2", 1},  {"4", 2},   {"8", 3},     {"16", 4},
+                                                {"32", 5}, {"64", 6}, {"128", 7}, {nullptr, 0}};
+        ZrProperty e;
+        e.mType = ZrProperty::TYPE_S32;
+        e.mpOwner = this;
+        e.mName = "TextureDetail";
+        e.mpLocation = &TextureDetail;
+        (void)app->addChoiceItem(sApp::CATEGORY_GRAPHICS, e, kDetail, nullptr, nullptr);
+        e.mName = "TextureMipLimite";
+        e.mpLocation = &TextureMipLimite;
+        (void)app->addChoiceItem(sApp::CATEGORY_GRAPHICS, e, kMipLimit, nullptr, nullptr);
+    }
     mpLightTree = new cDynamicBVHCollision();
     mpWindTree = new cDynamicBVHCollision();
     mUseBVH = true;
 }
 
+void sScene::setEnvCubeTexture(rTexture* texture) {
+    if (texture) texture->addRef();
+    if (mpEnvCubeResource) mpEnvCubeResource->release();
+    mpEnvCubeResource = texture;
+    // A resource without a device texture leaves the current cube texture in place.
+    nDraw::Texture* device = texture ? texture->getTexture() : nullptr;
+    if (!device || !device->tryAddRef()) return;
+    if (mbEnvCubeHeld && mpEnvCubeTexture) mpEnvCubeTexture->release();
+    mpEnvCubeTexture = device;
+    mbEnvCubeHeld = true;
+}
+
 sScene::~sScene() {
     reset();
+    if (mpEnvCubeResource) mpEnvCubeResource->release();
+    mpEnvCubeResource = nullptr;
+    if (mbEnvCubeHeld && mpEnvCubeTexture) mpEnvCubeTexture->release();
+    mpEnvCubeTexture = nullptr;
     delete mpLightTree;
     delete mpWindTree;
     mpLightTree = nullptr;

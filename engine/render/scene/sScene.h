@@ -151,6 +151,12 @@ class sScene : public cSystem {
     /// True when the unit system draws `unit` this frame (false without a unit system).
     [[nodiscard]] static bool isDrawable(const cUnit* unit);
 
+    /// Keeps `texture` (a reference added) as the environment cube resource, giving the
+    /// previous one back; when it has a device texture, that texture (a reference added)
+    /// replaces the environment cube texture, whose reference is given back.
+    void setEnvCubeTexture(rTexture* texture);
+    [[nodiscard]] rTexture* getEnvCubeResource() const { return mpEnvCubeResource; }
+
     /// "uLight::GROUP_0" to "uLight::GROUP_31", then a null name.
     virtual const NameEntry* getLightGroupNames();
     /// "uGrassWind::GROUP_0" to "uGrassWind::GROUP_7", then a null name.
@@ -299,6 +305,11 @@ private:
                          uint32_t groupMask, bool byClass, uint32_t* dirCount, uint32_t* pointCount);
     /// The serial `unit` attached with, or 0 when it is not pooled.
     [[nodiscard]] uint32_t findSerial(const cUnit* unit) const;
+
+    /// The environment cube resource, and whether `mpEnvCubeTexture` holds a reference
+    /// (taken by `setEnvCubeTexture`).
+    rTexture* mpEnvCubeResource = nullptr;
+    bool mbEnvCubeHeld = false;
 
     PoolEntry* mpPool = nullptr;
     uint32_t mUnitNum = 0;

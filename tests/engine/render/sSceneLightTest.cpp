@@ -15,7 +15,7 @@ namespace {
 
 using sSceneLightTest = ZrSceneTest;
 
-std::vector<uint32_t> idsOf(uLight* const* list, uint32_t n) {
+std::vector<uint32_t> sceneIdsOf(uLight* const* list, uint32_t n) {
     std::vector<uint32_t> ids;
     for (uint32_t i = 0; i < n; ++i) ids.push_back(static_cast<ZrTestLight*>(list[i])->mId);
     return ids;
@@ -54,7 +54,7 @@ TEST_F(sSceneLightTest, TheTreeAndTheBruteForceWalkPickTheSameLightsInSeededRand
         const uint32_t n1 = mScene.collectLights(byTree, mode, mask, maxCount, sphere);
         mScene.mUseBVH = false;
         const uint32_t n2 = mScene.collectLights(byWalk, mode, mask, maxCount, sphere);
-        ASSERT_EQ(idsOf(byTree, n1), idsOf(byWalk, n2)) << "query " << q;
+        ASSERT_EQ(sceneIdsOf(byTree, n1), sceneIdsOf(byWalk, n2)) << "query " << q;
         ASSERT_LE(n1, std::min(maxCount, 8u));
         if (n1 > 0) ++nonEmpty;
     }
@@ -77,9 +77,9 @@ TEST_F(sSceneLightTest, GlobalLightsComeFirstWithoutABoundsTestAndLocalOnesByPri
         uLight* list[9] = {};
         const uint32_t n = mScene.collectLights(list, 0, 1, 8, sphere);
         // The local light of priority 200 goes before the global one of priority 5.
-        EXPECT_EQ(idsOf(list, n), (std::vector<uint32_t>{3, 2, 6, 1})) << tree;
+        EXPECT_EQ(sceneIdsOf(list, n), (std::vector<uint32_t>{3, 2, 6, 1})) << tree;
         // A full list drops its last light.
-        EXPECT_EQ(idsOf(list, mScene.collectLights(list, 0, 1, 2, sphere)), (std::vector<uint32_t>{3, 2})) << tree;
+        EXPECT_EQ(sceneIdsOf(list, mScene.collectLights(list, 0, 1, 2, sphere)), (std::vector<uint32_t>{3, 2})) << tree;
         EXPECT_EQ(mScene.collectLights(list, 0, 1, 0, sphere), 0u) << tree;
         // Another scene mode than the lights are drawn in.
         EXPECT_EQ(mScene.collectLights(list, 5, 1, 8, sphere), 0u) << tree;
@@ -103,7 +103,7 @@ TEST_F(sSceneLightTest, EqualPrioritiesFollowTheOrderTheLightsAttachedIn) {
         mScene.mUseBVH = tree;
         uLight* list[9] = {};
         const uint32_t n = mScene.collectLights(list, 0, 1, 8, sphere);
-        EXPECT_EQ(idsOf(list, n), (std::vector<uint32_t>{4, 1, 5, 0, 3, 2})) << tree;
+        EXPECT_EQ(sceneIdsOf(list, n), (std::vector<uint32_t>{4, 1, 5, 0, 3, 2})) << tree;
     }
 }
 
@@ -247,7 +247,7 @@ TEST_F(sSceneLightTest, TheLightGroupParameterHoldsTheMaskLowByteOverTwoFiftyFiv
     }
 }
 
-float c0() { return 1.0f / (2.0f * std::sqrt(3.14159265358979f)); }
+float sceneC0() { return 1.0f / (2.0f * std::sqrt(3.14159265358979f)); }
 
 TEST_F(sSceneLightTest, WithoutApproximateLightsTheHarmonicsCarryOnlyTheAmbientColour) {
     ZrTestAmbient* ambient = add<ZrTestAmbient>();
@@ -266,7 +266,7 @@ TEST_F(sSceneLightTest, WithoutApproximateLightsTheHarmonicsCarryOnlyTheAmbientC
     EXPECT_EQ(b[4], 4.0f);
     EXPECT_FLOAT_EQ(b[7], mScene.mDiffuseLuminanceThreshold);
     for (uint32_t ch = 0; ch < 3; ++ch) {
-        EXPECT_FLOAT_EQ(b[8 + 4 * ch + 3], c0() * ambient->mAmbientColor[ch]) << ch;
+        EXPECT_FLOAT_EQ(b[8 + 4 * ch + 3], sceneC0() * ambient->mAmbientColor[ch]) << ch;
         EXPECT_EQ(b[8 + 4 * ch + 0], 0.0f);
     }
     for (uint32_t k = 20; k < 35; ++k) EXPECT_EQ(b[k], 0.0f) << k;
@@ -305,7 +305,7 @@ TEST_F(sSceneLightTest, ApproximateContributionsAreSummedIntoTheRegisters) {
             EXPECT_FLOAT_EQ(b[8 + 4 * ch + 0], -c1 * L(ch, 3)) << tree;
             EXPECT_FLOAT_EQ(b[8 + 4 * ch + 1], -c1 * L(ch, 1)) << tree;
             EXPECT_FLOAT_EQ(b[8 + 4 * ch + 2], c1 * L(ch, 2)) << tree;
-            EXPECT_FLOAT_EQ(b[8 + 4 * ch + 3], c0() * L(ch, 0) - c3 * L(ch, 6)) << tree;
+            EXPECT_FLOAT_EQ(b[8 + 4 * ch + 3], sceneC0() * L(ch, 0) - c3 * L(ch, 6)) << tree;
             EXPECT_FLOAT_EQ(b[20 + 4 * ch + 0], c2 * L(ch, 4)) << tree;
             EXPECT_FLOAT_EQ(b[20 + 4 * ch + 3], -c2 * L(ch, 7)) << tree;
             EXPECT_FLOAT_EQ(b[32 + ch], c2 / 2 * L(ch, 8)) << tree;

@@ -135,7 +135,7 @@ protected:
     std::vector<uGrassWind*> mWinds;
 };
 
-ZrAABB boxAt(float x, float r) {
+ZrAABB sceneBoxAt(float x, float r) {
     ZrAABB b;
     b.minpos = ZrVector3(x - r, -r, -r);
     b.maxpos = ZrVector3(x + r, r, r);
@@ -153,17 +153,17 @@ TEST_F(sSceneWindTest, DirectionsComeFirstThenPointsThenTheOthersFromTheEnd) {
     for (bool tree : {true, false}) {
         mScene.mUseBVH = tree;
         uGrassWind* list[8] = {};
-        const uint32_t n = mScene.collectWinds(8, boxAt(0, 1), list, 7, 1);
+        const uint32_t n = mScene.collectWinds(8, sceneBoxAt(0, 1), list, 7, 1);
         // Locals by priority: line1 9, point2 7, point1 5, line2 3.
         EXPECT_EQ(std::vector<uGrassWind*>(list, list + n),
                   (std::vector<uGrassWind*>{d, point2, point1, line2, line1}))
             << tree;
         // Three at most: the direction and the two strongest locals.
-        EXPECT_EQ(mScene.collectWinds(3, boxAt(0, 1), list, 7, 1), 3u);
+        EXPECT_EQ(mScene.collectWinds(3, sceneBoxAt(0, 1), list, 7, 1), 3u);
         EXPECT_EQ(std::vector<uGrassWind*>(list, list + 3), (std::vector<uGrassWind*>{d, point2, line1})) << tree;
         // Only the point kind and another group.
-        EXPECT_EQ(mScene.collectWinds(8, boxAt(0, 1), list, 2, 1), 2u);
-        EXPECT_EQ(mScene.collectWinds(8, boxAt(0, 1), list, 7, 2), 0u);
+        EXPECT_EQ(mScene.collectWinds(8, sceneBoxAt(0, 1), list, 2, 1), 2u);
+        EXPECT_EQ(mScene.collectWinds(8, sceneBoxAt(0, 1), list, 7, 2), 0u);
     }
 }
 
@@ -180,7 +180,7 @@ TEST_F(sSceneWindTest, TheTreeAndTheWalkAgreeOnRandomWinds) {
     }
     mScene.move();
     for (uint32_t q = 0; q < 100; ++q) {
-        const ZrAABB box = boxAt(pos(rng), 1.5f);
+        const ZrAABB box = sceneBoxAt(pos(rng), 1.5f);
         uGrassWind* a[8] = {};
         uGrassWind* b[8] = {};
         mScene.mUseBVH = true;
@@ -195,7 +195,7 @@ TEST_F(sSceneWindTest, ApplyWindWritesTheBlockAndTheKindSwitches) {
     auto* d = wind<uGrassWindDirection>(0, 0);
     auto* p = wind<uGrassWindPoint>(0, 5);
     mScene.move();
-    mScene.applyWind(&mDraw, 8, boxAt(0, 1), 7, 1, 3.0f, 10.0f, 100.0f);
+    mScene.applyWind(&mDraw, 8, sceneBoxAt(0, 1), 7, 1, 3.0f, 10.0f, 100.0f);
     const float* b = block(sScene::SLOT_WIND_BLOCK);
     EXPECT_EQ(b[0], 1.0f);
     EXPECT_EQ(b[1], 2.0f);
@@ -216,13 +216,13 @@ TEST_F(sSceneWindTest, ApplyWindWritesTheBlockAndTheKindSwitches) {
 
     // More winds than the threshold: every kind switch on, the missing line kind too.
     mScene.mUberWindThreshold = 1;
-    mScene.applyWind(&mDraw, 8, boxAt(0, 1), 7, 1, 1.0f, 1.0f, 1.0f);
+    mScene.applyWind(&mDraw, 8, sceneBoxAt(0, 1), 7, 1, 1.0f, 1.0f, 1.0f);
     EXPECT_EQ(param(sScene::SLOT_WIND_LINE), (cDraw::Param{defaults(1187).mValue, 0x820A24A3u}));
 
     // A zero count or mask: only the on/off switch, from 1193.
     mDraw.setParam(sScene::SLOT_WIND_DIRECTION, 5, 5);
     for (uint32_t args : {0u, 1u, 2u}) {
-        mScene.applyWind(&mDraw, args == 0 ? 0 : 8, boxAt(0, 1), args == 1 ? 0 : 7, args == 2 ? 0 : 1, 1, 1, 1);
+        mScene.applyWind(&mDraw, args == 0 ? 0 : 8, sceneBoxAt(0, 1), args == 1 ? 0 : 7, args == 2 ? 0 : 1, 1, 1, 1);
         EXPECT_EQ(param(sScene::SLOT_WIND_SWITCH), (cDraw::Param{defaults(1193).mValue, 0xFD9F64A9u}));
         EXPECT_EQ(param(sScene::SLOT_WIND_DIRECTION), (cDraw::Param{5, 5}));
     }
@@ -236,14 +236,14 @@ TEST_F(sSceneWindTest, ApplyWindTakesDirectionsByKindWordAndCutsTheListAtEight) 
     for (uint32_t i = 0; i < 10; ++i) wind<uGrassWindLine>(0, i);
     mScene.move();
     mScene.mUberWindThreshold = 100;
-    mScene.applyWind(&mDraw, 12, boxAt(0, 1), 7, 1, 1, 1, 1);
+    mScene.applyWind(&mDraw, 12, sceneBoxAt(0, 1), 7, 1, 1, 1, 1);
     const float* b = block(sScene::SLOT_WIND_BLOCK);
     EXPECT_EQ(b[0], 0.0f);
     EXPECT_EQ(b[1], 0.0f);
     EXPECT_EQ(b[2], 8.0f);
     // collectWinds knows directions by their class.
     uGrassWind* list[8] = {};
-    EXPECT_EQ(mScene.collectWinds(1, boxAt(0, 1), list, 7, 1), 1u);
+    EXPECT_EQ(mScene.collectWinds(1, sceneBoxAt(0, 1), list, 7, 1), 1u);
     EXPECT_EQ(list[0], odd);
     EXPECT_EQ(param(sScene::SLOT_WIND_DIRECTION), (cDraw::Param{defaults(1188).mValue, 0x4A4u}));
 }

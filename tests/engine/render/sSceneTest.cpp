@@ -24,7 +24,7 @@ public:
 
 using sScenePoolTest = ZrSceneTest;
 
-std::vector<cUnit*> poolOf(const sScene& scene) {
+std::vector<cUnit*> scenePoolOf(const sScene& scene) {
     std::vector<cUnit*> v;
     for (uint32_t i = 0; i < scene.getUnitNum(); ++i) v.push_back(scene.getUnit(i));
     return v;
@@ -60,11 +60,11 @@ TEST_F(sScenePoolTest, DetachMovesTheLastUnitIntoTheFreedPlaceAndGroupsWaitForTh
     auto* light = addLight(1, false, 0);
     mScene.move();
     ASSERT_EQ(mScene.getGroup(sScene::CATEGORY_FOG).mNum, 1u);
-    const std::vector<cUnit*> sorted = poolOf(mScene);
+    const std::vector<cUnit*> sorted = scenePoolOf(mScene);
     EXPECT_EQ(sorted, (std::vector<cUnit*>{light, shadow, fog, tone}));
 
     mScene.detach(shadow);
-    EXPECT_EQ(poolOf(mScene), (std::vector<cUnit*>{light, tone, fog}));
+    EXPECT_EQ(scenePoolOf(mScene), (std::vector<cUnit*>{light, tone, fog}));
     // The group table is the last sort's until the next one.
     EXPECT_EQ(mScene.getGroup(sScene::CATEGORY_SHADOW).mNum, 1u);
 
@@ -75,7 +75,7 @@ TEST_F(sScenePoolTest, DetachMovesTheLastUnitIntoTheFreedPlaceAndGroupsWaitForTh
 
     mScene.move();
     EXPECT_EQ(mScene.getGroup(sScene::CATEGORY_SHADOW).mNum, 0u);
-    EXPECT_EQ(poolOf(mScene), (std::vector<cUnit*>{light, fog, tone}));
+    EXPECT_EQ(scenePoolOf(mScene), (std::vector<cUnit*>{light, fog, tone}));
     mUnits.removeUnit(shadow);
     delete shadow;
 }
@@ -96,7 +96,7 @@ TEST_F(sScenePoolTest, TheSortGroupsByCategoryThenOrderThenAttachOrder) {
     }
     mScene.move();
     // Category 5: order 0 (unit 7), order 1 (units 2 then 4, attach order), order 3 (unit 0).
-    EXPECT_EQ(poolOf(mScene), (std::vector<cUnit*>{units[5], units[1], units[7], units[2], units[4], units[0],
+    EXPECT_EQ(scenePoolOf(mScene), (std::vector<cUnit*>{units[5], units[1], units[7], units[2], units[4], units[0],
                                                    units[6], units[3]}));
     const sScene::Group expected[sScene::CATEGORY_NUM] = {{0, 1}, {1, 1}, {}, {}, {}, {2, 4}, {}, {}, {}, {6, 1}, {7, 1}};
     for (uint32_t c = 0; c < sScene::CATEGORY_NUM; ++c) {
@@ -107,9 +107,9 @@ TEST_F(sScenePoolTest, TheSortGroupsByCategoryThenOrderThenAttachOrder) {
     }
 
     // Sorting again gives the same pool: the order never depends on where units live.
-    const std::vector<cUnit*> before = poolOf(mScene);
+    const std::vector<cUnit*> before = scenePoolOf(mScene);
     mScene.move();
-    EXPECT_EQ(poolOf(mScene), before);
+    EXPECT_EQ(scenePoolOf(mScene), before);
     for (auto* u : units) mScene.detach(u);
 }
 
