@@ -7,6 +7,8 @@
 #include "tests/support/ZrTestSupport.h"
 
 #include <memory>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -267,6 +269,33 @@ TEST_F(sScenePoolTest, GroupNameTablesListEveryBit) {
         EXPECT_EQ(winds[n].mValue, 1u << n);
     }
     EXPECT_EQ(winds[8].mpName, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(sScenePoolTest, AttachAndDetachFromSeveralThreadsLoseNoUnitInJobMode) {
+    // In a parallel batch (job mode) the pool is changed under the system lock.
+    constexpr uint32_t kThreads = 4, kEach = 300;
+    std::vector<std::unique_ptr<cUnit>> units;
+    for (uint32_t i = 0; i < kThreads * kEach; ++i) units.push_back(std::make_unique<cUnit>());
+    cSystem::setJobMode(true);
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (uint32_t i = 0; i < kEach; ++i) mScene.attach(units[t * kEach + i].get());
+            // Every other unit of this thread leaves again.
+            for (uint32_t i = 0; i < kEach; i += 2) mScene.detach(units[t * kEach + i].get());
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    cSystem::setJobMode(false);
+    ASSERT_EQ(mScene.getUnitNum(), kThreads * kEach / 2);
+    std::set<cUnit*> pooled;
+    for (uint32_t i = 0; i < mScene.getUnitNum(); ++i) pooled.insert(mScene.getUnit(i));
+    for (uint32_t i = 0; i < kThreads * kEach; ++i) EXPECT_EQ(pooled.count(units[i].get()), (i % kEach) % 2) << i;
+    for (auto& u : units) mScene.detach(u.get());
 }
 
 } // namespace
