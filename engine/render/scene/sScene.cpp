@@ -36,6 +36,8 @@ sScene::sScene(uint32_t capacity) {
     spInstance = this;
     mpPool = new (std::nothrow) PoolEntry[capacity];
     mCapacity = mpPool ? capacity : 0;
+    createJointTextures();
+    initSysTexture();
     // The two texture settings, as choice items of the application's graphics settings.
     if (sApp* app = sApp::getInstance()) {
         static const sApp::Entry kDetail[] = {{"HIGHEST", 0}, {"HIGH", 1}, {"MEDIUM", 2}, {"LOW", 3},
@@ -71,6 +73,7 @@ void sScene::setEnvCubeTexture(rTexture* texture) {
 
 sScene::~sScene() {
     reset();
+    releaseSceneResources();
     if (mpEnvCubeResource) mpEnvCubeResource->release();
     mpEnvCubeResource = nullptr;
     if (mbEnvCubeHeld && mpEnvCubeTexture) mpEnvCubeTexture->release();
@@ -209,6 +212,9 @@ void sScene::move() {
 }
 
 void sScene::reset() {
+    // Every joint-block reservation goes at once.
+    std::memset(mJointReserve, 0, sizeof(mJointReserve));
+    std::memset(mJointWritten, 0, sizeof(mJointWritten));
     sortAndGroup();
     const Group lights = mGroup[CATEGORY_LOCAL_LIGHT];
     for (uint32_t i = lights.mFirst; i < lights.mFirst + lights.mNum; ++i) {

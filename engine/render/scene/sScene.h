@@ -254,6 +254,85 @@ class sScene : public cSystem {
     void applyWind(cDraw* context, uint32_t maxCount, const ZrAABB& box, uint32_t kindMask, uint32_t groupMask,
                    float freqScale, float dirScale, float localScale);
 
+    // --- scene-wide textures and joint matrices (sSceneTexture.cpp) ---------------------
+
+    /// The system textures, by index.
+    enum SystemTexture : uint32_t {
+        SYSTEX_WHITE = 0,
+        SYSTEX_GREY = 1,
+        SYSTEX_BLACK = 2,
+        SYSTEX_FONT = 3,
+        SYSTEX_NOISE = 4,
+        SYSTEX_ENV_CUBE = 5,        ///< `mpEnvCubeTexture`
+        SYSTEX_COMPARE = 6,
+        SYSTEX_NORMAL_DECODE = 7,
+        SYSTEX_DITHER = 8,
+        SYSTEX_FACE_COLOR_CUBE = 9,
+        SYSTEX_FACE_INDEX_CUBE = 10,
+        SYSTEX_FACE_COORD_CUBE = 11,
+        SYSTEX_DETAIL_FONT = 12,
+        SYSTEX_NUM = 13,
+    };
+    /// Joint-matrix texture: 64 rows of 32 blocks of 8 joints (4x3 matrices, three RGBA32F
+    /// texels a joint; 384 bytes a block).
+    static constexpr uint32_t JOINT_ROW_NUM = 64;
+    static constexpr uint32_t JOINT_BLOCK_NUM = 32;
+    static constexpr uint32_t JOINT_BLOCK_BYTES = 384;
+    static constexpr uint32_t JOINT_TEXTURE_WIDTH = 768;
+    /// The joint block handle of no block: every joint operation ignores it.
+    static constexpr uint32_t JOINT_NONE = 0xFFFFFFFFu;
+    /// Roles of the three joint-matrix textures, which rotate every frame.
+    enum JointRole : uint32_t { JOINT_CURRENT = 0, JOINT_PREVIOUS = 1, JOINT_SPARE = 2, JOINT_ROLE_NUM = 3 };
+    static constexpr uint32_t SLOT_SCENE_TEST = 367;
+    static constexpr uint32_t SLOT_SCENE_WORD = 588;
+    static constexpr uint32_t SLOT_TEST_TEXTURE = 820;
+    static constexpr uint32_t SLOT_SRGB_SWITCH = 1024;
+    static constexpr uint32_t SLOT_JOINT_TEXTURE = 846;
+    static constexpr uint32_t SLOT_JOINT_TEXTURE_PREV = 847;
+    static constexpr uint32_t SLOT_JOINT_COORD = 530;
+    static constexpr uint32_t SLOT_JOINT_RUN = 531;
+    static constexpr uint32_t SLOT_JOINT_RUN_PREV = 532;
+    static constexpr uint32_t SLOT_JOINT_RUN2 = 533;
+
+    /// Builds the system textures: the file ones through the resource system (a missing
+    /// file leaves its own member empty and prints for the font and the cube), the others
+    /// generated.
+    void initSysTexture();
+    /// Puts `texture` (a reference added) in place of system texture `index` (0-12), whose
+    /// reference is given back. Null textures and indices past the table are ignored.
+    void setSystemTexture(nDraw::Texture* texture, uint32_t index);
+    [[nodiscard]] nDraw::Texture* getSystemTexture(uint32_t index) const;
+    /// Reserves a run of (jointCount + 7) / 8 blocks in one row, the first place in row
+    /// order; the handle (count << 24 | first block << 12 | row), or `JOINT_NONE`. Any thread.
+    uint32_t allocJointBlock(uint32_t jointCount);
+    /// Gives a run back. Any thread.
+    void freeJointBlock(uint32_t handle);
+    /// The write address of a run in this frame's mapped joint texture: null without a
+    /// mapping, for `JOINT_NONE`, or when the run was handed out already this frame.
+    [[nodiscard]] uint8_t* mapJointBlock(uint32_t handle);
+    /// Binds the joint textures and the run's coordinates (and addresses) to `context`.
+    void bindJointTexture(cDraw* context, uint32_t handle);
+    /// Frame hooks of the renderer: clear the written mask; rotate and map; blend and unmap.
+    virtual void clearJointWriteMask();
+    virtual void beginJointFrame();
+    virtual void endJointFrame();
+    /// Writes the scene-wide parameters into the frame's main draw context.
+    virtual void applySceneParams(cDraw* context);
+    [[nodiscard]] nDraw::Texture* getJointTexture(uint32_t role) const {
+        return role < JOINT_ROLE_NUM ? mpJointTexture[role] : nullptr;
+    }
+    [[nodiscard]] uint32_t getJointReserveMask(uint32_t row) const { return row < JOINT_ROW_NUM ? mJointReserve[row] : 0; }
+    [[nodiscard]] uint8_t* getJointMapped() const { return mpJointMapped; }
+    [[nodiscard]] uint8_t* getJointPrevMapped() const { return mpJointPrevMapped; }
+
+    /// Texel data of the generated system textures (32-bit words, lowest byte red; RG16
+    /// texels with red in the low half).
+    static void makeNormalDecodeTexels(uint32_t* out);   ///< 256 x 256
+    static void makeNoiseTexels(uint32_t* out);          ///< 32 x 32
+    static void makeDitherTexels(uint32_t* out);         ///< 4 x 4
+    static void makeFaceIndexTexels(uint32_t* out);      ///< six 1 x 1 faces
+    static void makeFaceCoordTexels(uint32_t* out);      ///< six 64 x 64 faces
+
     // --- parameter helpers ------------------------------------------------------------------
 
     /// A new constant block for parameter `slot` of `context` in its command memory, at least
@@ -303,6 +382,10 @@ private:
     /// their class) and `applyWind` (by their kind word).
     uint32_t selectWinds(uint32_t maxCount, const ZrAABB& box, uGrassWind** list, uint32_t kindMask,
                          uint32_t groupMask, bool byClass, uint32_t* dirCount, uint32_t* pointCount);
+    /// The three joint-matrix textures (constructor) and the release of every scene-wide
+    /// texture (destructor).
+    void createJointTextures();
+    void releaseSceneResources();
     /// The serial `unit` attached with, or 0 when it is not pooled.
     [[nodiscard]] uint32_t findSerial(const cUnit* unit) const;
 
@@ -310,6 +393,15 @@ private:
     /// (taken by `setEnvCubeTexture`).
     rTexture* mpEnvCubeResource = nullptr;
     bool mbEnvCubeHeld = false;
+
+    nDraw::Texture* mpSysTexture[SYSTEX_NUM] = {};   ///< index 5 unused: the cube is `mpEnvCubeTexture`
+    rTexture* mpSysTextureResource[3] = {};          ///< font, compare, detail font
+    nDraw::Texture* mpJointTexture[JOINT_ROLE_NUM] = {};
+    uint32_t mJointReserve[JOINT_ROW_NUM] = {};
+    uint32_t mJointWritten[JOINT_ROW_NUM] = {};
+    uint8_t* mpJointMapped = nullptr;
+    uint32_t mJointPitch = 0;
+    uint8_t* mpJointPrevMapped = nullptr;
 
     PoolEntry* mpPool = nullptr;
     uint32_t mUnitNum = 0;
