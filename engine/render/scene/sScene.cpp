@@ -38,6 +38,7 @@ sScene::sScene(uint32_t capacity) {
     mCapacity = mpPool ? capacity : 0;
     createJointTextures();
     initSysTexture();
+    createStockBuffers();
     // The two texture settings, as choice items of the application's graphics settings.
     if (sApp* app = sApp::getInstance()) {
         static const sApp::Entry kDetail[] = {{"HIGHEST", 0}, {"HIGH", 1}, {"MEDIUM", 2}, {"LOW", 3},

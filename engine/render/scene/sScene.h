@@ -39,6 +39,7 @@ class uGrassWind;
 class rTexture;
 namespace nDraw {
 class Texture;
+class VertexBuffer;
 }
 
 class sScene : public cSystem {
@@ -325,6 +326,16 @@ class sScene : public cSystem {
     [[nodiscard]] uint8_t* getJointMapped() const { return mpJointMapped; }
     [[nodiscard]] uint8_t* getJointPrevMapped() const { return mpJointPrevMapped; }
 
+    /// The stock full-screen quad: 4 vertices of 24 bytes (x, y, z floats, colour word, u, v
+    /// floats) as a triangle strip from the top left; null when it could not be created.
+    [[nodiscard]] nDraw::VertexBuffer* getQuad() const { return mpQuad; }
+    /// The index ramp: 4,096 floats 0 to 4095 in a 16,384-byte buffer (null on failure).
+    [[nodiscard]] nDraw::VertexBuffer* getIndexRamp() const { return mpIndexRamp; }
+    /// Builds the index ramp buffer; null when it could not be created.
+    static nDraw::VertexBuffer* createIndexRamp();
+    /// The quad's 96 bytes.
+    static void makeQuadVertices(uint8_t* out);
+
     /// Texel data of the generated system textures (32-bit words, lowest byte red; RG16
     /// texels with red in the low half).
     static void makeNormalDecodeTexels(uint32_t* out);   ///< 256 x 256
@@ -385,6 +396,7 @@ private:
     /// The three joint-matrix textures (constructor) and the release of every scene-wide
     /// texture (destructor).
     void createJointTextures();
+    void createStockBuffers();
     void releaseSceneResources();
     /// The serial `unit` attached with, or 0 when it is not pooled.
     [[nodiscard]] uint32_t findSerial(const cUnit* unit) const;
@@ -397,6 +409,8 @@ private:
     nDraw::Texture* mpSysTexture[SYSTEX_NUM] = {};   ///< index 5 unused: the cube is `mpEnvCubeTexture`
     rTexture* mpSysTextureResource[3] = {};          ///< font, compare, detail font
     nDraw::Texture* mpJointTexture[JOINT_ROLE_NUM] = {};
+    nDraw::VertexBuffer* mpQuad = nullptr;
+    nDraw::VertexBuffer* mpIndexRamp = nullptr;
     uint32_t mJointReserve[JOINT_ROW_NUM] = {};
     uint32_t mJointWritten[JOINT_ROW_NUM] = {};
     uint8_t* mpJointMapped = nullptr;

@@ -22,6 +22,7 @@
 #include "engine/render/sRender.h"
 #include "engine/render/sShader2.h"
 #include "engine/render/scene/rTexture.h"
+#include "engine/render/resource/nDrawVertexBuffer.h"
 #include "engine/render/shader/nDrawTexture.h"
 
 #include <algorithm>
@@ -177,6 +178,10 @@ nDraw::Texture* sScene::getSystemTexture(uint32_t index) const {
 }
 
 void sScene::releaseSceneResources() {
+    for (nDraw::VertexBuffer** b : {&mpQuad, &mpIndexRamp}) {
+        if (*b) (*b)->release();
+        *b = nullptr;
+    }
     for (nDraw::Texture*& t : mpSysTexture) {
         if (t) t->release();
         t = nullptr;
@@ -193,11 +198,47 @@ void sScene::releaseSceneResources() {
     }
 }
 
+void sScene::makeQuadVertices(uint8_t* out) {
+    struct Vertex {
+        float x, y, z;
+        uint32_t color;
+        float u, v;
+    };
+    static_assert(sizeof(Vertex) == 24);
+    static constexpr Vertex kQuad[4] = {{-1, 1, 0, 0xFFFFFFFFu, 0, 0},
+                                        {-1, -1, 0, 0xFFFFFFFFu, 0, 1},
+                                        {1, 1, 0, 0xFFFFFFFFu, 1, 0},
+                                        {1, -1, 0, 0xFFFFFFFFu, 1, 1}};
+    std::memcpy(out, kQuad, sizeof(kQuad));
+}
+
+nDraw::VertexBuffer* sScene::createIndexRamp() {
+    float ramp[4096];
+    for (uint32_t i = 0; i < 4096; ++i) ramp[i] = float(i);
+    auto* b = new nDraw::VertexBuffer(sizeof(ramp), nDraw::Buffer::USAGE_DEFAULT, ramp);
+    if (b && !b->getDeviceBuffer()) {
+        b->release();
+        return nullptr;
+    }
+    return b;
+}
+
 void sScene::createJointTextures() {
     for (nDraw::Texture*& t : mpJointTexture) {
         t = new nDraw::Texture();
         if (t) t->initTexture2D(JOINT_TEXTURE_WIDTH, JOINT_ROW_NUM, 1, 1, kFormatRGBA32F, nDraw::Buffer::USAGE_DYNAMIC, 0, nullptr);
     }
+}
+
+void sScene::createStockBuffers() {
+    uint8_t quad[96];
+    makeQuadVertices(quad);
+    mpQuad = new nDraw::VertexBuffer(sizeof(quad), nDraw::Buffer::USAGE_DEFAULT, quad);
+    if (mpQuad && !mpQuad->getDeviceBuffer()) {
+        mpQuad->release();
+        mpQuad = nullptr;
+    }
+    mpIndexRamp = createIndexRamp();
 }
 
 // --- joint blocks -------------------------------------------------------------------------------

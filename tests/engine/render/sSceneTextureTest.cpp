@@ -3,7 +3,9 @@
 
 #include "tests/engine/render/ZrSceneTestFrame.h"
 
+#include "engine/render/resource/nDrawVertexBuffer.h"
 #include "engine/render/shader/nDrawTexture.h"
+#include "platform/gpu/ZrGpuRecordingDevice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,6 +221,29 @@ TEST_F(sSceneSysTextureTest, SceneParamsCarryTheTestValuesAndTheCube) {
     // No renderer: sRGB output is off.
     EXPECT_EQ(param(sScene::SLOT_SRGB_SWITCH), (cDraw::Param{defaults(1024).mValue, 1024}));
     mScene.mpEnvCubeTexture = nullptr;
+}
+
+TEST_F(sSceneSysTextureTest, TheQuadAndTheIndexRampHoldTheirStockContents) {
+    auto* device = dynamic_cast<ZrGpuRecordingDevice*>(ZrGpuDevice::getCurrent());
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(mScene.getQuad(), nullptr);
+    const std::vector<uint8_t> quad = device->getBufferData(mScene.getQuad()->getDeviceBuffer());
+    ASSERT_EQ(quad.size(), 96u);
+    struct Vertex {
+        float x, y, z;
+        uint32_t color;
+        float u, v;
+    };
+    const Vertex expected[4] = {{-1, 1, 0, 0xFFFFFFFFu, 0, 0}, {-1, -1, 0, 0xFFFFFFFFu, 0, 1},
+                                {1, 1, 0, 0xFFFFFFFFu, 1, 0}, {1, -1, 0, 0xFFFFFFFFu, 1, 1}};
+    EXPECT_EQ(std::memcmp(quad.data(), expected, 96), 0);
+
+    ASSERT_NE(mScene.getIndexRamp(), nullptr);
+    const std::vector<uint8_t> ramp = device->getBufferData(mScene.getIndexRamp()->getDeviceBuffer());
+    ASSERT_EQ(ramp.size(), 16384u);
+    const auto* f = reinterpret_cast<const float*>(ramp.data());
+    for (uint32_t i = 0; i < 4096; i += 97) EXPECT_EQ(f[i], float(i)) << i;
+    EXPECT_EQ(f[4095], 4095.0f);
 }
 
 } // namespace
