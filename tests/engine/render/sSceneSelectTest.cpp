@@ -47,14 +47,14 @@ TEST_F(sSceneSelectTest, FogsMatchModeBranchAndKindAndTheLaterInTheSortWins) {
     mScene.applyPassUnit(&mDraw, 1);
     for (uint32_t slot : {1248u, 1268u, 1275u}) EXPECT_EQ(param(slot), defaults(slot)) << slot;
 
-    struct Spec {
+    struct Setup {
         uint32_t id;
         int32_t order;
         uint32_t kind;
         uint32_t drawMode;
     };
-    const Spec specs[] = {{1, 9, 1, 1}, {2, 3, 1, 1}, {3, 20, 2, 1}, {4, 30, 1, 8}};
-    for (const Spec& s : specs) {
+    const Setup setups[] = {{1, 9, 1, 1}, {2, 3, 1, 1}, {3, 20, 2, 1}, {4, 30, 1, 8}};
+    for (const Setup& s : setups) {
         auto* f = add<ZrTestFog>();
         f->mId = s.id;
         f->mOrder = s.order;
@@ -72,14 +72,14 @@ TEST_F(sSceneSelectTest, FogsMatchModeBranchAndKindAndTheLaterInTheSortWins) {
 }
 
 TEST_F(sSceneSelectTest, ShadowsFillTwoSlotsPerKindByOrderAndClearTheRest) {
-    struct Spec {
+    struct Setup {
         uint32_t id, kind, order;
         bool bound, reach;
     };
-    const Spec specs[] = {{1, 0, 5, false, true}, {2, 0, 1, false, true}, {3, 0, 1, false, true},
+    const Setup setups[] = {{1, 0, 5, false, true}, {2, 0, 1, false, true}, {3, 0, 1, false, true},
                           {4, 0, 0, true, true},  {5, 0, 0, false, false}, {6, 1, 2, false, true}};
     std::vector<ZrTestShadow*> shadows;
-    for (const Spec& s : specs) {
+    for (const Setup& s : setups) {
         auto* sh = add<ZrTestShadow>();
         sh->mId = s.id;
         sh->mKind = s.kind;
