@@ -38,7 +38,9 @@ class uLight : public cUnit {
     /// the light contributes nothing; the base contributes nothing.
     virtual bool getApproximateLight(cDraw* context, const ZrSphere& sphere, float out[36]);
     /// Writes the light's blocks for light slot `slot` (0-7) into parameter 537 of
-    /// `context` (and 538 when the context draws with the second block). Nothing in the base.
+    /// `context` (and 538 when the context draws with the second block): blocks of all 8
+    /// slots (`sScene::allocParamBlock` with 8 x 48 floats), of which the scene copies slot
+    /// `slot`. Nothing in the base.
     virtual void applyLightSlot(cDraw* context, uint32_t slot, bool approximate);
 
     [[nodiscard]] uint32_t getPriority() const { return (mLightFlag >> PRIORITY_SHIFT) & 0xFF; }

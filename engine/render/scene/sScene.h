@@ -124,8 +124,10 @@ class sScene : public cSystem {
     /// Sorts and groups the pool and brings the trees up to date. Game thread, once a frame.
     void move() override;
     /// Sorts and groups the pool, takes every local light and wind out of its tree, clears
-    /// both trees and empties the pool. Game thread.
+    /// both trees, drops every joint-block reservation and empties the pool. Game thread.
     void reset();
+    /// The purge step before a scene is loaded: `reset`.
+    void clear() override { reset(); }
     /// Adds `offset` to every node of both trees (a world shift).
     void translate(const ZrVector3& offset);
     /// Inserts a local light (flag bit 14) with its bounding box into the light tree;

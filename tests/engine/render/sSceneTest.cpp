@@ -299,3 +299,18 @@ TEST_F(sScenePoolTest, AttachAndDetachFromSeveralThreadsLoseNoUnitInJobMode) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(sScenePoolTest, ThePurgeStepEmptiesThePoolAndDropsJointReservations) {
+    addLight(1, true, 0);
+    const uint32_t joints = mScene.allocJointBlock(8);
+    ASSERT_NE(joints, sScene::JOINT_NONE);
+    mScene.move();
+    static_cast<cSystem&>(mScene).clear();
+    EXPECT_EQ(mScene.getUnitNum(), 0u);
+    EXPECT_FALSE(mScene.getLightTree()->hasRoot());
+    EXPECT_EQ(mScene.getJointReserveMask(0), 0u);
+}
+
+} // namespace
