@@ -363,6 +363,14 @@ void sScene::createProperty(ZrPropertyList* list) {
                    &mpTestTexture);
     list->addField("mWireFrame", P::TYPE_BOOL, 0, this, &mWireFrame);
     list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
+    // The environment cube: replaced through `setEnvCubeTexture`, which keeps the references.
+    list->addAccessor(
+        "EnvCubeTexture", resourceType ? resourceType : uint16_t(P::TYPE_CLASSREF), 0, this,
+        +[](void* o) -> ZrObject* { return static_cast<sScene*>(o)->getEnvCubeResource(); },
+        +[](void* o, ZrObject* object) {
+            auto* texture = object && object->isKindOf(&rTexture::DTI) ? static_cast<rTexture*>(object) : nullptr;
+            static_cast<sScene*>(o)->setEnvCubeTexture(texture);
+        });
 }
 
 // --- parameter helpers ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "tests/engine/render/ZrSceneTestFrame.h"
 
 #include "engine/core/ZrLog.h"
+#include "engine/core/ZrPropertyList.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <memory>
@@ -311,6 +312,24 @@ TEST_F(sScenePoolTest, ThePurgeStepEmptiesThePoolAndDropsJointReservations) {
     EXPECT_EQ(mScene.getUnitNum(), 0u);
     EXPECT_FALSE(mScene.getLightTree()->hasRoot());
     EXPECT_EQ(mScene.getJointReserveMask(0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(sScenePoolTest, ThePropertyListShowsTheSwitchesAndTheCubeEntry) {
+    ZrPropertyList list;
+    mScene.createProperty(&list);
+    for (const char* name : {"mUseApproximateLighting", "mUseBruteForceLighting", "mUberWindThreshold", "mUnitNum",
+                             "mUseBVH", "mShowLightTree", "mShowWindTree", "mDebugView", "mTestParam", "mDummyColor",
+                             "mpTestTexture", "mWireFrame", "EnvCubeTexture"})
+        EXPECT_NE(list.find(name), nullptr) << name;
+    // Setting a null cube through the entry keeps the scene without one.
+    ZrProperty* cube = list.find("EnvCubeTexture");
+    ASSERT_NE(cube, nullptr);
+    reinterpret_cast<void (*)(void*, ZrObject*)>(cube->mpSetter)(cube->mpOwner, nullptr);
+    EXPECT_EQ(mScene.getEnvCubeResource(), nullptr);
 }
 
 } // namespace
