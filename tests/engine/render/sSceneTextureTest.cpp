@@ -3,6 +3,8 @@
 
 #include "tests/engine/render/ZrSceneTestFrame.h"
 
+#include "engine/app/sCamera.h"
+
 #include "engine/render/resource/nDrawVertexBuffer.h"
 #include "engine/render/shader/nDrawTexture.h"
 #include "platform/gpu/ZrGpuRecordingDevice.h"
@@ -244,6 +246,53 @@ TEST_F(sSceneSysTextureTest, TheQuadAndTheIndexRampHoldTheirStockContents) {
     const auto* f = reinterpret_cast<const float*>(ramp.data());
     for (uint32_t i = 0; i < 4096; i += 97) EXPECT_EQ(f[i], float(i)) << i;
     EXPECT_EQ(f[4095], 4095.0f);
+}
+
+} // namespace
+
+namespace {
+
+/// The first float of each texel of row 0 of a joint texture, as the device holds it.
+float jointTexel(const nDraw::Texture* t, uint32_t texel) {
+    auto* device = dynamic_cast<ZrGpuRecordingDevice*>(ZrGpuDevice::getCurrent());
+    const std::vector<uint8_t> data = device ? device->getData(t->getDeviceTexture(), 0) : std::vector<uint8_t>();
+    if (data.size() < (texel + 1) * 16) return -1.0f;
+    float f;
+    std::memcpy(&f, data.data() + texel * 16, 4);
+    return f;
+}
+
+TEST_F(sSceneJointTest, TheCameraBlendMixesThePreviousMatricesAndAHeldImageKeepsThem) {
+    sCamera camera;
+    const uint32_t run = mScene.allocJointBlock(8);
+    const auto writeFrame = [&](float value) {
+        mScene.clearJointWriteMask();
+        mScene.beginJointFrame();
+        auto* f = reinterpret_cast<float*>(mScene.mapJointBlock(run));
+        ASSERT_NE(f, nullptr);
+        for (uint32_t i = 0; i < sScene::JOINT_BLOCK_BYTES / 4; ++i) f[i] = value;
+        mScene.endJointFrame();
+    };
+    writeFrame(2.0f);
+    EXPECT_EQ(jointTexel(mScene.getJointTexture(sScene::JOINT_CURRENT), 0), 2.0f);
+
+    // Blend 0.25: a quarter of the previous frame's matrices.
+    camera.mMatrixBlend = 0.25f;
+    writeFrame(6.0f);
+    EXPECT_EQ(jointTexel(mScene.getJointTexture(sScene::JOINT_CURRENT), 0), 2.0f * 0.25f + 6.0f * 0.75f);
+    EXPECT_EQ(jointTexel(mScene.getJointTexture(sScene::JOINT_PREVIOUS), 0), 2.0f);
+
+    // A held image: only the current and spare textures swap; the previous one stays.
+    camera.mMatrixBlend = 0;
+    camera.mPause = true;
+    nDraw::Texture* previous = mScene.getJointTexture(sScene::JOINT_PREVIOUS);
+    nDraw::Texture* current = mScene.getJointTexture(sScene::JOINT_CURRENT);
+    nDraw::Texture* spare = mScene.getJointTexture(sScene::JOINT_SPARE);
+    mScene.beginJointFrame();
+    EXPECT_EQ(mScene.getJointTexture(sScene::JOINT_PREVIOUS), previous);
+    EXPECT_EQ(mScene.getJointTexture(sScene::JOINT_CURRENT), spare);
+    EXPECT_EQ(mScene.getJointTexture(sScene::JOINT_SPARE), current);
+    mScene.endJointFrame();
 }
 
 } // namespace
