@@ -17,6 +17,7 @@
 namespace {
 ZrGpuRecordingDevice* gDevice = nullptr;
 sScene* gScene = nullptr;
+uint32_t gSceneObjectNum = 0; ///< the scene's own textures and buffers
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gDevice = new ZrGpuRecordingDevice();
     ZrGpuDevice::setCurrent(gDevice);
     gScene = new sScene();
+    gSceneObjectNum = gDevice->getLiveObjectNum();
     return 0;
 }
 
@@ -50,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     texture.clear();
     ZR_FUZZ_CHECK(gDevice->getErrorNum() == 0);
-    ZR_FUZZ_CHECK(gDevice->getLiveObjectNum() == 0);
+    ZR_FUZZ_CHECK(gDevice->getLiveObjectNum() == gSceneObjectNum);
     gDevice->clearCalls();
     return 0;
 }

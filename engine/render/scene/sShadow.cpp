@@ -22,3 +22,5 @@ void sShadow::clear() {
 void sShadow::createMenu(ZrPropertyList*) {
     ZR_STAND_IN("sShadow::createMenu");
 }
+
+void sShadow::clearShadowSlot(cDraw*, uint32_t) {}

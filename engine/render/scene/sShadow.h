@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class cDraw;
+
 class sShadow : public cSystem {
     ZR_DTI_DECLARE(sShadow)
 
@@ -23,6 +25,9 @@ class sShadow : public cSystem {
     void clear() override;
     /// Adds the system's menu entries: none yet.
     void createMenu(ZrPropertyList* menu) override;
+    /// Unbinds shadow slot `slot` (0-3) of `context`: what a shadow unit bound there is
+    /// taken back. The shadow maps are not built yet, so the base binds and unbinds nothing.
+    virtual void clearShadowSlot(cDraw* context, uint32_t slot);
 
     uint32_t mLightNum = 0;
 

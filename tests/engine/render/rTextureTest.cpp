@@ -84,6 +84,8 @@ protected:
     void SetUp() override {
         ZrGpuDevice::setCurrent(&mDevice);
         mpScene = new sScene();
+        // The scene's own system and joint textures: the counts below are the loads' alone.
+        mSceneObjectNum = mDevice.getLiveObjectNum();
         mTexture.setPath("tex\\a");
     }
     void TearDown() override {
@@ -105,6 +107,7 @@ protected:
 
     ZrGpuRecordingDevice mDevice;
     sScene* mpScene = nullptr;
+    uint32_t mSceneObjectNum = 0;
     rTexture mTexture;
 };
 
@@ -170,7 +173,7 @@ TEST_F(rTextureTest, LoadsTheLevelsTheDetailSettingKeeps) {
         EXPECT_EQ(deviceLevel(c.mLevelNum - 1), fileLevel(h, 0, c.mFirst + c.mLevelNum - 1));
     }
     // One texture at a time: each load gave the previous one back.
-    EXPECT_EQ(mDevice.getLiveObjectNum(), 2u);
+    EXPECT_EQ(mDevice.getLiveObjectNum() - mSceneObjectNum, 2u);
 
     // The property list shows the reference and then the texture's own entries.
     ZrPropertyList list;
@@ -314,7 +317,7 @@ TEST_F(rTextureTest, ATextureObjectThatCannotBeAllocatedFailsTheLoad) {
     }
     nDraw::Texture::DTI.setAllocatorIndex(savedIndex);
     EXPECT_EQ(mTexture.getTexture(), nullptr);
-    EXPECT_EQ(mDevice.getLiveObjectNum(), 0u);
+    EXPECT_EQ(mDevice.getLiveObjectNum() - mSceneObjectNum, 0u);
 }
 
 TEST_F(rTextureTest, ATextureIsKeptWhateverTheDeviceReports) {
@@ -330,13 +333,13 @@ TEST_F(rTextureTest, SetTextureReplacesAndClearGivesTheReferenceBack) {
     auto* first = (new nDraw::Texture())->initTexture2D(4, 4, 1, 1, 7, 0, 0, nullptr);
     auto* second = (new nDraw::Texture())->initTexture2D(4, 4, 1, 1, 7, 0, 0, nullptr);
     mTexture.setTexture(first);
-    EXPECT_EQ(mDevice.getLiveObjectNum(), 4u);
+    EXPECT_EQ(mDevice.getLiveObjectNum() - mSceneObjectNum, 4u);
     mTexture.setTexture(second);
-    EXPECT_EQ(mDevice.getLiveObjectNum(), 2u);
+    EXPECT_EQ(mDevice.getLiveObjectNum() - mSceneObjectNum, 2u);
     EXPECT_EQ(mTexture.getTexture(), second);
     mTexture.clear();
     EXPECT_EQ(mTexture.getTexture(), nullptr);
-    EXPECT_EQ(mDevice.getLiveObjectNum(), 0u);
+    EXPECT_EQ(mDevice.getLiveObjectNum() - mSceneObjectNum, 0u);
 }
 
 class rTextureSystemTest : public ZrTempDirTest {};

@@ -1,0 +1,58 @@
+#pragma once
+// The shadow units as the scene system reads them: kind (0 or 1), whether the
+// shadow belongs to one light, its order among shadows of a kind, its reach
+// test and the operations that bind it to a draw context. The shadow-map
+// kinds derive from it. `uShadowLight` is the shadow light: a unit that darkens
+// approximate lighting by the amount it reports for a point.
+//
+// Both attach themselves to the scene when created and leave it when destroyed.
+
+#include "engine/app/cUnit.h"
+#include "engine/core/ZrGeomTypes.h"
+
+#include <cstdint>
+
+class uLight;
+
+class uShadow : public cUnit {
+    ZR_DTI_DECLARE(uShadow)
+
+    uShadow();
+    ~uShadow() override;
+
+    /// Category 4, order 0.
+    void getDefaultParams(int32_t* category, int32_t* order) override;
+
+    /// True when the shadow reaches the drawable `drawable` describes; false in the base.
+    virtual bool isReaching(const void* drawable);
+    /// Applies the shadow to `context` outside the shadow slots. Nothing in the base.
+    virtual void apply(cDraw* context, uint32_t a, uint32_t b);
+    /// Binds the shadow to shadow slot `slot` (0-3) of `context`. Nothing in the base.
+    virtual void applySlot(cDraw* context, uint32_t slot);
+    /// Unbinds shadow slot `slot` of `context` through the shadow system (sShadow.h).
+    static void clearSlot(cDraw* context, uint32_t slot);
+    /// True when the shadow belongs to `light`.
+    [[nodiscard]] bool isBoundTo(const uLight* light) const { return mbBound && mpLight == light; }
+    /// The shadow slot number of the light blocks: bits 12-19 of the map attribute word.
+    [[nodiscard]] uint32_t getSlotNo() const { return (mMapAttr >> 12) & 0xFF; }
+
+    uint32_t mKind = 0;          ///< 0 or 1
+    bool mbBound = false;        ///< belongs to `mpLight`
+    uLight* mpLight = nullptr;
+    uint32_t mOrder = 0;         ///< lower first among shadows of one kind
+    uint32_t mMapAttr = 0;       ///< the attribute word of the shadow's map record
+};
+
+class uShadowLight : public cUnit {
+    ZR_DTI_DECLARE(uShadowLight)
+
+    uShadowLight();
+    ~uShadowLight() override;
+
+    /// Category 9, order 0.
+    void getDefaultParams(int32_t* category, int32_t* order) override;
+    /// How much the unit shadows point `centre` (0 none, 1 full); 0 in the base.
+    virtual float getShadowAmount(const ZrVector4& centre);
+
+    uint32_t mLightGroup = 1;    ///< light groups it applies to
+};
