@@ -6,6 +6,8 @@
 ZR_DTI_DEFINE(rShader2, cResource, 0)
 
 rShader2::rShader2() {
+    // A binary file: found below the native folder.
+    mAttr = ATTR_NATIVE;
     // Index 0 names no object.
     mObject.emplace_back();
 }

@@ -59,7 +59,8 @@ class rShaderCache : public cResource {
         std::vector<uint32_t> mTail;
     };
 
-    rShaderCache() = default;
+    /// A binary file: found below the native folder.
+    rShaderCache() { mAttr = ATTR_NATIVE; }
 
     const char* getExtension() override { return "sch"; }
 

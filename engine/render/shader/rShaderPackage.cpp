@@ -28,6 +28,8 @@ struct PackageCore {
 } // namespace
 
 rShaderPackage::rShaderPackage() {
+    // A binary file: found below the native folder.
+    mAttr = ATTR_NATIVE;
     // Node 0 ends every chain.
     mNode.emplace_back();
 }

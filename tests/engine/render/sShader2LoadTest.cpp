@@ -98,7 +98,7 @@ protected:
         b.mTargetMask = stage == ZrGpuStage::PIXEL ? 1 : 0;
         return b.write();
     }
-    void writeDatabase(const char* path) { zrWriteTestFile(mDir, std::string("resource\\") + path + ".mfx", mDb.write()); }
+    void writeDatabase(const char* path) { zrWriteTestFile(mDir, std::string("nativeDX10\\") + path + ".mfx", mDb.write()); }
     /// An empty archive: the package beside it stands for its member.
     void writeArchive(const std::string& path) {
         zrWriteTestFile(mDir, "nativeDX10\\" + path + ".arc", {'A', 'R', 'C', 0, 7, 0, 0, 0});
@@ -116,7 +116,7 @@ protected:
         s.mKeyHigh = high;
         s.mFlags = 1;
         image.mShaders = {s};
-        zrWriteTestFile(mDir, "resource\\" + path + ".spkg", rShaderPackage::write(image));
+        zrWriteTestFile(mDir, "nativeDX10\\" + path + ".spkg", rShaderPackage::write(image));
     }
     /// The system started on the written files.
     void start(const char* database, bool root) { mShaders = std::make_unique<sShader2>(database, root); }
@@ -302,7 +302,7 @@ TEST_F(sShader2LoadTest, DynamicLoadingReadsAMissingKeyFromItsCacheFileOnce) {
     char expected[64];
     std::snprintf(expected, sizeof(expected), "sc\\DX101\\root\\%08x%08x", d.mKeyHigh, d.mKeyLow);
     EXPECT_EQ(path, expected);
-    zrWriteTestFile(mDir, "resource\\" + path + ".sch", rShaderCache::write(image));
+    zrWriteTestFile(mDir, "nativeDX10\\" + path + ".sch", rShaderCache::write(image));
 
     {
         // Without dynamic loading the key is reported, not read.
@@ -325,7 +325,7 @@ TEST_F(sShader2LoadTest, DynamicLoadingReadsAMissingKeyFromItsCacheFileOnce) {
     EXPECT_EQ(r.mKind, sShader2::LIST_KIND);
 
     // Asked again: the list answers, the file is not read again.
-    std::filesystem::remove(mDir / "resource" / "sc" / "DX101" / "root" / (std::string(path.c_str() + 14) + ".sch"));
+    std::filesystem::remove(mDir / "nativeDX10" / "sc" / "DX101" / "root" / (std::string(path.c_str() + 14) + ".sch"));
     EXPECT_EQ(mShaders->getShader(technique, 0, table.data(), layout, 0, 0), e);
 
     // A key without a file: no shader, nothing reported, and one record however often asked.
@@ -341,7 +341,7 @@ TEST_F(sShader2LoadTest, DynamicLoadingReadsAMissingKeyFromItsCacheFileOnce) {
     ASSERT_TRUE(mShaders->calcVersionDigest(d, image.mDigest, mShaders->getPlatform()));
     image.mKeyLow = d.mKeyLow;
     image.mKeyHigh = d.mKeyHigh;
-    zrWriteTestFile(mDir, "resource\\" + sShader2::makeDynamicPath("Zone", d.mKeyHigh, d.mKeyLow) + ".sch",
+    zrWriteTestFile(mDir, "nativeDX10\\" + sShader2::makeDynamicPath("Zone", d.mKeyHigh, d.mKeyLow) + ".sch",
                     rShaderCache::write(image));
     const ShaderEntry* area = mShaders->getShader(id("TZoneWater"), 0, table.data(), layout, 2, 0);
     ASSERT_NE(area, nullptr) << log.text(ZrLog::CHANNEL_ERROR);

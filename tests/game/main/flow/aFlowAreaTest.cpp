@@ -251,7 +251,7 @@ TEST_F(aFlowAreaTest, TheRootInstallsCommonShaderPackagesUpToTheFirstMissingArch
     // without database).
     for (const char* n : {"0", "2"}) {
         zrWriteTestFile(mDir, std::string("nativeDX10\\sa\\DX10\\common") + n + ".arc", {'A', 'R', 'C', 0, 7, 0, 0, 0});
-        zrWriteTestFile(mDir, std::string("resource\\sc\\DX10\\common") + n + ".spkg",
+        zrWriteTestFile(mDir, std::string("nativeDX10\\sc\\DX10\\common") + n + ".spkg",
                         rShaderPackage::write(rShaderPackage::Image()));
     }
     mMain.reset();
@@ -304,7 +304,7 @@ TEST_F(aFlowAreaTest, ACommonShaderArchiveThatFailsToLoadEndsTheRowWithoutItsPac
     ASSERT_TRUE(ZrFile::setCurrentDirectory(ZrFile::fromHostPath(mDir.string().c_str()).c_str()));
     // Archive 0 is not an archive; its package would load.
     zrWriteTestFile(mDir, "nativeDX10\\sa\\DX10\\common0.arc", {'N', 'O', 'P', 'E', 7, 0, 0, 0});
-    zrWriteTestFile(mDir, "resource\\sc\\DX10\\common0.spkg", rShaderPackage::write(rShaderPackage::Image()));
+    zrWriteTestFile(mDir, "nativeDX10\\sc\\DX10\\common0.spkg", rShaderPackage::write(rShaderPackage::Image()));
     mMain.reset();
     mMain.reset(new sKaldoMain());
     {
