@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     std::vector<uint8_t> copy(data, data + size);
     rPlacement resource;
-    ZrMemoryStream in(copy.data(), static_cast<uint32_t>(copy.size()), ZrMemoryStream::MODE_READ);
-    const bool loaded = resource.load(&in);
+    const bool loaded = zrFuzzLoad(resource, copy);
     if (!loaded) ZR_FUZZ_CHECK(resource.getElementNum() == 0);
     for (uint32_t i = 0; i < resource.getElementNum(); ++i) {
         const rPlacement::Element* e = resource.getElement(i);

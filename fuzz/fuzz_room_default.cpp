@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     std::vector<uint8_t> copy(data, data + size);
     rRoomDefault resource;
-    ZrMemoryStream in(copy.data(), static_cast<uint32_t>(copy.size()), ZrMemoryStream::MODE_READ);
-    const bool loaded = resource.load(&in);
+    const bool loaded = zrFuzzLoad(resource, copy);
     // The room reads these whatever came back.
     const cRoomDefaultData& d = resource.mData;
     volatile float sink = d.mPlPos.x + d.mPlAngY + d.mCmrAngY + d.getForceVec().y + d.mLDR2Range;

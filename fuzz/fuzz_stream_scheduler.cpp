@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     std::vector<uint8_t> copy(data, data + size);
     rStreamScheduler resource;
-    ZrMemoryStream in(copy.data(), static_cast<uint32_t>(copy.size()), ZrMemoryStream::MODE_READ);
-    const bool loaded = resource.load(&in);
+    const bool loaded = zrFuzzLoad(resource, copy);
     const int32_t n = resource.getTableNum();
     ZR_FUZZ_CHECK(n >= 0);
     for (int32_t i = -1; i <= n && i < 4096; ++i) {
