@@ -3,6 +3,9 @@
 #include "engine/core/ZrAllocator.h"
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrDataReader.h"
+#include "engine/io/ZrDataWriter.h"
+
+#include <cmath>
 
 #include <cstring>
 
@@ -216,4 +219,52 @@ uint32_t cGridCollision::forEachSquare(uint32_t x0, uint32_t z0, uint32_t x1, ui
             if (stop && result) return result;
         }
     return result;
+}
+
+bool cGridCollision::writeBlock(ZrDataWriter* w, bool skipData) const {
+    w->writeU32(MAGIC);
+    w->writeU32(VERSION);
+    const float bounds[8] = {mMin.x, mMin.y, mMin.z, mMin.w, mMax.x, mMax.y, mMax.z, mMax.w};
+    w->write(bounds, sizeof(bounds));
+    w->writeU16(mNx);
+    w->writeU16(mNz);
+    w->writeU8(mWidth);
+    w->writeU8(mbPacked);
+    if (mbPacked) {
+        if (skipData) return true;
+        if (mpSquares) w->write(mpSquares, uint32_t(mNx) * mNz * sizeof(Square));
+        w->writeU32(mTotal);
+        const uint32_t elem = mWidth == WIDTH_U32 ? 4 : mWidth == WIDTH_U16 ? 2 : 0;
+        if (elem && mpIndexData) w->write(mpIndexData, mTotal * elem);
+        return true;
+    }
+    if (mWidth != WIDTH_U32 && mWidth != WIDTH_U16) return true;
+    for (uint32_t x = 0; x < mNx; ++x)
+        for (uint32_t z = 0; z < mNz; ++z) {
+            const uint32_t n = getLength(x, z);
+            w->writeU32(n);
+            for (uint32_t k = 0; k < n; ++k) {
+                if (mWidth == WIDTH_U16)
+                    w->writeU16(static_cast<uint16_t>(getEntry(x, z, k)));
+                else
+                    w->writeU32(getEntry(x, z, k));
+            }
+        }
+    return true;
+}
+
+bool cGridCollision::getSquareRange(float minX, float minZ, float maxX, float maxZ, uint32_t* x0, uint32_t* z0,
+                                    uint32_t* x1, uint32_t* z1) const {
+    if (mNx == 0 || mNz == 0) return false;
+    if (!(maxX >= mMin.x && minX <= mMax.x && maxZ >= mMin.z && minZ <= mMax.z)) return false;
+    const auto square = [](float v, float origin, float inv, uint32_t n) {
+        const float f = std::floor((v - origin) * inv);
+        if (!(f > 0)) return 0u;  // also NaN
+        return f >= static_cast<float>(n - 1) ? n - 1 : static_cast<uint32_t>(f);
+    };
+    *x0 = square(minX, mOrigin.x, mInvSquareX, mNx);
+    *x1 = square(maxX, mOrigin.x, mInvSquareX, mNx);
+    *z0 = square(minZ, mOrigin.z, mInvSquareZ, mNz);
+    *z1 = square(maxZ, mOrigin.z, mInvSquareZ, mNz);
+    return true;
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class ZrDataReader;
+class ZrDataWriter;
 
 class cGridCollision : public ZrObject {
     ZR_DTI_DECLARE(cGridCollision)
@@ -52,6 +53,13 @@ class cGridCollision : public ZrObject {
     /// Reads a grid block; packed tables come from `block` when given. False on a wrong
     /// magic or version, bad counts, ranges outside the index data or short data.
     bool readBlock(ZrDataReader* reader, bool unused, Placement* block);
+    /// Writes the grid block as it is held (packed or as lists); with `skipData` a packed
+    /// grid writes its header fields only.
+    bool writeBlock(ZrDataWriter* writer, bool skipData) const;
+    /// The square range (inclusive, clamped to the grid) under the xz box; false when
+    /// the box misses the grid.
+    bool getSquareRange(float minX, float minZ, float maxX, float maxZ, uint32_t* x0, uint32_t* z0, uint32_t* x1,
+                        uint32_t* z1) const;
     /// Appends an index to square (x, z) of an unpacked grid; grows by two entries.
     bool append(uint32_t x, uint32_t z, uint32_t index);
     /// The length of square (x, z)'s list (0 outside the grid).

@@ -2,6 +2,7 @@
 
 #include "engine/app/sMain.h"
 #include "engine/collision/rCollision.h"
+#include "engine/collision/rCollisionHeightField.h"
 #include "engine/core/ZrAllocator.h"
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrProperty.h"
@@ -250,6 +251,7 @@ void sCollision::releaseAll() {
     if (mpSbcArray) ZrDTI::getAllocator(&sCollision::DTI)->free(mpSbcArray);
     mpSbcArray = nullptr;
     mSbcNum = mSbcCapacity = 0;
+    clearHeightFields();
     mFarDistanceSq = 3000.0f * 3000.0f;
     for (uint32_t t = 0; t < THREAD_MAX; ++t) {
         mPartMoveList[t].release();
@@ -307,4 +309,30 @@ uint32_t sCollision::classifyPolygon(uint32_t mode, const ZrVector3& normal, uin
     if (attribute & mForceSlopeMask) return 0x102;
     if (attribute & mForceWallMask) return 0x204;
     return classifySurface(mode, normal.y);
+}
+
+// ---- height fields -----------------------------------------------------------------
+
+int32_t sCollision::addHeightField(rCollisionHeightField* field) {
+    if (!field) return -1;
+    if (mHeightFieldNum == mHeightFieldCapacity) {
+        ZrAllocator* heap = ZrDTI::getAllocator(&sCollision::DTI);
+        const uint32_t capacity = mHeightFieldCapacity + 4;
+        auto** data = static_cast<rCollisionHeightField**>(heap->allocate(capacity * sizeof(void*), 16));
+        if (!data) return -1;
+        for (uint32_t i = 0; i < mHeightFieldNum; ++i) data[i] = mpHeightFields[i];
+        if (mpHeightFields) heap->free(mpHeightFields);
+        mpHeightFields = data;
+        mHeightFieldCapacity = capacity;
+    }
+    field->addRef();
+    mpHeightFields[mHeightFieldNum] = field;
+    return static_cast<int32_t>(mHeightFieldNum++);
+}
+
+void sCollision::clearHeightFields() {
+    for (uint32_t i = 0; i < mHeightFieldNum; ++i) mpHeightFields[i]->release();
+    if (mpHeightFields) ZrDTI::getAllocator(&sCollision::DTI)->free(mpHeightFields);
+    mpHeightFields = nullptr;
+    mHeightFieldNum = mHeightFieldCapacity = 0;
 }

@@ -37,6 +37,7 @@
 class ZrAllocator;
 class rCollision;
 class cGridCollision;
+class rCollisionHeightField;
 
 class sCollision : public cSystem {
     ZR_DTI_DECLARE(sCollision)
@@ -458,6 +459,17 @@ class sCollision : public cSystem {
     void freeBlock(cBlockHandle* handle);
     cBlockPool& getBlockPool() { return mBlockPool; }
 
+    // ---- height fields ------------------------------------------------------------------
+
+    /// Adds a loaded height field (one reference held until `releaseAll`); its index, or
+    /// -1 for null or when the list cannot grow.
+    int32_t addHeightField(rCollisionHeightField* field);
+    uint32_t getHeightFieldNum() const { return mHeightFieldNum; }
+    /// The height field at `index`, or null past the count.
+    rCollisionHeightField* getHeightField(uint32_t index) const {
+        return index < mHeightFieldNum ? mpHeightFields[index] : nullptr;
+    }
+
     // ---- background-mesh table ----------------------------------------------------
 
     /// Registers a loaded mesh; without `force` a mesh already holding it answers its
@@ -556,6 +568,12 @@ private:
     float mFloorCos = 0;
     float mWallCos = 0;
     float mCeilingSin = 0;
+
+    void clearHeightFields();
+
+    rCollisionHeightField** mpHeightFields = nullptr;
+    uint32_t mHeightFieldNum = 0;
+    uint32_t mHeightFieldCapacity = 0;
 
     Sbc** mpSbcArray = nullptr;
     uint32_t mSbcNum = 0;

@@ -1,4 +1,5 @@
 #include "engine/collision/rCollision.h"
+#include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollision.h"
 
 ZR_DTI_DEFINE(sCollision::Param, ZrObject, 0)
@@ -217,6 +218,18 @@ uint32_t sCollision::SbcInfo::getAttributeAt(uint32_t index) const {
 }
 
 bool sCollision::SbcInfo::getTriangle(ZrVector3* a, ZrVector3* b, ZrVector3* c) const {
+    if (mHeightFieldNo != -1) {
+        const sCollision* sys = sCollision::getInstance();
+        const rCollisionHeightField* field =
+            sys && mHeightFieldNo >= 0 ? sys->getHeightField(static_cast<uint32_t>(mHeightFieldNo)) : nullptr;
+        const rCollisionHeightField::Cell* cell =
+            field && mCellX >= 0 && mCellZ >= 0 ? field->getCellAt(uint32_t(mCellX), uint32_t(mCellZ)) : nullptr;
+        if (!cell) return false;
+        ZrVector3 t[3];
+        field->getCellTriangle(t, *cell, mCellTriangle ? 1 : 0);
+        *a = t[0], *b = t[1], *c = t[2];
+        return true;
+    }
     if (!mpPartData || !mpTriangleData || !mpVertexData) return false;
     const auto* t = static_cast<const rCollision::Triangle*>(mpTriangleData);
     const auto* v = static_cast<const ZrVector4*>(mpVertexData);
@@ -229,6 +242,7 @@ bool sCollision::SbcInfo::getTriangle(ZrVector3* a, ZrVector3* b, ZrVector3* c) 
 
 bool sCollision::SbcInfo::getTriangleWorld(ZrVector3* a, ZrVector3* b, ZrVector3* c) const {
     if (!getTriangle(a, b, c)) return false;
+    if (mHeightFieldNo != -1) return true;
     const sCollision* sys = sCollision::getInstance();
     const Sbc* sbc = sys ? sys->getSbc(mSbcDataNo) : nullptr;
     if (!mbHasMatrix || !sbc) return true;

@@ -1,5 +1,7 @@
 #include "tools/sbc_builder/cSbcBuilder.h"
 
+#include "engine/collision/rCollisionHeightField.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -341,4 +343,77 @@ std::vector<uint8_t> cSbcBuilder::write(const std::vector<Mesh>& parts, Layout l
     file.put(treeData);
     file.raw(body.mData.data(), body.mData.size());
     return file.mData;
+}
+
+std::vector<uint8_t> cSbcBuilder::writeHeightField(uint32_t nx, uint32_t nz, float size,
+                                                   const std::vector<float>& heights, bool split,
+                                                   uint32_t attribute) {
+    const auto height = [&](uint32_t x, uint32_t z) {
+        const size_t i = x + size_t(z) * (nx + 1);
+        return i < heights.size() ? heights[i] : 0.0f;
+    };
+    const auto vertex = [&](uint32_t x, uint32_t z) { return ZrVector3(x * size, height(x, z), z * size); };
+    float lo = 3.4e38f, hi = -3.4e38f;
+    for (float h : heights) lo = std::min(lo, h), hi = std::max(hi, h);
+    if (heights.empty()) lo = hi = 0;
+    Bytes out;
+    out.put(rCollisionHeightField::MAGIC);
+    out.put(rCollisionHeightField::VERSION);
+    out.put(nx * nz);
+    out.put(uint32_t(1));
+    out.put(static_cast<uint32_t>((nx + 1) * (nz + 1)));
+    // The grid: one cell per square, packed, u32 indices.
+    out.put(cGridCollision::MAGIC);
+    out.put(cGridCollision::VERSION);
+    out.vec4(ZrVector3(0, lo, 0));
+    out.vec4(ZrVector3(nx * size, hi, nz * size));
+    out.put(static_cast<uint16_t>(nx));
+    out.put(static_cast<uint16_t>(nz));
+    out.put(uint8_t(cGridCollision::WIDTH_U32));
+    out.put(uint8_t(1));
+    for (uint32_t z = 0; z < nz; ++z)
+        for (uint32_t x = 0; x < nx; ++x) {
+            out.put(uint32_t(1));
+            out.put(x + nx * z);
+        }
+    out.put(nx * nz);
+    for (uint32_t z = 0; z < nz; ++z)
+        for (uint32_t x = 0; x < nx; ++x) out.put(x + nx * z);
+    // The cells, square (x, z) is cell x + nx * z.
+    for (uint32_t z = 0; z < nz; ++z)
+        for (uint32_t x = 0; x < nx; ++x) {
+            const ZrVector3 c0 = vertex(x, z), c1 = vertex(x, z + 1), c2 = vertex(x + 1, z), c3 = vertex(x + 1, z + 1);
+            const ZrVector3 t[2][3] = {{split ? c1 : c0, split ? c2 : c3, split ? c0 : c2},
+                                       {split ? c1 : c0, split ? c3 : c1, split ? c2 : c3}};
+            ZrVector3 n[2];
+            for (int k = 0; k < 2; ++k) {
+                n[k] = (t[k][2] - t[k][0]).cross(t[k][1] - t[k][0]);
+                const float l = n[k].length();
+                if (l > 0) n[k] = n[k] * (1.0f / l);
+                if (n[k].y < 0) n[k] = n[k] * -1.0f;
+            }
+            Box b;
+            for (const ZrVector3& v : {c0, c1, c2, c3}) b.add(v);
+            const bool flat = c0.y == c1.y && c0.y == c2.y && c0.y == c3.y;
+            out.vec3(n[0]);
+            out.put(uint16_t(0));
+            out.put(uint16_t(0));
+            out.vec3(n[1]);
+            out.put(uint16_t(257));
+            out.put(uint8_t(flat ? 0 : 1));
+            out.put(uint8_t(flat ? 1 : 0));
+            out.vec3(b.mMin);
+            out.put(uint32_t(0));
+            out.vec3(b.mMax);
+            out.put(static_cast<int16_t>(x));
+            out.put(static_cast<int16_t>(z));
+            out.put(static_cast<int16_t>(x + 1));
+            out.put(static_cast<int16_t>(z + 1));
+            out.put(uint8_t(split ? 1 : 0));
+        }
+    const uint32_t words[8] = {attribute, 0, 0, 0, 0, 0, 0, 0};
+    out.raw(words, sizeof(words));
+    for (uint32_t z = 0; z <= nz; ++z)
+        for (uint32_t x = 0; x <= nx; ++x) out.put(height(x, z));
+    return out.mData;
 }

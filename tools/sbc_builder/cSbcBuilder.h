@@ -45,6 +45,12 @@ public:
     /// each attribute record (one record of 0 when empty).
     static std::vector<uint8_t> write(const std::vector<Mesh>& parts, Layout layout,
                                       const std::vector<uint32_t>& attributes = {});
+    /// A height-field file ("sbch") of nx x nz square cells of `size` from the origin, with
+    /// (nx + 1) x (nz + 1) heights (x fastest); cells split along the other diagonal when
+    /// `split`. One attribute record of `attribute`; a packed grid of one cell per square.
+    static std::vector<uint8_t> writeHeightField(uint32_t nx, uint32_t nz, float size,
+                                                 const std::vector<float>& heights, bool split,
+                                                 uint32_t attribute = 0);
     /// Node count of the two-wide tree the builder makes over `leaves` leaves.
     static uint32_t getPairNodeCount(uint32_t leaves) { return leaves > 1 ? leaves - 1 : 1; }
 };
