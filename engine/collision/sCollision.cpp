@@ -336,3 +336,78 @@ void sCollision::clearHeightFields() {
     mpHeightFields = nullptr;
     mHeightFieldNum = mHeightFieldCapacity = 0;
 }
+
+uint32_t sCollision::checkFloorTransition(float travelDifference, const ZrVector3& vector, uint32_t attribute,
+                                          const CastContact& cast) const {
+    if (travelDifference > 0.001f) return 0;
+    const uint32_t mode = cast.mpParam ? cast.mpParam->mHitFlags & 0xFFFF : 0;
+    const uint32_t first = classifyPolygon(mode, ZrVector3(0, -vector.y, 0), attribute);
+    const uint32_t second = classifyPolygon(mode, cast.mNormal, cast.mAttribute);
+    const bool firstFloor = first & CLASS_FLOOR, secondFloor = second & CLASS_FLOOR;
+    if (!firstFloor && secondFloor) return 1;
+    if (firstFloor && !secondFloor) return 2;
+    return 0;
+}
+
+bool sCollision::acceptCastHit(float travel, const ZrVector3& vector, uint32_t attribute, const CastContact& cast,
+                               const ZrVector3& normal, float tolerance) const {
+    if (travel == 0) return false;
+    if (cast.mGuardDistance != 3.4028235e38f) return false;
+    if (travel > cast.mTravel) {
+        const float difference = travel - cast.mTravel;
+        const uint32_t t = checkFloorTransition(difference, vector, attribute, cast);
+        if (t == 1) return false;
+        if (t == 2) return true;
+        if (!cast.mbSlide) return false;
+        return vector.x == -normal.x && vector.y == -normal.y && vector.z == -normal.z && difference <= tolerance;
+    }
+    return checkFloorTransition(cast.mTravel - travel, vector, attribute, cast) != 1;
+}
+
+// ---- world origin --------------------------------------------------------------------
+
+void sCollision::setWorldOrigin(const ZrVector3& delta, const ZrVector3& position) {
+    if (position.x == 0 && position.y == 0 && position.z == 0)
+        mWorldOrigin = mWorldOrigin + delta;
+    else
+        mWorldOrigin = ZrVector3(position.x, position.y, position.z);
+    const auto withTranslation = [](ZrMatrix44 m, const ZrVector3& t) {
+        m.m[3][0] = t.x;
+        m.m[3][1] = t.y;
+        m.m[3][2] = t.z;
+        return m;
+    };
+    for (uint32_t h = 0; h < mSbcNum; ++h) {
+        Sbc* s = mpSbcArray[h];
+        if (!s || !s->mpResource) continue;
+        const int32_t handle = static_cast<int32_t>(h);
+        if (!s->mbHasMatrix) {
+            const ZrMatrix44 m = withTranslation(ZrMatrix44::identity(), mWorldOrigin);
+            moveSbcNow(handle, &m, 1);
+        } else {
+            const ZrMatrix44 current = *s->mpMatrix[0][0];
+            if (s->mbMatrixFlag == 0) {
+                const ZrMatrix44& kept = *s->mpMatrix[0][2];
+                const ZrMatrix44 k =
+                    withTranslation(kept, kept.translation() - current.translation() + mWorldOrigin);
+                moveSbcNow(handle, &k, 1);
+            }
+            const ZrMatrix44 c = withTranslation(current, mWorldOrigin);
+            moveSbcNow(handle, &c, 1);
+        }
+        if (!s->mbHasParts) continue;
+        for (uint32_t p = 0; p < s->mPartNum; ++p) {
+            const SbcPart& part = s->mpParts[p];
+            if (!part.mbHasMatrix) continue;
+            const ZrMatrix44 current = *part.mpMatrix[0][0];
+            const ZrMatrix44 first = withTranslation(current, mWorldOrigin);
+            if (part.mbMatrixFlag == 0) {
+                const ZrMatrix44& kept = *part.mpMatrix[0][2];
+                const ZrMatrix44 second =
+                    withTranslation(kept, kept.translation() - current.translation() + mWorldOrigin);
+                movePartNow(handle, p, &second, 1);
+            }
+            movePartNow(handle, p, &first, 1);
+        }
+    }
+}

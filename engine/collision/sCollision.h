@@ -424,6 +424,10 @@ class sCollision : public cSystem {
     /// The step after the units' late phases: no colliders yet.
     virtual void afterUnits() {}
     void createMenu(ZrPropertyList*) override {}
+    /// Moves the world origin: by `delta` when `position` is zero, else to `position`;
+    /// every registered mesh and self-moving part is placed again around it at once.
+    /// Game thread, outside the query window.
+    virtual void setWorldOrigin(const ZrVector3& delta, const ZrVector3& position);
     /// The attribute filter: bit 30 of the mask inverts the test, bit 31 takes no part.
     virtual bool isAttributeMatch(uint32_t mask, const uint32_t* attribute) const;
     /// Drops every mesh, height field and pending reservation.
@@ -516,6 +520,24 @@ class sCollision : public cSystem {
     uint32_t getPendingCount(ReserveKind kind) const { return mPending[kind].load(); }
     /// Storage of a kind's list for a thread slot (tests and tools).
     uint32_t getReserveCapacity(ReserveKind kind, uint32_t slot) const;
+
+    /// A cast's current contact, as the contact choice reads it.
+    struct CastContact {
+        const Param* mpParam = nullptr;
+        float mTravel = 3.4028235e38f;        ///< travel before the current contact
+        float mGuardDistance = 3.4028235e38f;  ///< the largest float while unset
+        uint8_t mbSlide = 0;
+        uint32_t mAttribute = 0;  ///< attribute of the current contact's polygon
+        ZrVector3 mNormal;        ///< face normal of the current contact
+    };
+    /// 1 when a contact of class `attribute` / -vector.y leaves a non-floor for the
+    /// current floor contact, 2 for the reverse, 0 otherwise or when the travels differ
+    /// by more than 0.001.
+    uint32_t checkFloorTransition(float travelDifference, const ZrVector3& vector, uint32_t attribute,
+                                  const CastContact& cast) const;
+    /// Whether a contact at `travel` replaces the cast's current contact.
+    bool acceptCastHit(float travel, const ZrVector3& vector, uint32_t attribute, const CastContact& cast,
+                       const ZrVector3& normal, float tolerance) const;
 
     /// The rotation of `q` with `position` as row 3.
     static ZrMatrix44 makeMatrix(const ZrVector3& position, const ZrQuaternion& q);

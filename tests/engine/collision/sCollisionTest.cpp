@@ -287,3 +287,82 @@ TEST_F(CollisionSystem, ReleaseAllDropsPendingReservations) {
     EXPECT_EQ(sys->getReserveCapacity(sCollision::RESERVE_RELEASE, 40), 0u);
     sys->move();
 }
+
+TEST_F(CollisionSystem, WorldOriginAddsOrReplacesAndPlacesMeshes) {
+    room = loadRoom();
+    const int32_t h = sys->registSbc(room.get(), 1, 0, true, 0);
+    sys->setWorldOrigin(ZrVector3(10, 0, 0), ZrVector3());
+    sys->setWorldOrigin(ZrVector3(5, 1, 0), ZrVector3());
+    EXPECT_FLOAT_EQ(sys->getWorldOrigin().x, 15);
+    EXPECT_FLOAT_EQ(sys->getWorldOrigin().y, 1);
+    EXPECT_EQ(sys->getSbc(h)->mbHasMatrix, 1);
+    EXPECT_FLOAT_EQ(sys->getSbc(h)->mpMatrix[0][0]->m[3][0], 15);
+    sys->setWorldOrigin(ZrVector3(100, 0, 0), ZrVector3(-3, 0, 0));  // the delta is ignored
+    EXPECT_FLOAT_EQ(sys->getWorldOrigin().x, -3);
+    EXPECT_FLOAT_EQ(sys->getSbc(h)->mpMatrix[0][0]->m[3][0], -3);
+    sys->setWorldOrigin(ZrVector3(3, 0, 0), ZrVector3());
+    EXPECT_FLOAT_EQ(sys->getWorldOrigin().x, 0);
+}
+
+TEST_F(CollisionSystem, ContactChoicePrefersFloorsAtEqualTravel) {
+    sCollision::Param param;
+    sCollision::CastContact cast;
+    cast.mpParam = &param;
+    cast.mTravel = 1.0f;
+    cast.mNormal = ZrVector3(0, 1, 0);  // the current contact is a floor
+    const ZrVector3 down(0, -1, 0), side(1, 0, 0);
+    // A wall contact (vector sideways) at the same travel: the transition leaves the floor.
+    EXPECT_EQ(sys->checkFloorTransition(0.0f, side, 0, cast), 1u);
+    EXPECT_EQ(sys->checkFloorTransition(0.01f, side, 0, cast), 0u);
+    EXPECT_FALSE(sys->acceptCastHit(1.0f, side, 0, cast, ZrVector3(-1, 0, 0), 0.001f));
+    EXPECT_FALSE(sys->acceptCastHit(0.0f, down, 0, cast, ZrVector3(0, 1, 0), 0.001f));
+    EXPECT_TRUE(sys->acceptCastHit(0.5f, down, 0, cast, ZrVector3(0, 1, 0), 0.001f));
+    cast.mNormal = ZrVector3(1, 0, 0);  // the current contact is a wall
+    EXPECT_TRUE(sys->acceptCastHit(1.0005f, down, 0, cast, ZrVector3(0, 1, 0), 0.001f));  // floor wins
+    EXPECT_FALSE(sys->acceptCastHit(1.5f, down, 0, cast, ZrVector3(0, 1, 0), 0.001f));
+    cast.mbSlide = 1;
+    cast.mNormal = ZrVector3(0, 1, 0);
+    EXPECT_TRUE(sys->acceptCastHit(1.0005f, down, 0, cast, ZrVector3(0, 1, 0), 0.001f));
+    cast.mGuardDistance = 2.0f;
+    EXPECT_FALSE(sys->acceptCastHit(0.5f, down, 0, cast, ZrVector3(0, 1, 0), 0.001f));
+}
+
+TEST(CollisionShapes, BoxAndTriangleOperations) {
+    ZrGeomOBB box;
+    box.mOBB.coord = ZrMatrix44({2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 1});
+    box.mOBB.extent = ZrVector3(1, 1, 1);
+    ZrSphere s;
+    box.getCenter(&s);
+    EXPECT_NEAR(s.r, 2 * std::sqrt(3.0f), 1e-4f);
+
+    ZrGeomOBB unit;
+    unit.mOBB.extent = ZrVector3(1, 1, 1);
+    unit.transform(ZrMatrix44({3, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 3, 0}, {0, 0, 0, 1}));
+    EXPECT_FLOAT_EQ(unit.mOBB.extent.x, 3);
+    EXPECT_FLOAT_EQ(unit.mOBB.coord.m[0][0], 1);
+
+    ZrGeomOBB aligned;
+    aligned.mOBB.extent = ZrVector3(1, 2, 3);
+    ZrVector3 p;
+    aligned.getSupport(&p, ZrVector3(1, -1, 0));
+    EXPECT_FLOAT_EQ(p.x, 1);
+    EXPECT_FLOAT_EQ(p.y, -2);
+    EXPECT_FLOAT_EQ(p.z, -3);  // a zero component counts as negative
+    aligned.getSupport(&p, ZrVector3());
+    EXPECT_FLOAT_EQ(p.z, 3);
+
+    struct Tri {
+        ZrVector3 a, b, c;
+        bool invalid;
+    } tris[] = {
+        {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, true},
+        {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, true},
+        {{0, 0, 0}, {0.1f, 0, 0}, {0, 0, 0.05f}, true},  // area below 0.005
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, false},
+    };
+    for (const Tri& t : tris) {
+        ZrGeomTriangle g;
+        g.mTriangle = ZrTriangle{t.a, t.b, t.c};
+        EXPECT_EQ(g.isInvalid(), t.invalid);
+    }
+}
