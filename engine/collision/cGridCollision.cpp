@@ -4,6 +4,7 @@
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrDataReader.h"
 #include "engine/io/ZrDataWriter.h"
+#include "engine/io/ZrStream.h"
 
 #include <cmath>
 
@@ -109,8 +110,14 @@ bool cGridCollision::readBlock(ZrDataReader* reader, bool, Placement* block) {
     if (reader->read(bounds, sizeof(bounds)) != sizeof(bounds) || !readValue(reader, &nx) ||
         !readValue(reader, &nz) || !readValue(reader, &width) || !readValue(reader, &packed))
         return false;
-    if (!setup({bounds[0], bounds[1], bounds[2], bounds[3]}, {bounds[4], bounds[5], bounds[6], bounds[7]}, nx, nz,
-               width, packed != 0)) {
+    // Each square takes at least 8 (packed) or 4 (lists) bytes of the data that follows.
+    const uint64_t squareBytes = packed ? 8 : (width == WIDTH_U32 || width == WIDTH_U16) ? 4 : 0;
+    ZrStream* stream = reader->getStream();
+    const uint32_t streamSize = stream ? stream->getSize() : 0;
+    const uint32_t at = reader->tell();
+    const bool tooLong = streamSize && squareBytes * nx * nz > uint64_t(streamSize > at ? streamSize - at : 0);
+    if (tooLong || !setup({bounds[0], bounds[1], bounds[2], bounds[3]}, {bounds[4], bounds[5], bounds[6], bounds[7]},
+                          nx, nz, width, packed != 0)) {
         ZrLog::print("cGridCollision: a grid of %u x %u squares is refused\n", nx, nz);
         return false;
     }

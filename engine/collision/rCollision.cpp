@@ -3,6 +3,7 @@
 #include "engine/core/ZrAllocator.h"
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrDataReader.h"
+#include "engine/io/ZrStream.h"
 
 #include <cstring>
 #include <new>
@@ -70,7 +71,6 @@ bool rCollision::bulkAllocateMemoryAll(const Header& h, uint32_t treeDataSize, B
     if (mHeader.mPartsNum || mHeader.mAttrNum || mHeader.mPolygonNum || mHeader.mTriangleNum ||
         mHeader.mVertexNum || mpParts) {
         ZrLog::print("%s", NOT_LOADING_MESSAGE);
-        ZrLog::print("%s", MEMORY_MESSAGE);
         return false;
     }
     const uint64_t size = getBlockSize(h, treeDataSize);
@@ -122,6 +122,14 @@ bool rCollision::read(ZrDataReader* reader) {
     }
     uint32_t treeDataSize = 0;
     if (reader->read(&treeDataSize, 4) != 4) return fail("the file is cut short");
+    // Every table and node array comes from the file: a header that asks for more than the
+    // stream holds is refused before the block is made.
+    const uint64_t fileBytes = uint64_t(h.mPartsNum) * sizeof(Part) + uint64_t(h.mAttrNum) * sizeof(Attribute) +
+                               uint64_t(h.mTriangleNum) * sizeof(Triangle) +
+                               uint64_t(h.mVertexNum) * sizeof(ZrVector4) + uint64_t(h.mPolygonNum) * sizeof(Polygon);
+    ZrStream* stream = reader->getStream();
+    const uint32_t streamSize = stream ? stream->getSize() : 0;
+    if (streamSize && fileBytes + treeDataSize > streamSize) return fail("the header lists more than the file holds");
     BulkBlock block;
     if (!bulkAllocateMemoryAll(h, treeDataSize, &block)) {
         ZrLog::print("%s", MEMORY_MESSAGE);

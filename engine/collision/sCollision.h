@@ -35,6 +35,7 @@
 #include <new>
 
 class ZrAllocator;
+class ZrGeometry;
 class rCollision;
 class cGridCollision;
 class rCollisionHeightField;
@@ -297,6 +298,12 @@ class sCollision : public cSystem {
         uint32_t getAttribute() const;
         /// Word index + 1 of the hit polygon's attribute record; 0x3FFFFFFF without a hit.
         uint32_t getAttributeAt(uint32_t index) const;
+        /// A hit on a node whose owner unit is still alive (state 2 or lower).
+        bool isHitUnitAlive() const;
+        /// The hit entry's shape in `mpNode` (an `nCollision::cCollisionNode`), or null.
+        ZrGeometry* getGeometry() const;
+        /// The hit entry's attribute word; 0x3FFFFFFF when the entry has none.
+        uint32_t getGeometryAttribute() const;
         /// The hit triangle's corners, as stored; outputs unchanged without a hit.
         bool getTriangle(ZrVector3* a, ZrVector3* b, ZrVector3* c) const;
         /// As `getTriangle`, placed in the world by the part's or the mesh's matrix.

@@ -2,6 +2,10 @@
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollision.h"
 
+#include "engine/app/cUnit.h"
+#include "engine/collision/cCollisionNode.h"
+#include "engine/collision/cGeometryExpansion.h"
+
 ZR_DTI_DEFINE(sCollision::Param, ZrObject, 0)
 ZR_DTI_DEFINE(sCollision::SbcInfoBase, ZrObject, 0)
 ZR_DTI_DEFINE(sCollision::SbcInfo, sCollision::SbcInfoBase, 0)
@@ -257,4 +261,25 @@ bool sCollision::SbcInfo::getTriangleWorld(ZrVector3* a, ZrVector3* b, ZrVector3
         *c = m->transformPoint(*c);
     }
     return true;
+}
+
+bool sCollision::SbcInfo::isHitUnitAlive() const {
+    return mbNodeHit && mpNodeOwner && static_cast<const cUnit*>(mpNodeOwner)->getState() <= 2;
+}
+
+ZrGeometry* sCollision::SbcInfo::getGeometry() const {
+    const auto* node = static_cast<const nCollision::cCollisionNode*>(mpNode);
+    if (!node) return nullptr;
+    const ZrObject* entry = node->getEntry(mNodeGeometryNo);
+    const auto* geometry = entry && entry->getDTI()->isKindOf(&nCollision::cGeometry::DTI)
+                               ? static_cast<const nCollision::cGeometry*>(entry)
+                               : nullptr;
+    return geometry ? geometry->mpGeometry : nullptr;
+}
+
+uint32_t sCollision::SbcInfo::getGeometryAttribute() const {
+    const auto* node = static_cast<const nCollision::cCollisionNode*>(mpNode);
+    const ZrObject* entry = node ? node->getEntry(mNodeGeometryNo) : nullptr;
+    if (!entry || !entry->getDTI()->isKindOf(&nCollision::cGeometryExpansion::DTI)) return 0x3FFFFFFF;
+    return static_cast<const nCollision::cGeometryExpansion*>(entry)->Attribute;
 }

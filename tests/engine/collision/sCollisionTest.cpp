@@ -1,3 +1,6 @@
+#include "engine/app/cUnit.h"
+#include "engine/collision/cCollisionNode.h"
+#include "engine/collision/cGeometryExpansion.h"
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
 #include "engine/io/ZrMemoryStream.h"
@@ -365,4 +368,29 @@ TEST(CollisionShapes, BoxAndTriangleOperations) {
         g.mTriangle = ZrTriangle{t.a, t.b, t.c};
         EXPECT_EQ(g.isInvalid(), t.invalid);
     }
+}
+
+TEST(CollisionInfo, NodeHitsReadTheirOwnerAndEntry) {
+    sCollision::SbcInfo info;
+    EXPECT_FALSE(info.isHitUnitAlive());  // no node hit
+    cUnit owner;
+    owner.setState(cUnit::STATE_ACTIVE);
+    info.setNodeHit(&owner, 0, 0, 0);
+    EXPECT_TRUE(info.isHitUnitAlive());
+    owner.setState(cUnit::STATE_DYING);
+    EXPECT_FALSE(info.isHitUnitAlive());
+
+    std::unique_ptr<nCollision::cCollisionNode> node(new nCollision::cCollisionNode(&nCollision::cGeometryExpansion::DTI));
+    auto* entry = static_cast<nCollision::cGeometryExpansion*>(nCollision::cGeometryExpansion::DTI.newInstance());
+    ZrGeomSphere shape;
+    entry->mpGeometry = &shape;
+    entry->Attribute = 0x44;
+    node->mGeometryArray.append(entry);
+    info.mpNode = node.get();
+    info.setNodeGeometry(0);
+    EXPECT_EQ(info.getGeometry(), &shape);
+    EXPECT_EQ(info.getGeometryAttribute(), 0x44u);
+    info.setNodeGeometry(1);
+    EXPECT_EQ(info.getGeometry(), nullptr);
+    EXPECT_EQ(info.getGeometryAttribute(), 0x3FFFFFFFu);
 }
