@@ -187,3 +187,13 @@ TEST(CollisionResource, GridOfZeroSquaresIsRefused) {
     EXPECT_FALSE(loadBytes(&r, bytes));
     expectEmpty(r);
 }
+
+TEST(CollisionResource, BlockRequestOutsideALoadIsRefused) {
+    rCollision r;
+    ASSERT_TRUE(loadBytes(&r, room()));
+    rCollision::BulkBlock block;
+    ZrLogCapture log;
+    EXPECT_FALSE(r.bulkAllocateMemoryAll(r.mHeader, 0, &block));
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "ロード以外のタイミング"));
+    EXPECT_EQ(block.mpBase, nullptr);
+}

@@ -394,3 +394,35 @@ TEST(CollisionInfo, NodeHitsReadTheirOwnerAndEntry) {
     EXPECT_EQ(info.getGeometry(), nullptr);
     EXPECT_EQ(info.getGeometryAttribute(), 0x3FFFFFFFu);
 }
+
+TEST_F(CollisionSystem, PartHitsReadTheMeshAndPreferThePartMatrix) {
+    room = loadRoom();
+    const int32_t h = sys->registSbc(room.get(), 1, 0, true, 0);
+    ZrMatrix44 meshMove, partMove;
+    meshMove.m[3][1] = 100;
+    partMove.m[3][1] = 7;
+    ASSERT_TRUE(sys->moveSbcNow(h, &meshMove, 1));
+    ASSERT_TRUE(sys->movePartNow(h, 0, &partMove, 1));
+    sCollision::TriangleInfo hit;
+    hit.setPartHit(h, 0, 0, 1);
+    hit.mTriangleNo = 0;  // the floor's first triangle
+    sCollision::TriangleInfo full;
+    hit.copyTo(&full);
+    ASSERT_NE(full.mpTriangleData, nullptr);
+    EXPECT_EQ(full.mbHasMatrix, 1);
+    EXPECT_EQ(full.getAttribute(), 0u);
+    EXPECT_EQ(full.getAttributeAt(0), 0u);
+    ZrVector3 a, b, c;
+    ASSERT_TRUE(full.getTriangle(&a, &b, &c));
+    EXPECT_FLOAT_EQ(a.y, 0);
+    ASSERT_TRUE(full.getTriangleWorld(&a, &b, &c));
+    EXPECT_FLOAT_EQ(a.y, 7);  // the part's matrix, not the mesh's
+    EXPECT_EQ(hit.mSbcDataNo, h);
+
+    sys->releaseSbc(h);
+    sCollision::TriangleInfo gone;
+    hit.copyTo(&gone);  // the mesh no longer exists: base fields only
+    EXPECT_EQ(gone.mSbcNo, h);
+    EXPECT_EQ(gone.mpTriangleData, nullptr);
+    EXPECT_EQ(gone.mbHasMatrix, 0);
+}
