@@ -1,4 +1,5 @@
 #include "engine/app/cUnit.h"
+#include "engine/app/sMain.h"
 #include "engine/collision/cCollisionNode.h"
 #include "engine/collision/cGeometryExpansion.h"
 #include "engine/collision/rCollision.h"
@@ -425,4 +426,68 @@ TEST_F(CollisionSystem, PartHitsReadTheMeshAndPreferThePartMatrix) {
     EXPECT_EQ(gone.mSbcNo, h);
     EXPECT_EQ(gone.mpTriangleData, nullptr);
     EXPECT_EQ(gone.mbHasMatrix, 0);
+}
+
+namespace {
+
+/// Reserves part-move resets from whatever thread runs it and notes the thread's slot.
+struct SlotRecorder {
+    sCollision* mpSystem = nullptr;
+    int32_t mHandle = -1;
+    std::atomic<uint32_t> mSlotsSeen{0};
+    std::atomic<uint32_t> mRefused{0};
+    void run(sMain::Word) {
+        const uint32_t slot = sCollision::getThreadIndex();
+        mSlotsSeen.fetch_or(1u << slot);
+        for (int i = 0; i < 50; ++i)
+            if (!mpSystem->reservePartMoveReset(mHandle, 0)) mRefused.fetch_add(1);
+    }
+};
+
+}  // namespace
+
+TEST_F(CollisionSystem, JobWorkersReserveInTheirOwnSlotsWithoutLoss) {
+    sMain::setLogicalProcessorOverride(5);
+    sMain main;
+    sMain::setLogicalProcessorOverride(0);
+    ASSERT_GT(main.getJobThreadNum(), 1u);
+    room = loadRoom();
+    SlotRecorder recorder;
+    recorder.mpSystem = sys.get();
+    recorder.mHandle = sys->registSbc(room.get(), 1, 0, true, 0);
+    for (uint32_t i = 0; i < 64; ++i) main.addJob(&recorder, sMain::method<&SlotRecorder::run>(), i);
+    main.executeJob(sMain::JOB_CALL_ARG_ALT);
+    EXPECT_EQ(recorder.mRefused.load(), 0u);
+    EXPECT_EQ(sys->getPendingCount(sCollision::RESERVE_PART_MOVE_RESET), 64u * 50);
+    // Only job-thread slots (0-15) were used, never the shared one.
+    EXPECT_EQ(recorder.mSlotsSeen.load() & ~0xFFFFu, 0u);
+    uint32_t stored = 0;
+    for (uint32_t slot = 0; slot < 16; ++slot)
+        stored += sys->getReserveCapacity(sCollision::RESERVE_PART_MOVE_RESET, slot);
+    EXPECT_EQ(stored, 64u * 50);
+    sys->move();
+    EXPECT_EQ(sys->getPendingCount(sCollision::RESERVE_PART_MOVE_RESET), 0u);
+}
+
+TEST(CollisionSystemSetup, InitialCapacitiesComeFromTheRecord) {
+    sCollision::cSystemInitializeParam param;
+    param.mReserveCapacity[sCollision::RESERVE_RELEASE] = 5;
+    EXPECT_EQ(param.getGroupValue0(3), 3);
+    EXPECT_EQ(param.getGroupValue0(32), 0);
+    EXPECT_EQ(param.getGroupValue4(0), 0);
+    std::unique_ptr<sCollision> sys(new sCollision(&param));
+    for (uint32_t slot : {0u, 40u}) {
+        EXPECT_EQ(sys->getReserveCapacity(sCollision::RESERVE_RELEASE, slot), 5u);
+        EXPECT_EQ(sys->getReserveCapacity(sCollision::RESERVE_PART_MOVE, slot), 0u);
+    }
+    EXPECT_EQ(sys->getReserveCapacity(sCollision::RESERVE_RELEASE, 41), 0u);
+}
+
+TEST(CollisionSystemSetup, QuaternionMovesBuildRowMatrices) {
+    const float s = std::sqrt(0.5f);
+    const ZrMatrix44 m = sCollision::makeMatrix(ZrVector3(1, 2, 3), ZrQuaternion{0, s, 0, s});  // 90 deg about y
+    const ZrVector3 p = m.transformPoint(ZrVector3(1, 0, 0));
+    EXPECT_NEAR(p.x, 1, 1e-5f);
+    EXPECT_NEAR(p.y, 2, 1e-5f);
+    EXPECT_NEAR(p.z, 2, 1e-5f);
 }
