@@ -197,3 +197,56 @@ TEST(CollisionResource, BlockRequestOutsideALoadIsRefused) {
     EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "ロード以外のタイミング"));
     EXPECT_EQ(block.mpBase, nullptr);
 }
+
+TEST(CollisionTree, ValidateBoundsDepthCyclesAndIndices) {
+    std::vector<cBVHCollision::PairNode> nodes(300);
+    // A chain: child 0 is the next node, child 1 leaf 0; the last node holds two leaves.
+    for (uint32_t i = 0; i < nodes.size(); ++i) {
+        nodes[i] = cBVHCollision::PairNode{};
+        const bool last = i + 1 == nodes.size();
+        nodes[i].mChild[0] = static_cast<uint16_t>(last ? 0 : i + 1);
+        nodes[i].mChild[1] = 0;
+        nodes[i].mFlags = last ? 0xC : 0x9;
+    }
+    cBVHCollision tree;
+    tree.mKind = cBVHCollision::KIND_PAIR;
+    tree.mpPairNodes = nodes.data();
+    // Each node is taken off before its child is pushed, so the stack stays at one entry.
+    tree.mNodeNum = 300;
+    EXPECT_TRUE(tree.validate(1, 255));
+    EXPECT_FALSE(tree.validate(0, 255)) << "leaf 0 of no leaves";
+    nodes[299].mChild[1] = 5;
+    EXPECT_FALSE(tree.validate(1, 255)) << "leaf index past the count";
+    nodes[299].mChild[1] = 0;
+    nodes[10].mChild[0] = 3;
+    EXPECT_FALSE(tree.validate(1, 255)) << "a cycle";
+    nodes[10].mChild[0] = 11;
+    nodes[0].mChild[0] = 300;
+    EXPECT_FALSE(tree.validate(1, 255)) << "child past the node count";
+    tree.mpPairNodes = nullptr;
+
+    // Four-wide: every node's four children are inner nodes down one spine; the walk
+    // takes the last child pushed first, so its stack grows by three entries a level.
+    const auto spine = [](uint32_t levels, std::vector<cBVHCollision::WideNode>& wide) {
+        wide.assign(1 + 4 * levels, cBVHCollision::WideNode{});
+        uint32_t next = 1;
+        for (uint32_t level = 0, at = 0; level < levels; ++level) {
+            for (uint32_t c = 0; c < 4; ++c) {
+                wide[at].mChild[c] = static_cast<uint16_t>(next + c);
+                for (uint8_t& f : wide[at].mFlags) f = static_cast<uint8_t>(f | (1u << c));
+            }
+            at = next + 3;
+            next += 4;
+        }
+    };
+    for (const auto& [levels, fits] : {std::pair{80u, true}, std::pair{90u, false}}) {
+        std::vector<cBVHCollision::WideNode> wide;
+        spine(levels, wide);
+        cBVHCollision w;
+        w.mKind = cBVHCollision::KIND_WIDE;
+        w.mpWideNodes = wide.data();
+        w.mNodeNum = static_cast<uint32_t>(wide.size());
+        EXPECT_EQ(w.validate(0, 255), fits) << levels << " levels";
+        w.mpWideNodes = nullptr;
+    }
+}
