@@ -381,7 +381,7 @@ class sCollision : public cSystem {
         rCollision* mpResource = nullptr;
         SbcPart* mpParts = nullptr;
         uint32_t mPartNum = 0;
-        uint32_t mbHasParts = 0;
+        uint32_t mbHasParts = 0;  ///< non-zero once a part has moved by itself
         uint32_t mUserValue = 0;
         uint32_t mParam = 0;
         int32_t mHandle = -1;

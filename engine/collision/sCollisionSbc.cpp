@@ -35,7 +35,7 @@ bool sCollision::Sbc::bind(rCollision* resource) {
     }
     mPartNum = n;
     mpResource = resource;
-    mbHasParts = n > 1 ? 1 : 0;
+    mbHasParts = 0;
     return true;
 }
 
@@ -196,6 +196,7 @@ void sCollision::applyPartMove(const cSbcMoveReserveInfo& r) {
     p.mMatrixStore[0][0] = r.mMatrix;
     p.mbHasMatrix = 1;
     p.mbMatrixFlag = static_cast<uint8_t>(r.mFlag ? 1 : 0);
+    s->mbHasParts = 1;  // a part now moves by itself
 }
 
 void sCollision::applyPartMoveReset(const cSbcMoveResetReserveInfo& r) {

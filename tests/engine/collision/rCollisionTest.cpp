@@ -114,6 +114,7 @@ TEST(CollisionResource, WrongMagicFailsSilently) {
 }
 
 TEST(CollisionResource, BadTreeInThirdPartLeavesItEmptyAndReloads) {
+    ZrLogCapture log;  // bad input prints
     const auto part = cSbcBuilder::makeBoxRoom();
     auto bytes = cSbcBuilder::write({part, part, part}, cSbcBuilder::LAYOUT_PAIR);
     // The third part's tree block follows the part table and two trees of 64 + 5 x 80 bytes.
@@ -127,6 +128,7 @@ TEST(CollisionResource, BadTreeInThirdPartLeavesItEmptyAndReloads) {
 }
 
 TEST(CollisionResource, RefusesBadCountsAndIndices) {
+    ZrLogCapture log;  // bad input prints
     struct Case {
         const char* what;
         size_t at;
@@ -145,12 +147,15 @@ TEST(CollisionResource, RefusesBadCountsAndIndices) {
         auto bytes = room();
         setU32(bytes, c.at, c.value);
         rCollision r;
+        log.clear();
         EXPECT_FALSE(loadBytes(&r, bytes)) << c.what;
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "rCollision: .sbc: ")) << c.what;
         expectEmpty(r);
     }
 }
 
 TEST(CollisionResource, RefusesBadPolygonAndCornerIndices) {
+    ZrLogCapture log;  // bad input prints
     auto base = room();
     const size_t polygons = base.size() - 6 * 10;
     const size_t triangles = polygons - 32 - 8 * 16 - 12 * 32;
@@ -168,6 +173,7 @@ TEST(CollisionResource, RefusesBadPolygonAndCornerIndices) {
 }
 
 TEST(CollisionResource, TruncatedFilesFail) {
+    ZrLogCapture log;  // bad input prints
     const auto bytes = room(cSbcBuilder::LAYOUT_GRID);
     for (size_t cut = 0; cut < bytes.size(); cut += 37) {
         rCollision r;
@@ -177,6 +183,7 @@ TEST(CollisionResource, TruncatedFilesFail) {
 }
 
 TEST(CollisionResource, GridOfZeroSquaresIsRefused) {
+    ZrLogCapture log;  // bad input prints
     auto bytes = room(cSbcBuilder::LAYOUT_GRID);
     // The last block is the grid over the parts; its square counts sit at +40.
     size_t grid = bytes.size() - 4;

@@ -306,6 +306,16 @@ TEST_F(CollisionSystem, WorldOriginAddsOrReplacesAndPlacesMeshes) {
     EXPECT_FLOAT_EQ(sys->getSbc(h)->mpMatrix[0][0]->m[3][0], -3);
     sys->setWorldOrigin(ZrVector3(3, 0, 0), ZrVector3());
     EXPECT_FLOAT_EQ(sys->getWorldOrigin().x, 0);
+
+    // A part that moves by itself is placed at the origin too, keeping its rotation.
+    ZrMatrix44 turned = sCollision::makeMatrix(ZrVector3(50, 0, 0), ZrQuaternion(0, 1, 0, 0));
+    ASSERT_TRUE(sys->movePartNow(h, 0, &turned, 1));
+    sys->setWorldOrigin(ZrVector3(0, 0, 8), ZrVector3());
+    ZrMatrix44 part;
+    ASSERT_TRUE(sys->getPartMatrix(h, 0, &part));
+    EXPECT_FLOAT_EQ(part.m[3][0], 0);
+    EXPECT_FLOAT_EQ(part.m[3][2], 8);
+    EXPECT_FLOAT_EQ(part.m[0][0], -1);
 }
 
 TEST_F(CollisionSystem, ContactChoicePrefersFloorsAtEqualTravel) {
