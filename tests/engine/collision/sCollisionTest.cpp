@@ -6,6 +6,7 @@
 #include "engine/collision/sCollision.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/physics/nPhysicsSystem.h"
+#include "tests/support/ZrTestPropertyList.h"
 #include "tools/sbc_builder/cSbcBuilder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -502,4 +504,23 @@ TEST(CollisionSystemSetup, QuaternionMovesBuildRowMatrices) {
     EXPECT_NEAR(p.x, 1, 1e-5f);
     EXPECT_NEAR(p.y, 2, 1e-5f);
     EXPECT_NEAR(p.z, 2, 1e-5f);
+}
+
+TEST_F(CollisionSystem, FactoriesAndEditorEntries) {
+    ZrPropertyList list;
+    sys->createProperty(&list);
+    const ZrPropertyRow rows[] = {{"Show Model", ZrProperty::TYPE_BOOL, ZrProperty::ATTR_ACCESSOR},
+                                  {"Show Model Triangle", ZrProperty::TYPE_BOOL, ZrProperty::ATTR_ACCESSOR}};
+    expectPropertyEntries(list, rows);
+
+    std::unique_ptr<ZrObject> made(sCollision::Param::DTI.newInstance());
+    const auto* p = static_cast<const sCollision::Param*>(made.get());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->mKindMask, 0x7FFFFFFFu);
+    EXPECT_EQ(p->mAttributeMask, 0x3FFFFFFFu);
+    EXPECT_EQ(p->mPassLimit, 10u);
+    EXPECT_EQ(p->mGroupMask, 1u);
+    EXPECT_EQ(p->mHitFlags, 0u);
+    EXPECT_EQ(p->mCastByte, 1);
+    EXPECT_EQ(std::string(sCollision::SbcLockInfo::DTI.getName()), "sCollision::SbcLockInfo");
 }
