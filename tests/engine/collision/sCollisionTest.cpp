@@ -192,7 +192,8 @@ TEST(CollisionParam, HitFlagsFilterAndNotify) {
     EXPECT_EQ(p.mGroupMask, 4u);
     EXPECT_EQ(p.mbNodes, 1);
 
-    static int calls = 0;
+    static int calls;
+    calls = 0;
     int context = 0;
     p.mpNotifyData = &context;
     p.notifyHit(nullptr, nullptr);  // a context without functions does nothing
