@@ -1,39 +1,631 @@
 #pragma once
-// The scene collision system: one instance; the game's own is `sKaldoCollision`.
+// The scene collision system: one instance, reached through `getInstance`; the
+// game's own is `sKaldoCollision`.
 //
-// Stands in for the full system, which comes with its own subsystem: the
-// class, its type record and the calls the game's main system makes, each
-// logged once (engine/core/ZrStandIn.h).
+// It owns what the scene queries run against (the table of registered
+// background meshes, the height fields) and what the queries need beside it:
+// per-thread scratch shapes, per-thread reservation lists through which any
+// thread moves or releases background meshes while queries run, a block pool
+// for query results, and the surface classification.
+//
+//   sCollision::Param param(0x7F, 0x3FFFFFFF, 0, 0, 10, 0, 1, 1, 0, 1);
+//   const uint32_t cls = sys->classifyPolygon(0, normal, attribute);
+//
+// Threads. Every thread works in its own slot (`getThreadIndex`, 0 to 40):
+// slot-indexed scratch shapes, stamps and reservation lists need no lock. Slot 40
+// is shared by every thread that is neither a job worker nor a registered
+// physics worker; its lists are guarded by a lock of their own. The frame steps,
+// the table and `releaseAll` belong to the game thread.
 
 #include "engine/app/cSystem.h"
+#include "engine/core/ZrCriticalSection.h"
+#include "engine/core/ZrVector.h"
+#include "engine/geometry/object/ZrGeomAABB.h"
+#include "engine/geometry/object/ZrGeomCapsule.h"
+#include "engine/geometry/object/ZrGeomLineSegment.h"
+#include "engine/geometry/object/ZrGeomOBB.h"
+#include "engine/geometry/object/ZrGeomSphere.h"
+#include "engine/geometry/object/ZrGeomTriangle.h"
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
+
+class ZrAllocator;
+class ZrGeometry;
+class rCollision;
+class cGridCollision;
+class rCollisionHeightField;
 
 class sCollision : public cSystem {
     ZR_DTI_DECLARE(sCollision)
 
-    /// Publishes the instance.
-    sCollision();
+    /// Thread slots: 0 the game thread, 1-15 job workers, 16-23 delayed-job workers,
+    /// 24-39 physics workers, 40 any other thread.
+    static constexpr uint32_t THREAD_MAX = 41;
+    static constexpr uint32_t SHARED_SLOT = 40;
+    /// Scratch shapes of one kind per thread slot.
+    static constexpr uint32_t SCRATCH_PER_SLOT = 6;
+    static constexpr uint32_t SCRATCH_NUM = SCRATCH_PER_SLOT * THREAD_MAX;
+    /// Surface classes.
+    enum : uint32_t { CLASS_FLOOR = 1, CLASS_SLOPE = 2, CLASS_WALL = 4, CLASS_CEILING = 8, CLASS_OTHER = 16 };
+    /// Reservation kinds, in the order they are applied.
+    enum ReserveKind : uint32_t {
+        RESERVE_PART_MOVE = 0,
+        RESERVE_PART_MOVE_RESET = 1,
+        RESERVE_REGIST = 2,
+        RESERVE_RELEASE = 3,
+        RESERVE_SBC_MOVE = 4,
+        RESERVE_SBC_MOVE_RESET = 5,
+        RESERVE_KIND_NUM = 6,
+    };
+
+    // ---- records ----------------------------------------------------------------
+
+    /// What the constructor reads.
+    class cSystemInitializeParam : public ZrObject {
+        ZR_DTI_DECLARE(cSystemInitializeParam)
+        cSystemInitializeParam();
+        /// The group tables' entry for `group`; 0 for a group of 32 or above.
+        int32_t getGroupValue0(uint32_t group) const { return group < 32 ? mGroupValue[0][group] : 0; }
+        int32_t getGroupValue1(uint32_t group) const { return group < 32 ? mGroupValue[1][group] : 0; }
+        int32_t getGroupValue2(uint32_t group) const { return group < 32 ? mGroupValue[2][group] : 0; }
+        int32_t getGroupValue3(uint32_t group) const { return group < 32 ? mGroupValue[3][group] : 0; }
+        int32_t getGroupValue4(uint32_t group) const { return group < 32 ? mGroupValue[4][group] : 0; }
+
+        uint32_t mTableSize = 256;
+        int32_t mGroupValue[5][32];
+        uint32_t mReserveCapacity[RESERVE_KIND_NUM] = {};
+        uint32_t mColliderCapacity = 8;
+    };
+
+    /// A fixed pool of query-result blocks; a handle holds one run of blocks.
+    class cBlockPool {
+    public:
+        struct Run {
+            uint32_t mLength;  ///< run length in blocks
+            uint16_t mInUse;
+            uint16_t mFreeBytes;
+        };
+        cBlockPool() = default;
+        ~cBlockPool() { destroy(); }
+        cBlockPool(const cBlockPool&) = delete;
+        cBlockPool& operator=(const cBlockPool&) = delete;
+        /// budget / blockSize blocks, zeroed, as one free run. False (no storage) when an
+        /// allocation fails or the budget holds no block.
+        bool create(ZrAllocator* allocator, uint32_t budget, uint32_t blockSize);
+        void destroy();
+        /// Takes the first free run of at least `blocks` blocks (split when longer); null
+        /// when none.
+        void* allocate(uint32_t blocks);
+        /// Returns the run starting at `address`; merges it with a free run right after it.
+        /// Null, or an address outside the storage, does nothing.
+        void free(void* address);
+        uint32_t getBlockCount() const { return mBlockCount; }
+        uint32_t getBlockSize() const { return mBlockSize; }
+        const Run* getRun(uint32_t i) const { return i <= mBlockCount && mpRuns ? &mpRuns[i] : nullptr; }
+        const uint8_t* getStorage() const { return mpStorage; }
+
+    private:
+        ZrCriticalSection mLock;
+        uint8_t* mpStorage = nullptr;
+        uint32_t mSize = 0;
+        Run* mpRuns = nullptr;
+        ZrAllocator* mpAllocator = nullptr;
+        uint32_t mBlockSize = 0;
+        uint32_t mBlockCount = 0;
+    };
+
+    /// A unit's hold on a run of the block pool.
+    class cBlockHandle {
+    public:
+        cBlockHandle() = default;
+        /// Returns the run to the live system's pool; nothing without a system.
+        ~cBlockHandle();
+        cBlockHandle(const cBlockHandle&) = delete;
+        cBlockHandle& operator=(const cBlockHandle&) = delete;
+        void* mpRun = nullptr;
+        uint32_t mSize = 0;
+        uint32_t mSpare = 0;
+    };
+
+    /// One reservation kind's list for one thread slot; grows by one entry when full.
+    template <typename T> class cReserveList {
+    public:
+        cReserveList() = default;
+        ~cReserveList() { release(); }
+        cReserveList(const cReserveList&) = delete;
+        cReserveList& operator=(const cReserveList&) = delete;
+        /// Storage for exactly `capacity` entries when it has fewer; false on failure.
+        bool reserve(uint32_t capacity);
+        /// Appends a copy; false (list unchanged) when the storage cannot grow.
+        bool push(const T& value) {
+            if (mCount == mCapacity && !reserve(mCapacity + 1)) return false;
+            mpData[mCount++] = value;
+            return true;
+        }
+        void clear() { mCount = 0; }
+        void release();
+        uint32_t mCount = 0;
+        uint32_t mCapacity = 0;
+        T* mpData = nullptr;
+    };
+
+    class Sbc;
+    /// Query parameters; built on the caller's stack.
+    class Param : public ZrObject {
+        ZR_DTI_DECLARE(Param)
+        using NotifyFunc = void (*)(void* context, void* hit, uint32_t arg);
+        using Notify2Func = void (*)(void* context, void* info, void* hit, uint32_t arg);
+        using FilterFunc = bool (*)(void* context, void* hit, uint32_t arg);
+
+        /// Arguments 3, 4, 6 and 7 are not read.
+        Param(uint32_t kindMask = 0x7FFFFFFF, uint32_t attributeMask = 0x3FFFFFFF, uint32_t = 0, uint32_t = 0,
+              uint32_t passLimit = 10, uint32_t = 0, uint32_t = 1, uint32_t groupMask = 1, uint32_t hitFlags = 0,
+              uint8_t castByte = 1);
+        /// Copies every field, the reserved words aside.
+        Param(const Param& o);
+        /// As the copy, but the target keeps its excluded owner, second notification and
+        /// second cast byte.
+        Param& operator=(const Param& o);
+        ~Param() override = default;
+
+        /// Sets the three masks and allows the node pass; the fourth argument is not read.
+        void setFilter(uint32_t kindMask, uint32_t attributeMask, uint32_t groupMask, uint32_t);
+        void setNotify(void* context, NotifyFunc func, uint32_t arg) {
+            mpNotifyData = context;
+            mpNotify = func;
+            mNotifyArg = arg;
+        }
+        /// The first notification when set, else the second; nothing without a context.
+        void notifyHit(void* info, void* hit) const;
+        /// Keeps bit 31 of the current flags when asked and set.
+        void setHitFlags(uint32_t flags, bool keepTopBit) {
+            mHitFlags = keepTopBit && (mHitFlags & 0x80000000u) ? flags | 0x80000000u : flags;
+        }
+        void setCastMode(uint32_t flags, uint32_t passLimit, uint8_t castByte, uint8_t castByte2) {
+            mHitFlags = flags;
+            mPassLimit = passLimit;
+            mCastByte = castByte;
+            mCastByte2 = castByte2;
+        }
+        void setSlideMode() {
+            mHitFlags = 4;
+            mClearance = 0.1f;
+        }
+        ZrVector3* getProbeSegment() { return mProbeSegment; }
+        ZrVector4* getProbeSphere() { return &mProbeSphere; }
+        bool isProbeSegment() const { return mProbeMode == 1; }
+        bool isProbeSphere() const { return mProbeMode == 2; }
+
+        uint32_t mKindMask;
+        uint32_t mGroupMask;
+        uint32_t mAttributeMask;
+        void* mpExcludeOwner = nullptr;
+        uint32_t mKindFlags = 15;
+        void* mpNotifyData = nullptr;
+        NotifyFunc mpNotify = nullptr;
+        Notify2Func mpNotify2 = nullptr;
+        uint32_t mNotifyArg = 0;
+        void* mpFilterData = nullptr;
+        FilterFunc mpFilter = nullptr;
+        uint32_t mFilterArg = 0;
+        uint32_t mExcludeKind = 0;
+        void* mpExclude = nullptr;
+        void* mpExcludePart = nullptr;
+        uint8_t mNodeTriangleVariant = 0;
+        uint32_t mHitFlags;
+        uint32_t mPassLimit;
+        uint32_t mPushRetry = 3;
+        float mClearance = 0.1f;
+        float mCastValue[2] = {0, 0};
+        float mCastTolerance[2] = {0.001f, 5.0f};
+        float mRefuseCos = 0.1f;
+        float mRefuseDistSq = 0.25f;
+        float mClimbCos = 0;
+        uint32_t mProbeMode = 0;
+        uint32_t mReserved[3] = {};
+        ZrVector3 mProbeSegment[2];
+        ZrVector4 mProbeSphere{};
+        ZrVector3 mProbeMove;
+        uint8_t mbSlide = 0;
+        uint8_t mbProbeKind = 0;
+        uint8_t mbSnapAfterSlide = 0;
+        uint8_t mCastByte;
+        uint8_t mbWallStop = 0;
+        uint8_t mbWallAttribute = 0;
+        uint8_t mCastByte2 = 0;
+        uint8_t mUnnamedByte = 1;
+        uint8_t mbNodes = 1;
+        uint8_t mbSkinMeshes = 1;
+        uint8_t mbNoInfoFlag = 0;
+        uint8_t mbSnapRecast = 1;
+
+    private:
+        void copyShared(const Param& o);
+    };
+
+    /// What a query hit: a mesh polygon, a node triangle or a height-field cell.
+    class SbcInfoBase : public ZrObject {
+        ZR_DTI_DECLARE(SbcInfoBase)
+        SbcInfoBase() = default;
+        ~SbcInfoBase() override = default;
+        /// The no-hit values of this record's own fields.
+        virtual void reset();
+
+        int32_t mSbcNo = -1;
+        int32_t mSbcDataNo = -1;
+        int32_t mPartNo = 0;
+        int32_t mPolygonNo = 0;
+        int32_t mTriangleNo = 0;
+        void* mpNode = nullptr;
+        int32_t mHeightFieldNo = -1;
+        int32_t mCellX = 0;
+        int32_t mCellZ = 0;
+        int32_t mCellTriangle = 0;
+        void* mpNodeOwner = nullptr;
+        uint16_t mNodeMeshNo = 0;
+        uint8_t mbNodeHit = 0;
+    };
+
+    class SbcInfo : public SbcInfoBase {
+        ZR_DTI_DECLARE(SbcInfo)
+        SbcInfo() { reset(); }
+        /// Leaves the record reading as no hit.
+        ~SbcInfo() override { reset(); }
+        SbcInfo(const SbcInfo&) = default;
+        SbcInfo& operator=(const SbcInfo&) = default;
+        void reset() override;
+
+        /// A hit on a whole mesh: its handles and matrix entries i and j.
+        void setMeshHit(int32_t handle, uint32_t i, uint32_t j);
+        /// A hit on a part of a mesh: as the mesh form, with the part's record, vertices
+        /// and matrices.
+        void setPartHit(int32_t handle, int32_t part, uint32_t i, uint32_t j);
+        /// The part's record and vertices from the mesh of `mSbcDataNo`.
+        void setPart(int32_t part);
+        void setNodeHit(void* owner, int32_t part, uint16_t nodeMeshNo, int32_t triangle);
+        void setHeightFieldHit(int32_t heightField, int32_t triangle, int32_t x, int32_t z);
+        void setNodeGeometry(uint32_t index) { mNodeGeometryNo = index; }
+        /// The base fields into `out`, and the pointers and matrices from the mesh while it
+        /// still exists.
+        void copyTo(SbcInfo* out) const;
+        void assign(const SbcInfo& o) { *this = o; }
+        /// The hit triangle's primary attribute word; 0x3FFFFFFF without a hit.
+        uint32_t getAttribute() const;
+        /// Word index + 1 of the hit polygon's attribute record; 0x3FFFFFFF without a hit.
+        uint32_t getAttributeAt(uint32_t index) const;
+        /// A hit on a node whose owner unit is still alive (state 2 or lower).
+        bool isHitUnitAlive() const;
+        /// The hit entry's shape in `mpNode` (an `nCollision::cCollisionNode`), or null.
+        ZrGeometry* getGeometry() const;
+        /// The hit entry's attribute word; 0x3FFFFFFF when the entry has none.
+        uint32_t getGeometryAttribute() const;
+        /// The hit triangle's corners, as stored; outputs unchanged without a hit.
+        bool getTriangle(ZrVector3* a, ZrVector3* b, ZrVector3* c) const;
+        /// As `getTriangle`, placed in the world by the part's or the mesh's matrix.
+        bool getTriangleWorld(ZrVector3* a, ZrVector3* b, ZrVector3* c) const;
+
+        const void* mpPartData = nullptr;
+        const void* mpTriangleData = nullptr;
+        const void* mpVertexData = nullptr;
+        const void* mpAttributeData = nullptr;
+        uint32_t mNodeGeometryNo = 0;
+        uint8_t mbHasMatrix = 0;
+        uint8_t mbMatrixFlag = 1;
+        const ZrMatrix44* mpMatrix[4];
+
+    private:
+        void resetOwn();
+        void setMatrices(uint8_t hasMatrix, uint8_t flag, const ZrMatrix44* const (*tables)[3], uint32_t i,
+                         uint32_t j);
+    };
+
+    /// A closest hit with its geometry.
+    class TriangleInfo : public SbcInfo {
+        ZR_DTI_DECLARE(TriangleInfo)
+        TriangleInfo() = default;
+        ~TriangleInfo() override = default;
+        ZrVector4 mPlane{};
+        ZrVector3 mHitPos;
+        ZrVector3 mDir;
+        float mT = 0;
+        uint32_t mExtra = 0;
+    };
+
+    class SbcLockInfo : public SbcInfo {
+        ZR_DTI_DECLARE(SbcLockInfo)
+        SbcLockInfo() = default;
+        ~SbcLockInfo() override = default;
+        ZrVector3 mLockVector[3];
+    };
+
+    /// One part of a registered mesh, as the table moves it.
+    struct SbcPart {
+        uint32_t mFlag = 0;
+        uint8_t mbHasMatrix = 0;
+        uint8_t mbMatrixFlag = 1;
+        ZrMatrix44 mMatrixStore[2][3];
+        const ZrMatrix44* mpMatrix[2][3];
+        SbcPart();
+    };
+
+    /// A registered background mesh.
+    class Sbc {
+    public:
+        Sbc() { resetMatrices(); }
+        ~Sbc();
+        Sbc(const Sbc&) = delete;
+        Sbc& operator=(const Sbc&) = delete;
+        /// Holds `resource` (one reference) and makes one part record per resource part;
+        /// false (nothing held) when the part records cannot be made.
+        bool bind(rCollision* resource);
+        /// Drops the resource and the part records; the matrices return to identity.
+        void releaseResource();
+        void resetMatrices();
+        uint32_t getPartNum() const { return mPartNum; }
+
+        uint8_t mbEnable = 0;
+        uint32_t mKindMask = 0;
+        uint32_t mGroupBits = 1;
+        uint8_t mGroup = 0;
+        void* mpOwner = nullptr;
+        uint32_t mRefCount = 0;
+        uint8_t mbHasMatrix = 0;
+        uint8_t mbMatrixFlag = 1;
+        ZrMatrix44 mMatrixStore[2][3];
+        const ZrMatrix44* mpMatrix[2][3];
+        rCollision* mpResource = nullptr;
+        SbcPart* mpParts = nullptr;
+        uint32_t mPartNum = 0;
+        uint32_t mbHasParts = 0;  ///< non-zero once a part has moved by itself
+        uint32_t mUserValue = 0;
+        uint32_t mParam = 0;
+        int32_t mHandle = -1;
+    };
+
+    struct cSbcMoveReserveInfo {
+        Sbc* mpSbc;
+        uint32_t mPart;
+        ZrMatrix44 mMatrix;
+        uint32_t mFlag;
+    };
+    struct cSbcMoveResetReserveInfo {
+        Sbc* mpSbc;
+        uint32_t mPart;
+    };
+    struct cSbcRegistReserveInfo {
+        rCollision* mpResource;
+        uint32_t mKind;
+    };
+    struct cSbcMoveReserveInfoAll {
+        Sbc* mpSbc;
+        ZrMatrix44 mMatrix;
+        uint32_t mFlag;
+    };
+    struct cSbcMoveResetReserveInfoAll {
+        Sbc* mpSbc;
+    };
+
+    // ---- the system -------------------------------------------------------------
+
+    /// Publishes the instance first; `param` or the defaults.
+    explicit sCollision(const cSystemInitializeParam* param = nullptr);
     ~sCollision() override;
 
-    /// The one instance, or null.
     [[nodiscard]] static sCollision* getInstance() { return spInstance; }
 
-    /// The start of a frame: no work yet.
-    virtual void beginFrame();
+    /// The calling thread's slot, 0 to 40.
+    static uint32_t getThreadIndex();
 
-    /// The per-frame step: no work yet.
-    void move() override;
-
-    /// The step after the unit passes of the frame: no work yet.
-    virtual void afterUnits();
-
-    /// Releases what the system holds: nothing yet.
+    void createProperty(ZrPropertyList* list) override;
+    /// `releaseAll`.
     void clear() override;
+    /// The start of a frame, before any unit moves.
+    virtual void beginFrame();
+    /// The per-frame step after the units' move phase: applies the reservations.
+    void move() override;
+    /// The step after the units' late phases: no colliders yet.
+    virtual void afterUnits() {}
+    void createMenu(ZrPropertyList*) override {}
+    /// Moves the world origin: by `delta` when `position` is zero, else to `position`;
+    /// every registered mesh and self-moving part is placed again around it at once.
+    /// Game thread, outside the query window.
+    virtual void setWorldOrigin(const ZrVector3& delta, const ZrVector3& position);
+    /// The attribute filter: bit 30 of the mask inverts the test, bit 31 takes no part.
+    virtual bool isAttributeMatch(uint32_t mask, const uint32_t* attribute) const;
+    /// Drops every mesh, height field and pending reservation.
+    void releaseAll();
 
-    /// Adds the system's menu entries: none yet.
-    void createMenu(ZrPropertyList* menu) override;
+    void setStepLock(bool on) { mbStepLock = on ? 1 : 0; }
+    bool isStepLock() const { return mbStepLock != 0; }
+
+    void setFloorAngle(float degrees);
+    void setWallAngle(float degrees);
+    void setCeilingAngle(float degrees);
+    float getFloorAngle() const { return mFloorAngle; }
+    float getWallAngle() const { return mWallAngle; }
+    float getCeilingAngle() const { return mCeilingAngle; }
+    float getFloorCos() const { return mFloorCos; }
+    float getWallCos() const { return mWallCos; }
+    float getCeilingSin() const { return mCeilingSin; }
+
+    /// The class of a unit normal's up component in a mode (low 16 bits).
+    uint32_t classifySurface(uint32_t mode, float up) const;
+    /// As `classifySurface`, with the forced-class masks tested first (0x81, 0x102, 0x204).
+    uint32_t classifyPolygon(uint32_t mode, const ZrVector3& normal, uint32_t attribute) const;
+
+    /// Scratch shape `s` (0-5) of thread slot `t`; null outside the pools.
+    ZrGeomOBB* getScratchOBB(uint32_t s, uint32_t t) { return scratch(mScratchOBB, s, t); }
+    ZrGeomSphere* getScratchSphere(uint32_t s, uint32_t t) { return scratch(mScratchSphere, s, t); }
+    ZrGeomCapsule* getScratchCapsule(uint32_t s, uint32_t t) { return scratch(mScratchCapsule, s, t); }
+    ZrGeomTriangle* getScratchTriangle(uint32_t s, uint32_t t) { return scratch(mScratchTriangle, s, t); }
+    ZrGeomLineSegment* getScratchLineSegment(uint32_t s, uint32_t t) { return scratch(mScratchSegment, s, t); }
+    ZrGeomAABB* getScratchAABB(uint32_t s, uint32_t t) { return scratch(mScratchAABB, s, t); }
+
+    /// Returns a handle's run to the pool and zeroes its size word.
+    void freeBlock(cBlockHandle* handle);
+    cBlockPool& getBlockPool() { return mBlockPool; }
+
+    // ---- height fields ------------------------------------------------------------------
+
+    /// Adds a loaded height field (one reference held until `releaseAll`); its index, or
+    /// -1 for null or when the list cannot grow.
+    int32_t addHeightField(rCollisionHeightField* field);
+    uint32_t getHeightFieldNum() const { return mHeightFieldNum; }
+    /// The height field at `index`, or null past the count.
+    rCollisionHeightField* getHeightField(uint32_t index) const {
+        return index < mHeightFieldNum ? mpHeightFields[index] : nullptr;
+    }
+
+    // ---- background-mesh table ----------------------------------------------------
+
+    /// Registers a loaded mesh; without `force` a mesh already holding it answers its
+    /// handle. -1 when the entry cannot be made.
+    int32_t registSbc(rCollision* resource, uint32_t kindMask, uint32_t group, bool force, uint32_t userValue);
+    /// One reference less; the last one releases the resource.
+    void releaseSbc(int32_t handle);
+    /// Hides the mesh now and releases it at the frame's safe point.
+    void reserveReleaseSbc(int32_t handle);
+    uint32_t getSbcNum() const { return mSbcNum; }
+    /// The entry of a valid, occupied handle, else null.
+    Sbc* getSbc(int32_t handle) const;
+    rCollision* getSbcResource(int32_t handle) const;
+    void setSbcEnable(int32_t handle, bool value);
+    void setSbcEnable(bool value, int32_t handle) { setSbcEnable(handle, value); }
+    uint8_t isSbcEnable(int32_t handle) const;
+    void setSbcKind(int32_t handle, uint32_t kind);
+    uint32_t getSbcKind(int32_t handle) const;
+    uint32_t getSbcValue(int32_t handle) const;
+    uint8_t getSbcGroup(int32_t handle) const;
+    void setSbcOwner(void* owner, int32_t handle);
+    void setSbcParam(uint32_t value, int32_t handle);
+    void setPartFlag(int32_t handle, uint32_t part, uint32_t value);
+    void setSbcPartsFlag(int32_t handle, int32_t partsId, uint32_t value);
+    bool getPartMatrix(int32_t handle, int32_t partsId, ZrMatrix44* out) const;
+    bool getPartWorldMatrix(int32_t handle, int32_t partsId, ZrMatrix44* out) const;
+
+    bool movePartNow(int32_t handle, uint32_t part, const ZrMatrix44* matrix, uint32_t flag);
+    bool movePartsNow(int32_t handle, int32_t partsId, const ZrMatrix44* matrix, uint32_t flag);
+    bool moveSbcNow(int32_t handle, const ZrMatrix44* matrix, uint32_t flag);
+
+    bool reservePartMove(int32_t handle, uint32_t part, const ZrMatrix44& matrix, uint32_t flag);
+    bool reservePartMove(int32_t handle, uint32_t part, const ZrVector3& position, const ZrQuaternion& rotation,
+                         uint32_t flag);
+    bool reservePartsMove(int32_t handle, int32_t partsId, const ZrMatrix44& matrix, uint32_t flag);
+    bool moveSbcParts(int32_t handle, int32_t partsId, const ZrMatrix44& matrix, uint32_t flag) {
+        return reservePartsMove(handle, partsId, matrix, flag);
+    }
+    bool reservePartMoveReset(int32_t handle, uint32_t part);
+    bool reserveSbcMove(int32_t handle, const ZrMatrix44& matrix, uint32_t flag);
+    bool reserveSbcMove(int32_t handle, const ZrVector3& position, const ZrQuaternion& rotation, uint32_t flag);
+    bool reserveSbcMoveReset(int32_t handle);
+    /// The reservations pending for a kind.
+    uint32_t getPendingCount(ReserveKind kind) const { return mPending[kind].load(); }
+    /// Storage of a kind's list for a thread slot (tests and tools).
+    uint32_t getReserveCapacity(ReserveKind kind, uint32_t slot) const;
+
+    /// A cast's current contact, as the contact choice reads it.
+    struct CastContact {
+        const Param* mpParam = nullptr;
+        float mTravel = 3.4028235e38f;        ///< travel before the current contact
+        float mGuardDistance = 3.4028235e38f;  ///< the largest float while unset
+        uint8_t mbSlide = 0;
+        uint32_t mAttribute = 0;  ///< attribute of the current contact's polygon
+        ZrVector3 mNormal;        ///< face normal of the current contact
+    };
+    /// 1 when a contact of class `attribute` / -vector.y leaves a non-floor for the
+    /// current floor contact, 2 for the reverse, 0 otherwise or when the travels differ
+    /// by more than 0.001.
+    uint32_t checkFloorTransition(float travelDifference, const ZrVector3& vector, uint32_t attribute,
+                                  const CastContact& cast) const;
+    /// Whether a contact at `travel` replaces the cast's current contact.
+    bool acceptCastHit(float travel, const ZrVector3& vector, uint32_t attribute, const CastContact& cast,
+                       const ZrVector3& normal, float tolerance) const;
+
+    /// The rotation of `q` with `position` as row 3.
+    static ZrMatrix44 makeMatrix(const ZrVector3& position, const ZrQuaternion& q);
+    static const ZrMatrix44& getIdentity() { return sIdentity; }
+
+    uint64_t getFrameCount() const { return mFrameCount; }
+    void setFrameCount(uint64_t n) { mFrameCount = n; }
+    const ZrVector3& getWorldOrigin() const { return mWorldOrigin; }
+
+    uint32_t mAttributeMask = 0x3FFFFFFF;
+    uint8_t mbInFrame = 0;
+    uint8_t mbMoved = 0;
+    uint8_t mbCleared = 1;
+    uint8_t mbStepLock = 0;
+    uint32_t mForceFloorMask = 0;
+    uint32_t mForceSlopeMask = 0x80000000u;
+    uint32_t mForceWallMask = 0;
+    float mTuning[3] = {0.0625f, 0.001f, 0.75f};
+    uint32_t mThreadWork[3][THREAD_MAX];
+    float mCastSpeedLimit = 15.0f;
+    float mCastValue = 5.0f;
+    float mSlowTolerance = 0.001f;
+    float mFastTolerance = 1e-5f;
+    uint32_t mCastSwitch = 1;
+    uint32_t mTableSize = 256;
+    uint8_t mbCountFrames = 1;
+    float mFarDistanceSq = 9000000.0f;
 
 private:
+    template <typename T> static T* scratch(std::array<T, SCRATCH_NUM>& pool, uint32_t s, uint32_t t) {
+        return s < SCRATCH_PER_SLOT && t < THREAD_MAX ? &pool[s * THREAD_MAX + t] : nullptr;
+    }
+    /// Appends to the calling thread's list of a kind; slot 40 appends under its lock.
+    template <typename T> bool appendReserve(cReserveList<T> (&lists)[THREAD_MAX], ReserveKind kind, const T& rec);
+    void applyReservations();
+    bool growTable();
+    void applyPartMove(const cSbcMoveReserveInfo& r);
+    void applyPartMoveReset(const cSbcMoveResetReserveInfo& r);
+    void applySbcMove(const cSbcMoveReserveInfoAll& r);
+    void applySbcMoveReset(const cSbcMoveResetReserveInfoAll& r);
+    /// The first part of a mesh whose parts id matches, or -1.
+    int32_t findPart(const Sbc* sbc, int32_t partsId, uint32_t from) const;
+
     static sCollision* spInstance;
+    static const ZrMatrix44 sIdentity;
+
+    float mFloorAngle = 45.0f;
+    float mWallAngle = 80.0f;
+    float mCeilingAngle = -10.0f;
+    float mFloorCos = 0;
+    float mWallCos = 0;
+    float mCeilingSin = 0;
+
+    void clearHeightFields();
+
+    rCollisionHeightField** mpHeightFields = nullptr;
+    uint32_t mHeightFieldNum = 0;
+    uint32_t mHeightFieldCapacity = 0;
+
+    Sbc** mpSbcArray = nullptr;
+    uint32_t mSbcNum = 0;
+    uint32_t mSbcCapacity = 0;
+
+    std::array<ZrGeomOBB, SCRATCH_NUM> mScratchOBB;
+    std::array<ZrGeomSphere, SCRATCH_NUM> mScratchSphere;
+    std::array<ZrGeomCapsule, SCRATCH_NUM> mScratchCapsule;
+    std::array<ZrGeomTriangle, SCRATCH_NUM> mScratchTriangle;
+    std::array<ZrGeomLineSegment, SCRATCH_NUM> mScratchSegment;
+    std::array<ZrGeomAABB, SCRATCH_NUM> mScratchAABB;
+
+    cReserveList<cSbcMoveReserveInfo> mPartMoveList[THREAD_MAX];
+    cReserveList<cSbcMoveResetReserveInfo> mPartMoveResetList[THREAD_MAX];
+    cReserveList<cSbcRegistReserveInfo> mRegistList[THREAD_MAX];
+    cReserveList<uint32_t> mReleaseList[THREAD_MAX];
+    cReserveList<cSbcMoveReserveInfoAll> mSbcMoveList[THREAD_MAX];
+    cReserveList<cSbcMoveResetReserveInfoAll> mSbcMoveResetList[THREAD_MAX];
+    std::atomic<uint32_t> mPending[RESERVE_KIND_NUM];
+    /// Serialises the shared slot's lists between the threads that use it.
+    ZrCriticalSection mSharedSlotLock;
+
+    cBlockPool mBlockPool;
+    uint64_t mFrameCount = 0;
+    ZrVector3 mWorldOrigin;
 };
