@@ -116,7 +116,7 @@ public:
 
     /// An opened joystick. Results of `acquire`:
     enum AcquireResult : int32_t { ACQUIRE_OK = 0, ACQUIRE_NOEFFECT = 1, ACQUIRE_UNPLUGGED = 2, ACQUIRE_LOST = 3 };
-    class Joystick;
+    struct Joystick;
     /// Opens the joystick of `instanceGuid`; null when it is gone.
     [[nodiscard]] static Joystick* openJoystick(const uint8_t instanceGuid[16]);
     /// Closes it; null is allowed.
