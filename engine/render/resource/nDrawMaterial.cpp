@@ -1,0 +1,14 @@
+#include "engine/render/resource/nDrawMaterial.h"
+
+ZR_DTI_DEFINE(nDraw::Material, nDraw::Resource, 0)
+ZR_DTI_DEFINE(nDraw::MaterialNull, nDraw::Material, 0)
+
+namespace nDraw {
+
+Material* Material::getDefault() {
+    // Made on first use and kept for the program's life.
+    static Material* const sDefault = new MaterialNull();
+    return sDefault;
+}
+
+} // namespace nDraw
