@@ -11,4 +11,12 @@ Material* Material::getDefault() {
     return sDefault;
 }
 
+Material* Material::clone() const {
+    auto* copy = static_cast<Material*>(getDTI()->newInstance());
+    if (!copy) return nullptr;
+    copy->mFlag = mFlag;
+    copy->mId = mId;
+    return copy;
+}
+
 } // namespace nDraw

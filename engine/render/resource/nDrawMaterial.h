@@ -24,6 +24,13 @@ class Material : public Resource {
     /// The material that stands in for a record no material resource answers: one object
     /// for the whole program, never deleted (its count never reaches 0 from balanced use).
     [[nodiscard]] static Material* getDefault();
+    /// A new material of the same class with this one's state (one reference, the caller's);
+    /// null when the allocation fails.
+    [[nodiscard]] virtual Material* clone() const;
+    /// The per-frame animation step with the unit's delta time (frames); nothing here.
+    virtual void update(float deltaTime) { (void)deltaTime; }
+    /// Whether the material has an animation with content; false here.
+    [[nodiscard]] virtual bool isAnimated() const { return false; }
 
     uint8_t mFlag = 0;   ///< state flags; a model clears them on a fresh clone
     uint32_t mId = 0;    ///< bits 22-29 the material's id

@@ -3,7 +3,7 @@
 // record. Only the lookup a model resource makes is built here: the material
 // object for one of the model's 128-byte material records. The file format and
 // the material objects' creation are not built yet, so the base answers null
-// for every record and the model falls back to the default material.
+// for every record and name, and the model falls back to the default material.
 //
 // Threads: read by a model resource's material binding on the loading thread.
 
@@ -26,4 +26,7 @@ class rMaterial : public cResource {
     /// The material object of one 128-byte material record (`record`), or null when the
     /// resource has none for it. No reference is added.
     [[nodiscard]] virtual nDraw::Material* getMaterial(const uint8_t* record);
+    /// The material named `name`, or null when the resource has none of that name. No
+    /// reference is added.
+    [[nodiscard]] virtual nDraw::Material* findMaterial(const char* name);
 };
