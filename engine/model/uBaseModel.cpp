@@ -16,7 +16,7 @@ uBaseModel::uBaseModel() {
     mWorldOBBExtent = ZrVector3(0, 0, 0);
 }
 
-uBaseModel::~uBaseModel() {
+void uBaseModel::destroyModel() {
     releaseMaterials();
     if (mpMaterialData) cResource::release(mpMaterialData);
     mpMaterialData = nullptr;
@@ -25,19 +25,19 @@ uBaseModel::~uBaseModel() {
     clearCache();
 }
 
-void uBaseModel::move() {
+void uBaseModel::moveModel() {
     updateViewMask();
     updateLocalMatrix();
     updateWorldMatrix();
 }
 
-bool uBaseModel::getBoundingSphere(ZrVector4* sphere) {
+bool uBaseModel::getModelSphere(ZrVector4* sphere) {
     if (!mpModel) return false;
     if (sphere) *sphere = mWorldSphere;
     return true;
 }
 
-const char* uBaseModel::getTypeName() {
+const char* uBaseModel::getModelTypeName() {
     if (!mpModel) return getDTI()->getName();
     const char* path = mpModel->getPath();
     const char* slash = std::strrchr(path, '\\');
@@ -54,7 +54,7 @@ void uBaseModel::releaseMaterials() {
     mMaterialNum = 0;
 }
 
-void uBaseModel::setModel(rModel* model) {
+void uBaseModel::bindModel(rModel* model) {
     if (model == mpModel) return;
     if (mpModel) cResource::release(mpModel);
     mpModel = nullptr;
@@ -136,7 +136,7 @@ void uBaseModel::setMaterial(nDraw::Material* material, uint32_t index) {
     clearCache();
 }
 
-void uBaseModel::updateWorldMatrix() {
+void uBaseModel::updateModelWorldMatrix() {
     uCoord::updateWorldMatrix();
     const ZrMatrix44 identity;
     bool axes = true;

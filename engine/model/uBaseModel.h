@@ -52,23 +52,26 @@ class uBaseModel : public uCoord {
     static constexpr uint32_t LIGHT_OBJECT_SPACE_SHADER = 0x1u << 10;
 
     uBaseModel();
-    ~uBaseModel() override;
+    // Every virtual operation is defined here, so that the class has no key function: code
+    // before this module (the unit system) that only casts to the class then finds its type
+    // information without linking the module.
+    ~uBaseModel() override { destroyModel(); }
 
     uint64_t getUnitKind() override { return KIND_MODEL; }
     /// View mask, local matrix, world matrix (and with it the world bounds).
-    void move() override;
+    void move() override { moveModel(); }
     /// The materials' per-frame update.
     void moveFinal() override { updateMaterials(); }
     /// False without a model; else the world bounding sphere (centre, radius) and true.
-    bool getBoundingSphere(ZrVector4* sphere) override;
+    bool getBoundingSphere(ZrVector4* sphere) override { return getModelSphere(sphere); }
     /// The model's file name (the path behind its last backslash), or the class name.
-    const char* getTypeName() override;
+    const char* getTypeName() override { return getModelTypeName(); }
     /// uCoord's world matrix, then the rotation/scale and translation bits and the bounds.
-    void updateWorldMatrix() override;
+    void updateWorldMatrix() override { updateModelWorldMatrix(); }
 
     /// Binds `model` (null: none): a counted reference, one material clone per material,
     /// the parts byte count, the level-of-detail distances and the light group.
-    virtual void setModel(rModel* model);
+    virtual void setModel(rModel* model) { bindModel(model); }
     [[nodiscard]] rModel* getModel() const { return mpModel; }
     /// Material data whose materials replace the model's own by name (counted; null none).
     void setMaterialData(rMaterial* data);
@@ -204,6 +207,14 @@ class uBaseModel : public uCoord {
     uint32_t mDrawState = 0;           ///< the model's current draw state
     uint32_t mCacheDrawState = 0;      ///< the draw state the cached commands were built from
     uint32_t mCommandCache[COMMAND_CACHE_NUM] = {}; ///< cached command handles; 0 is empty
+
+protected:
+    void destroyModel();
+    void moveModel();
+    bool getModelSphere(ZrVector4* sphere);
+    const char* getModelTypeName();
+    void updateModelWorldMatrix();
+    void bindModel(rModel* model);
 
 private:
     int32_t signedField(int shift, int bits) const {
