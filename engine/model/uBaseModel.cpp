@@ -1,6 +1,7 @@
 #include "engine/model/uBaseModel.h"
 
 #include "engine/app/sCamera.h"
+#include "engine/core/ZrPropertyList.h"
 #include "engine/model/rModel.h"
 #include "engine/render/resource/nDrawMaterial.h"
 #include "engine/render/resource/rMaterial.h"
@@ -205,4 +206,141 @@ void uBaseModel::updateMaterials() {
         m->update(mDeltaTime);
         if (m->isAnimated()) mbMaterialAnimated = true;
     }
+}
+
+// --- properties ------------------------------------------------------------------------------
+
+namespace {
+
+using P = ZrProperty;
+
+uBaseModel* baseModelSelf(void* owner) { return static_cast<uBaseModel*>(owner); }
+
+ZrObject* baseModelGetModel(void* o) { return reinterpret_cast<ZrObject*>(baseModelSelf(o)->mpModel); }
+void baseModelSetModel(void* o, ZrObject* v) { baseModelSelf(o)->setModel(reinterpret_cast<rModel*>(v)); }
+ZrObject* baseModelGetMaterialData(void* o) { return reinterpret_cast<ZrObject*>(baseModelSelf(o)->mpMaterialData); }
+void baseModelSetMaterialData(void* o, ZrObject* v) { baseModelSelf(o)->setMaterialData(reinterpret_cast<rMaterial*>(v)); }
+uint32_t baseModelGetViewDraw(void* o) { return baseModelSelf(o)->mViewDraw; }
+void baseModelAllOn(void* o) { baseModelSelf(o)->setPartsDispAll(true); }
+void baseModelAllOff(void* o) { baseModelSelf(o)->setPartsDispAll(false); }
+uint8_t baseModelGetPart(void* o, uint32_t i) { return baseModelSelf(o)->getPartsDisp(i) ? 1 : 0; }
+void baseModelSetPart(void* o, uint8_t v, uint32_t i) { baseModelSelf(o)->setPartsDisp(i, v != 0); }
+uint32_t baseModelPartCount(void*) { return uBaseModel::PARTS_NUM; }
+uint32_t baseModelGetLightAttr(void* o) { return baseModelSelf(o)->getLightAttr(); }
+void baseModelSetLightAttr(void* o, uint32_t v) { baseModelSelf(o)->setLightAttr(v); }
+uint32_t baseModelGetMaxLight(void* o) { return baseModelSelf(o)->getMaxLightNum(); }
+void baseModelSetMaxLight(void* o, uint32_t v) { baseModelSelf(o)->setMaxLightNum(v); }
+uint8_t baseModelGetMultiShadow(void* o) { return baseModelSelf(o)->getMultiShadowReceive(); }
+void baseModelSetMultiShadow(void* o, uint8_t v) { baseModelSelf(o)->setMultiShadowReceive(v != 0); }
+uint32_t baseModelGetGroup0(void* o) { return baseModelSelf(o)->getMaxNumGroup0MultiShadowReceive(); }
+void baseModelSetGroup0(void* o, uint32_t v) { baseModelSelf(o)->setMaxNumGroup0MultiShadowReceive(v); }
+uint32_t baseModelGetGroup1(void* o) { return baseModelSelf(o)->getMaxNumGroup1MultiShadowReceive(); }
+void baseModelSetGroup1(void* o, uint32_t v) { baseModelSelf(o)->setMaxNumGroup1MultiShadowReceive(v); }
+uint32_t baseModelGetCull(void* o) { return static_cast<uint32_t>(baseModelSelf(o)->getVFCullLevel()); }
+void baseModelSetCull(void* o, uint32_t v) { baseModelSelf(o)->setVFCullLevel(static_cast<int32_t>(v)); }
+uint32_t baseModelGetLODType(void* o) { return static_cast<uint32_t>(baseModelSelf(o)->getLODType()); }
+void baseModelSetLODType(void* o, uint32_t v) { baseModelSelf(o)->setLODType(static_cast<int32_t>(v)); }
+uint32_t baseModelGetBias(void* o) { return static_cast<uint32_t>(baseModelSelf(o)->getPriorityBias()); }
+void baseModelSetBias(void* o, uint32_t v) { baseModelSelf(o)->setPriorityBias(static_cast<int32_t>(v)); }
+uint32_t baseModelGetQuality(void* o) { return static_cast<uint32_t>(baseModelSelf(o)->getShaderQuality()); }
+void baseModelSetQuality(void* o, uint32_t v) { baseModelSelf(o)->setShaderQuality(static_cast<int32_t>(v)); }
+uint8_t baseModelGetFlat(void* o) { return baseModelSelf(o)->getFlatTransparency(); }
+void baseModelSetFlat(void* o, uint8_t v) { baseModelSelf(o)->setFlatTransparency(v != 0); }
+uint8_t baseModelGetDissolve(void* o) { return baseModelSelf(o)->getDissolveEnable(); }
+void baseModelSetDissolve(void* o, uint8_t v) { baseModelSelf(o)->setDissolveEnable(v != 0); }
+uint8_t baseModelGetFix(void* o) { return baseModelSelf(o)->getFixPosition(); }
+void baseModelSetFix(void* o, uint8_t v) { baseModelSelf(o)->setFixPosition(v != 0); }
+uint8_t baseModelGetShaderAttr(void* o) { return baseModelSelf(o)->getShaderAttributes(); }
+void baseModelSetShaderAttr(void* o, uint8_t v) { baseModelSelf(o)->setShaderAttributes(v != 0); }
+uint32_t baseModelGetCacheMode(void* o) { return baseModelSelf(o)->mCacheMode; }
+void baseModelSetCacheMode(void* o, uint32_t v) { baseModelSelf(o)->setCacheMode(v); }
+void baseModelClearCache(void* o) { baseModelSelf(o)->clearCache(); }
+uint32_t baseModelGetDebug(void* o) { return static_cast<uint32_t>(baseModelSelf(o)->getDebugFlags()); }
+void baseModelSetDebug(void* o, uint32_t v) { baseModelSelf(o)->setDebugFlags(static_cast<int32_t>(v)); }
+ZrObject* baseModelGetMaterial(void* o, uint32_t i) { return baseModelSelf(o)->getMaterial(i); }
+void baseModelSetMaterial(void* o, ZrObject* v, uint32_t i) {
+    baseModelSelf(o)->setMaterial(static_cast<nDraw::Material*>(v), i);
+}
+uint32_t baseModelMaterialCount(void* o) { return baseModelSelf(o)->getMaterialNum(); }
+void baseModelResetMaterials(void* o) { baseModelSelf(o)->resetAllMaterial(); }
+
+} // namespace
+
+void uBaseModel::createModelProperty(ZrPropertyList* list) {
+    uCoord::createProperty(list);
+    const auto group = [&](const char* name) { list->addField(name, P::TYPE_GROUP, P::ATTR_NOSTORE | P::ATTR_HEADER, this, nullptr); };
+    const auto end = [&] { list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr); };
+
+    group("ModelData");
+    ZrProperty resource;
+    list->addCopy(resource.initCustomAccessor(this, "mpModel", "resource", P::fn(&baseModelGetModel),
+                                              P::fn(&baseModelSetModel), P::ATTR_ACCESSOR, nullptr, nullptr));
+    list->addCopy(resource.initCustomAccessor(this, "mpMaterialData", "resource", P::fn(&baseModelGetMaterialData),
+                                              P::fn(&baseModelSetMaterialData), P::ATTR_ACCESSOR, nullptr, nullptr));
+    addAccessor(list, "mViewDraw", P::TYPE_U32, P::ATTR_READONLY | P::ATTR_NOSTORE, this, P::fn(&baseModelGetViewDraw), nullptr);
+    end();
+
+    group("Parts");
+    list->addEvent("AllOn", this, &baseModelAllOn);
+    list->addEvent("AllOff", this, &baseModelAllOff);
+    addAccessor(list, "PartsDisp", P::TYPE_BOOL, P::ATTR_ARRAY, this, P::fn(&baseModelGetPart), P::fn(&baseModelSetPart),
+                P::fn(&baseModelPartCount));
+    end();
+
+    group("Lighting");
+    list->addField("mLightGroup", P::TYPE_U32, 0, this, &mLightGroup);
+    addAccessor(list, "mLightAttr", P::TYPE_U32, 0, this, P::fn(&baseModelGetLightAttr), P::fn(&baseModelSetLightAttr));
+    addAccessor(list, "mMaxLightNum", P::TYPE_U32, 0, this, P::fn(&baseModelGetMaxLight), P::fn(&baseModelSetMaxLight));
+    list->addField("LightReciver", P::TYPE_F32, 0, this, &mLightReceiveSphere.w);
+    end();
+
+    group("Shadow");
+    addAccessor(list, "mMultiShadowReceive", P::TYPE_BOOL, 0, this, P::fn(&baseModelGetMultiShadow),
+                P::fn(&baseModelSetMultiShadow));
+    addAccessor(list, "mMaxNumGroup0MultiShadowReceive", P::TYPE_U32, 0, this, P::fn(&baseModelGetGroup0),
+                P::fn(&baseModelSetGroup0));
+    addAccessor(list, "mMaxNumGroup1MultiShadowReceive", P::TYPE_U32, 0, this, P::fn(&baseModelGetGroup1),
+                P::fn(&baseModelSetGroup1));
+    end();
+
+    group("AmbientMask");
+    list->addField("mAmbientMask", P::TYPE_VECTOR4, 0, this, &mAmbientMask);
+    end();
+
+    group("Render");
+    addAccessor(list, "mVFCullLevel", P::TYPE_S32, 0, this, P::fn(&baseModelGetCull), P::fn(&baseModelSetCull));
+    addAccessor(list, "mLODType", P::TYPE_S32, 0, this, P::fn(&baseModelGetLODType), P::fn(&baseModelSetLODType));
+    list->addField("mZPrepassDist", P::TYPE_S32, 0, this, &mZPrepassDist);
+    list->addField("mLODLowDist", P::TYPE_F32, 0, this, &mLODLowDist);
+    list->addField("mLODMidDist", P::TYPE_F32, 0, this, &mLODMidDist);
+    list->addField("mDrawPriority", P::TYPE_U32, 0, this, &mDrawPriority);
+    addAccessor(list, "mPriorityBias", P::TYPE_S32, 0, this, P::fn(&baseModelGetBias), P::fn(&baseModelSetBias));
+    addAccessor(list, "mShaderQuality", P::TYPE_S32, 0, this, P::fn(&baseModelGetQuality), P::fn(&baseModelSetQuality));
+    list->addField("mTransparency", P::TYPE_F32, 0, this, &mTransparency);
+    addAccessor(list, "mFlatTransparency", P::TYPE_BOOL, 0, this, P::fn(&baseModelGetFlat), P::fn(&baseModelSetFlat));
+    addAccessor(list, "mDissolveEnable", P::TYPE_BOOL, 0, this, P::fn(&baseModelGetDissolve), P::fn(&baseModelSetDissolve));
+    addAccessor(list, "mFixPosition", P::TYPE_BOOL, 0, this, P::fn(&baseModelGetFix), P::fn(&baseModelSetFix));
+    addAccessor(list, "mShaderAttributes", P::TYPE_BOOL, 0, this, P::fn(&baseModelGetShaderAttr),
+                P::fn(&baseModelSetShaderAttr));
+    addAccessor(list, "mCacheMode", P::TYPE_U32, 0, this, P::fn(&baseModelGetCacheMode), P::fn(&baseModelSetCacheMode));
+    list->addEvent("Clear Cache", this, &baseModelClearCache);
+    end();
+
+    group("Debug");
+    addAccessor(list, "mDebugFlags", P::TYPE_S32, 0, this, P::fn(&baseModelGetDebug), P::fn(&baseModelSetDebug));
+    end();
+
+    group("Material");
+    addAccessor(list, "mpMaterials", P::TYPE_CLASSREF, P::ATTR_ARRAY, this, P::fn(&baseModelGetMaterial),
+                P::fn(&baseModelSetMaterial), P::fn(&baseModelMaterialCount));
+    list->addEvent("Reset All Material", this, &baseModelResetMaterials);
+    end();
+
+    list->addField("mbLegacySortPriority", P::TYPE_BOOL, 0, this, &mbLegacySortPriority);
+    list->addField("mUseLegacyColorLimit", P::TYPE_S32, 0, this, &mUseLegacyColorLimit);
+    list->addField("mZbufferResolveMaterialBit", P::TYPE_U32, 0, this, &mZbufferResolveMaterialBit);
+    list->addField("FrzDistortion", P::TYPE_S32, 0, this, &FrzDistortion);
+    list->addField("mIgnoreShadowBit", P::TYPE_U32, 0, this, &mIgnoreShadowBit);
+    list->addField("mZbufferResolvePrioritySet", P::TYPE_BOOL, 0, this, &mZbufferResolvePrioritySet);
+    list->addField("mIgnoreMotionBlur", P::TYPE_BOOL, 0, this, &mIgnoreMotionBlur);
 }

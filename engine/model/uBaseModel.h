@@ -58,6 +58,9 @@ class uBaseModel : public uCoord {
     ~uBaseModel() override { destroyModel(); }
 
     uint64_t getUnitKind() override { return KIND_MODEL; }
+    /// uCoord's properties, then the groups "ModelData", "Parts", "Lighting", "Shadow",
+    /// "AmbientMask", "Render", "Debug" and "Material" and the loose settings.
+    void createProperty(ZrPropertyList* list) override { createModelProperty(list); }
     /// View mask, local matrix, world matrix (and with it the world bounds).
     void move() override { moveModel(); }
     /// The materials' per-frame update.
@@ -142,6 +145,9 @@ class uBaseModel : public uCoord {
     void setMaxNumGroup0MultiShadowReceive(uint32_t v) { mLightAttrWord = (mLightAttrWord & ~(3u << 5)) | ((v & 3) << 5); }
     [[nodiscard]] uint32_t getMaxNumGroup1MultiShadowReceive() const { return (mLightAttrWord >> 7) & 3; }
     void setMaxNumGroup1MultiShadowReceive(uint32_t v) { mLightAttrWord = (mLightAttrWord & ~(3u << 7)) | ((v & 3) << 7); }
+    /// Bit 4 as stored (the renderer's multi-shadow switches that also gate it are not built).
+    [[nodiscard]] bool getMultiShadowReceive() const { return (mLightAttrWord & 0x10u) != 0; }
+    void setMultiShadowReceive(bool on) { mLightAttrWord = (mLightAttrWord & ~0x10u) | (on ? 0x10u : 0u); }
     [[nodiscard]] bool getFlatTransparency() const { return (mLightAttrWord >> 31) != 0; }
     void setFlatTransparency(bool on) { mLightAttrWord = (mLightAttrWord & 0x7FFFFFFFu) | (on ? 0x80000000u : 0u); }
 
@@ -209,6 +215,7 @@ class uBaseModel : public uCoord {
     uint32_t mCommandCache[COMMAND_CACHE_NUM] = {}; ///< cached command handles; 0 is empty
 
 protected:
+    void createModelProperty(ZrPropertyList* list);
     void destroyModel();
     void moveModel();
     bool getModelSphere(ZrVector4* sphere);

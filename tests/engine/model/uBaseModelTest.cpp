@@ -1,3 +1,4 @@
+#include "engine/core/ZrPropertyList.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -222,4 +225,46 @@ TEST(uBaseModelTest, TheViewMaskKeepsViewsDrawnLastFrameAndInUse) {
     EXPECT_EQ(unit.mViewDraw, 0u);
     EXPECT_EQ(unit.mModelState & uBaseModel::MODEL_STATE_VIEW_DRAWN, 0u);
     unit.setState(cUnit::STATE_CREATED);
+}
+
+TEST(uBaseModelTest, BitFieldPropertiesTouchOnlyTheirBits) {
+    uBaseModelTestUnit unit;
+    ZrPropertyList list;
+    unit.createProperty(&list);
+    ASSERT_NE(list.find("ModelData"), nullptr);
+    ASSERT_NE(list.find("mIgnoreMotionBlur"), nullptr);
+
+    const uint32_t before = unit.mRenderAttr;
+    ZrProperty* lod = list.find("mLODType");
+    ASSERT_NE(lod, nullptr);
+    EXPECT_EQ(lod->getInteger(), -1);
+    lod->setU32(4);
+    EXPECT_EQ(unit.getLODType(), 4);
+    EXPECT_EQ(unit.mRenderAttr & ~(0xFu << 9), before & ~(0xFu << 9));
+
+    ZrProperty* bias = list.find("mPriorityBias");
+    ASSERT_NE(bias, nullptr);
+    bias->setU32(0x7fffffffu);
+    EXPECT_EQ(bias->getU32(), 0x7fff0000u);
+
+    // One part bit through the indexed entry; the events switch all.
+    ZrProperty* parts = list.find("PartsDisp");
+    ASSERT_NE(parts, nullptr);
+    EXPECT_EQ(parts->getCount(), 512u);
+    parts->mIndex = 40;
+    parts->setU8(0);
+    EXPECT_FALSE(unit.getPartsDisp(40));
+    EXPECT_TRUE(unit.getPartsDisp(41));
+    list.find("AllOff")->invokeEvent();
+    EXPECT_FALSE(unit.getPartsDisp(0));
+    list.find("AllOn")->invokeEvent();
+    EXPECT_TRUE(unit.getPartsDisp(40));
+
+    // The cache mode through its setter empties the cache on a change only.
+    unit.mCommandCache[1] = 4;
+    list.find("mCacheMode")->setU32(1);
+    EXPECT_EQ(unit.mCommandCache[1], 4u);
+    list.find("mCacheMode")->setU32(2);
+    EXPECT_EQ(unit.mCommandCache[1], 0u);
+    list.clear();
 }
