@@ -232,10 +232,12 @@ bool rModel::load(ZrStream* stream) {
             if (map[n] != NO_JOINT && map[n] >= jointNum) return fail("the joint-number map names a joint the model lacks");
     }
 
-    std::vector<PartsInfo> parts(partsNum ? partsNum : 0);
+    // The count is checked against the file before anything is sized by it.
+    std::vector<PartsInfo> parts;
     if (partsNum) {
         if (!modelFits(partsAt, partsNum, MODEL_PARTS_SIZE, size) || !take(partsAt, uint64_t{partsNum} * MODEL_PARTS_SIZE))
             return fail("the part records lie outside the file or before the table read last");
+        parts.resize(partsNum);
         for (uint32_t i = 0; i < partsNum; ++i) {
             const uint8_t* r = p + partsAt + MODEL_PARTS_SIZE * i;
             parts[i].mPartNo = get32(r);

@@ -252,6 +252,7 @@ TEST(rModelTest, BadFilesAreRefusedWithAReason) {
         {"joint offset far", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x24, 0xFFFFFFF0u); }, "joint data"},
         {"tables out of order", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x2C, 0x84); }, "material records"},
         {"huge envelope count", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x80, 0x10000000u); }, "envelope count"},
+        {"huge part count", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x20, 0xFFFFFFF0u); }, "part records"},
         {"huge index count", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x10, 0x80000000u); }, "index data"},
         {"header only", nullptr, [](std::vector<uint8_t>& b) { b.erase(b.begin() + 0x40, b.end()); }, "header is cut short"},
         {"normal block cut", [](rModel::Image& i) {
