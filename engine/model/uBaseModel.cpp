@@ -216,10 +216,10 @@ using P = ZrProperty;
 
 uBaseModel* baseModelSelf(void* owner) { return static_cast<uBaseModel*>(owner); }
 
-ZrObject* baseModelGetModel(void* o) { return reinterpret_cast<ZrObject*>(baseModelSelf(o)->mpModel); }
-void baseModelSetModel(void* o, ZrObject* v) { baseModelSelf(o)->setModel(reinterpret_cast<rModel*>(v)); }
-ZrObject* baseModelGetMaterialData(void* o) { return reinterpret_cast<ZrObject*>(baseModelSelf(o)->mpMaterialData); }
-void baseModelSetMaterialData(void* o, ZrObject* v) { baseModelSelf(o)->setMaterialData(reinterpret_cast<rMaterial*>(v)); }
+ZrObject* baseModelGetModel(void* o) { return static_cast<ZrObject*>(baseModelSelf(o)->mpModel); }
+void baseModelSetModel(void* o, ZrObject* v) { baseModelSelf(o)->setModel(static_cast<rModel*>(v)); }
+ZrObject* baseModelGetMaterialData(void* o) { return static_cast<ZrObject*>(baseModelSelf(o)->mpMaterialData); }
+void baseModelSetMaterialData(void* o, ZrObject* v) { baseModelSelf(o)->setMaterialData(static_cast<rMaterial*>(v)); }
 uint32_t baseModelGetViewDraw(void* o) { return baseModelSelf(o)->mViewDraw; }
 void baseModelAllOn(void* o) { baseModelSelf(o)->setPartsDispAll(true); }
 void baseModelAllOff(void* o) { baseModelSelf(o)->setPartsDispAll(false); }

@@ -1,6 +1,8 @@
 #include "engine/model/uModel.h"
 
+#include "engine/core/ZrPropertyList.h"
 #include "engine/model/rModel.h"
+#include "engine/model/rMotionList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +45,20 @@ void uModel::Joint::setConstraint(ZrObject* constraint) {
 
 uModel::uModel() : mpJointNoMap(kModelEmptyMap.mMap), mpSelf(this) { mDrawMode = 0x1827; }
 
-uModel::~uModel() { freeJoints(); }
+uModel::~uModel() {
+    freeJoints();
+    for (rMotionList*& list : mpMotionList) {
+        if (list) cResource::release(list);
+        list = nullptr;
+    }
+}
+
+void uModel::setMotionList(uint32_t bank, rMotionList* list) {
+    if (bank >= MOTION_LIST_NUM || mpMotionList[bank] == list) return;
+    if (mpMotionList[bank]) cResource::release(mpMotionList[bank]);
+    mpMotionList[bank] = list;
+    if (list) list->addRef();
+}
 
 void uModel::freeJoints() {
     mJointArray.reset();
@@ -304,4 +319,125 @@ void uModel::updateJointBounds() {
     mLightReceiveSphere.x = root.x;
     mLightReceiveSphere.y = root.y;
     mLightReceiveSphere.z = root.z;
+}
+
+// --- properties ------------------------------------------------------------------------------
+
+namespace {
+
+using P = ZrProperty;
+
+uModel::Joint* jointSelf(void* o) { return static_cast<uModel::Joint*>(o); }
+uint32_t jointGetCalcNo(void* o) {
+    const uModel::Joint* j = jointSelf(o);
+    const uModel* owner = j->mpOwner;
+    if (!owner || !owner->mpCalcOrder) return uModel::NO_JOINT;
+    const uint8_t index = owner->mpJointNoMap[j->mNo];
+    return index == uModel::NO_JOINT ? uModel::NO_JOINT : owner->getCalcNo(index);
+}
+
+uModel* modelSelf(void* o) { return static_cast<uModel*>(o); }
+ZrObject* modelGetMotionList(void* o, uint32_t i) { return static_cast<ZrObject*>(modelSelf(o)->getMotionList(i)); }
+void modelSetMotionList(void* o, ZrObject* v, uint32_t i) {
+    modelSelf(o)->setMotionList(i, static_cast<rMotionList*>(v));
+}
+uint32_t modelMotionListCount(void*) { return uModel::MOTION_LIST_NUM; }
+uint32_t modelGetKeyFrameNum(void* o) { return modelSelf(o)->KeyFrameNum; }
+void modelUpdateDependency(void* o) { modelSelf(o)->requestJointDependency(); }
+ZrObject* modelGetJoint(void* o, uint32_t i) { return modelSelf(o)->getJoint(i); }
+uint32_t modelJointCount(void* o) { return modelSelf(o)->mJointNum; }
+
+} // namespace
+
+void uModel::Joint::createProperty(ZrPropertyList* list) {
+    ZrObject::createProperty(list);
+    list->addField("mAttr", P::TYPE_U8, 0, this, &mAttr);
+    list->addField("mParent", P::TYPE_U8, 0, this, &mParent);
+    list->addField("mSymmetry", P::TYPE_U8, 0, this, &mSymmetry);
+    list->addField("mType", P::TYPE_U8, 0, this, &mType);
+    list->addField("mNo", P::TYPE_U8, 0, this, &mNo);
+    list->addAccessor("mCalcNo", P::TYPE_U32, P::ATTR_READONLY | P::ATTR_NOSTORE, this, &jointGetCalcNo, nullptr);
+    list->addField("mChildNum", P::TYPE_U8, 0, this, &mChildNum);
+    list->addField("mLength", P::TYPE_F32, 0, this, &mLength);
+    list->addField("mOffset", P::TYPE_VECTOR3, 0, this, &mOffset);
+    list->addField("mShaderAttributes", P::TYPE_COLOR, 0, this, &mShaderAttributes);
+    list->addField("mpConstraint", P::TYPE_CLASSREF, 0, this, &mpConstraint);
+    list->addField("mQuat", P::TYPE_QUATERNION, 0, this, &mQuat);
+    list->addField("mScale", P::TYPE_VECTOR3, 0, this, &mScale);
+    list->addField("mTrans", P::TYPE_VECTOR3, 0, this, &mTrans);
+    list->addField("mDepth", P::TYPE_U32, 0, this, &mDepth);
+}
+
+void uModel::createProperty(ZrPropertyList* list) {
+    uBaseModel::createProperty(list);
+    const auto group = [&](ZrPropertyList* to, const char* name) {
+        to->addField(name, P::TYPE_GROUP, P::ATTR_NOSTORE | P::ATTR_HEADER, this, nullptr);
+    };
+    const auto end = [&](ZrPropertyList* to) { to->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr); };
+
+    group(list, "ModelStatus");
+    list->addField("mModelStatus", P::TYPE_U32, 0, this, &mModelStatus);
+    list->addField("mIsRCNEnable", P::TYPE_BOOL, 0, this, &mIsRCNEnable);
+    list->addField("mIsFromTextureCalcTangent", P::TYPE_BOOL, 0, this, &mIsFromTextureCalcTangent);
+    end(list);
+
+    // Into the base's "Debug" and "Parts" groups, right after their headers.
+    if (ZrProperty* debug = list->findTyped(P::TYPE_GROUP, "Debug")) {
+        ZrPropertyList more;
+        more.addField("mMotionBlurDist", P::TYPE_F32, 0, this, &mMotionBlurDist);
+        more.addField("mMotionBlurLimite", P::TYPE_F32, 0, this, &mMotionBlurLimite);
+        more.addField("mUpdateNormal", P::TYPE_BOOL, 0, this, &mUpdateNormal);
+        list->addListCopy(more, debug);
+    }
+    if (ZrProperty* parts = list->findTyped(P::TYPE_GROUP, "Parts")) {
+        ZrPropertyList more;
+        group(&more, "MotionData");
+        ZrProperty resource;
+        more.addCopy(resource.initCustomAccessor(this, "mpMotionList", "resource", P::fn(&modelGetMotionList),
+                                                 P::fn(&modelSetMotionList), P::ATTR_ACCESSOR | P::ATTR_ARRAY,
+                                                 P::fn(&modelMotionListCount), nullptr));
+        end(&more);
+        list->addListCopy(more, parts);
+    }
+
+    group(list, "Motion");
+    list->addField("mMotion", P::TYPE_CLASS, P::ATTR_ARRAY, this, mMotion, MOTION_NUM);
+    end(list);
+    group(list, "Motion KeyFrame");
+    list->addAccessor("KeyFrameNum", P::TYPE_U32, P::ATTR_READONLY | P::ATTR_NOSTORE, this, &modelGetKeyFrameNum, nullptr);
+    end(list);
+    group(list, "Motion Speed");
+    list->addField("mNullTransScale", P::TYPE_VECTOR3, 0, this, &mNullTransScale);
+    list->addField("mDeltaPos", P::TYPE_VECTOR3, 0, this, &mDeltaPos);
+    list->addField("mDeltaQuat", P::TYPE_QUATERNION, 0, this, &mDeltaQuat);
+    end(list);
+    group(list, "Motion Desc");
+    list->addField("mBlendNum", P::TYPE_U32, 0, this, &mBlendNum);
+    list->addField("mMotionCalcFlag", P::TYPE_U32, 0, this, &mMotionCalcFlag);
+    list->addField("mWaistOffset", P::TYPE_F32, 0, this, &mWaistOffset);
+    list->addField("mWaistAdjustCurve", P::TYPE_EASECURVE, 0, this, mWaistAdjustCurve);
+    list->addField("mWaistAdjustFactor", P::TYPE_F32, 0, this, &mWaistAdjustFactor);
+    list->addField("mWaistAdjustSpeed", P::TYPE_F32, 0, this, &mWaistAdjustSpeed);
+    list->addField("mWaistAdjust", P::TYPE_F32, 0, this, &mWaistAdjust);
+    list->addField("mHeelHeight", P::TYPE_F32, 0, this, &mHeelHeight);
+    list->addField("mAnkleAdjust", P::TYPE_BOOL, 0, this, &mAnkleAdjust);
+    list->addField("mFootAdjust", P::TYPE_BOOL, 0, this, &mFootAdjust);
+    list->addField("mRotInverseWeight", P::TYPE_F32, 0, this, &mRotInverseWeight);
+    list->addField("mBasePlane", P::TYPE_VECTOR4, 0, this, &mBasePlane);
+    list->addField("mFootAdjustType", P::TYPE_U32, 0, this, &mFootAdjustType);
+    list->addField("mFootAdjustFilter", P::TYPE_U32, 0, this, &mFootAdjustFilter);
+    list->addField("mFootAdjustGroupBit", P::TYPE_U32, 0, this, &mFootAdjustGroupBit);
+    end(list);
+    group(list, "Morph");
+    list->addField("mMorphWeight", P::TYPE_F32, P::ATTR_ARRAY, this, mMorphWeight, 4);
+    end(list);
+    group(list, "Debug Selected Joint");
+    list->addEvent("Update Joint Dependency", this, &modelUpdateDependency);
+    list->addField("mShowJointNo", P::TYPE_BOOL, 0, this, &mShowJointNo);
+    end(list);
+    group(list, "Joint");
+    addAccessor(list, "mJoint", P::TYPE_CLASS, P::ATTR_ARRAY | P::ATTR_NOSTORE, this, P::fn(&modelGetJoint), nullptr,
+                P::fn(&modelJointCount));
+    end(list);
+    list->addField("mbResolveZBufferZwrite", P::TYPE_BOOL, 0, this, &mbResolveZBufferZwrite);
 }

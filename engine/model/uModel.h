@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <memory>
 
+class rMotionList;
+
 class uModel : public uBaseModel {
     ZR_DTI_DECLARE(uModel)
 
@@ -41,6 +43,11 @@ class uModel : public uBaseModel {
         static constexpr uint8_t FLAG_CONSTRAINT = 0x1; ///< this joint or a descendant is constrained
 
         Joint() = default;
+
+        /// "mAttr", "mParent", "mSymmetry", "mType", "mNo", "mCalcNo" (getter only),
+        /// "mChildNum", "mLength", "mOffset", "mShaderAttributes", "mpConstraint", "mQuat",
+        /// "mScale", "mTrans", "mDepth".
+        void createProperty(ZrPropertyList* list) override;
 
         void setQuat(const ZrQuaternion* q) { mQuat = *q; }
         void setScale(const ZrVector3* s) { mScale = ZrVector3(s->x, s->y, s->z); }
@@ -79,6 +86,13 @@ class uModel : public uBaseModel {
 
     uModel();
     ~uModel() override;
+
+    /// uBaseModel's list with the motion, joint and adjustment settings added.
+    void createProperty(ZrPropertyList* list) override;
+    /// Holds `list` (counted) in bank slot `bank` (0-15), releasing the old one; other slots
+    /// are refused.
+    void setMotionList(uint32_t bank, rMotionList* list);
+    [[nodiscard]] rMotionList* getMotionList(uint32_t bank) const { return bank < MOTION_LIST_NUM ? mpMotionList[bank] : nullptr; }
 
     /// The world matrix of joint `joint`, or the unit's own world matrix for a negative
     /// number or one the model lacks.
@@ -132,6 +146,7 @@ class uModel : public uBaseModel {
     ZrVector3 mNullTransScale{1, 1, 1};
     ZrVector3 mDeltaPos;
     ZrQuaternion mDeltaQuat;
+    rMotionList* mpMotionList[MOTION_LIST_NUM] = {}; ///< counted references
     uint32_t KeyFrameNum = 4;
     bool mShowJointNo = true;
     bool mbDependencyRequest = false;

@@ -1,3 +1,4 @@
+#include "engine/core/ZrPropertyList.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
@@ -209,5 +210,34 @@ TEST(uModelJointTest, ConstraintsFlagTheJointAndItsAncestors) {
     EXPECT_FALSE(unit.mbDependencyRequest);
     for (uint32_t i : {0u, 3u, 4u}) EXPECT_EQ(unit.mpJoint[i].mFlags & uModel::Joint::FLAG_CONSTRAINT, 1u) << i;
     for (uint32_t i : {1u, 2u}) EXPECT_EQ(unit.mpJoint[i].mFlags & uModel::Joint::FLAG_CONSTRAINT, 0u) << i;
+    unit.setModel(nullptr);
+}
+
+TEST(uModelJointTest, PropertiesReachJointsMotionBanksAndTheDependencyEvent) {
+    JointModelLoaded loaded(jointTree());
+    uModel unit;
+    unit.setModel(&loaded.mModel);
+    ZrPropertyList list;
+    unit.createProperty(&list);
+    ZrProperty* joint = list.find("mJoint");
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->getCount(), 5u);
+    joint->mIndex = 4;
+    EXPECT_EQ(joint->getObject(), &unit.mpJoint[4]);
+    ASSERT_NE(list.find("mMotionBlurDist"), nullptr); // inserted into the base's "Debug" group
+    ZrProperty* banks = list.find("mpMotionList");
+    ASSERT_NE(banks, nullptr);
+    EXPECT_EQ(banks->getCount(), 16u);
+    EXPECT_EQ(list.find("KeyFrameNum")->getU32(), 4u);
+    list.find("Update Joint Dependency")->invokeEvent();
+    EXPECT_TRUE(unit.mbDependencyRequest);
+    list.clear();
+
+    // A joint's calculation position, through its number and the owner's order.
+    ZrPropertyList jointList;
+    unit.mpJoint[4].createProperty(&jointList);
+    EXPECT_EQ(jointList.find("mCalcNo")->getU32(), unit.getCalcNo(4));
+    EXPECT_EQ(jointList.find("mDepth")->getU32(), 2u);
+    jointList.clear();
     unit.setModel(nullptr);
 }
