@@ -120,9 +120,13 @@ void uBaseModel::resetAllMaterial() {
         // A slot never stays empty: a failed clone or a model without bound materials
         // takes the placeholder.
         if (!made) made = new nDraw::MaterialNull();
-        if (made) made->mFlag = 0;
         mpMaterials[i] = made;
         clearCache();
+        if (!made) continue;
+        const uint32_t shader = made->getShaderId(SHADER_ENTRY_ID);
+        if (shader == SHADER_NOISE_A || shader == SHADER_NOISE_B) mLightAttrWord |= LIGHT_NOISE_SHADER;
+        if (shader == SHADER_OBJECT_SPACE) mLightAttrWord |= LIGHT_OBJECT_SPACE_SHADER;
+        made->mFlag = 0;
     }
 }
 

@@ -50,6 +50,11 @@ class uBaseModel : public uCoord {
     /// Light attribute word bits set by `resetAllMaterial`.
     static constexpr uint32_t LIGHT_NOISE_SHADER = 0x1u << 9;
     static constexpr uint32_t LIGHT_OBJECT_SPACE_SHADER = 0x1u << 10;
+    /// The material entry whose shader `resetAllMaterial` looks at, and the shaders it marks.
+    static constexpr uint32_t SHADER_ENTRY_ID = 0x5e6c5642;
+    static constexpr uint32_t SHADER_NOISE_A = 0x3f76564c;
+    static constexpr uint32_t SHADER_NOISE_B = 0xe1ee164d;
+    static constexpr uint32_t SHADER_OBJECT_SPACE = 0xb872264f;
 
     uBaseModel();
     // Every virtual operation is defined here, so that the class has no key function: code

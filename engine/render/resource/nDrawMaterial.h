@@ -27,6 +27,12 @@ class Material : public Resource {
     /// A new material of the same class with this one's state (one reference, the caller's);
     /// null when the allocation fails.
     [[nodiscard]] virtual Material* clone() const;
+    /// The shader id of the material's entry `entryId` (hash bits 12-31, shader-table index
+    /// bits 0-11); 0 when it has none, as here.
+    [[nodiscard]] virtual uint32_t getShaderId(uint32_t entryId) const {
+        (void)entryId;
+        return 0;
+    }
     /// The per-frame animation step with the unit's delta time (frames); nothing here.
     virtual void update(float deltaTime) { (void)deltaTime; }
     /// Whether the material has an animation with content; false here.

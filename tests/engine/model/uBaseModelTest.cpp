@@ -268,3 +268,48 @@ TEST(uBaseModelTest, BitFieldPropertiesTouchOnlyTheirBits) {
     EXPECT_EQ(unit.mCommandCache[1], 0u);
     list.clear();
 }
+
+namespace {
+
+// A material that names one shader for the entry the model asks about.
+class uBaseModelTestShaderMaterial : public nDraw::Material {
+public:
+    explicit uBaseModelTestShaderMaterial(uint32_t shader) : mShader(shader) {}
+    uint32_t getShaderId(uint32_t entryId) const override { return entryId == uBaseModel::SHADER_ENTRY_ID ? mShader : 0; }
+    Material* clone() const override { return new uBaseModelTestShaderMaterial(mShader); }
+    uint32_t mShader;
+};
+
+class uBaseModelTestShaderData : public rMaterial {
+public:
+    nDraw::Material* findMaterial(const char* name) override {
+        if (std::string(name) == "noise") return &mNoise;
+        if (std::string(name) == "object") return &mObject;
+        return nullptr;
+    }
+    uBaseModelTestShaderMaterial mNoise{uBaseModel::SHADER_NOISE_B};
+    uBaseModelTestShaderMaterial mObject{uBaseModel::SHADER_OBJECT_SPACE};
+};
+
+} // namespace
+
+TEST(uBaseModelTest, MaterialShadersMarkNoiseAndObjectSpaceBits) {
+    struct Case {
+        const char* name;
+        uint32_t bits;
+    };
+    for (const Case c : {Case{"plain", 0u}, Case{"noise", uBaseModel::LIGHT_NOISE_SHADER},
+                         Case{"object", uBaseModel::LIGHT_OBJECT_SPACE_SHADER}}) {
+        SCOPED_TRACE(c.name);
+        rModel::Image image = baseModelWithParts(0, 1);
+        std::memcpy(image.mMaterial[0].data(), c.name, std::strlen(c.name) + 1);
+        BaseModelLoaded loaded(image);
+        uBaseModelTestUnit unit;
+        unit.setModel(&loaded.mModel);
+        uBaseModelTestShaderData data;
+        unit.setMaterialData(&data);
+        EXPECT_EQ(unit.mLightAttrWord & (uBaseModel::LIGHT_NOISE_SHADER | uBaseModel::LIGHT_OBJECT_SPACE_SHADER), c.bits);
+        unit.setModel(nullptr);
+        unit.mpMaterialData = nullptr;
+    }
+}
