@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1u << 20)) return 0;
+    if (size > (1u << 20))
+        return 0;
     std::vector<uint8_t> bytes(data, data + size);
     rModel model;
     if (!zrFuzzLoad(model, bytes)) {
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)f;
     }
     for (uint32_t n = 0; n < rModel::JOINT_NO_NUM; ++n)
-        ZR_FUZZ_CHECK(model.mJointNoMap[n] == rModel::NO_JOINT || model.mJointNoMap[n] < model.mJointNum);
+        ZR_FUZZ_CHECK(model.mJointNoMap[n] == rModel::NO_JOINT ||
+                      model.mJointNoMap[n] < model.mJointNum);
     for (uint32_t i = 0; i < model.mPrimitiveNum; ++i) {
         const rModel::Primitive& p = model.mpPrimitive[i];
         ZR_FUZZ_CHECK(p.getMaterialNo() < model.mMaterialNum);
@@ -53,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)b;
     }
     ZR_FUZZ_CHECK(model.bindMaterials(nullptr));
-    for (uint32_t i = 0; i < model.mMaterialNum; ++i) ZR_FUZZ_CHECK(model.getMaterial(i) != nullptr);
+    for (uint32_t i = 0; i < model.mMaterialNum; ++i)
+        ZR_FUZZ_CHECK(model.getMaterial(i) != nullptr);
     (void)model.findPrimitiveByPart(0);
     model.clear();
     return 0;

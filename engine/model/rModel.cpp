@@ -44,27 +44,34 @@ void modelPut16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 void modelPut32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 void modelPutF(std::vector<uint8_t>& out, float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof(bits));
     modelPut32(out, bits);
 }
-void modelPatch32(std::vector<uint8_t>& out, size_t at, uint32_t v) { ZrLittleEndian::put32(out.data() + at, v); }
+void modelPatch32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    ZrLittleEndian::put32(out.data() + at, v);
+}
 
 const std::array<float, 16> kModelIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 } // namespace
 
-rModel::Image::Image() { std::memset(mJointNoMap, NO_JOINT, sizeof(mJointNoMap)); }
+rModel::Image::Image() {
+    std::memset(mJointNoMap, NO_JOINT, sizeof(mJointNoMap));
+}
 
 rModel::rModel() {
     std::memset(mJointNoMap, NO_JOINT, sizeof(mJointNoMap));
     mAttr = ATTR_NATIVE;
 }
 
-rModel::~rModel() { clear(); }
+rModel::~rModel() {
+    clear();
+}
 
 void rModel::createProperty(ZrPropertyList* list) {
     cResource::createProperty(list);
@@ -80,7 +87,8 @@ void rModel::createProperty(ZrPropertyList* list) {
 void rModel::releaseMaterials() {
     if (mppMaterial) {
         for (uint32_t i = 0; i < mMaterialNum; ++i) {
-            if (mppMaterial[i]) mppMaterial[i]->release();
+            if (mppMaterial[i])
+                mppMaterial[i]->release();
             mppMaterial[i] = nullptr;
         }
     }
@@ -96,10 +104,14 @@ void rModel::clear() {
     // Everything goes, renderer or not: a model dropped without one must not keep its
     // tables and buffers.
     releaseMaterials();
-    if (mpVertexBuffer) mpVertexBuffer->release();
-    if (mpIndexBuffer) mpIndexBuffer->release();
-    if (mpNormalInput) mpNormalInput->release();
-    if (mpVertexToTexel) mpVertexToTexel->release();
+    if (mpVertexBuffer)
+        mpVertexBuffer->release();
+    if (mpIndexBuffer)
+        mpIndexBuffer->release();
+    if (mpNormalInput)
+        mpNormalInput->release();
+    if (mpVertexToTexel)
+        mpVertexToTexel->release();
     mpVertexBuffer = nullptr;
     mpIndexBuffer = nullptr;
     mpNormalInput = nullptr;
@@ -138,21 +150,25 @@ nDraw::Material* rModel::getMaterial(uint32_t index) const {
 
 uint32_t rModel::findPrimitiveByPart(uint32_t part) const {
     for (uint32_t i = 0; i < mPrimitiveNum; ++i)
-        if (mpPrimitive[i].getPartNo() == part) return i;
+        if (mpPrimitive[i].getPartNo() == part)
+            return i;
     return 0;
 }
 
 bool rModel::load(ZrStream* stream) {
     clear();
-    if (!stream) return false;
+    if (!stream)
+        return false;
     const uint32_t size = stream->getSize();
     std::vector<uint8_t> data(size);
-    if (size && stream->read(data.data(), size) != size) return fail("the file ends early");
+    if (size && stream->read(data.data(), size) != size)
+        return fail("the file ends early");
     if (size < HEADER_SIZE + 4) {
         // Too short for its header: what the magic word holds decides the message.
         const uint32_t magic = size >= 4 ? get32(data.data()) : 0;
         if (magic != MAGIC) {
-            ZrLog::print("file magic is broken. [this:%d correct:%d]\n", static_cast<int>(magic), static_cast<int>(MAGIC));
+            ZrLog::print("file magic is broken. [this:%d correct:%d]\n", static_cast<int>(magic),
+                         static_cast<int>(MAGIC));
             return false;
         }
         return fail("the header is cut short");
@@ -160,12 +176,14 @@ bool rModel::load(ZrStream* stream) {
     const uint8_t* p = data.data();
     const uint32_t magic = get32(p);
     if (magic != MAGIC) {
-        ZrLog::print("file magic is broken. [this:%d correct:%d]\n", static_cast<int>(magic), static_cast<int>(MAGIC));
+        ZrLog::print("file magic is broken. [this:%d correct:%d]\n", static_cast<int>(magic),
+                     static_cast<int>(MAGIC));
         return false;
     }
     const uint16_t version = get16(p + 4);
     if (version != VERSION) {
-        ZrLog::print("resource data version is wrong. [this:%d correct:%d]\n", static_cast<int>(version), static_cast<int>(VERSION));
+        ZrLog::print("resource data version is wrong. [this:%d correct:%d]\n",
+                     static_cast<int>(version), static_cast<int>(VERSION));
         return false;
     }
     const uint32_t jointNum = get16(p + 0x06);
@@ -184,13 +202,15 @@ bool rModel::load(ZrStream* stream) {
     const uint32_t indexAt = get32(p + 0x38);
     const uint32_t normalAt = get32(p + 0x3C);
     const uint32_t envelopeNum = get32(p + HEADER_SIZE);
-    if (jointNum > JOINT_MAX) return fail("the model has more than 255 joints");
+    if (jointNum > JOINT_MAX)
+        return fail("the model has more than 255 joints");
 
     // The tables are read front to back: each must start at or after the end of the one
     // before it, and lie inside the file.
     uint64_t cursor = HEADER_SIZE + 4;
     const auto take = [&](uint32_t at, uint64_t bytes) {
-        if (at < cursor || !modelFits(at, 1, bytes, size)) return false;
+        if (at < cursor || !modelFits(at, 1, bytes, size))
+            return false;
         cursor = uint64_t{at} + bytes;
         return true;
     };
@@ -201,8 +221,10 @@ bool rModel::load(ZrStream* stream) {
     uint8_t map[JOINT_NO_NUM];
     std::memset(map, NO_JOINT, sizeof(map));
     if (jointNum) {
-        const uint64_t bytes = uint64_t{jointNum} * (MODEL_JOINT_INFO_SIZE + 2 * MODEL_MATRIX_SIZE) + JOINT_NO_NUM;
-        if (!take(jointAt, bytes)) return fail("the joint data lies outside the file or before the header's end");
+        const uint64_t bytes =
+            uint64_t{jointNum} * (MODEL_JOINT_INFO_SIZE + 2 * MODEL_MATRIX_SIZE) + JOINT_NO_NUM;
+        if (!take(jointAt, bytes))
+            return fail("the joint data lies outside the file or before the header's end");
         const uint8_t* j = p + jointAt;
         for (uint32_t i = 0; i < jointNum; ++i, j += MODEL_JOINT_INFO_SIZE) {
             JointInfo& info = joints[i];
@@ -212,30 +234,37 @@ bool rModel::load(ZrStream* stream) {
             info.mReserved = j[3];
             info.mRadius = modelFloat(j + 4);
             info.mLength = modelFloat(j + 8);
-            for (int c = 0; c < 3; ++c) info.mOffset[c] = modelFloat(j + 12 + 4 * c);
+            for (int c = 0; c < 3; ++c)
+                info.mOffset[c] = modelFloat(j + 12 + 4 * c);
         }
-        for (uint32_t k = 0; k < 16 * jointNum; ++k, j += 4) local[k] = modelFloat(j);
-        for (uint32_t k = 0; k < 16 * jointNum; ++k, j += 4) inverse[k] = modelFloat(j);
+        for (uint32_t k = 0; k < 16 * jointNum; ++k, j += 4)
+            local[k] = modelFloat(j);
+        for (uint32_t k = 0; k < 16 * jointNum; ++k, j += 4)
+            inverse[k] = modelFloat(j);
         std::memcpy(map, j, JOINT_NO_NUM);
         // Every parent lies inside the joints and every chain of parents ends at a root.
         for (uint32_t i = 0; i < jointNum; ++i) {
             uint32_t at = i, steps = 0;
             while (joints[at].mParent != NO_JOINT) {
-                if (joints[at].mParent >= jointNum) return fail("a joint's parent lies past the joints");
+                if (joints[at].mParent >= jointNum)
+                    return fail("a joint's parent lies past the joints");
                 at = joints[at].mParent;
-                if (++steps > jointNum) return fail("the joints' parent links form a loop");
+                if (++steps > jointNum)
+                    return fail("the joints' parent links form a loop");
             }
             if (joints[i].mSymmetry != NO_JOINT && joints[i].mSymmetry >= jointNum)
                 return fail("a joint's mirror joint lies past the joints");
         }
         for (uint32_t n = 0; n < JOINT_NO_NUM; ++n)
-            if (map[n] != NO_JOINT && map[n] >= jointNum) return fail("the joint-number map names a joint the model lacks");
+            if (map[n] != NO_JOINT && map[n] >= jointNum)
+                return fail("the joint-number map names a joint the model lacks");
     }
 
     // The count is checked against the file before anything is sized by it.
     std::vector<PartsInfo> parts;
     if (partsNum) {
-        if (!modelFits(partsAt, partsNum, MODEL_PARTS_SIZE, size) || !take(partsAt, uint64_t{partsNum} * MODEL_PARTS_SIZE))
+        if (!modelFits(partsAt, partsNum, MODEL_PARTS_SIZE, size) ||
+            !take(partsAt, uint64_t{partsNum} * MODEL_PARTS_SIZE))
             return fail("the part records lie outside the file or before the table read last");
         parts.resize(partsNum);
         for (uint32_t i = 0; i < partsNum; ++i) {
@@ -249,7 +278,8 @@ bool rModel::load(ZrStream* stream) {
     if (materialNum) {
         if (!take(materialAt, uint64_t{materialNum} * MATERIAL_RECORD_SIZE))
             return fail("the material records lie outside the file or before the table read last");
-        materials.assign(p + materialAt, p + materialAt + size_t{materialNum} * MATERIAL_RECORD_SIZE);
+        materials.assign(p + materialAt,
+                         p + materialAt + size_t{materialNum} * MATERIAL_RECORD_SIZE);
     }
 
     std::vector<Primitive> prims(primitiveNum);
@@ -257,7 +287,8 @@ bool rModel::load(ZrStream* stream) {
     if (primitiveNum || envelopeNum) {
         if (uint64_t{envelopeNum} * MODEL_ENVELOPE_SIZE > size)
             return fail("the envelope count is larger than the file");
-        if (!take(primitiveAt, uint64_t{primitiveNum} * MODEL_PRIMITIVE_SIZE + uint64_t{envelopeNum} * MODEL_ENVELOPE_SIZE))
+        if (!take(primitiveAt, uint64_t{primitiveNum} * MODEL_PRIMITIVE_SIZE +
+                                   uint64_t{envelopeNum} * MODEL_ENVELOPE_SIZE))
             return fail("the primitive records lie outside the file or before the table read last");
         envelopes.resize(envelopeNum);
         const uint8_t* r = p + primitiveAt;
@@ -288,9 +319,11 @@ bool rModel::load(ZrStream* stream) {
                 e.mMin[c] = modelFloat(r + 0x20 + 4 * c);
                 e.mMax[c] = modelFloat(r + 0x30 + 4 * c);
             }
-            for (int k = 0; k < 16; ++k) e.mOBB[k / 4][k % 4] = modelFloat(r + 0x40 + 4 * k);
+            for (int k = 0; k < 16; ++k)
+                e.mOBB[k / 4][k % 4] = modelFloat(r + 0x40 + 4 * k);
             std::memcpy(e.mReserved1, r + 0x80, sizeof(e.mReserved1));
-            if (jointNum && e.mJoint >= jointNum) return fail("an envelope names a joint the model lacks");
+            if (jointNum && e.mJoint >= jointNum)
+                return fail("an envelope names a joint the model lacks");
         }
     }
 
@@ -302,7 +335,8 @@ bool rModel::load(ZrStream* stream) {
         if (i + 1 < primitiveNum) {
             const Primitive& a = prims[i];
             const Primitive& b = prims[i + 1];
-            if (a.mTechnique != b.mTechnique || a.mVertexOffset != b.mVertexOffset || a.getMaterialNo() != b.getMaterialNo() ||
+            if (a.mTechnique != b.mTechnique || a.mVertexOffset != b.mVertexOffset ||
+                a.getMaterialNo() != b.getMaterialNo() ||
                 (a.mTopology & 0x3F) != (b.mTopology & 0x3F) || a.mStride != b.mStride)
                 ++group;
         }
@@ -313,21 +347,27 @@ bool rModel::load(ZrStream* stream) {
     for (uint32_t i = 0; i < primitiveNum; ++i) {
         Primitive& pr = prims[i];
         pr.mTechnique = shaders ? shaders->findObject(pr.mTechnique) : 0;
-        if (pr.mEnvelopeNum > envelopeNum - nextEnvelope) return fail("the primitives' envelope runs exceed the envelope records");
+        if (pr.mEnvelopeNum > envelopeNum - nextEnvelope)
+            return fail("the primitives' envelope runs exceed the envelope records");
         pr.mEnvelopeIndex = nextEnvelope;
         nextEnvelope += pr.mEnvelopeNum;
-        if (pr.getMaterialNo() >= materialNum) return fail("a primitive names a material the model lacks");
-        if (uint64_t{pr.mIndexStart} + pr.mIndexNum > indexNum) return fail("a primitive draws past the index data");
-        if (vertexSize && pr.mVertexOffset > vertexSize) return fail("a primitive's vertices start past the vertex data");
+        if (pr.getMaterialNo() >= materialNum)
+            return fail("a primitive names a material the model lacks");
+        if (uint64_t{pr.mIndexStart} + pr.mIndexNum > indexNum)
+            return fail("a primitive draws past the index data");
+        if (vertexSize && pr.mVertexOffset > vertexSize)
+            return fail("a primitive's vertices start past the vertex data");
     }
 
     std::vector<uint8_t> vertex, index;
     if (vertexSize) {
-        if (!take(vertexAt, vertexSize)) return fail("the vertex data lies outside the file or before the table read last");
+        if (!take(vertexAt, vertexSize))
+            return fail("the vertex data lies outside the file or before the table read last");
         vertex.assign(p + vertexAt, p + vertexAt + vertexSize);
     }
     if (indexNum) {
-        if (!take(indexAt, uint64_t{indexNum} * 2)) return fail("the index data lies outside the file or before the table read last");
+        if (!take(indexAt, uint64_t{indexNum} * 2))
+            return fail("the index data lies outside the file or before the table read last");
         index.assign(p + indexAt, p + indexAt + size_t{indexNum} * 2);
     }
 
@@ -338,8 +378,10 @@ bool rModel::load(ZrStream* stream) {
     std::vector<uint8_t> normalInput, vertexToTexel;
     {
         uint64_t at = normalAt ? normalAt : cursor;
-        if (normalAt && normalAt < cursor) return fail("the normal-recalculation block lies before the table read last");
-        if (!modelFits(at, 1, 4, size)) return fail("the normal-recalculation block lies outside the file");
+        if (normalAt && normalAt < cursor)
+            return fail("the normal-recalculation block lies before the table read last");
+        if (!modelFits(at, 1, 4, size))
+            return fail("the normal-recalculation block lies outside the file");
         pointNum = get32(p + at);
         at += 4;
         if (pointNum) {
@@ -349,12 +391,15 @@ bool rModel::load(ZrStream* stream) {
             normalHeight = get16(p + at + 2);
             at += 4;
             normalOffset.resize(primitiveNum);
-            for (uint32_t i = 0; i < primitiveNum; ++i, at += 4) normalOffset[i] = get32(p + at);
+            for (uint32_t i = 0; i < primitiveNum; ++i, at += 4)
+                normalOffset[i] = get32(p + at);
             for (std::vector<uint8_t>* block : {&normalInput, &vertexToTexel}) {
-                if (!modelFits(at, 1, 4, size)) return fail("the normal-recalculation block is cut short");
+                if (!modelFits(at, 1, 4, size))
+                    return fail("the normal-recalculation block is cut short");
                 const uint32_t bytes = get32(p + at);
                 at += 4;
-                if (!modelFits(at, 1, bytes, size)) return fail("a normal-recalculation buffer runs past the end of the file");
+                if (!modelFits(at, 1, bytes, size))
+                    return fail("a normal-recalculation buffer runs past the end of the file");
                 block->assign(p + at, p + at + bytes);
                 at += bytes;
             }
@@ -383,7 +428,8 @@ bool rModel::load(ZrStream* stream) {
     mpPrimitive = mPrimitive.empty() ? nullptr : mPrimitive.data();
     mpEnvelope = mEnvelope.empty() ? nullptr : mEnvelope.data();
     std::memcpy(mJointNoMap, map, sizeof(map));
-    for (int c = 0; c < 4; ++c) mSphere[c] = modelFloat(p + 0x40 + 4 * c);
+    for (int c = 0; c < 4; ++c)
+        mSphere[c] = modelFloat(p + 0x40 + 4 * c);
     for (int c = 0; c < 3; ++c) {
         mMin[c] = modelFloat(p + 0x50 + 4 * c);
         mMax[c] = modelFloat(p + 0x60 + 4 * c);
@@ -395,14 +441,20 @@ bool rModel::load(ZrStream* stream) {
     mSpare = get32(p + 0x7C);
     if (mJointNum) {
         mPosScale = std::max({mMax[0], mMax[1], mMax[2]}) - std::min({mMin[0], mMin[1], mMin[2]});
-        for (int c = 0; c < 3; ++c) mPosOffset[c] = mMin[c];
+        for (int c = 0; c < 3; ++c)
+            mPosOffset[c] = mMin[c];
     } else {
         mPosScale = 1.0f;
-        for (int c = 0; c < 3; ++c) mPosOffset[c] = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            mPosOffset[c] = 0.0f;
     }
     mPosOffset[3] = 0.0f;
-    if (!vertex.empty()) mpVertexBuffer = new nDraw::VertexBuffer(vertexSize, nDraw::Buffer::USAGE_DEFAULT, vertex.data());
-    if (!index.empty()) mpIndexBuffer = new nDraw::IndexBuffer(indexNum * 2, nDraw::Buffer::USAGE_DEFAULT, index.data());
+    if (!vertex.empty())
+        mpVertexBuffer =
+            new nDraw::VertexBuffer(vertexSize, nDraw::Buffer::USAGE_DEFAULT, vertex.data());
+    if (!index.empty())
+        mpIndexBuffer =
+            new nDraw::IndexBuffer(indexNum * 2, nDraw::Buffer::USAGE_DEFAULT, index.data());
     if ((vertexSize && !mpVertexBuffer) || (indexNum && !mpIndexBuffer)) {
         ZrLog::print("メモリ不足です\n");
         ZrLog::print("memory allocate failed.\n");
@@ -415,10 +467,12 @@ bool rModel::load(ZrStream* stream) {
         mNormalUpdateHeight = normalHeight;
         mNormalOffset = std::move(normalOffset);
         mpNormalOffset = mNormalOffset.empty() ? nullptr : mNormalOffset.data();
-        mpNormalInput = new nDraw::VertexBuffer(static_cast<uint32_t>(normalInput.size()), nDraw::Buffer::USAGE_DEFAULT,
+        mpNormalInput = new nDraw::VertexBuffer(static_cast<uint32_t>(normalInput.size()),
+                                                nDraw::Buffer::USAGE_DEFAULT,
                                                 normalInput.empty() ? nullptr : normalInput.data());
-        mpVertexToTexel = new nDraw::VertexBuffer(static_cast<uint32_t>(vertexToTexel.size()), nDraw::Buffer::USAGE_DEFAULT,
-                                                  vertexToTexel.empty() ? nullptr : vertexToTexel.data());
+        mpVertexToTexel = new nDraw::VertexBuffer(
+            static_cast<uint32_t>(vertexToTexel.size()), nDraw::Buffer::USAGE_DEFAULT,
+            vertexToTexel.empty() ? nullptr : vertexToTexel.data());
     }
     return true;
 }
@@ -441,7 +495,8 @@ bool rModel::bindMaterials(rMaterial* materials) {
     }
     for (uint32_t i = 0; i < mMaterialNum; ++i) {
         nDraw::Material* m = materials ? materials->getMaterial(getMaterialRecord(i)) : nullptr;
-        if (!m) m = nDraw::Material::getDefault();
+        if (!m)
+            m = nDraw::Material::getDefault();
         // A material being released is not taken: the slot stays empty.
         mppMaterial[i] = m->tryAddRef() ? m : nullptr;
     }
@@ -466,7 +521,8 @@ std::vector<uint8_t> rModel::write(const Image& image) {
         std::memcpy(&bits, &f, sizeof(bits));
         modelPatch32(out, at, bits);
     };
-    for (int c = 0; c < 4; ++c) putFloatAt(0x40 + 4 * c, image.mSphere[c]);
+    for (int c = 0; c < 4; ++c)
+        putFloatAt(0x40 + 4 * c, image.mSphere[c]);
     for (int c = 0; c < 3; ++c) {
         putFloatAt(0x50 + 4 * c, image.mMin[c]);
         putFloatAt(0x60 + 4 * c, image.mMax[c]);
@@ -487,11 +543,13 @@ std::vector<uint8_t> rModel::write(const Image& image) {
             out.push_back(j.mReserved);
             modelPutF(out, j.mRadius);
             modelPutF(out, j.mLength);
-            for (float f : j.mOffset) modelPutF(out, f);
+            for (float f : j.mOffset)
+                modelPutF(out, f);
         }
         for (const auto* list : {&image.mLocalMatrix, &image.mInverseMatrix})
             for (uint32_t i = 0; i < jointNum; ++i)
-                for (float f : (i < list->size() ? (*list)[i] : kModelIdentity)) modelPutF(out, f);
+                for (float f : (i < list->size() ? (*list)[i] : kModelIdentity))
+                    modelPutF(out, f);
         out.insert(out.end(), image.mJointNoMap, image.mJointNoMap + JOINT_NO_NUM);
     }
     if (!image.mParts.empty()) {
@@ -502,7 +560,8 @@ std::vector<uint8_t> rModel::write(const Image& image) {
         }
     }
     modelPatch32(out, 0x2C, here());
-    for (const auto& m : image.mMaterial) out.insert(out.end(), m.begin(), m.end());
+    for (const auto& m : image.mMaterial)
+        out.insert(out.end(), m.begin(), m.end());
     modelPatch32(out, 0x30, here());
     for (const Primitive& pr : image.mPrimitive) {
         modelPut32(out, pr.mPassMask);
@@ -526,11 +585,15 @@ std::vector<uint8_t> rModel::write(const Image& image) {
     for (const Envelope& e : image.mEnvelope) {
         modelPut32(out, e.mJoint);
         out.insert(out.end(), e.mReserved0, e.mReserved0 + sizeof(e.mReserved0));
-        for (float f : e.mSphere) modelPutF(out, f);
-        for (float f : e.mMin) modelPutF(out, f);
-        for (float f : e.mMax) modelPutF(out, f);
+        for (float f : e.mSphere)
+            modelPutF(out, f);
+        for (float f : e.mMin)
+            modelPutF(out, f);
+        for (float f : e.mMax)
+            modelPutF(out, f);
         for (const auto& row : e.mOBB)
-            for (float f : row) modelPutF(out, f);
+            for (float f : row)
+                modelPutF(out, f);
         out.insert(out.end(), e.mReserved1, e.mReserved1 + sizeof(e.mReserved1));
     }
     if (!image.mVertex.empty()) {
@@ -539,9 +602,11 @@ std::vector<uint8_t> rModel::write(const Image& image) {
     }
     if (!image.mIndex.empty()) {
         modelPatch32(out, 0x38, here());
-        for (uint16_t i : image.mIndex) modelPut16(out, i);
+        for (uint16_t i : image.mIndex)
+            modelPut16(out, i);
     }
-    if (image.mNormalBlockOffset) modelPatch32(out, 0x3C, here());
+    if (image.mNormalBlockOffset)
+        modelPatch32(out, 0x3C, here());
     modelPut32(out, image.mNormalPointNum);
     if (image.mNormalPointNum) {
         modelPut16(out, image.mNormalWidth);

@@ -20,7 +20,8 @@
 // material indices that name nothing, and draws outside the index data are
 // refused too. A bad file prints why and loads nothing.
 //
-//   rModel* m = static_cast<rModel*>(sResource::getInstance()->getResource(&rModel::DTI, "pl\\body", 1));
+//   cResource* r = sResource::getInstance()->getResource(&rModel::DTI, "pl\\body", 1);
+//   rModel* m = static_cast<rModel*>(r);
 //   for (uint32_t i = 0; m && i < m->mPrimitiveNum; ++i) draw(m->mpPrimitive[i]);
 //
 // Threads: loaded and bound on the loading thread, then read only, by any
@@ -47,7 +48,7 @@ class rModel : public cResource {
     static constexpr uint32_t MAGIC = 0x444F4D; // "MOD\0"
     static constexpr uint16_t VERSION = 210;
     static constexpr uint32_t HEADER_SIZE = 0x80;
-    static constexpr uint32_t JOINT_MAX = 255;   ///< joint indices are bytes; 0xFF is none
+    static constexpr uint32_t JOINT_MAX = 255; ///< joint indices are bytes; 0xFF is none
     static constexpr uint8_t NO_JOINT = 0xFF;
     static constexpr uint32_t JOINT_NO_NUM = 256;
     static constexpr uint32_t MATERIAL_INLINE_NUM = 4;
@@ -55,13 +56,13 @@ class rModel : public cResource {
 
     /// One joint as stored (24 bytes).
     struct JointInfo {
-        uint8_t mNo = 0;         ///< joint number
-        uint8_t mParent = 0xFF;  ///< parent index, 0xFF root
-        uint8_t mSymmetry = 0;   ///< index of the mirror joint
+        uint8_t mNo = 0;        ///< joint number
+        uint8_t mParent = 0xFF; ///< parent index, 0xFF root
+        uint8_t mSymmetry = 0;  ///< index of the mirror joint
         uint8_t mReserved = 0;
-        float mRadius = 0.0f;    ///< bounding radius
+        float mRadius = 0.0f; ///< bounding radius
         float mLength = 0.0f;
-        float mOffset[3] = {};   ///< rest offset from the parent
+        float mOffset[3] = {}; ///< rest offset from the parent
     };
     static_assert(sizeof(JointInfo) == 24);
 
@@ -74,12 +75,12 @@ class rModel : public cResource {
 
     /// The bounds of a primitive on one joint (144 bytes as stored).
     struct Envelope {
-        uint32_t mJoint = 0;       ///< the joint carrying the bounds of a skinned primitive
+        uint32_t mJoint = 0; ///< the joint carrying the bounds of a skinned primitive
         uint8_t mReserved0[12] = {};
-        float mSphere[4] = {};     ///< centre and radius
+        float mSphere[4] = {}; ///< centre and radius
         float mMin[4] = {};
         float mMax[4] = {};
-        float mOBB[4][4] = {};     ///< rows 0-2 the axes scaled by the half extents, row 3 the centre
+        float mOBB[4][4] = {}; ///< rows 0-2 the axes scaled by the half extents, row 3 the centre
         uint8_t mReserved1[16] = {};
     };
     static_assert(sizeof(Envelope) == 144);
@@ -87,21 +88,21 @@ class rModel : public cResource {
     /// One primitive: one indexed draw (48 bytes as stored; the word at +0x2C, a
     /// pointer in the file's own machine, is the index of its first envelope here).
     struct Primitive {
-        uint32_t mPassMask = 0;    ///< low 16 bits are ANDed with the context's pass bits
-        uint32_t mPartWord = 0;    ///< bits 0-11 part, 12-23 material, 24-31 level-of-detail mask
-        uint8_t mFlags = 0;        ///< bit 0 drawable, bit 2 own depth sort, bits 3-7 skin-weight kind
+        uint32_t mPassMask = 0; ///< low 16 bits are ANDed with the context's pass bits
+        uint32_t mPartWord = 0; ///< bits 0-11 part, 12-23 material, 24-31 level-of-detail mask
+        uint8_t mFlags = 0;     ///< bit 0 drawable, bit 2 own depth sort, bits 3-7 skin-weight kind
         uint8_t mSortByte = 0;
-        uint8_t mStride = 0;       ///< vertex stride in bytes
-        uint8_t mTopology = 0;     ///< bits 0-5 primitive type; bit 7 out of the position pass
+        uint8_t mStride = 0;   ///< vertex stride in bytes
+        uint8_t mTopology = 0; ///< bits 0-5 primitive type; bit 7 out of the position pass
         uint32_t mReserved0 = 0;
         uint32_t mVertexOffset = 0;
-        uint32_t mTechnique = 0;   ///< the shader system's handle after loading (0 unknown)
+        uint32_t mTechnique = 0; ///< the shader system's handle after loading (0 unknown)
         uint32_t mIndexStart = 0;
         uint32_t mIndexNum = 0;
         uint32_t mBaseVertex = 0;
         uint8_t mReserved1 = 0;
         uint8_t mEnvelopeNum = 0;
-        uint16_t mDrawGroup = 0;   ///< computed at load, from 1
+        uint16_t mDrawGroup = 0; ///< computed at load, from 1
         uint32_t mReserved2 = 0;
         uint32_t mEnvelopeIndex = 0; ///< first envelope record, index into `mpEnvelope`
 
@@ -116,12 +117,13 @@ class rModel : public cResource {
         uint32_t mMagic = MAGIC;
         uint16_t mVersion = VERSION;
         std::vector<JointInfo> mJoint;
-        std::vector<std::array<float, 16>> mLocalMatrix;   ///< one per joint (identity when missing)
-        std::vector<std::array<float, 16>> mInverseMatrix; ///< one per joint (identity when missing)
-        uint8_t mJointNoMap[JOINT_NO_NUM];                 ///< filled with 0xFF by the constructor
+        std::vector<std::array<float, 16>> mLocalMatrix; ///< one per joint (identity when missing)
+        std::vector<std::array<float, 16>>
+            mInverseMatrix;                ///< one per joint (identity when missing)
+        uint8_t mJointNoMap[JOINT_NO_NUM]; ///< filled with 0xFF by the constructor
         std::vector<PartsInfo> mParts;
         std::vector<std::array<uint8_t, MATERIAL_RECORD_SIZE>> mMaterial;
-        std::vector<Primitive> mPrimitive;  ///< `mEnvelopeNum` gives each one's run of `mEnvelope`
+        std::vector<Primitive> mPrimitive; ///< `mEnvelopeNum` gives each one's run of `mEnvelope`
         std::vector<Envelope> mEnvelope;
         std::vector<uint8_t> mVertex;
         std::vector<uint16_t> mIndex;
@@ -140,7 +142,7 @@ class rModel : public cResource {
         std::vector<uint32_t> mNormalOffset; ///< one per primitive
         std::vector<uint8_t> mNormalInput;
         std::vector<uint8_t> mVertexToTexel;
-        bool mNormalBlockOffset = false;     ///< store the block's offset in the header (else 0)
+        bool mNormalBlockOffset = false; ///< store the block's offset in the header (else 0)
         Image();
     };
 
@@ -170,12 +172,20 @@ class rModel : public cResource {
     [[nodiscard]] uint16_t getNormalUpdateWidth() const { return mNormalUpdateWidth; }
     [[nodiscard]] uint16_t getNormalUpdateHeight() const { return mNormalUpdateHeight; }
     /// The envelope records of `prim` (`prim.mEnvelopeNum` of them).
-    [[nodiscard]] const Envelope* getEnvelope(const Primitive& prim) const { return mpEnvelope + prim.mEnvelopeIndex; }
+    [[nodiscard]] const Envelope* getEnvelope(const Primitive& prim) const {
+        return mpEnvelope + prim.mEnvelopeIndex;
+    }
     /// The bind matrix (local) and inverse bind matrix of joint `i`, 16 floats row by row.
-    [[nodiscard]] const float* getLocalMatrix(uint32_t i) const { return mLocalMatrix.data() + 16 * i; }
-    [[nodiscard]] const float* getInverseMatrix(uint32_t i) const { return mInverseMatrix.data() + 16 * i; }
+    [[nodiscard]] const float* getLocalMatrix(uint32_t i) const {
+        return mLocalMatrix.data() + 16 * i;
+    }
+    [[nodiscard]] const float* getInverseMatrix(uint32_t i) const {
+        return mInverseMatrix.data() + 16 * i;
+    }
     /// The material records, `mMaterialNum` of 128 bytes.
-    [[nodiscard]] const uint8_t* getMaterialRecord(uint32_t i) const { return mMaterialRecord.data() + MATERIAL_RECORD_SIZE * i; }
+    [[nodiscard]] const uint8_t* getMaterialRecord(uint32_t i) const {
+        return mMaterialRecord.data() + MATERIAL_RECORD_SIZE * i;
+    }
 
     JointInfo* mpJointInfo = nullptr;
     uint32_t mJointNum = 0;
@@ -192,7 +202,7 @@ class rModel : public cResource {
     uint32_t mVertexDataSize = 0;
     nDraw::IndexBuffer* mpIndexBuffer = nullptr;
     nDraw::VertexBuffer* mpVertexBuffer = nullptr;
-    float mPosScale = 1.0f;     ///< dequantisation scale of skinned positions
+    float mPosScale = 1.0f; ///< dequantisation scale of skinned positions
     float mSphere[4] = {};
     float mMin[4] = {};
     float mMax[4] = {};
@@ -201,14 +211,14 @@ class rModel : public cResource {
     uint32_t mLightGroup = 0;
     uint32_t mSpare = 0;
     nDraw::Material* mMaterialInline[MATERIAL_INLINE_NUM] = {};
-    float mPosOffset[4] = {};   ///< dequantisation offset of skinned positions
+    float mPosOffset[4] = {};          ///< dequantisation offset of skinned positions
     uint8_t mJointNoMap[JOINT_NO_NUM]; ///< joint number -> index, 0xFF none
     rMaterial* mpMaterialResource = nullptr;
     nDraw::Material** mppMaterial = nullptr; ///< `mMaterialInline` or an owned array
     uint16_t mNormalUpdateWidth = 0;
     uint16_t mNormalUpdateHeight = 0;
-    uint32_t* mpNormalOffset = nullptr;   ///< one per primitive; null without the block
-    uint32_t mNormalPointNum = 0;         ///< 0: no normal-recalculation data
+    uint32_t* mpNormalOffset = nullptr; ///< one per primitive; null without the block
+    uint32_t mNormalPointNum = 0;       ///< 0: no normal-recalculation data
     nDraw::VertexBuffer* mpNormalInput = nullptr;
     nDraw::VertexBuffer* mpVertexToTexel = nullptr;
 

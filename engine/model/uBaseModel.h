@@ -42,8 +42,9 @@ class uBaseModel : public uCoord {
     static constexpr int32_t PRIORITY_BIAS_MAX = 0x7fff0000;
 
     /// Render attribute word bits kept by `updateWorldMatrix`.
-    static constexpr uint32_t RENDER_ROTATION_SCALE = 0x3u << 6; ///< the world matrix rotates or scales
-    static constexpr uint32_t RENDER_TRANSLATION = 0x1u << 8;    ///< the world matrix translates
+    static constexpr uint32_t RENDER_ROTATION_SCALE = 0x3u
+                                                      << 6; ///< the world matrix rotates or scales
+    static constexpr uint32_t RENDER_TRANSLATION = 0x1u << 8; ///< the world matrix translates
     /// Model state bits.
     static constexpr uint32_t MODEL_STATE_VIEW_DRAWN = 0x1;
     static constexpr uint32_t MODEL_STATE_KEEP_JOINT_BLOCK = 0x2;
@@ -109,19 +110,22 @@ class uBaseModel : public uCoord {
 
     /// Releases the cached command entries and marks them all empty.
     void flushCommandCache() {
-        for (uint32_t& entry : mCommandCache) entry = 0;
+        for (uint32_t& entry : mCommandCache)
+            entry = 0;
     }
     void clearCache() { flushCommandCache(); }
     /// With a cache: when the draw state differs from the reference, the current state
     /// becomes the reference and the cache is flushed. Run as a job, one per model.
     void updateCommandCache() {
-        if (!mbCommandCache || mDrawState == mCacheDrawState) return;
+        if (!mbCommandCache || mDrawState == mCacheDrawState)
+            return;
         mCacheDrawState = mDrawState;
         flushCommandCache();
     }
     /// 0 disables the command cache; a different value empties it.
     void setCacheMode(uint32_t mode) {
-        if (mode != mCacheMode) clearCache();
+        if (mode != mCacheMode)
+            clearCache();
         mCacheMode = mode;
     }
 
@@ -130,31 +134,49 @@ class uBaseModel : public uCoord {
         return part < PARTS_NUM && (mPartsDisp[part >> 5] >> (part & 31)) & 1u;
     }
     void setPartsDisp(uint32_t part, bool on) {
-        if (part >= PARTS_NUM) return;
-        if (on) mPartsDisp[part >> 5] |= 1u << (part & 31);
-        else mPartsDisp[part >> 5] &= ~(1u << (part & 31));
+        if (part >= PARTS_NUM)
+            return;
+        if (on)
+            mPartsDisp[part >> 5] |= 1u << (part & 31);
+        else
+            mPartsDisp[part >> 5] &= ~(1u << (part & 31));
     }
     void setPartsDispAll(bool on) {
-        for (uint32_t& w : mPartsDisp) w = on ? 0xFFFFFFFFu : 0u;
+        for (uint32_t& w : mPartsDisp)
+            w = on ? 0xFFFFFFFFu : 0u;
     }
     [[nodiscard]] uint32_t getPartsByteNum() const { return mPartsByteNum; }
 
     [[nodiscard]] int32_t getPriorityBias() const { return mPriorityBias; }
     /// Clamped to at most 0x7fff0000.
-    void setPriorityBias(int32_t bias) { mPriorityBias = bias > PRIORITY_BIAS_MAX ? PRIORITY_BIAS_MAX : bias; }
+    void setPriorityBias(int32_t bias) {
+        mPriorityBias = bias > PRIORITY_BIAS_MAX ? PRIORITY_BIAS_MAX : bias;
+    }
 
     // Light attribute word.
     [[nodiscard]] uint32_t getLightAttr() const { return mLightAttrWord & 0xF; }
     void setLightAttr(uint32_t v) { mLightAttrWord = (mLightAttrWord & ~0xFu) | (v & 0xF); }
-    [[nodiscard]] uint32_t getMaxNumGroup0MultiShadowReceive() const { return (mLightAttrWord >> 5) & 3; }
-    void setMaxNumGroup0MultiShadowReceive(uint32_t v) { mLightAttrWord = (mLightAttrWord & ~(3u << 5)) | ((v & 3) << 5); }
-    [[nodiscard]] uint32_t getMaxNumGroup1MultiShadowReceive() const { return (mLightAttrWord >> 7) & 3; }
-    void setMaxNumGroup1MultiShadowReceive(uint32_t v) { mLightAttrWord = (mLightAttrWord & ~(3u << 7)) | ((v & 3) << 7); }
+    [[nodiscard]] uint32_t getMaxNumGroup0MultiShadowReceive() const {
+        return (mLightAttrWord >> 5) & 3;
+    }
+    void setMaxNumGroup0MultiShadowReceive(uint32_t v) {
+        mLightAttrWord = (mLightAttrWord & ~(3u << 5)) | ((v & 3) << 5);
+    }
+    [[nodiscard]] uint32_t getMaxNumGroup1MultiShadowReceive() const {
+        return (mLightAttrWord >> 7) & 3;
+    }
+    void setMaxNumGroup1MultiShadowReceive(uint32_t v) {
+        mLightAttrWord = (mLightAttrWord & ~(3u << 7)) | ((v & 3) << 7);
+    }
     /// Bit 4 as stored (the renderer's multi-shadow switches that also gate it are not built).
     [[nodiscard]] bool getMultiShadowReceive() const { return (mLightAttrWord & 0x10u) != 0; }
-    void setMultiShadowReceive(bool on) { mLightAttrWord = (mLightAttrWord & ~0x10u) | (on ? 0x10u : 0u); }
+    void setMultiShadowReceive(bool on) {
+        mLightAttrWord = (mLightAttrWord & ~0x10u) | (on ? 0x10u : 0u);
+    }
     [[nodiscard]] bool getFlatTransparency() const { return (mLightAttrWord >> 31) != 0; }
-    void setFlatTransparency(bool on) { mLightAttrWord = (mLightAttrWord & 0x7FFFFFFFu) | (on ? 0x80000000u : 0u); }
+    void setFlatTransparency(bool on) {
+        mLightAttrWord = (mLightAttrWord & 0x7FFFFFFFu) | (on ? 0x80000000u : 0u);
+    }
 
     // Render attribute word: signed fields read back sign-extended.
     [[nodiscard]] int32_t getVFCullLevel() const { return signedField(0, 6); }
@@ -201,9 +223,9 @@ class uBaseModel : public uCoord {
     uint16_t mViewDrawnMask = 0;
     uint32_t mModelState = 0;
     nDraw::Material* mMaterialInline[MATERIAL_INLINE_NUM] = {};
-    ZrVector4 mWorldSphere{0, 0, 0, 100.0f};  ///< centre and radius
-    ZrMatrix44 mWorldOBB;                     ///< rows 0-2 the axes, row 3 the centre
-    ZrVector3 mWorldOBBExtent;                ///< half extents of the model box
+    ZrVector4 mWorldSphere{0, 0, 0, 100.0f}; ///< centre and radius
+    ZrMatrix44 mWorldOBB;                    ///< rows 0-2 the axes, row 3 the centre
+    ZrVector3 mWorldOBBExtent;               ///< half extents of the model box
     ZrVector3 mWorldMin;
     ZrVector3 mWorldMax;
     ZrVector4 mLightReceiveSphere{0, 0, 0, 100.0f}; ///< radius: `LightReciver`
@@ -214,9 +236,9 @@ class uBaseModel : public uCoord {
     int32_t mCacheFreeCount = 0;
     bool mbMaterialAnimated = false;
 
-    bool mbCommandCache = false;       ///< the model keeps a draw-command cache
-    uint32_t mDrawState = 0;           ///< the model's current draw state
-    uint32_t mCacheDrawState = 0;      ///< the draw state the cached commands were built from
+    bool mbCommandCache = false;  ///< the model keeps a draw-command cache
+    uint32_t mDrawState = 0;      ///< the model's current draw state
+    uint32_t mCacheDrawState = 0; ///< the draw state the cached commands were built from
     uint32_t mCommandCache[COMMAND_CACHE_NUM] = {}; ///< cached command handles; 0 is empty
 
 protected:

@@ -25,7 +25,8 @@ const ModelEmptyMap kModelEmptyMap;
 // The largest length among the first three rows of `m` (each over all four floats).
 float modelRowScale(const ZrMatrix44& m) {
     float best = 0.0f;
-    for (int r = 0; r < 3; ++r) best = std::max(best, m.row(r).length());
+    for (int r = 0; r < 3; ++r)
+        best = std::max(best, m.row(r).length());
     return best;
 }
 
@@ -33,7 +34,8 @@ float modelRowScale(const ZrMatrix44& m) {
 
 void uModel::Joint::setConstraint(ZrObject* constraint) {
     mpConstraint = constraint;
-    if (!mpOwner || !mpOwner->isAlive()) return;
+    if (!mpOwner || !mpOwner->isAlive())
+        return;
     mpOwner->mJointTypePass = 1;
     // Flag the joint and its ancestors; the walk is bounded by the joint count.
     uint32_t at = static_cast<uint32_t>(this - mpOwner->mpJoint);
@@ -43,21 +45,27 @@ void uModel::Joint::setConstraint(ZrObject* constraint) {
     }
 }
 
-uModel::uModel() : mpJointNoMap(kModelEmptyMap.mMap), mpSelf(this) { mDrawMode = 0x1827; }
+uModel::uModel() : mpJointNoMap(kModelEmptyMap.mMap), mpSelf(this) {
+    mDrawMode = 0x1827;
+}
 
 uModel::~uModel() {
     freeJoints();
     for (rMotionList*& list : mpMotionList) {
-        if (list) cResource::release(list);
+        if (list)
+            cResource::release(list);
         list = nullptr;
     }
 }
 
 void uModel::setMotionList(uint32_t bank, rMotionList* list) {
-    if (bank >= MOTION_LIST_NUM || mpMotionList[bank] == list) return;
-    if (mpMotionList[bank]) cResource::release(mpMotionList[bank]);
+    if (bank >= MOTION_LIST_NUM || mpMotionList[bank] == list)
+        return;
+    if (mpMotionList[bank])
+        cResource::release(mpMotionList[bank]);
     mpMotionList[bank] = list;
-    if (list) list->addRef();
+    if (list)
+        list->addRef();
 }
 
 void uModel::freeJoints() {
@@ -70,21 +78,25 @@ void uModel::freeJoints() {
 }
 
 uModel::Joint* uModel::getJointByNo(uint32_t no) const {
-    if (no >= JOINT_NO_NUM || !mpJoint) return nullptr;
+    if (no >= JOINT_NO_NUM || !mpJoint)
+        return nullptr;
     const uint8_t index = mpJointNoMap[no];
     return index == NO_JOINT || index >= mJointNum ? nullptr : &mpJoint[index];
 }
 
 const ZrMatrix44* uModel::getJointMatrix(int32_t joint) {
-    if (joint < 0) return &mWorldMatrix;
+    if (joint < 0)
+        return &mWorldMatrix;
     const Joint* j = getJointByNo(static_cast<uint32_t>(joint) & 0xFF);
     return j ? &j->mWmat : &mWorldMatrix;
 }
 
 uint8_t uModel::getCalcNo(uint32_t index) const {
-    if (!mpCalcOrder) return NO_JOINT;
+    if (!mpCalcOrder)
+        return NO_JOINT;
     for (uint32_t i = 0; i < mJointNum; ++i)
-        if (mpCalcOrder[i] == index) return static_cast<uint8_t>(i);
+        if (mpCalcOrder[i] == index)
+            return static_cast<uint8_t>(i);
     return NO_JOINT;
 }
 
@@ -111,8 +123,10 @@ ZrQuaternion uModel::quaternionOf(const float m[16]) {
         return q;
     }
     int i = 0;
-    if (at(1, 1) > at(0, 0)) i = 1;
-    if (at(2, 2) > at(i, i)) i = 2;
+    if (at(1, 1) > at(0, 0))
+        i = 1;
+    if (at(2, 2) > at(i, i))
+        i = 2;
     const int j = (i + 1) % 3, k = (j + 1) % 3;
     const float s = std::sqrt(at(i, i) - at(j, j) - at(k, k) + 1.0f);
     float v[3];
@@ -128,13 +142,16 @@ ZrQuaternion uModel::quaternionOf(const float m[16]) {
 }
 
 void uModel::setModel(rModel* model) {
-    if (model == mpModel) return;
+    if (model == mpModel)
+        return;
     mModelStatus = 0;
     // Same skeleton: the same count and byte-identical joint records keep the joints.
     const uint32_t count = model ? model->mJointNum : 0;
     const bool same = model && mpModel && count == mJointNum && count == mpModel->mJointNum &&
-                      (count == 0 || std::memcmp(model->mpJointInfo, mpModel->mpJointInfo, count * sizeof(rModel::JointInfo)) == 0);
-    if (!model || count != mJointNum) freeJoints();
+                      (count == 0 || std::memcmp(model->mpJointInfo, mpModel->mpJointInfo,
+                                                 count * sizeof(rModel::JointInfo)) == 0);
+    if (!model || count != mJointNum)
+        freeJoints();
 
     uBaseModel::setModel(model);
     if (!model) {
@@ -164,7 +181,8 @@ void uModel::setModel(rModel* model) {
         mpCalcOrder = mCalcOrder.get();
         mJointNum = count;
     }
-    if (same) return; // the joints hold their pose
+    if (same)
+        return; // the joints hold their pose
 
     for (uint32_t i = 0; i < mJointNum; ++i) {
         const rModel::JointInfo& info = model->mpJointInfo[i];
@@ -178,7 +196,8 @@ void uModel::setModel(rModel* model) {
         j.mOffset = ZrVector3(info.mOffset[0], info.mOffset[1], info.mOffset[2]);
         const float* local = model->getLocalMatrix(i);
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) j.mWmat.m[r][c] = local[4 * r + c];
+            for (int c = 0; c < 4; ++c)
+                j.mWmat.m[r][c] = local[4 * r + c];
         j.mpConstraint = nullptr;
         j.mTrans = j.mOffset;
         j.mQuat = quaternionOf(local);
@@ -189,7 +208,8 @@ void uModel::setModel(rModel* model) {
         j.mpOwner = this;
     }
     for (uint32_t i = 0; i < mJointNum; ++i)
-        if (mpJoint[i].mParent != NO_JOINT && mpJoint[i].mParent < mJointNum) ++mpJoint[mpJoint[i].mParent].mChildNum;
+        if (mpJoint[i].mParent != NO_JOINT && mpJoint[i].mParent < mJointNum)
+            ++mpJoint[mpJoint[i].mParent].mChildNum;
     updateJointDependency();
 }
 
@@ -212,12 +232,15 @@ void uModel::updateJointDependency() {
     // a loop in the parent links cannot hang it.
     for (uint32_t i = 0; i < mJointNum; ++i) {
         uint32_t depth = 0;
-        for (uint32_t at = mpJoint[i].mParent; at < mJointNum && depth <= mJointNum; at = mpJoint[at].mParent) ++depth;
+        for (uint32_t at = mpJoint[i].mParent; at < mJointNum && depth <= mJointNum;
+             at = mpJoint[at].mParent)
+            ++depth;
         mpJoint[i].mDepth = depth;
         mpJoint[i].mFlags &= static_cast<uint8_t>(~Joint::FLAG_CONSTRAINT);
     }
     for (uint32_t i = 0; i < mJointNum; ++i) {
-        if (!mpJoint[i].mpConstraint || mpJoint[i].mpOwner != this) continue;
+        if (!mpJoint[i].mpConstraint || mpJoint[i].mpOwner != this)
+            continue;
         uint32_t at = i;
         for (uint32_t steps = 0; at < mJointNum && steps <= mJointNum; ++steps) {
             mpJoint[at].mFlags |= Joint::FLAG_CONSTRAINT;
@@ -225,10 +248,13 @@ void uModel::updateJointDependency() {
         }
     }
     // Calculation order: by depth, so that every parent comes before its children.
-    if (!mpCalcOrder) return;
-    for (uint32_t i = 0; i < mJointNum; ++i) mpCalcOrder[i] = static_cast<uint8_t>(i);
-    std::stable_sort(mpCalcOrder, mpCalcOrder + mJointNum,
-                     [this](uint8_t a, uint8_t b) { return mpJoint[a].mDepth < mpJoint[b].mDepth; });
+    if (!mpCalcOrder)
+        return;
+    for (uint32_t i = 0; i < mJointNum; ++i)
+        mpCalcOrder[i] = static_cast<uint8_t>(i);
+    std::stable_sort(mpCalcOrder, mpCalcOrder + mJointNum, [this](uint8_t a, uint8_t b) {
+        return mpJoint[a].mDepth < mpJoint[b].mDepth;
+    });
 }
 
 void uModel::updateAllJoints() {
@@ -257,13 +283,17 @@ void uModel::updateJointWorld(uint32_t flags) {
         updateJointDependency();
         mbDependencyRequest = false;
     }
-    if (mpCalcOrder) updateAllJoints();
-    if (mpModel) mModelStatus |= 1;
-    if (!(flags & 1)) updateJointBounds();
+    if (mpCalcOrder)
+        updateAllJoints();
+    if (mpModel)
+        mModelStatus |= 1;
+    if (!(flags & 1))
+        updateJointBounds();
 }
 
 void uModel::updateJointBounds() {
-    if (!mpModel) return;
+    if (!mpModel)
+        return;
     if (mJointNum == 0) {
         updateWorldBounds();
         return;
@@ -283,7 +313,8 @@ void uModel::updateJointBounds() {
             grow(lo, hi, p, r);
         } else {
             grow(lo, hi, p, r);
-            if (j.mParent < mJointNum) grow(lo, hi, mpJoint[j.mParent].mWmat.row(3), r);
+            if (j.mParent < mJointNum)
+                grow(lo, hi, mpJoint[j.mParent].mWmat.row(3), r);
         }
     }
     if (!scaled) {
@@ -291,7 +322,8 @@ void uModel::updateJointBounds() {
         mWorldMax = hi;
     }
     mWorldOBB = ZrMatrix44();
-    mWorldOBB.setRow(3, ZrVector4((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f, 1.0f));
+    mWorldOBB.setRow(
+        3, ZrVector4((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f, 1.0f));
     mWorldOBBExtent = ZrVector3((hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f);
 
     // The envelopes of the visible primitives.
@@ -299,21 +331,25 @@ void uModel::updateJointBounds() {
     bool visible = false;
     for (uint32_t i = 0; i < mpModel->mPrimitiveNum; ++i) {
         const rModel::Primitive& prim = mpModel->mpPrimitive[i];
-        if (!getPartsDisp(prim.getPartNo())) continue;
+        if (!getPartsDisp(prim.getPartNo()))
+            continue;
         visible = true;
         const rModel::Envelope* e = mpModel->getEnvelope(prim);
         for (uint32_t k = 0; k < prim.mEnvelopeNum; ++k) {
-            const ZrMatrix44& m = e[k].mJoint < mJointNum ? mpJoint[e[k].mJoint].mWmat : mWorldMatrix;
+            const ZrMatrix44& m =
+                e[k].mJoint < mJointNum ? mpJoint[e[k].mJoint].mWmat : mWorldMatrix;
             ZrVector4 c;
             for (int a = 0; a < 3; ++a)
-                c[a] = e[k].mSphere[0] * m.m[0][a] + e[k].mSphere[1] * m.m[1][a] + e[k].mSphere[2] * m.m[2][a] + m.m[3][a];
+                c[a] = e[k].mSphere[0] * m.m[0][a] + e[k].mSphere[1] * m.m[1][a] +
+                       e[k].mSphere[2] * m.m[2][a] + m.m[3][a];
             grow(elo, ehi, c, e[k].mSphere[3] * (scaled ? modelRowScale(m) : 1.0f));
         }
     }
     if (visible && elo.x <= ehi.x) {
         const ZrVector3 d = ehi - elo;
-        mWorldSphere = ZrVector4((elo.x + ehi.x) * 0.5f, (elo.y + ehi.y) * 0.5f, (elo.z + ehi.z) * 0.5f,
-                                 0.5f * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+        mWorldSphere =
+            ZrVector4((elo.x + ehi.x) * 0.5f, (elo.y + ehi.y) * 0.5f, (elo.z + ehi.z) * 0.5f,
+                      0.5f * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
     }
     const ZrVector4 root = mpJoint[0].mWmat.row(3);
     mLightReceiveSphere.x = root.x;
@@ -327,25 +363,42 @@ namespace {
 
 using P = ZrProperty;
 
-uModel::Joint* jointSelf(void* o) { return static_cast<uModel::Joint*>(o); }
+uModel::Joint* jointSelf(void* o) {
+    return static_cast<uModel::Joint*>(o);
+}
 uint32_t jointGetCalcNo(void* o) {
     const uModel::Joint* j = jointSelf(o);
     const uModel* owner = j->mpOwner;
-    if (!owner || !owner->mpCalcOrder) return uModel::NO_JOINT;
+    if (!owner || !owner->mpCalcOrder)
+        return uModel::NO_JOINT;
     const uint8_t index = owner->mpJointNoMap[j->mNo];
     return index == uModel::NO_JOINT ? uModel::NO_JOINT : owner->getCalcNo(index);
 }
 
-uModel* modelSelf(void* o) { return static_cast<uModel*>(o); }
-ZrObject* modelGetMotionList(void* o, uint32_t i) { return static_cast<ZrObject*>(modelSelf(o)->getMotionList(i)); }
+uModel* modelSelf(void* o) {
+    return static_cast<uModel*>(o);
+}
+ZrObject* modelGetMotionList(void* o, uint32_t i) {
+    return static_cast<ZrObject*>(modelSelf(o)->getMotionList(i));
+}
 void modelSetMotionList(void* o, ZrObject* v, uint32_t i) {
     modelSelf(o)->setMotionList(i, static_cast<rMotionList*>(v));
 }
-uint32_t modelMotionListCount(void*) { return uModel::MOTION_LIST_NUM; }
-uint32_t modelGetKeyFrameNum(void* o) { return modelSelf(o)->KeyFrameNum; }
-void modelUpdateDependency(void* o) { modelSelf(o)->requestJointDependency(); }
-ZrObject* modelGetJoint(void* o, uint32_t i) { return modelSelf(o)->getJoint(i); }
-uint32_t modelJointCount(void* o) { return modelSelf(o)->mJointNum; }
+uint32_t modelMotionListCount(void*) {
+    return uModel::MOTION_LIST_NUM;
+}
+uint32_t modelGetKeyFrameNum(void* o) {
+    return modelSelf(o)->KeyFrameNum;
+}
+void modelUpdateDependency(void* o) {
+    modelSelf(o)->requestJointDependency();
+}
+ZrObject* modelGetJoint(void* o, uint32_t i) {
+    return modelSelf(o)->getJoint(i);
+}
+uint32_t modelJointCount(void* o) {
+    return modelSelf(o)->mJointNum;
+}
 
 } // namespace
 
@@ -356,7 +409,8 @@ void uModel::Joint::createProperty(ZrPropertyList* list) {
     list->addField("mSymmetry", P::TYPE_U8, 0, this, &mSymmetry);
     list->addField("mType", P::TYPE_U8, 0, this, &mType);
     list->addField("mNo", P::TYPE_U8, 0, this, &mNo);
-    list->addAccessor("mCalcNo", P::TYPE_U32, P::ATTR_READONLY | P::ATTR_NOSTORE, this, &jointGetCalcNo, nullptr);
+    list->addAccessor("mCalcNo", P::TYPE_U32, P::ATTR_READONLY | P::ATTR_NOSTORE, this,
+                      &jointGetCalcNo, nullptr);
     list->addField("mChildNum", P::TYPE_U8, 0, this, &mChildNum);
     list->addField("mLength", P::TYPE_F32, 0, this, &mLength);
     list->addField("mOffset", P::TYPE_VECTOR3, 0, this, &mOffset);
@@ -373,7 +427,9 @@ void uModel::createProperty(ZrPropertyList* list) {
     const auto group = [&](ZrPropertyList* to, const char* name) {
         to->addField(name, P::TYPE_GROUP, P::ATTR_NOSTORE | P::ATTR_HEADER, this, nullptr);
     };
-    const auto end = [&](ZrPropertyList* to) { to->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr); };
+    const auto end = [&](ZrPropertyList* to) {
+        to->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
+    };
 
     group(list, "ModelStatus");
     list->addField("mModelStatus", P::TYPE_U32, 0, this, &mModelStatus);
@@ -393,9 +449,10 @@ void uModel::createProperty(ZrPropertyList* list) {
         ZrPropertyList more;
         group(&more, "MotionData");
         ZrProperty resource;
-        more.addCopy(resource.initCustomAccessor(this, "mpMotionList", "resource", P::fn(&modelGetMotionList),
-                                                 P::fn(&modelSetMotionList), P::ATTR_ACCESSOR | P::ATTR_ARRAY,
-                                                 P::fn(&modelMotionListCount), nullptr));
+        more.addCopy(resource.initCustomAccessor(
+            this, "mpMotionList", "resource", P::fn(&modelGetMotionList),
+            P::fn(&modelSetMotionList), P::ATTR_ACCESSOR | P::ATTR_ARRAY,
+            P::fn(&modelMotionListCount), nullptr));
         end(&more);
         list->addListCopy(more, parts);
     }
@@ -404,7 +461,8 @@ void uModel::createProperty(ZrPropertyList* list) {
     list->addField("mMotion", P::TYPE_CLASS, P::ATTR_ARRAY, this, mMotion, MOTION_NUM);
     end(list);
     group(list, "Motion KeyFrame");
-    list->addAccessor("KeyFrameNum", P::TYPE_U32, P::ATTR_READONLY | P::ATTR_NOSTORE, this, &modelGetKeyFrameNum, nullptr);
+    list->addAccessor("KeyFrameNum", P::TYPE_U32, P::ATTR_READONLY | P::ATTR_NOSTORE, this,
+                      &modelGetKeyFrameNum, nullptr);
     end(list);
     group(list, "Motion Speed");
     list->addField("mNullTransScale", P::TYPE_VECTOR3, 0, this, &mNullTransScale);
@@ -436,8 +494,8 @@ void uModel::createProperty(ZrPropertyList* list) {
     list->addField("mShowJointNo", P::TYPE_BOOL, 0, this, &mShowJointNo);
     end(list);
     group(list, "Joint");
-    addAccessor(list, "mJoint", P::TYPE_CLASS, P::ATTR_ARRAY | P::ATTR_NOSTORE, this, P::fn(&modelGetJoint), nullptr,
-                P::fn(&modelJointCount));
+    addAccessor(list, "mJoint", P::TYPE_CLASS, P::ATTR_ARRAY | P::ATTR_NOSTORE, this,
+                P::fn(&modelGetJoint), nullptr, P::fn(&modelJointCount));
     end(list);
     list->addField("mbResolveZBufferZwrite", P::TYPE_BOOL, 0, this, &mbResolveZBufferZwrite);
 }

@@ -40,7 +40,8 @@ class uModel : public uBaseModel {
     class Joint : public ZrObject {
         ZR_DTI_DECLARE(Joint)
 
-        static constexpr uint8_t FLAG_CONSTRAINT = 0x1; ///< this joint or a descendant is constrained
+        static constexpr uint8_t FLAG_CONSTRAINT =
+            0x1; ///< this joint or a descendant is constrained
 
         Joint() = default;
 
@@ -60,21 +61,21 @@ class uModel : public uBaseModel {
 
         ZrObject* mpConstraint = nullptr; ///< the joint's constraint object, null none
         float mLength = 0.0f;
-        uint32_t mDepth = 0;              ///< number of ancestors
-        ZrMatrix44 mWmat;                 ///< world matrix (row 3 the world position)
-        ZrVector3 mOffset;                ///< rest offset from the parent
+        uint32_t mDepth = 0; ///< number of ancestors
+        ZrMatrix44 mWmat;    ///< world matrix (row 3 the world position)
+        ZrVector3 mOffset;   ///< rest offset from the parent
         ZrQuaternion mQuat;
         ZrVector3 mScale{1, 1, 1};
         ZrVector3 mTrans;
         uint8_t mAttr = 0;
-        uint8_t mParent = NO_JOINT;       ///< parent index, 0xFF root
-        uint8_t mType = 0;                ///< constraint-solver type
-        uint8_t mNo = 0;                  ///< joint number
-        uint8_t mSymmetry = 0;            ///< mirror joint index
+        uint8_t mParent = NO_JOINT; ///< parent index, 0xFF root
+        uint8_t mType = 0;          ///< constraint-solver type
+        uint8_t mNo = 0;            ///< joint number
+        uint8_t mSymmetry = 0;      ///< mirror joint index
         uint8_t mChildNum = 0;
         uint8_t mFlags = 0;
         uModel* mpOwner = nullptr;
-        uint32_t mShaderAttributes = 0;   ///< per-joint shader colour, bytes r, g, b, a
+        uint32_t mShaderAttributes = 0; ///< per-joint shader colour, bytes r, g, b, a
     };
 
     /// One motion layer. Only its type record is built here; playing motions is not.
@@ -92,7 +93,9 @@ class uModel : public uBaseModel {
     /// Holds `list` (counted) in bank slot `bank` (0-15), releasing the old one; other slots
     /// are refused.
     void setMotionList(uint32_t bank, rMotionList* list);
-    [[nodiscard]] rMotionList* getMotionList(uint32_t bank) const { return bank < MOTION_LIST_NUM ? mpMotionList[bank] : nullptr; }
+    [[nodiscard]] rMotionList* getMotionList(uint32_t bank) const {
+        return bank < MOTION_LIST_NUM ? mpMotionList[bank] : nullptr;
+    }
 
     /// The world matrix of joint `joint`, or the unit's own world matrix for a negative
     /// number or one the model lacks.
@@ -116,10 +119,14 @@ class uModel : public uBaseModel {
     void resetJointPose();
     /// The joint box, the bounds of the visible primitives' envelopes and the light sphere.
     void updateJointBounds();
-    [[nodiscard]] bool isNoBindDefault() const { return (mMotionCalcFlag & CALC_NO_BIND_DEFAULT) != 0; }
+    [[nodiscard]] bool isNoBindDefault() const {
+        return (mMotionCalcFlag & CALC_NO_BIND_DEFAULT) != 0;
+    }
 
     /// Joint by index, or null past the count.
-    [[nodiscard]] Joint* getJoint(uint32_t index) const { return index < mJointNum ? &mpJoint[index] : nullptr; }
+    [[nodiscard]] Joint* getJoint(uint32_t index) const {
+        return index < mJointNum ? &mpJoint[index] : nullptr;
+    }
     /// Joint by joint number, or null.
     [[nodiscard]] Joint* getJointByNo(uint32_t no) const;
     /// Index of joint `index` in the calculation order; 0xFF when absent.
@@ -130,10 +137,10 @@ class uModel : public uBaseModel {
     /// Asks the next joint world update to rebuild the dependency.
     void requestJointDependency() { mbDependencyRequest = true; }
 
-    Joint* mpJoint = nullptr;               ///< `mJointNum` joints (owned)
+    Joint* mpJoint = nullptr; ///< `mJointNum` joints (owned)
     uint32_t mJointNum = 0;
-    const uint8_t* mpJointNoMap;            ///< joint number -> index, 0xFF none (the model's or all 0xFF)
-    uint8_t* mpCalcOrder = nullptr;         ///< `mJointNum` joint indices (owned)
+    const uint8_t* mpJointNoMap;    ///< joint number -> index, 0xFF none (the model's or all 0xFF)
+    uint8_t* mpCalcOrder = nullptr; ///< `mJointNum` joint indices (owned)
     uint32_t mModelStatus = 0;
     uint32_t mBlendNum = 4;
     uint32_t mMotionCalcFlag = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// The image-plane filter (a picture laid over the frame). Only the class and its type record are built; its settings
-// and its drawing are not built yet.
+// The image-plane filter (a picture laid over the frame). Only the class and its type record are
+// built; its settings and its drawing are not built yet.
 
 #include "engine/render/uFilter.h"
 

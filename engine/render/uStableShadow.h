@@ -1,6 +1,6 @@
 #pragma once
-// The stable cascaded shadow of the directional light. Only the class and its type record are built; its settings
-// and its drawing are not built yet.
+// The stable cascaded shadow of the directional light. Only the class and its type record are
+// built; its settings and its drawing are not built yet.
 
 #include "engine/render/uShadow.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// The uniform shadow map of the directional light. Only the class and its type record are built; its settings
-// and its drawing are not built yet.
+// The uniform shadow map of the directional light. Only the class and its type record are built;
+// its settings and its drawing are not built yet.
 
 #include "engine/render/uShadow.h"
 

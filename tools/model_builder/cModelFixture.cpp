@@ -12,7 +12,8 @@ namespace {
 void fixturePutFloat(std::vector<uint8_t>& out, float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof(bits));
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
 }
 
 std::array<float, 16> fixtureTranslation(float x, float y, float z) {
@@ -23,8 +24,10 @@ std::array<float, 16> fixtureTranslation(float x, float y, float z) {
 
 rModel::Image makeCapsule(uint32_t jointNum, uint32_t ring, uint32_t segment, float height) {
     rModel::Image image;
-    if (ring < 3) ring = 3;
-    if (segment < 1) segment = 1;
+    if (ring < 3)
+        ring = 3;
+    if (segment < 1)
+        segment = 1;
     const float radius = height / 8.0f;
     const float step = jointNum ? height / static_cast<float>(jointNum) : 0.0f;
 
@@ -39,7 +42,8 @@ rModel::Image makeCapsule(uint32_t jointNum, uint32_t ring, uint32_t segment, fl
         j.mOffset[1] = i == 0 ? 0.0f : step;
         image.mJoint.push_back(j);
         image.mLocalMatrix.push_back(fixtureTranslation(0.0f, j.mOffset[1], 0.0f));
-        image.mInverseMatrix.push_back(fixtureTranslation(0.0f, -step * static_cast<float>(i), 0.0f));
+        image.mInverseMatrix.push_back(
+            fixtureTranslation(0.0f, -step * static_cast<float>(i), 0.0f));
         image.mJointNoMap[i] = static_cast<uint8_t>(i);
     }
 
@@ -48,7 +52,9 @@ rModel::Image makeCapsule(uint32_t jointNum, uint32_t ring, uint32_t segment, fl
         fixturePutFloat(image.mVertex, x);
         fixturePutFloat(image.mVertex, y);
         fixturePutFloat(image.mVertex, z);
-        const float at = jointNum ? std::fmin(std::fmax(y / step, 0.0f), static_cast<float>(jointNum - 1)) : 0.0f;
+        const float at =
+            jointNum ? std::fmin(std::fmax(y / step, 0.0f), static_cast<float>(jointNum - 1))
+                     : 0.0f;
         image.mVertex.push_back(static_cast<uint8_t>(at));
         image.mVertex.insert(image.mVertex.end(), 3, 0);
         ++image.mVertexNum;
@@ -58,16 +64,22 @@ rModel::Image makeCapsule(uint32_t jointNum, uint32_t ring, uint32_t segment, fl
     for (uint32_t s = 0; s <= segment; ++s)
         for (uint32_t r = 0; r < ring; ++r) {
             const float a = 2.0f * pi * static_cast<float>(r) / static_cast<float>(ring);
-            put(radius * std::cos(a), height * static_cast<float>(s) / static_cast<float>(segment), radius * std::sin(a));
+            put(radius * std::cos(a), height * static_cast<float>(s) / static_cast<float>(segment),
+                radius * std::sin(a));
         }
     put(0.0f, height + radius, 0.0f); // top pole
     const uint16_t top = static_cast<uint16_t>(image.mVertexNum - 1);
-    const auto at = [&](uint32_t s, uint32_t r) { return static_cast<uint16_t>(1 + s * ring + r % ring); };
-    for (uint32_t r = 0; r < ring; ++r) image.mIndex.insert(image.mIndex.end(), {0, at(0, r + 1), at(0, r)});
+    const auto at = [&](uint32_t s, uint32_t r) {
+        return static_cast<uint16_t>(1 + s * ring + r % ring);
+    };
+    for (uint32_t r = 0; r < ring; ++r)
+        image.mIndex.insert(image.mIndex.end(), {0, at(0, r + 1), at(0, r)});
     for (uint32_t s = 0; s < segment; ++s)
         for (uint32_t r = 0; r < ring; ++r)
-            image.mIndex.insert(image.mIndex.end(), {at(s, r), at(s, r + 1), at(s + 1, r), at(s, r + 1), at(s + 1, r + 1), at(s + 1, r)});
-    for (uint32_t r = 0; r < ring; ++r) image.mIndex.insert(image.mIndex.end(), {top, at(segment, r), at(segment, r + 1)});
+            image.mIndex.insert(image.mIndex.end(), {at(s, r), at(s, r + 1), at(s + 1, r),
+                                                     at(s, r + 1), at(s + 1, r + 1), at(s + 1, r)});
+    for (uint32_t r = 0; r < ring; ++r)
+        image.mIndex.insert(image.mIndex.end(), {top, at(segment, r), at(segment, r + 1)});
     image.mPolygonNum = static_cast<uint32_t>(image.mIndex.size() / 3);
 
     rModel::Primitive prim;
@@ -110,7 +122,8 @@ rModel::Image makeCapsule(uint32_t jointNum, uint32_t ring, uint32_t segment, fl
 
 rMotionList::Image makeMotionBank(uint32_t jointNum) {
     rMotionList::Image image;
-    if (jointNum == 0) jointNum = 1;
+    if (jointNum == 0)
+        jointNum = 1;
 
     // Motion 0: one track in each encoding, three keys of bytes from a fixed generator
     // (the key lengths they carry vary; the walk holds the last key).
@@ -148,7 +161,8 @@ rMotionList::Image makeMotionBank(uint32_t jointNum) {
         fixturePutFloat(root.mKeys, 0.0f);
         fixturePutFloat(root.mKeys, z);
         const uint32_t frames = z == 0.0f ? 30 : 0;
-        for (int i = 0; i < 4; ++i) root.mKeys.push_back(static_cast<uint8_t>(frames >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            root.mKeys.push_back(static_cast<uint8_t>(frames >> (8 * i)));
     }
     walk.mTrack.push_back(root);
     rMotionList::Image::Track bend;

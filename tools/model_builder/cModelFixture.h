@@ -18,7 +18,8 @@
 namespace cModelFixture {
 
 /// A capsule of height `height` (radius height / 8) on a chain of `jointNum` joints.
-[[nodiscard]] rModel::Image makeCapsule(uint32_t jointNum, uint32_t ring, uint32_t segment, float height);
+[[nodiscard]] rModel::Image makeCapsule(uint32_t jointNum, uint32_t ring, uint32_t segment,
+                                        float height);
 /// A bank for a chain of `jointNum` joints: motion 0 with one track per key encoding
 /// (joint numbers 0, 1, ... wrapping at `jointNum`), motion 1 a 30-frame looping walk.
 [[nodiscard]] rMotionList::Image makeMotionBank(uint32_t jointNum);

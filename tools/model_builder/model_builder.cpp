@@ -9,7 +9,8 @@ namespace {
 
 bool builderWrite(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    if (!f)
+        return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
@@ -22,8 +23,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    if (!builderWrite(folder + "/capsule.mod", rModel::write(cModelFixture::makeCapsule(4, 8, 6, 1.0f))) ||
-        !builderWrite(folder + "/capsule.lmt", rMotionList::write(cModelFixture::makeMotionBank(4)))) {
+    if (!builderWrite(folder + "/capsule.mod",
+                      rModel::write(cModelFixture::makeCapsule(4, 8, 6, 1.0f))) ||
+        !builderWrite(folder + "/capsule.lmt",
+                      rMotionList::write(cModelFixture::makeMotionBank(4)))) {
         std::fprintf(stderr, "model_builder: cannot write into %s\n", folder.c_str());
         return 1;
     }

@@ -13,7 +13,8 @@ Material* Material::getDefault() {
 
 Material* Material::clone() const {
     auto* copy = static_cast<Material*>(getDTI()->newInstance());
-    if (!copy) return nullptr;
+    if (!copy)
+        return nullptr;
     copy->mFlag = mFlag;
     copy->mId = mId;
     return copy;

@@ -38,8 +38,8 @@ class Material : public Resource {
     /// Whether the material has an animation with content; false here.
     [[nodiscard]] virtual bool isAnimated() const { return false; }
 
-    uint8_t mFlag = 0;   ///< state flags; a model clears them on a fresh clone
-    uint32_t mId = 0;    ///< bits 22-29 the material's id
+    uint8_t mFlag = 0; ///< state flags; a model clears them on a fresh clone
+    uint32_t mId = 0;  ///< bits 22-29 the material's id
 };
 
 /// The placeholder created when a material name is missing.

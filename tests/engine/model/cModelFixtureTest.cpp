@@ -12,7 +12,8 @@ TEST(cModelFixtureTest, TheMotionBankLoadsAndEveryTrackPlays) {
     std::vector<uint8_t> bytes = rMotionList::write(cModelFixture::makeMotionBank(4));
     rMotionList list;
     list.setPath("fixture\\capsule");
-    ZrMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
+    ZrMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()),
+                          ZrMemoryStream::MODE_READ);
     ASSERT_TRUE(list.load(&stream));
     ASSERT_EQ(list.getMotionNum(), 2u);
 
@@ -28,7 +29,8 @@ TEST(cModelFixtureTest, TheMotionBankLoadsAndEveryTrackPlays) {
         for (float frame : {0.0f, 7.5f, 2.0f, 29.0f, 100.0f}) {
             float v[4];
             evalMotionTrack(v, slot, frame);
-            for (float c : v) EXPECT_TRUE(std::isfinite(c));
+            for (float c : v)
+                EXPECT_TRUE(std::isfinite(c));
         }
     }
 
@@ -50,6 +52,7 @@ TEST(cModelFixtureTest, TheCapsuleIndicesStayInsideItsVertices) {
     ASSERT_EQ(image.mVertex.size(), image.mVertexNum * 16u);
     EXPECT_EQ(image.mVertexNum, 2u + 8u * 7u);
     EXPECT_EQ(image.mIndex.size() % 3, 0u);
-    for (uint16_t i : image.mIndex) EXPECT_LT(i, image.mVertexNum);
+    for (uint16_t i : image.mIndex)
+        EXPECT_LT(i, image.mVertexNum);
     EXPECT_EQ(image.mPolygonNum, 8u * 2u + 8u * 6u * 2u);
 }

@@ -17,13 +17,15 @@ namespace {
 
 bool modelLoad(rModel& model, std::vector<uint8_t> bytes) {
     model.setPath("model\\test");
-    ZrMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
+    ZrMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()),
+                          ZrMemoryStream::MODE_READ);
     return model.load(&stream);
 }
 
 bool modelLogHas(const ZrLogCapture& log, const std::string& part) {
     for (const ZrLogCapture::Line& l : log.all())
-        if (l.text.find(part) != std::string::npos) return true;
+        if (l.text.find(part) != std::string::npos)
+            return true;
     return false;
 }
 
@@ -87,8 +89,10 @@ TEST(rModelTest, AModelWithoutJointsHasUnitScaleAndAnEmptyMap) {
     ASSERT_TRUE(modelLoad(model, rModel::write(cModelFixture::makeCapsule(0, 4, 1, 1.0f))));
     EXPECT_EQ(model.mJointNum, 0u);
     EXPECT_FLOAT_EQ(model.mPosScale, 1.0f);
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(model.mPosOffset[c], 0.0f);
-    for (uint32_t n = 0; n < rModel::JOINT_NO_NUM; ++n) ASSERT_EQ(model.mJointNoMap[n], rModel::NO_JOINT);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(model.mPosOffset[c], 0.0f);
+    for (uint32_t n = 0; n < rModel::JOINT_NO_NUM; ++n)
+        ASSERT_EQ(model.mJointNoMap[n], rModel::NO_JOINT);
     EXPECT_EQ(model.mpNormalOffset, nullptr); // point count 0: no block
     EXPECT_EQ(model.mNormalPointNum, 0u);
 }
@@ -145,7 +149,8 @@ namespace {
 class rModelTestMaterials : public rMaterial {
 public:
     nDraw::Material* getMaterial(const uint8_t* record) override {
-        if (record[0] == 2) return nullptr;
+        if (record[0] == 2)
+            return nullptr;
         mMade.push_back(new nDraw::Material());
         return mMade.back();
     }
@@ -159,7 +164,8 @@ TEST(rModelTest, MaterialsBindInlineUpToFourAndAllocatedAbove) {
         SCOPED_TRACE(count);
         rModel::Image image = cModelFixture::makeCapsule(1, 4, 1, 1.0f);
         image.mMaterial.assign(count, {});
-        for (uint32_t i = 0; i < count; ++i) image.mMaterial[i][0] = static_cast<uint8_t>(i);
+        for (uint32_t i = 0; i < count; ++i)
+            image.mMaterial[i][0] = static_cast<uint8_t>(i);
         rModel model;
         ASSERT_TRUE(modelLoad(model, rModel::write(image)));
         rModelTestMaterials holder; // without a resource system the model's release leaves it alone
@@ -181,7 +187,8 @@ TEST(rModelTest, MaterialsBindInlineUpToFourAndAllocatedAbove) {
         EXPECT_EQ(nDraw::Material::getDefault()->getRefCount(), defaultRefs - 1);
         EXPECT_EQ(model.mppMaterial, nullptr);
         first->release();
-        for (nDraw::Material* m : materials->mMade) m->release();
+        for (nDraw::Material* m : materials->mMade)
+            m->release();
     }
 }
 
@@ -191,7 +198,8 @@ TEST(rModelTest, WithoutAMaterialResourceEveryRecordTakesTheDefault) {
     rModel model;
     ASSERT_TRUE(modelLoad(model, rModel::write(image)));
     ASSERT_TRUE(model.bindMaterials(nullptr));
-    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(model.getMaterial(i), nDraw::Material::getDefault());
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(model.getMaterial(i), nDraw::Material::getDefault());
 }
 
 TEST(rModelTest, FindPrimitiveByPartAnswersTheFirstMatchOrZero) {
@@ -233,29 +241,47 @@ TEST(rModelTest, TheNormalRecalculationBlockLoadsAtItsOffsetOrAfterTheIndices) {
 TEST(rModelTest, BadFilesAreRefusedWithAReason) {
     struct Case {
         const char* name;
-        std::function<void(rModel::Image&)> image;           // change before writing
-        std::function<void(std::vector<uint8_t>&)> bytes;   // change after writing
+        std::function<void(rModel::Image&)> image;        // change before writing
+        std::function<void(std::vector<uint8_t>&)> bytes; // change after writing
         const char* message;
     };
-    const auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) { ZrLittleEndian::put32(b.data() + at, v); };
+    const auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+        ZrLittleEndian::put32(b.data() + at, v);
+    };
     const Case cases[] = {
-        {"parent past the joints", [](rModel::Image& i) { i.mJoint[2].mParent = 9; }, nullptr, "parent lies past"},
+        {"parent past the joints", [](rModel::Image& i) { i.mJoint[2].mParent = 9; }, nullptr,
+         "parent lies past"},
         {"parent loop", [](rModel::Image& i) { i.mJoint[0].mParent = 3; }, nullptr, "form a loop"},
         {"self parent", [](rModel::Image& i) { i.mJoint[1].mParent = 1; }, nullptr, "form a loop"},
-        {"map past the joints", [](rModel::Image& i) { i.mJointNoMap[200] = 4; }, nullptr, "joint-number map"},
-        {"envelope joint", [](rModel::Image& i) { i.mEnvelope[1].mJoint = 4; }, nullptr, "envelope names a joint"},
-        {"material index", [](rModel::Image& i) { i.mPrimitive[0].mPartWord |= 1u << 12; }, nullptr, "names a material"},
-        {"indices past the data", [](rModel::Image& i) { i.mPrimitive[0].mIndexStart = 1; }, nullptr, "past the index data"},
-        {"envelope run too long", [](rModel::Image& i) { i.mPrimitive[0].mEnvelopeNum = 5; }, nullptr, "envelope runs"},
-        {"truncated", nullptr, [](std::vector<uint8_t>& b) { b.erase(b.end() - 100, b.end()); }, "outside the file"},
-        {"joint offset backwards", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x24, 0x40); }, "joint data"},
-        {"joint offset far", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x24, 0xFFFFFFF0u); }, "joint data"},
-        {"tables out of order", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x2C, 0x84); }, "material records"},
-        {"huge envelope count", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x80, 0x10000000u); }, "envelope count"},
-        {"huge part count", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x20, 0xFFFFFFF0u); }, "part records"},
-        {"huge index count", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x10, 0x80000000u); }, "index data"},
-        {"header only", nullptr, [](std::vector<uint8_t>& b) { b.erase(b.begin() + 0x40, b.end()); }, "header is cut short"},
-        {"normal block cut", [](rModel::Image& i) {
+        {"map past the joints", [](rModel::Image& i) { i.mJointNoMap[200] = 4; }, nullptr,
+         "joint-number map"},
+        {"envelope joint", [](rModel::Image& i) { i.mEnvelope[1].mJoint = 4; }, nullptr,
+         "envelope names a joint"},
+        {"material index", [](rModel::Image& i) { i.mPrimitive[0].mPartWord |= 1u << 12; }, nullptr,
+         "names a material"},
+        {"indices past the data", [](rModel::Image& i) { i.mPrimitive[0].mIndexStart = 1; },
+         nullptr, "past the index data"},
+        {"envelope run too long", [](rModel::Image& i) { i.mPrimitive[0].mEnvelopeNum = 5; },
+         nullptr, "envelope runs"},
+        {"truncated", nullptr, [](std::vector<uint8_t>& b) { b.erase(b.end() - 100, b.end()); },
+         "outside the file"},
+        {"joint offset backwards", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x24, 0x40); },
+         "joint data"},
+        {"joint offset far", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x24, 0xFFFFFFF0u); },
+         "joint data"},
+        {"tables out of order", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x2C, 0x84); },
+         "material records"},
+        {"huge envelope count", nullptr,
+         [&](std::vector<uint8_t>& b) { put32(b, 0x80, 0x10000000u); }, "envelope count"},
+        {"huge part count", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x20, 0xFFFFFFF0u); },
+         "part records"},
+        {"huge index count", nullptr, [&](std::vector<uint8_t>& b) { put32(b, 0x10, 0x80000000u); },
+         "index data"},
+        {"header only", nullptr,
+         [](std::vector<uint8_t>& b) { b.erase(b.begin() + 0x40, b.end()); },
+         "header is cut short"},
+        {"normal block cut",
+         [](rModel::Image& i) {
              i.mNormalPointNum = 4;
              i.mNormalInput.assign(64, 0);
          },
@@ -264,9 +290,11 @@ TEST(rModelTest, BadFilesAreRefusedWithAReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rModel::Image image = cModelFixture::makeCapsule(4, 4, 1, 1.0f);
-        if (c.image) c.image(image);
+        if (c.image)
+            c.image(image);
         std::vector<uint8_t> bytes = rModel::write(image);
-        if (c.bytes) c.bytes(bytes);
+        if (c.bytes)
+            c.bytes(bytes);
         ZrLogCapture log;
         rModel model;
         EXPECT_FALSE(modelLoad(model, bytes));

@@ -23,7 +23,8 @@ struct BaseModelLoaded {
     explicit BaseModelLoaded(const rModel::Image& image) {
         std::vector<uint8_t> bytes = rModel::write(image);
         mModel.setPath("chr\\pl\\body");
-        ZrMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
+        ZrMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()),
+                              ZrMemoryStream::MODE_READ);
         EXPECT_TRUE(mModel.load(&stream));
         EXPECT_TRUE(mModel.bindMaterials(nullptr));
     }
@@ -181,7 +182,9 @@ TEST(uBaseModelTest, WorldMatrixBitsAndBoundsFollowTheFrame) {
     // Identity: no rotation, scale or translation bits.
     unit.updateLocalMatrix();
     unit.updateWorldMatrix();
-    EXPECT_EQ(unit.mRenderAttr & (uBaseModel::RENDER_ROTATION_SCALE | uBaseModel::RENDER_TRANSLATION), 0u);
+    EXPECT_EQ(unit.mRenderAttr &
+                  (uBaseModel::RENDER_ROTATION_SCALE | uBaseModel::RENDER_TRANSLATION),
+              0u);
 
     // A translation only sets bit 8; the sphere and box follow.
     unit.mPos = ZrVector3(10, 0, 0);
@@ -204,7 +207,8 @@ TEST(uBaseModelTest, WorldMatrixBitsAndBoundsFollowTheFrame) {
     unit.mScale = ZrVector3(1, 3, 2);
     unit.updateLocalMatrix();
     unit.updateWorldMatrix();
-    EXPECT_EQ(unit.mRenderAttr & uBaseModel::RENDER_ROTATION_SCALE, uBaseModel::RENDER_ROTATION_SCALE);
+    EXPECT_EQ(unit.mRenderAttr & uBaseModel::RENDER_ROTATION_SCALE,
+              uBaseModel::RENDER_ROTATION_SCALE);
     ASSERT_TRUE(unit.getBoundingSphere(&sphere));
     EXPECT_FLOAT_EQ(sphere.w, loaded.mModel.mSphere[3] * 3.0f);
 }
@@ -275,7 +279,9 @@ namespace {
 class uBaseModelTestShaderMaterial : public nDraw::Material {
 public:
     explicit uBaseModelTestShaderMaterial(uint32_t shader) : mShader(shader) {}
-    uint32_t getShaderId(uint32_t entryId) const override { return entryId == uBaseModel::SHADER_ENTRY_ID ? mShader : 0; }
+    uint32_t getShaderId(uint32_t entryId) const override {
+        return entryId == uBaseModel::SHADER_ENTRY_ID ? mShader : 0;
+    }
     Material* clone() const override { return new uBaseModelTestShaderMaterial(mShader); }
     uint32_t mShader;
 };
@@ -283,8 +289,10 @@ public:
 class uBaseModelTestShaderData : public rMaterial {
 public:
     nDraw::Material* findMaterial(const char* name) override {
-        if (std::string(name) == "noise") return &mNoise;
-        if (std::string(name) == "object") return &mObject;
+        if (std::string(name) == "noise")
+            return &mNoise;
+        if (std::string(name) == "object")
+            return &mObject;
         return nullptr;
     }
     uBaseModelTestShaderMaterial mNoise{uBaseModel::SHADER_NOISE_B};
@@ -308,7 +316,9 @@ TEST(uBaseModelTest, MaterialShadersMarkNoiseAndObjectSpaceBits) {
         unit.setModel(&loaded.mModel);
         uBaseModelTestShaderData data;
         unit.setMaterialData(&data);
-        EXPECT_EQ(unit.mLightAttrWord & (uBaseModel::LIGHT_NOISE_SHADER | uBaseModel::LIGHT_OBJECT_SPACE_SHADER), c.bits);
+        EXPECT_EQ(unit.mLightAttrWord &
+                      (uBaseModel::LIGHT_NOISE_SHADER | uBaseModel::LIGHT_OBJECT_SPACE_SHADER),
+                  c.bits);
         unit.setModel(nullptr);
         unit.mpMaterialData = nullptr;
     }

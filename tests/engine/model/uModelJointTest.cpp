@@ -16,7 +16,8 @@ struct JointModelLoaded {
     explicit JointModelLoaded(const rModel::Image& image) {
         std::vector<uint8_t> bytes = rModel::write(image);
         mModel.setPath("chr\\chain");
-        ZrMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
+        ZrMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()),
+                              ZrMemoryStream::MODE_READ);
         EXPECT_TRUE(mModel.load(&stream));
         EXPECT_TRUE(mModel.bindMaterials(nullptr));
     }
@@ -52,7 +53,9 @@ TEST(uModelJointTest, QuaternionOfALocalMatrixByTraceAndByLargestDiagonal) {
     const float h = 0.70710678f;
     const Case cases[] = {
         {"identity", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 0, 1}},
-        {"180 about y (trace -1)", {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}, {0, 1, 0, 0}},
+        {"180 about y (trace -1)",
+         {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1},
+         {0, 1, 0, 0}},
         {"180 about x", {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}, {1, 0, 0, 0}},
         {"180 about z", {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 1, 0}},
         // 90 degrees about z, row vectors: x maps onto y.
@@ -68,7 +71,8 @@ TEST(uModelJointTest, QuaternionOfALocalMatrixByTraceAndByLargestDiagonal) {
         // The quaternion rebuilds the matrix it came from.
         const ZrMatrix44 back = uCoord::rotationOf(q);
         for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(back.m[r][k], c.m[4 * r + k], 1e-5f);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(back.m[r][k], c.m[4 * r + k], 1e-5f);
     }
 }
 
@@ -164,7 +168,8 @@ TEST(uModelJointTest, AddPosMovesEveryJointWithoutTouchingThePose) {
     const ZrQuaternion quat = unit.mpJoint[2].mQuat;
     const ZrVector3 trans = unit.mpJoint[2].mTrans;
     unit.addPos(ZrVector3(1, 2, 3), 0);
-    for (uint32_t i = 0; i < 3; ++i) expectNear(unit.mpJoint[i].mWmat.row(3), 1, 2.0f + static_cast<float>(i), 3);
+    for (uint32_t i = 0; i < 3; ++i)
+        expectNear(unit.mpJoint[i].mWmat.row(3), 1, 2.0f + static_cast<float>(i), 3);
     EXPECT_EQ(unit.mpJoint[2].mQuat, quat);
     EXPECT_EQ(unit.mpJoint[2].mTrans, trans);
     EXPECT_EQ(unit.mPos, ZrVector3(1, 2, 3));
@@ -208,8 +213,10 @@ TEST(uModelJointTest, ConstraintsFlagTheJointAndItsAncestors) {
     unit.requestJointDependency();
     unit.updateWorldMatrix();
     EXPECT_FALSE(unit.mbDependencyRequest);
-    for (uint32_t i : {0u, 3u, 4u}) EXPECT_EQ(unit.mpJoint[i].mFlags & uModel::Joint::FLAG_CONSTRAINT, 1u) << i;
-    for (uint32_t i : {1u, 2u}) EXPECT_EQ(unit.mpJoint[i].mFlags & uModel::Joint::FLAG_CONSTRAINT, 0u) << i;
+    for (uint32_t i : {0u, 3u, 4u})
+        EXPECT_EQ(unit.mpJoint[i].mFlags & uModel::Joint::FLAG_CONSTRAINT, 1u) << i;
+    for (uint32_t i : {1u, 2u})
+        EXPECT_EQ(unit.mpJoint[i].mFlags & uModel::Joint::FLAG_CONSTRAINT, 0u) << i;
     unit.setModel(nullptr);
 }
 

@@ -9,22 +9,62 @@
 
 namespace {
 
-const char* const kModelRegistrations[] = {
-    "Viewport", "sCamera", "uCamera", "uModel", "uBaseModel", "uShadow", "uLightSpaceShadow", "uStableShadow",
-    "uUniformShadow", "uSpotShadow", "uPointShadow", "uFilter", "uDOFFilter", "uTVNoiseFilter", "uImagePlaneFilter",
-    "uCrossFadeFilter", "uVolumeNoiseFilter", "uNoiseFogFilter", "uRadialBlurFilter", "uMotionBlurFilter",
-    "uHazeFilter", "uFishEyeFilter", "uColorFogFilter", "uBlurFilter", "Corrector", "uColorCorrectFilter",
-    "uLightScatteringFilter", "uBloomFilter", "uToneMapControl", "uAmbientOcclusionFilter", "Detector",
-    "uOutlineFilter", "uBokehFilter", "uEdgeAntiAliasingFilter", "uGodRaysFilter", "uChromaticAberrationFilter",
-    "uTangentBlurFilter", "uToneMapFilter", "uLevelCorrectFilter", "uHSVFilter", "Motion", "uFog", "uColorFog",
-    "uLightScatteringFog", "cGUIVariable"};
+const char* const kModelRegistrations[] = {"Viewport",
+                                           "sCamera",
+                                           "uCamera",
+                                           "uModel",
+                                           "uBaseModel",
+                                           "uShadow",
+                                           "uLightSpaceShadow",
+                                           "uStableShadow",
+                                           "uUniformShadow",
+                                           "uSpotShadow",
+                                           "uPointShadow",
+                                           "uFilter",
+                                           "uDOFFilter",
+                                           "uTVNoiseFilter",
+                                           "uImagePlaneFilter",
+                                           "uCrossFadeFilter",
+                                           "uVolumeNoiseFilter",
+                                           "uNoiseFogFilter",
+                                           "uRadialBlurFilter",
+                                           "uMotionBlurFilter",
+                                           "uHazeFilter",
+                                           "uFishEyeFilter",
+                                           "uColorFogFilter",
+                                           "uBlurFilter",
+                                           "Corrector",
+                                           "uColorCorrectFilter",
+                                           "uLightScatteringFilter",
+                                           "uBloomFilter",
+                                           "uToneMapControl",
+                                           "uAmbientOcclusionFilter",
+                                           "Detector",
+                                           "uOutlineFilter",
+                                           "uBokehFilter",
+                                           "uEdgeAntiAliasingFilter",
+                                           "uGodRaysFilter",
+                                           "uChromaticAberrationFilter",
+                                           "uTangentBlurFilter",
+                                           "uToneMapFilter",
+                                           "uLevelCorrectFilter",
+                                           "uHSVFilter",
+                                           "Motion",
+                                           "uFog",
+                                           "uColorFog",
+                                           "uLightScatteringFog",
+                                           "cGUIVariable"};
 
 // The record of a class by its name as registered (nested classes under their outer class).
 const ZrDTI* registrationFind(const std::string& name) {
-    if (name == "Viewport") return ZrDTI::findByName("sCamera::Viewport");
-    if (name == "Corrector") return ZrDTI::findByName("uColorCorrectFilter::Corrector");
-    if (name == "Detector") return ZrDTI::findByName("uOutlineFilter::Detector");
-    if (name == "Motion") return ZrDTI::findByName("uModel::Motion");
+    if (name == "Viewport")
+        return ZrDTI::findByName("sCamera::Viewport");
+    if (name == "Corrector")
+        return ZrDTI::findByName("uColorCorrectFilter::Corrector");
+    if (name == "Detector")
+        return ZrDTI::findByName("uOutlineFilter::Detector");
+    if (name == "Motion")
+        return ZrDTI::findByName("uModel::Motion");
     return ZrDTI::findByName(name.c_str());
 }
 
