@@ -1,6 +1,7 @@
 #include "engine/core/ZrPropertyList.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/model/rModel.h"
+#include "engine/model/rMotionList.h"
 #include "engine/model/uModel.h"
 #include "tools/model_builder/cModelFixture.h"
 
@@ -247,4 +248,16 @@ TEST(uModelJointTest, PropertiesReachJointsMotionBanksAndTheDependencyEvent) {
     EXPECT_EQ(jointList.find("mDepth")->getU32(), 2u);
     jointList.clear();
     unit.setModel(nullptr);
+}
+
+TEST(uModelJointTest, MotionBankSlotsPastFifteenAreRefused) {
+    uModel unit;
+    rMotionList bank; // without a resource system the unit's references leave it alone
+    unit.setMotionList(15, &bank);
+    EXPECT_EQ(unit.getMotionList(15), &bank);
+    unit.setMotionList(16, &bank);
+    EXPECT_EQ(unit.getMotionList(16), nullptr);
+    for (uint32_t i = 0; i < 15; ++i) EXPECT_EQ(unit.getMotionList(i), nullptr);
+    unit.setMotionList(15, nullptr);
+    EXPECT_EQ(unit.getMotionList(15), nullptr);
 }
