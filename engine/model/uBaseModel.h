@@ -1,28 +1,105 @@
 #pragma once
-// The drawable model unit: the base of every unit that draws a model. Its
-// units are members of the unit system's "SystemBaseModel" group (kind bit
-// 0x20), where the unit system finds them to keep their draw-command caches.
+// The drawable model unit: shows one model resource (`rModel`) at the unit's
+// frame. It binds the model and owns private clones of its materials, keeps
+// the display bit of each part number 0..511, the lighting, level-of-detail,
+// culling and sorting settings the draw path reads, and a world bounding
+// sphere and oriented box that follow the world matrix. Its units are members
+// of the unit system's "SystemBaseModel" group (kind bit 0x20).
+//
+// Per frame: `move` (view mask, local and world matrix, world bounds), then
+// `moveFinal` (material updates), then the draws of each view.
 //
 // Draw-command cache. A model keeps up to 16 cached draw commands and the
 // draw state they were recorded with; once a frame the unit system lets each
 // model compare its current draw state with that reference and drop the cache
-// when it changed, so that the model records its commands anew. The unit
-// system reaches these two operations before this module in the order of
-// building: they are inline, and it finds the class by its record's name.
+// when it changed. The unit system reaches these two operations before this
+// module in the order of building: they are inline, and it finds the class by
+// its record's name.
+//
+// Threads: settings are written on the game thread; nothing here is shared
+// with the draw threads yet.
 
 #include "engine/app/uCoord.h"
 
 #include <cstdint>
+#include <memory>
+
+class rModel;
+class rMaterial;
+
+namespace nDraw {
+class Material;
+}
 
 class uBaseModel : public uCoord {
     ZR_DTI_DECLARE(uBaseModel)
 
     static constexpr uint32_t COMMAND_CACHE_NUM = 16;
     static constexpr uint32_t KIND_MODEL = 0x20;
+    static constexpr uint32_t PARTS_NUM = 512;
+    static constexpr uint32_t PARTS_WORD_NUM = PARTS_NUM / 32;
+    static constexpr uint32_t MATERIAL_INLINE_NUM = 4;
+    static constexpr int32_t PRIORITY_BIAS_MAX = 0x7fff0000;
+
+    /// Render attribute word bits kept by `updateWorldMatrix`.
+    static constexpr uint32_t RENDER_ROTATION_SCALE = 0x3u
+                                                      << 6; ///< the world matrix rotates or scales
+    static constexpr uint32_t RENDER_TRANSLATION = 0x1u << 8; ///< the world matrix translates
+    /// Model state bits.
+    static constexpr uint32_t MODEL_STATE_VIEW_DRAWN = 0x1;
+    static constexpr uint32_t MODEL_STATE_KEEP_JOINT_BLOCK = 0x2;
+    /// Light attribute word bits set by `resetAllMaterial`.
+    static constexpr uint32_t LIGHT_NOISE_SHADER = 0x1u << 9;
+    static constexpr uint32_t LIGHT_OBJECT_SPACE_SHADER = 0x1u << 10;
+    /// The material entry whose shader `resetAllMaterial` looks at, and the shaders it marks.
+    static constexpr uint32_t SHADER_ENTRY_ID = 0x5e6c5642;
+    static constexpr uint32_t SHADER_NOISE_A = 0x3f76564c;
+    static constexpr uint32_t SHADER_NOISE_B = 0xe1ee164d;
+    static constexpr uint32_t SHADER_OBJECT_SPACE = 0xb872264f;
 
     uBaseModel();
+    // Every virtual operation is defined here, so that the class has no key function: code
+    // before this module (the unit system) that only casts to the class then finds its type
+    // information without linking the module.
+    ~uBaseModel() override { destroyModel(); }
 
     uint64_t getUnitKind() override { return KIND_MODEL; }
+    /// uCoord's properties, then the groups "ModelData", "Parts", "Lighting", "Shadow",
+    /// "AmbientMask", "Render", "Debug" and "Material" and the loose settings.
+    void createProperty(ZrPropertyList* list) override { createModelProperty(list); }
+    /// View mask, local matrix, world matrix (and with it the world bounds).
+    void move() override { moveModel(); }
+    /// The materials' per-frame update.
+    void moveFinal() override { updateMaterials(); }
+    /// False without a model; else the world bounding sphere (centre, radius) and true.
+    bool getBoundingSphere(ZrVector4* sphere) override { return getModelSphere(sphere); }
+    /// The model's file name (the path behind its last backslash), or the class name.
+    const char* getTypeName() override { return getModelTypeName(); }
+    /// uCoord's world matrix, then the rotation/scale and translation bits and the bounds.
+    void updateWorldMatrix() override { updateModelWorldMatrix(); }
+
+    /// Binds `model` (null: none): a counted reference, one material clone per material,
+    /// the parts byte count, the level-of-detail distances and the light group.
+    virtual void setModel(rModel* model) { bindModel(model); }
+    [[nodiscard]] rModel* getModel() const { return mpModel; }
+    /// Material data whose materials replace the model's own by name (counted; null none).
+    void setMaterialData(rMaterial* data);
+    /// Rebuilds every material slot: clones from the material data by record name, or of
+    /// the model's own materials.
+    void resetAllMaterial();
+    /// Material `index`, or null past the count.
+    [[nodiscard]] nDraw::Material* getMaterial(uint32_t index) const;
+    /// Stores `material` (a reference is taken) in slot `index`, releasing the old one.
+    void setMaterial(nDraw::Material* material, uint32_t index);
+    [[nodiscard]] uint32_t getMaterialNum() const { return mMaterialNum; }
+    /// Releases every material and the array; count 0.
+    void releaseMaterials();
+    /// The world sphere and oriented box from the model's bounds and the world matrix.
+    void updateWorldBounds();
+    /// Keeps `mViewDraw` to the views drawn last frame that are still enabled and in use.
+    void updateViewMask();
+    /// Each material's per-frame update; any animated one sets `mbMaterialAnimated`.
+    void updateMaterials();
 
     /// The class's record found by name, for code that comes before this module in the order
     /// of building; null when the program has no model module.
@@ -33,24 +110,154 @@ class uBaseModel : public uCoord {
 
     /// Releases the cached command entries and marks them all empty.
     void flushCommandCache() {
-        for (uint32_t& entry : mCommandCache) entry = 0;
+        for (uint32_t& entry : mCommandCache)
+            entry = 0;
     }
+    void clearCache() { flushCommandCache(); }
     /// With a cache: when the draw state differs from the reference, the current state
     /// becomes the reference and the cache is flushed. Run as a job, one per model.
     void updateCommandCache() {
-        if (!mbCommandCache || mDrawState == mCacheDrawState) return;
+        if (!mbCommandCache || mDrawState == mCacheDrawState)
+            return;
         mCacheDrawState = mDrawState;
         flushCommandCache();
     }
+    /// 0 disables the command cache; a different value empties it.
+    void setCacheMode(uint32_t mode) {
+        if (mode != mCacheMode)
+            clearCache();
+        mCacheMode = mode;
+    }
 
-    /// The most lights that light the model (0 to 15; bits 25-28 of the settings word).
-    uint32_t getMaxLightNum() const { return (mLightWord >> 25) & 0xF; }
-    void setMaxLightNum(uint32_t n) { mLightWord = (mLightWord & ~(0xFu << 25)) | ((n & 0xF) << 25); }
+    /// Display bit of part `part` (numbers past 511 read as off and are not stored).
+    [[nodiscard]] bool getPartsDisp(uint32_t part) const {
+        return part < PARTS_NUM && (mPartsDisp[part >> 5] >> (part & 31)) & 1u;
+    }
+    void setPartsDisp(uint32_t part, bool on) {
+        if (part >= PARTS_NUM)
+            return;
+        if (on)
+            mPartsDisp[part >> 5] |= 1u << (part & 31);
+        else
+            mPartsDisp[part >> 5] &= ~(1u << (part & 31));
+    }
+    void setPartsDispAll(bool on) {
+        for (uint32_t& w : mPartsDisp)
+            w = on ? 0xFFFFFFFFu : 0u;
+    }
+    [[nodiscard]] uint32_t getPartsByteNum() const { return mPartsByteNum; }
 
-    uint32_t mLightWord = 0;           ///< holds `mMaxLightNum` in bits 25-28
+    [[nodiscard]] int32_t getPriorityBias() const { return mPriorityBias; }
+    /// Clamped to at most 0x7fff0000.
+    void setPriorityBias(int32_t bias) {
+        mPriorityBias = bias > PRIORITY_BIAS_MAX ? PRIORITY_BIAS_MAX : bias;
+    }
+
+    // Light attribute word.
+    [[nodiscard]] uint32_t getLightAttr() const { return mLightAttrWord & 0xF; }
+    void setLightAttr(uint32_t v) { mLightAttrWord = (mLightAttrWord & ~0xFu) | (v & 0xF); }
+    [[nodiscard]] uint32_t getMaxNumGroup0MultiShadowReceive() const {
+        return (mLightAttrWord >> 5) & 3;
+    }
+    void setMaxNumGroup0MultiShadowReceive(uint32_t v) {
+        mLightAttrWord = (mLightAttrWord & ~(3u << 5)) | ((v & 3) << 5);
+    }
+    [[nodiscard]] uint32_t getMaxNumGroup1MultiShadowReceive() const {
+        return (mLightAttrWord >> 7) & 3;
+    }
+    void setMaxNumGroup1MultiShadowReceive(uint32_t v) {
+        mLightAttrWord = (mLightAttrWord & ~(3u << 7)) | ((v & 3) << 7);
+    }
+    /// Bit 4 as stored (the renderer's multi-shadow switches that also gate it are not built).
+    [[nodiscard]] bool getMultiShadowReceive() const { return (mLightAttrWord & 0x10u) != 0; }
+    void setMultiShadowReceive(bool on) {
+        mLightAttrWord = (mLightAttrWord & ~0x10u) | (on ? 0x10u : 0u);
+    }
+    [[nodiscard]] bool getFlatTransparency() const { return (mLightAttrWord >> 31) != 0; }
+    void setFlatTransparency(bool on) {
+        mLightAttrWord = (mLightAttrWord & 0x7FFFFFFFu) | (on ? 0x80000000u : 0u);
+    }
+
+    // Render attribute word: signed fields read back sign-extended.
+    [[nodiscard]] int32_t getVFCullLevel() const { return signedField(0, 6); }
+    void setVFCullLevel(int32_t v) { setField(0, 6, static_cast<uint32_t>(v)); }
+    [[nodiscard]] int32_t getLODType() const { return signedField(9, 4); }
+    void setLODType(int32_t v) { setField(9, 4, static_cast<uint32_t>(v)); }
+    [[nodiscard]] int32_t getDebugFlags() const { return signedField(13, 8); }
+    void setDebugFlags(int32_t v) { setField(13, 8, static_cast<uint32_t>(v)); }
+    [[nodiscard]] int32_t getShaderQuality() const { return signedField(21, 4); }
+    void setShaderQuality(int32_t v) { setField(21, 4, static_cast<uint32_t>(v)); }
+    /// The most lights that light the model (0 to 15; bits 25-28 of the render attribute word).
+    [[nodiscard]] uint32_t getMaxLightNum() const { return (mRenderAttr >> 25) & 0xF; }
+    void setMaxLightNum(uint32_t n) { setField(25, 4, n); }
+    [[nodiscard]] bool getShaderAttributes() const { return (mRenderAttr >> 29) & 1u; }
+    void setShaderAttributes(bool on) { setField(29, 1, on); }
+    [[nodiscard]] bool getDissolveEnable() const { return (mRenderAttr >> 30) & 1u; }
+    void setDissolveEnable(bool on) { setField(30, 1, on); }
+    [[nodiscard]] bool getFixPosition() const { return (mRenderAttr >> 31) & 1u; }
+    void setFixPosition(bool on) { setField(31, 1, on); }
+
+    bool mbLegacySortPriority = false;
+    int32_t mUseLegacyColorLimit = -1;
+    uint32_t mZbufferResolveMaterialBit = 0;
+    bool mZbufferResolvePrioritySet = false;
+    int32_t FrzDistortion = 0;
+    uint32_t mIgnoreShadowBit = 0;
     bool mIgnoreMotionBlur = false;
-    bool mbCommandCache = false;       ///< the model keeps a draw-command cache
-    uint32_t mDrawState = 0;           ///< the model's current draw state
-    uint32_t mCacheDrawState = 0;      ///< the draw state the cached commands were built from
+    rModel* mpModel = nullptr;               ///< counted reference
+    rMaterial* mpMaterialData = nullptr;     ///< counted reference
+    nDraw::Material** mpMaterials = nullptr; ///< `mMaterialInline` or an owned array
+    uint32_t mMaterialNum = 0;
+    uint32_t mLightGroup = 1;
+    uint32_t mLightAttrWord = (1u << 5) | (1u << 7);
+    uint32_t mRenderAttr = 3u | (0xFu << 9) | (0xFu << 21) | (8u << 25);
+    uint32_t mDrawPriority = 3;
+    uint32_t mPartsDisp[PARTS_WORD_NUM];
+    int32_t mZPrepassDist = 2000;
+    int32_t mPriorityBias = 0;
+    float mTransparency = 1.0f;
+    float mLODLowDist = 1000.0f;
+    float mLODMidDist = 3000.0f;
+    uint32_t mFrameStamp = 0;
+    uint16_t mViewDraw = 0;
+    uint16_t mViewDrawnMask = 0;
+    uint32_t mModelState = 0;
+    nDraw::Material* mMaterialInline[MATERIAL_INLINE_NUM] = {};
+    ZrVector4 mWorldSphere{0, 0, 0, 100.0f}; ///< centre and radius
+    ZrMatrix44 mWorldOBB;                    ///< rows 0-2 the axes, row 3 the centre
+    ZrVector3 mWorldOBBExtent;               ///< half extents of the model box
+    ZrVector3 mWorldMin;
+    ZrVector3 mWorldMax;
+    ZrVector4 mLightReceiveSphere{0, 0, 0, 100.0f}; ///< radius: `LightReciver`
+    ZrVector4 mAmbientMask{1, 0, 0, 0};
+    uint32_t mCacheMode = 1;
+    uint8_t mPartsSnapshot[64] = {};
+    uint32_t mPartsByteNum = 0;
+    int32_t mCacheFreeCount = 0;
+    bool mbMaterialAnimated = false;
+
+    bool mbCommandCache = false;  ///< the model keeps a draw-command cache
+    uint32_t mDrawState = 0;      ///< the model's current draw state
+    uint32_t mCacheDrawState = 0; ///< the draw state the cached commands were built from
     uint32_t mCommandCache[COMMAND_CACHE_NUM] = {}; ///< cached command handles; 0 is empty
+
+protected:
+    void createModelProperty(ZrPropertyList* list);
+    void destroyModel();
+    void moveModel();
+    bool getModelSphere(ZrVector4* sphere);
+    const char* getModelTypeName();
+    void updateModelWorldMatrix();
+    void bindModel(rModel* model);
+
+private:
+    int32_t signedField(int shift, int bits) const {
+        return static_cast<int32_t>(mRenderAttr << (32 - shift - bits)) >> (32 - bits);
+    }
+    void setField(int shift, int bits, uint32_t v) {
+        const uint32_t mask = (bits == 32 ? 0xFFFFFFFFu : ((1u << bits) - 1)) << shift;
+        mRenderAttr = (mRenderAttr & ~mask) | ((v << shift) & mask);
+    }
+
+    std::unique_ptr<nDraw::Material*[]> mMaterialArray;
 };

@@ -1,29 +1,185 @@
 #pragma once
-// The model unit with joints: each joint has a world matrix, found by joint
-// number through a byte index table (255: the model has no such joint).
+// The animated model unit: a drawable model with a joint hierarchy built from
+// its model resource. Each joint holds its local pose (rotation, translation,
+// scale), its rest offset and its world matrix; motions and attachments name
+// joints by joint number through the model's 256-entry joint-number map
+// (0xFF: no such joint).
+//
+// Setting a model with byte-identical joint records keeps the joints and their
+// pose; any other skeleton rebuilds them at the rest pose. Each frame `move`
+// runs the view mask, the local matrix and the world matrices: the unit's, then
+// every joint's in calculation order (parents before children), then the
+// bounds from the joints.
+//
+//   uModel* m = ...; m->setModel(model);
+//   m->getJoint(3)->setQuat(&q);  // pose a joint, then
+//   m->move();                     // world matrices follow
+//   const ZrMatrix44* hand = m->getJointMatrix(12);
+//
+// Threads: everything here runs on the thread that moves the unit.
 
 #include "engine/model/uBaseModel.h"
 
 #include <cstdint>
+#include <memory>
+
+class rMotionList;
 
 class uModel : public uBaseModel {
     ZR_DTI_DECLARE(uModel)
 
     static constexpr uint8_t NO_JOINT = 255;
     static constexpr uint32_t JOINT_NO_NUM = 256;
+    static constexpr uint32_t JOINT_MAX = 255;
+    static constexpr uint32_t MOTION_NUM = 8;
+    static constexpr uint32_t MOTION_LIST_NUM = 16;
+    /// `mMotionCalcFlag` bit: joints rest at zero translation and identity rotation.
+    static constexpr uint32_t CALC_NO_BIND_DEFAULT = 0x10000000u;
 
     /// One joint of the model.
-    struct Joint {
-        ZrMatrix44 mWorldMatrix;
+    class Joint : public ZrObject {
+        ZR_DTI_DECLARE(Joint)
+
+        static constexpr uint8_t FLAG_CONSTRAINT =
+            0x1; ///< this joint or a descendant is constrained
+
+        Joint() = default;
+
+        /// "mAttr", "mParent", "mSymmetry", "mType", "mNo", "mCalcNo" (getter only),
+        /// "mChildNum", "mLength", "mOffset", "mShaderAttributes", "mpConstraint", "mQuat",
+        /// "mScale", "mTrans", "mDepth".
+        void createProperty(ZrPropertyList* list) override;
+
+        void setQuat(const ZrQuaternion* q) { mQuat = *q; }
+        void setScale(const ZrVector3* s) { mScale = ZrVector3(s->x, s->y, s->z); }
+        void setTrans(const ZrVector3* t) { mTrans = ZrVector3(t->x, t->y, t->z); }
+        /// Row 3 of the world matrix, w 1.
+        void setWorldPos(const ZrVector3* p) { mWmat.setRow(3, ZrVector4(p->x, p->y, p->z, 1.0f)); }
+        /// Sets the constraint; on an owner that is alive, marks the constraint pass and flags
+        /// the joint and its ancestors.
+        void setConstraint(ZrObject* constraint);
+
+        ZrObject* mpConstraint = nullptr; ///< the joint's constraint object, null none
+        float mLength = 0.0f;
+        uint32_t mDepth = 0; ///< number of ancestors
+        ZrMatrix44 mWmat;    ///< world matrix (row 3 the world position)
+        ZrVector3 mOffset;   ///< rest offset from the parent
+        ZrQuaternion mQuat;
+        ZrVector3 mScale{1, 1, 1};
+        ZrVector3 mTrans;
+        uint8_t mAttr = 0;
+        uint8_t mParent = NO_JOINT; ///< parent index, 0xFF root
+        uint8_t mType = 0;          ///< constraint-solver type
+        uint8_t mNo = 0;            ///< joint number
+        uint8_t mSymmetry = 0;      ///< mirror joint index
+        uint8_t mChildNum = 0;
+        uint8_t mFlags = 0;
+        uModel* mpOwner = nullptr;
+        uint32_t mShaderAttributes = 0; ///< per-joint shader colour, bytes r, g, b, a
+    };
+
+    /// One motion layer. Only its type record is built here; playing motions is not.
+    class Motion : public ZrObject {
+        ZR_DTI_DECLARE(Motion)
+
+        Motion() = default;
     };
 
     uModel();
+    ~uModel() override;
 
-    /// The world matrix of joint `joint`, or the unit's own world matrix when the model
-    /// has no such joint.
+    /// uBaseModel's list with the motion, joint and adjustment settings added.
+    void createProperty(ZrPropertyList* list) override;
+    /// Holds `list` (counted) in bank slot `bank` (0-15), releasing the old one; other slots
+    /// are refused.
+    void setMotionList(uint32_t bank, rMotionList* list);
+    [[nodiscard]] rMotionList* getMotionList(uint32_t bank) const {
+        return bank < MOTION_LIST_NUM ? mpMotionList[bank] : nullptr;
+    }
+
+    /// The world matrix of joint `joint`, or the unit's own world matrix for a negative
+    /// number or one the model lacks.
     const ZrMatrix44* getJointMatrix(int32_t joint) override;
+    /// Moves the unit and every joint's world position by `offset` (poses untouched).
+    void addPos(const ZrVector3& offset, uint32_t argument) override;
+    /// Binds `model`: same skeleton keeps the joints; any other rebuilds them at rest.
+    void setModel(rModel* model) override;
+    /// The unit's world matrix, then every joint's, then the bounds from the joints.
+    void updateWorldMatrix() override;
 
-    Joint* mpJoint = nullptr;  ///< the joint array (not owned), `mJointNum` records
+    /// The joint world update: the dependency when requested, the hierarchy, the bounds.
+    /// `flags` 1 skips the bounds.
+    void updateJointWorld(uint32_t flags);
+    /// Every joint's world matrix from its local pose and its parent's (or the unit's)
+    /// world matrix, in calculation order.
+    void updateAllJoints();
+    /// Depths, constraint flags and the calculation order (parents before children).
+    void updateJointDependency();
+    /// Every joint back to the rest pose.
+    void resetJointPose();
+    /// The joint box, the bounds of the visible primitives' envelopes and the light sphere.
+    void updateJointBounds();
+    [[nodiscard]] bool isNoBindDefault() const {
+        return (mMotionCalcFlag & CALC_NO_BIND_DEFAULT) != 0;
+    }
+
+    /// Joint by index, or null past the count.
+    [[nodiscard]] Joint* getJoint(uint32_t index) const {
+        return index < mJointNum ? &mpJoint[index] : nullptr;
+    }
+    /// Joint by joint number, or null.
+    [[nodiscard]] Joint* getJointByNo(uint32_t no) const;
+    /// Index of joint `index` in the calculation order; 0xFF when absent.
+    [[nodiscard]] uint8_t getCalcNo(uint32_t index) const;
+    /// The rotation of a row-vector matrix (trace method; the largest diagonal element when
+    /// the trace is not positive).
+    [[nodiscard]] static ZrQuaternion quaternionOf(const float m[16]);
+    /// Asks the next joint world update to rebuild the dependency.
+    void requestJointDependency() { mbDependencyRequest = true; }
+
+    Joint* mpJoint = nullptr; ///< `mJointNum` joints (owned)
     uint32_t mJointNum = 0;
-    uint8_t mJointIndex[JOINT_NO_NUM]; ///< joint number -> index in the array; 255 none
+    const uint8_t* mpJointNoMap;    ///< joint number -> index, 0xFF none (the model's or all 0xFF)
+    uint8_t* mpCalcOrder = nullptr; ///< `mJointNum` joint indices (owned)
+    uint32_t mModelStatus = 0;
+    uint32_t mBlendNum = 4;
+    uint32_t mMotionCalcFlag = 0;
+    uint32_t mInterAttr = 0;
+    Motion mMotion[MOTION_NUM];
+    float mMotionBlurDist = 2000.0f;
+    float mMotionBlurLimite = 100.0f;
+    int32_t mJointBlock = -1;
+    uModel* mpSelf;
+    ZrVector3 mNullTransScale{1, 1, 1};
+    ZrVector3 mDeltaPos;
+    ZrQuaternion mDeltaQuat;
+    rMotionList* mpMotionList[MOTION_LIST_NUM] = {}; ///< counted references
+    uint32_t KeyFrameNum = 4;
+    bool mShowJointNo = true;
+    bool mbDependencyRequest = false;
+    bool mUpdateNormal = false;
+    float mMorphWeight[4] = {};
+    ZrVector4 mBasePlane{0, 1, 0, 0};
+    float mWaistOffset = 0.0f;
+    float mWaistAdjustFactor = 0.0f;
+    float mWaistAdjust = 0.0f;
+    float mWaistAdjustCurve[2] = {0.33333f, 0.66666f};
+    float mWaistAdjustSpeed = 2.0f;
+    float mHeelHeight = 0.0f;
+    float mRotInverseWeight = 1.0f;
+    uint32_t mFootAdjustType = 0xFFFFFFFFu;
+    uint32_t mFootAdjustFilter = 0x3FFFFFFFu;
+    uint32_t mFootAdjustGroupBit = 1;
+    bool mAnkleAdjust = true;
+    bool mFootAdjust = true;
+    uint8_t mJointTypePass = 0;
+    bool mbResolveZBufferZwrite = false;
+    bool mIsRCNEnable = false;
+    bool mIsFromTextureCalcTangent = false;
+
+private:
+    void freeJoints();
+
+    std::unique_ptr<Joint[]> mJointArray;
+    std::unique_ptr<uint8_t[]> mCalcOrder;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -14,17 +15,21 @@ TEST(uModelTest, JointMatricesByNumber) {
     uModel model;
     model.mWorldMatrix.m[3][0] = 9;
     uModel::Joint joints[2];
-    joints[0].mWorldMatrix.m[3][1] = 1;
-    joints[1].mWorldMatrix.m[3][1] = 2;
+    joints[0].mWmat.m[3][1] = 1;
+    joints[1].mWmat.m[3][1] = 2;
     EXPECT_EQ(model.getJointMatrix(0), &model.mWorldMatrix); // no joints yet
+    uint8_t map[uModel::JOINT_NO_NUM];
+    std::memset(map, uModel::NO_JOINT, sizeof(map));
     model.mpJoint = joints;
     model.mJointNum = 2;
-    model.mJointIndex[7] = 1;
-    model.mJointIndex[8] = 5; // beyond the array
-    EXPECT_EQ(model.getJointMatrix(7), &joints[1].mWorldMatrix);
+    model.mpJointNoMap = map;
+    map[7] = 1;
+    map[8] = 5; // beyond the array
+    EXPECT_EQ(model.getJointMatrix(7), &joints[1].mWmat);
+    EXPECT_EQ(model.getJointMatrix(-1), &model.mWorldMatrix);
     EXPECT_EQ(model.getJointMatrix(3), &model.mWorldMatrix);
     EXPECT_EQ(model.getJointMatrix(8), &model.mWorldMatrix);
-    EXPECT_EQ(model.getJointMatrix(300), &model.mWorldMatrix);
+    EXPECT_EQ(model.getJointMatrix(300), &model.mWorldMatrix); // 300 & 0xFF = 44: absent
 
     // A child following joint 7 takes that joint's frame.
     uModel child;
@@ -46,23 +51,26 @@ TEST(uModelTest, AVibrationAtAJointFollowsTheModelsJoint) {
 
     uModel model;
     uModel::Joint joints[2];
+    uint8_t map[uModel::JOINT_NO_NUM];
+    std::memset(map, uModel::NO_JOINT, sizeof(map));
     model.mpJoint = joints;
     model.mJointNum = 2;
-    model.mJointIndex[7] = 1;
-    joints[1].mWorldMatrix.m[3][0] = 15;
+    model.mpJointNoMap = map;
+    map[7] = 1;
+    joints[1].mWmat.m[3][0] = 15;
     ASSERT_EQ(vibration.requestAtUnit(0, 1, 0x1, &model, 7), 0);
     EXPECT_FLOAT_EQ(vibration.getRequest(0).mPadRate[0], 0.5f);
-    joints[1].mWorldMatrix.m[3][0] = 12;
+    joints[1].mWmat.m[3][0] = 12;
     vibration.frame(16);
     EXPECT_FLOAT_EQ(vibration.getRequest(0).mPadRate[0], 0.8f);
 }
 
 TEST(uModelTest, LightCountAndKind) {
     uModel model;
-    model.mLightWord = 0xFFFFFFFFu;
+    model.mRenderAttr = 0xFFFFFFFFu;
     model.setMaxLightNum(8);
     EXPECT_EQ(model.getMaxLightNum(), 8u);
-    EXPECT_EQ(model.mLightWord, (0xFFFFFFFFu & ~(0xFu << 25)) | (8u << 25));
+    EXPECT_EQ(model.mRenderAttr, (0xFFFFFFFFu & ~(0xFu << 25)) | (8u << 25));
     EXPECT_EQ(model.getUnitKind(), 0x20u);
 }
 

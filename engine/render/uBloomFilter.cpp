@@ -1,0 +1,3 @@
+#include "engine/render/uBloomFilter.h"
+
+ZR_DTI_DEFINE(uBloomFilter, uFilter, 0)

@@ -1,0 +1,3 @@
+#include "engine/render/uChromaticAberrationFilter.h"
+
+ZR_DTI_DEFINE(uChromaticAberrationFilter, uFilter, 0)

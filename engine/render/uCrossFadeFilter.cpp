@@ -1,0 +1,3 @@
+#include "engine/render/uCrossFadeFilter.h"
+
+ZR_DTI_DEFINE(uCrossFadeFilter, uFilter, 0)

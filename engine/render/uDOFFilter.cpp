@@ -1,0 +1,3 @@
+#include "engine/render/uDOFFilter.h"
+
+ZR_DTI_DEFINE(uDOFFilter, uFilter, 0)

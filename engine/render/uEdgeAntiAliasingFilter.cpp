@@ -1,0 +1,3 @@
+#include "engine/render/uEdgeAntiAliasingFilter.h"
+
+ZR_DTI_DEFINE(uEdgeAntiAliasingFilter, uFilter, 0)

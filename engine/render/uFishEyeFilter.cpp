@@ -1,0 +1,3 @@
+#include "engine/render/uFishEyeFilter.h"
+
+ZR_DTI_DEFINE(uFishEyeFilter, uFilter, 0)

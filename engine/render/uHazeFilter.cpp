@@ -1,0 +1,3 @@
+#include "engine/render/uHazeFilter.h"
+
+ZR_DTI_DEFINE(uHazeFilter, uFilter, 0)

@@ -1,0 +1,3 @@
+#include "engine/render/uLevelCorrectFilter.h"
+
+ZR_DTI_DEFINE(uLevelCorrectFilter, uFilter, 0)

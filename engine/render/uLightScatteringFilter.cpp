@@ -1,0 +1,3 @@
+#include "engine/render/uLightScatteringFilter.h"
+
+ZR_DTI_DEFINE(uLightScatteringFilter, uFilter, ZrDTI::FLAG_HIDDEN)

@@ -1,0 +1,11 @@
+#pragma once
+// The light-scattering fog. Only the class and its type record are built; its settings
+// and its drawing are not built yet.
+
+#include "engine/render/uFog.h"
+
+class uLightScatteringFog : public uFog {
+    ZR_DTI_DECLARE(uLightScatteringFog)
+
+    uLightScatteringFog() = default;
+};

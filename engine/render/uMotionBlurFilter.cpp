@@ -1,0 +1,3 @@
+#include "engine/render/uMotionBlurFilter.h"
+
+ZR_DTI_DEFINE(uMotionBlurFilter, uFilter, 0)

@@ -1,0 +1,3 @@
+#include "engine/render/uNoiseFogFilter.h"
+
+ZR_DTI_DEFINE(uNoiseFogFilter, uFilter, 0)

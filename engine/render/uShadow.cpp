@@ -1,0 +1,3 @@
+#include "engine/render/uShadow.h"
+
+ZR_DTI_DEFINE_ABSTRACT(uShadow, cUnit, 0)

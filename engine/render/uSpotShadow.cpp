@@ -1,0 +1,3 @@
+#include "engine/render/uSpotShadow.h"
+
+ZR_DTI_DEFINE(uSpotShadow, uShadow, 0)

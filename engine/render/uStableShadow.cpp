@@ -1,0 +1,3 @@
+#include "engine/render/uStableShadow.h"
+
+ZR_DTI_DEFINE(uStableShadow, uShadow, 0)

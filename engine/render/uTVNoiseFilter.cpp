@@ -1,0 +1,3 @@
+#include "engine/render/uTVNoiseFilter.h"
+
+ZR_DTI_DEFINE(uTVNoiseFilter, uFilter, 0)

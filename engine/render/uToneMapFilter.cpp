@@ -1,0 +1,3 @@
+#include "engine/render/uToneMapFilter.h"
+
+ZR_DTI_DEFINE(uToneMapFilter, uFilter, 0)
