@@ -2,7 +2,7 @@
 // The stable cascaded shadow of the directional light. Only the class and its type record are
 // built; its settings and its drawing are not built yet.
 
-#include "engine/render/uShadow.h"
+#include "engine/render/light/uShadow.h"
 
 class uStableShadow : public uShadow {
     ZR_DTI_DECLARE(uStableShadow)

@@ -2,7 +2,7 @@
 
 #include "engine/render/scene/sScene.h"
 
-ZR_DTI_DEFINE(uToneMapControl, cUnit, 0)
+ZR_DTI_DEFINE(uToneMapControl, uFilter, 0)
 
 uToneMapControl::uToneMapControl() {
     if (sScene* scene = sScene::getInstance()) scene->attach(this);

@@ -3,9 +3,9 @@
 // writes its tone-map parameters into a draw context. Attaches itself to the
 // scene when created and leaves it when destroyed.
 
-#include "engine/app/cUnit.h"
+#include "engine/render/uFilter.h"
 
-class uToneMapControl : public cUnit {
+class uToneMapControl : public uFilter {
     ZR_DTI_DECLARE(uToneMapControl)
 
     uToneMapControl();

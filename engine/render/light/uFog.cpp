@@ -2,7 +2,7 @@
 
 #include "engine/render/scene/sScene.h"
 
-ZR_DTI_DEFINE(uFog, cUnit, 0)
+ZR_DTI_DEFINE_ABSTRACT(uFog, cUnit, 0)
 
 uFog::uFog() {
     if (sScene* scene = sScene::getInstance()) scene->attach(this);

@@ -3,7 +3,7 @@
 #include "engine/render/scene/sScene.h"
 #include "engine/render/scene/sShadow.h"
 
-ZR_DTI_DEFINE(uShadow, cUnit, 0)
+ZR_DTI_DEFINE_ABSTRACT(uShadow, cUnit, 0)
 ZR_DTI_DEFINE(uShadowLight, cUnit, 0)
 
 uShadow::uShadow() {

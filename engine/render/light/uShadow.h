@@ -6,6 +6,7 @@
 // approximate lighting by the amount it reports for a point.
 //
 // Both attach themselves to the scene when created and leave it when destroyed.
+// `uShadow` is never created by name (its type record makes none).
 
 #include "engine/app/cUnit.h"
 #include "engine/core/ZrGeomTypes.h"
@@ -17,8 +18,13 @@ class uLight;
 class uShadow : public cUnit {
     ZR_DTI_DECLARE(uShadow)
 
+    /// Unit kind 2: shadows.
+    static constexpr uint64_t KIND_SHADOW = 2;
+
     uShadow();
     ~uShadow() override;
+
+    uint64_t getUnitKind() override { return KIND_SHADOW; }
 
     /// Category 4, order 0.
     void getDefaultParams(int32_t* category, int32_t* order) override;

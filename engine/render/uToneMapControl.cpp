@@ -1,3 +1,0 @@
-#include "engine/render/uToneMapControl.h"
-
-ZR_DTI_DEFINE(uToneMapControl, uFilter, 0)
