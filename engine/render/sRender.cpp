@@ -271,6 +271,7 @@ sRender::~sRender() {
         mpTempVertex[i] = nullptr;
         mpTempIndex[i] = nullptr;
     }
+    releaseFrameCache();
     mpDevice->clearState();
     for (Display& d : mDisplay) {
         if (d.mpBackBuffer) d.mpBackBuffer->release();
@@ -520,7 +521,10 @@ void sRender::move() {
         caps[i]->fetch_add(mReserved[i]);
     }
 
+    // The frame cache keeps the picture the scene left in colour target 0.
+    captureFrameCache(mpDraw.get());
     drawOverlay();
+    if (mShowSafetyArea) drawSafetyArea(mpDraw.get());
 
     // The sort may leave the top-level tags in the work half: both lie in this buffer's
     // area, which stays untouched until the buffer is recorded again.
@@ -643,6 +647,7 @@ void sRender::createTargets() {
         // The chain keeps its buffer; the view looks at it from here on.
         mpDevice->release(ptex);
     }
+    createFrameCache();
 }
 
 void sRender::releaseTargets() {
@@ -650,6 +655,7 @@ void sRender::releaseTargets() {
     mbGammaPending = true;
     mpDevice->flush();
     purge();
+    releaseFrameCache();
     for (Display& d : mDisplay) {
         if (d.mpBackBuffer) d.mpBackBuffer->release();
         d.mpBackBuffer = nullptr;
