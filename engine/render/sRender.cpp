@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 ZR_DTI_DEFINE(sRender, cSystem, 0)
 
@@ -155,6 +156,13 @@ void sRender::initDevice(uint32_t flags) {
         mainWindow->raise();
     }
 
+    // The backend the program chose draws into the main window; when it cannot start, the
+    // recording device stays current and nothing is drawn.
+    if (mainWindow) {
+        std::string why;
+        if (!ZrGpuDevice::openChosenBackend(mainWindow->getNativeHandle(), &why))
+            ZrLog::print("sRender : the chosen graphics backend cannot start (%s); nothing is drawn.\n", why.c_str());
+    }
     mpDevice = ZrGpuDevice::getCurrent();
     if (!mpDevice) ZrLog::fatal("ERR03 : Failed to initialize DirectX10.");
     ZrGpuSwapChainDesc sd;
