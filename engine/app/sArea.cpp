@@ -158,6 +158,9 @@ void sArea::move() {
         if (!area->mInit) {
             // Until an area has loaded, nothing below it loads or moves.
             if (!area->load()) break;
+            // The deepest area also waits for what it loads in the background (its
+            // shaders among them) before it starts.
+            if (i + 1 == mAreaPt && !isLoadFinished()) break;
             area->start();
             area->mInit = true;
         }
@@ -172,6 +175,13 @@ void sArea::move() {
     } else if (sUnit::isFrameRunning()) {
         patrolStep();
     }
+}
+
+bool sArea::isLoadFinished() const {
+    if (mAreaPt == 0 || !mpArea[mAreaPt - 1]) return false;
+    if (!mpArea[mAreaPt - 1]->isLoadFinished()) return false;
+    const sShader2* shaders = sShader2::getInstance();
+    return !shaders || shaders->getProcessedNum() == shaders->getQueuedNum();
 }
 
 // --- patrol ------------------------------------------------------------------------------------

@@ -76,6 +76,10 @@ class sArea : public cSystem {
     virtual void changeArea(ZrDTI* dti);
     /// One step of the patrol (see `PatrolMode`).
     virtual void patrolStep();
+    /// True when the deepest live area reports its loading finished (`cArea::isLoadFinished`)
+    /// and the shader system, when there is one, has made every shader queued; false
+    /// without a live area.
+    [[nodiscard]] bool isLoadFinished() const;
     /// True when the deepest live area lets the patrol leave.
     virtual bool isPatrolReady();
     virtual void resetPatrolTimer() { mPatrolTimer = PATROL_WAIT; }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 ZR_DTI_DEFINE(sRender, cSystem, 0)
 
@@ -155,6 +156,13 @@ void sRender::initDevice(uint32_t flags) {
         mainWindow->raise();
     }
 
+    // The backend the program chose draws into the main window; when it cannot start, the
+    // recording device stays current and nothing is drawn.
+    if (mainWindow) {
+        std::string why;
+        if (!ZrGpuDevice::openChosenBackend(mainWindow->getNativeHandle(), &why))
+            ZrLog::print("sRender : the chosen graphics backend cannot start (%s); nothing is drawn.\n", why.c_str());
+    }
     mpDevice = ZrGpuDevice::getCurrent();
     if (!mpDevice) ZrLog::fatal("ERR03 : Failed to initialize DirectX10.");
     ZrGpuSwapChainDesc sd;
@@ -271,6 +279,7 @@ sRender::~sRender() {
         mpTempVertex[i] = nullptr;
         mpTempIndex[i] = nullptr;
     }
+    releaseFrameCache();
     mpDevice->clearState();
     for (Display& d : mDisplay) {
         if (d.mpBackBuffer) d.mpBackBuffer->release();
@@ -520,7 +529,10 @@ void sRender::move() {
         caps[i]->fetch_add(mReserved[i]);
     }
 
+    // The frame cache keeps the picture the scene left in colour target 0.
+    captureFrameCache(mpDraw.get());
     drawOverlay();
+    if (mShowSafetyArea) drawSafetyArea(mpDraw.get());
 
     // The sort may leave the top-level tags in the work half: both lie in this buffer's
     // area, which stays untouched until the buffer is recorded again.
@@ -643,6 +655,7 @@ void sRender::createTargets() {
         // The chain keeps its buffer; the view looks at it from here on.
         mpDevice->release(ptex);
     }
+    createFrameCache();
 }
 
 void sRender::releaseTargets() {
@@ -650,6 +663,7 @@ void sRender::releaseTargets() {
     mbGammaPending = true;
     mpDevice->flush();
     purge();
+    releaseFrameCache();
     for (Display& d : mDisplay) {
         if (d.mpBackBuffer) d.mpBackBuffer->release();
         d.mpBackBuffer = nullptr;

@@ -263,9 +263,61 @@ class sRender : public cSystem {
     /// The four vertices (x, y, u, v; strip order top-left, bottom-left, top-right,
     /// bottom-right) `drawTexture` writes.
     void calcTextureQuad(const Rect& source, const Size& textureSize, bool present, float out[16]) const;
-    /// The copy technique's handle (its object in the shader database); the shader data
-    /// names it.
-    uint32_t mCopyTechnique = 0;
+    /// The fixed copy technique's handle (its object in the shader database, the technique
+    /// of the clear and copy quads) and the pass of a texture copy.
+    uint32_t mCopyTechnique = 0xa583bb55;
+    uint8_t mCopyPass = 0;
+
+    // --- mip chains, the frame cache, the safety area (device/sRenderFrameCache.cpp) -------
+
+    /// States of the frame cache.
+    enum FrameCacheState : uint32_t {
+        FRAME_CACHE_NONE = 0,      ///< nothing kept
+        FRAME_CACHE_REQUESTED = 1, ///< the next frame is captured
+        FRAME_CACHE_CAPTURED = 2,  ///< `mpFrameCacheBuffer` holds a frame
+    };
+    /// Parameter slots of the copies: the source texture (its key carries the tag in bits
+    /// 12-31), the copy shader's function (plain, gamma-correcting or downsampling variant)
+    /// and the constant block whose first float is the mip level a downsample reads.
+    static constexpr uint32_t SLOT_COPY_SOURCE = 816;
+    static constexpr uint32_t TAG_COPY_SOURCE = 0xaf34;
+    static constexpr uint32_t SLOT_COPY_FUNCTION = 1041;
+    static constexpr uint32_t SLOT_COPY_LEVEL = 369;
+
+    /// Builds the mip chain of `texture` (levels 1 to its count - 1) from each level above,
+    /// through `work` when given (drawn into its first level, then copied into the level)
+    /// or straight into the level. `sampler` is the parameter handle of the downsampling
+    /// function bound for the reads; with `clearLast` the 1 x 1 level is cleared to white
+    /// instead. Nothing for a null texture or a level without a target view.
+    void generateMipmaps(cDraw* draw, nDraw::Texture* texture, nDraw::Texture* work, uint32_t sampler,
+                         bool clearLast);
+    /// Asks for the next finished frame to be kept (the "Begin Cache" event).
+    void beginFrameCache() { mFrameCacheState = FRAME_CACHE_REQUESTED; }
+    /// Drops the kept frame (the "End Cache" event).
+    void endFrameCache() { mFrameCacheState = FRAME_CACHE_NONE; }
+    [[nodiscard]] uint32_t getFrameCacheState() const { return mFrameCacheState; }
+    /// When a capture is asked for, copies colour target 0 of `draw` into the frame-cache
+    /// texture and marks the cache captured. Recorded by `move` right after the scene; a
+    /// request without a frame-cache texture waits for the next frame.
+    void captureFrameCache(cDraw* draw);
+    /// Draws the kept frame with the plain copy into `target` (null: the whole screen) from
+    /// `source` (null: the whole cache); nothing unless a frame has been captured.
+    void drawFrameCache(cDraw* draw, const Rect* target, const Rect* source);
+    /// Records the safety-area frame (the rectangle at 85 % of the screen, black lines) last
+    /// in the frame, in a branch "SafetyArea". `move` calls it while `mShowSafetyArea` is set.
+    void drawSafetyArea(cDraw* draw);
+    /// Binds `texture` as the copies' source (stamped for the frame) into `draw`.
+    void bindCopySource(cDraw* draw, nDraw::Texture* texture) const;
+    /// Selects the copy technique's copy pass with its plain function.
+    void selectPlainCopy(cDraw* draw) const;
+    /// The frame-cache texture: `mScreenSize`, made with the targets and re-made at every
+    /// display change (the state is kept); null before the first display change or when
+    /// the device refused it.
+    nDraw::Texture* mpFrameCacheBuffer = nullptr;
+    uint32_t mFrameCacheState = FRAME_CACHE_NONE;
+    /// Makes and releases `mpFrameCacheBuffer` (with the targets).
+    void createFrameCache();
+    void releaseFrameCache();
 
     struct SharedTexture {
         const char* mpOwner;

@@ -4,6 +4,7 @@
 #include "platform/gpu/ZrGpuRecordingDevice.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -109,6 +110,51 @@ std::unique_ptr<ZrGpuDevice> ZrGpuDevice::create(ZrGpuBackend backend, void* sdl
     }
     if (error) *error = "unknown backend";
     return nullptr;
+}
+
+namespace {
+
+/// The program's choice: -1 none (the environment decides), else a `ZrGpuBackend`.
+std::atomic<int32_t> gChosenBackend{-1};
+/// The device `openChosenBackend` made; kept to the end of the process, as objects
+/// released during static destruction still reach it.
+ZrGpuDevice* gOpenedDevice = nullptr;
+
+} // namespace
+
+ZrGpuBackend ZrGpuDevice::getChosenBackend() {
+    const int32_t chosen = gChosenBackend.load();
+    if (chosen >= 0) return static_cast<ZrGpuBackend>(chosen);
+    ZrGpuBackend backend = ZrGpuBackend::RECORDING;
+    const char* name = std::getenv(BACKEND_ENV);
+    if (name && *name && findBackend(name, &backend)) return backend;
+    return ZrGpuBackend::RECORDING;
+}
+
+bool ZrGpuDevice::chooseBackend(const char* name) {
+    if (!name) {
+        gChosenBackend.store(-1);
+        return true;
+    }
+    ZrGpuBackend backend = ZrGpuBackend::RECORDING;
+    if (!findBackend(name, &backend)) return false;
+    gChosenBackend.store(static_cast<int32_t>(backend));
+    return true;
+}
+
+bool ZrGpuDevice::openChosenBackend(void* sdlWindow, std::string* error) {
+    const ZrGpuBackend backend = getChosenBackend();
+    if (backend == ZrGpuBackend::RECORDING) return true;
+    if (gOpenedDevice) return getCurrent() == gOpenedDevice;
+    if (!sdlWindow) {
+        if (error) *error = "no window to draw into";
+        return false;
+    }
+    std::unique_ptr<ZrGpuDevice> device = create(backend, sdlWindow, error);
+    if (!device) return false;
+    gOpenedDevice = device.release();
+    setCurrent(gOpenedDevice);
+    return true;
 }
 
 bool ZrGpuDevice::findBackend(const char* name, ZrGpuBackend* out) {

@@ -518,6 +518,22 @@ public:
     /// The backend of a name ("recording", "gl"); false for any other name.
     [[nodiscard]] static bool findBackend(const char* name, ZrGpuBackend* out);
 
+    /// The environment variable that names the program's backend (`findBackend` names).
+    static constexpr const char* BACKEND_ENV = "ZR_GPU_BACKEND";
+    /// The backend the program runs on: the one `chooseBackend` set, else the one the
+    /// environment names, else the recording device (an unknown name counts as none).
+    /// Windows are made for OpenGL when it is the OpenGL backend.
+    [[nodiscard]] static ZrGpuBackend getChosenBackend();
+    /// Sets the program's backend by name; null drops the choice (the environment decides
+    /// again). False, and the choice unchanged, for an unknown name.
+    static bool chooseBackend(const char* name);
+    /// Makes the chosen backend's device over `sdlWindow` (made while that backend was
+    /// chosen) current for the rest of the process, once; later calls answer whether a
+    /// device of the choice is current. The recording backend needs nothing made. False
+    /// with the reason in `error` when the device cannot be made: the recording device
+    /// stays current. Primary thread, before the renderer takes the current device.
+    [[nodiscard]] static bool openChosenBackend(void* sdlWindow, std::string* error);
+
     /// The number of mip levels of a full chain down from `size`: floor(log2) + 1, 0 for 0.
     [[nodiscard]] static uint32_t fullLevelNum(uint32_t size);
 };

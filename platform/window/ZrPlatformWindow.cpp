@@ -1,5 +1,7 @@
 #include "platform/window/ZrPlatformWindow.h"
 
+#include "platform/gpu/ZrGpuDevice.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -109,6 +111,8 @@ ZrPlatformWindow* ZrPlatformWindow::create(const char* title, int32_t x, int32_t
     uint32_t flags = SDL_WINDOW_HIDDEN;
     if (style & STYLE_POPUP) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
     if (style & STYLE_RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
+    // The OpenGL backend draws into the window's own GL surface.
+    if (ZrGpuDevice::getChosenBackend() == ZrGpuBackend::OPENGL) flags |= SDL_WINDOW_OPENGL;
     SDL_Window* window = SDL_CreateWindow(title ? title : "", x, y, std::max(width, 1), std::max(height, 1), flags);
     if (!window) return nullptr;
     if (owner && owner->mpWindow) SDL_SetWindowModalFor(window, sdl(owner->mpWindow));

@@ -55,7 +55,8 @@ public:
     static void quitVideo();
 
     /// Creates and shows nothing yet: a hidden window with the client area `width` x
-    /// `height` at `x`, `y`, kept above `owner` when one is given. Null on failure.
+    /// `height` at `x`, `y`, kept above `owner` when one is given, made for OpenGL while the
+    /// OpenGL backend is chosen (`ZrGpuDevice::getChosenBackend`). Null on failure.
     [[nodiscard]] static ZrPlatformWindow* create(const char* title, int32_t x, int32_t y, int32_t width,
                                                   int32_t height, uint32_t style, ZrPlatformWindow* owner);
     /// Destroys the window; null does nothing.

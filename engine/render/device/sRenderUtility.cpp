@@ -61,9 +61,11 @@ void sRender::drawTexture(cDraw* draw, const Rect& target, const Rect& source, c
         draw->setViewport(rect);
     }
     cDraw::State& s = draw->mState;
-    if (s.mTechnique != mCopyTechnique) {
+    if (s.mTechnique != mCopyTechnique || s.mTechniquePass != mCopyPass) {
         s.mTechnique = mCopyTechnique;
-        s.mShaderFlags |= 0x2; // select the technique again
+        s.mTechniquePass = mCopyPass;
+        s.mTechniqueWord = uint32_t(mCopyPass) << 16 | (mCopyTechnique & 0xFFF);
+        s.mShaderFlags |= 0x3; // select the technique again
     }
     s.mShaderFlags = (s.mShaderFlags & ~(0xFFu << 21)) | (4u << 21); // triangle strips
     float quad[16];

@@ -17,6 +17,8 @@ namespace {
 std::vector<std::string> gAreaLog;
 /// Frames each area class still needs to load (absent: loads at once).
 std::map<std::string, int> gLoadFrames;
+/// Frames each area class still reports its background loading unfinished (absent: finished).
+std::map<std::string, int> gUnfinishedFrames;
 
 /// The test areas log their life; `Name` names the area, `Parent` its parent area.
 template <class Self>
@@ -27,6 +29,14 @@ public:
     bool load() override {
         auto it = gLoadFrames.find(name());
         if (it != gLoadFrames.end() && it->second > 0) {
+            --it->second;
+            return false;
+        }
+        return true;
+    }
+    bool isLoadFinished() override {
+        auto it = gUnfinishedFrames.find(name());
+        if (it != gUnfinishedFrames.end() && it->second > 0) {
             --it->second;
             return false;
         }
@@ -80,6 +90,7 @@ protected:
     void SetUp() override {
         gAreaLog.clear();
         gLoadFrames.clear();
+        gUnfinishedFrames.clear();
         // Sibling order is name order once the main system has sorted the class tree;
         // sort here too, so the tree does not depend on which test ran first.
         ZrDTI::sortAll();
@@ -143,6 +154,35 @@ TEST_F(sAreaTest, AreasLoadStartAndMoveTopDown) {
     EXPECT_EQ(take(), (Log{"move Root", "move Game"}));
     mArea->move();
     EXPECT_EQ(take(), (Log{"move Root", "move Game", "start Mission", "move Mission", "start Room1", "move Room1"}));
+}
+
+TEST_F(sAreaTest, TheDeepestAreaStartsOnceItsLoadingHasFinished) {
+    // Only the deepest area is asked: an upper one reporting unfinished work still starts.
+    gUnfinishedFrames["Game"] = 5;
+    gUnfinishedFrames["Room1"] = 1;
+    mArea->changeArea(&aTestRoom1::DTI);
+    take();
+    mArea->requestArea(&aTestTitle::DTI);
+    mArea->move();
+    EXPECT_EQ(take(), (Log{"start Root", "move Root", "start Game", "move Game", "start Mission", "move Mission"}));
+    EXPECT_FALSE(mArea->mpArea[3]->mInit);
+    EXPECT_EQ(mArea->getRequest(), &aTestTitle::DTI); // the switch waits for the deepest area
+    mArea->requestArea(nullptr);
+
+    // Shaders still being made hold the start back too.
+    {
+        sShader2 shaders;
+        shaders.queueShader();
+        mArea->move();
+        EXPECT_FALSE(mArea->isLoadFinished());
+        EXPECT_EQ(take(), (Log{"move Root", "move Game", "move Mission"}));
+        shaders.finishShader();
+        EXPECT_TRUE(mArea->isLoadFinished());
+        mArea->move();
+        EXPECT_EQ(take(), (Log{"move Root", "move Game", "move Mission", "start Room1", "move Room1"}));
+    }
+    mArea->clear();
+    EXPECT_FALSE(mArea->isLoadFinished()); // no live area
 }
 
 TEST_F(sAreaTest, ARoomChangeRecreatesOnlyLevel3) {

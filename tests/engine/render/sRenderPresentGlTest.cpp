@@ -174,6 +174,40 @@ TEST_F(sRenderPresentGlTest, TheCopyQuadPresentsTheTextureInsideThePresentRectan
     raster->release();
 }
 
+TEST_F(sRenderPresentGlTest, TheFrameCacheKeepsTheCapturedFrameWhileLaterFramesChange) {
+    // A screen of the target's size, so that the cache is made at that size.
+    mRender->setScreenMode(false, {int32_t(W), int32_t(H)}, true);
+    mRender->applyDisplayChanges();
+    nDraw::Texture* cache = mRender->mpFrameCacheBuffer;
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->getWidth(), W);
+    auto fill = [&](const float color[4]) {
+        frame([&](cDraw* d) {
+            d->setRenderTarget(mTarget->getTargetView(), nullptr, 0);
+            const int32_t whole[4] = {0, 0, int32_t(W), int32_t(H)};
+            d->setViewport(whole);
+            d->clear(0x0F, color, 1.0f, 0);
+        });
+    };
+    auto expectCache = [&](const uint8_t want[4]) {
+        const std::vector<uint8_t> pixels = mDevice->readTexture(mRender->mpFrameCacheBuffer->getDeviceTexture(), 0);
+        ASSERT_EQ(pixels.size(), size_t(W) * H * 4);
+        for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(pixels[i], want[i % 4]) << "byte " << i;
+    };
+    static constexpr float red[4] = {1, 0, 0, 1};
+    static constexpr float blue[4] = {0, 0, 1, 1};
+    static constexpr uint8_t redBytes[4] = {255, 0, 0, 255};
+
+    mRender->beginFrameCache();
+    fill(red);
+    EXPECT_EQ(mRender->getFrameCacheState(), uint32_t(sRender::FRAME_CACHE_CAPTURED));
+    expectCache(redBytes);
+    // A later frame draws something else: the cache still holds the captured one.
+    fill(blue);
+    expectCache(redBytes);
+    expectNoGlError();
+}
+
 TEST_F(sRenderPresentGlTest, TheFillPassesWriteTheQuadsColourIntoEveryTarget) {
     // The passes a clear of one to four targets selects, drawn as the clear's quad is drawn
     // (positions TL, TR, BL, BR with z and a colour) over a corner of targets cleared blue.

@@ -1,0 +1,235 @@
+// The renderer's frame cache, GPU mip chains and safety area on the recording
+// device: what each records into the renderer's draw context, what the
+// executor makes of it, and the frame cache's state across frames and display
+// changes.
+
+#include "ZrRenderTestFrame.h"
+
+#include "engine/render/cDraw.h"
+#include "engine/render/shader/nDrawTargetView.h"
+#include "engine/render/shader/nDrawTexture.h"
+
+#include <array>
+#include <vector>
+
+namespace {
+
+/// Parameter slots of the context's table: past every slot the copies bind.
+constexpr uint32_t kParamNum = 2048;
+
+class sRenderFrameCacheTest : public ZrRenderFrameTest {
+protected:
+    void SetUp() override {
+        ZrRenderFrameTest::SetUp();
+        start(false);
+    }
+    void TearDown() override {
+        if (mRender) mRender->purge();
+        for (nDraw::Texture* t : mOwned) t->release();
+        mOwned.clear();
+        ZrRenderFrameTest::TearDown();
+    }
+
+    /// A render-target texture of the renderer's screen size (or `w` x `h`, `levels` levels).
+    nDraw::Texture* target(uint32_t w = 0, uint32_t h = 0, uint32_t levels = 1) {
+        if (w == 0) w = uint32_t(mRender->mScreenSize.mWidth);
+        if (h == 0) h = uint32_t(mRender->mScreenSize.mHeight);
+        auto* t = new nDraw::Texture();
+        t->initTexture2D(w, h, levels, 1, nDraw::Texture::FORMAT_RGBA8, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr);
+        mOwned.push_back(t);
+        return t;
+    }
+
+    /// The renderer's context with a parameter table that reaches the copies' slots.
+    cDraw* draw() {
+        cDraw* d = mRender->getDraw();
+        if (d->mParamNum < kParamNum) {
+            d->mParamNum = kParamNum;
+            d->mParam.assign(kParamNum, cDraw::Param());
+        }
+        return d;
+    }
+
+    /// The viewports the context was given since call `from`, in order.
+    static std::vector<std::array<int32_t, 4>> viewports(const cDraw& d, size_t from = 0) {
+        std::vector<std::array<int32_t, 4>> out;
+        for (size_t i = from; i < d.mCalls.size(); ++i) {
+            const cDraw::Call& c = d.mCalls[i];
+            if (c.mKind == cDraw::Call::SET_VIEWPORT) out.push_back({c.mRect[0], c.mRect[1], c.mRect[2], c.mRect[3]});
+        }
+        return out;
+    }
+
+    std::vector<nDraw::Texture*> mOwned;
+};
+
+TEST_F(sRenderFrameCacheTest, TheTextureFollowsTheScreenAndTheStateSurvivesADisplayChange) {
+    nDraw::Texture* cache = mRender->mpFrameCacheBuffer;
+    ASSERT_NE(cache, nullptr) << "made with the targets";
+    EXPECT_EQ(cache->getWidth(), uint32_t(mRender->mScreenSize.mWidth));
+    EXPECT_EQ(cache->getHeight(), uint32_t(mRender->mScreenSize.mHeight));
+    EXPECT_EQ(cache->getLevelCount(), 1u);
+    EXPECT_NE(cache->getTargetView(), nullptr);
+
+    mRender->beginFrameCache();
+    mRender->setScreenMode(false, {640, 360}, true);
+    mRender->applyDisplayChanges();
+    ASSERT_FALSE(mRender->isDisplayChangePending());
+    ASSERT_NE(mRender->mpFrameCacheBuffer, nullptr);
+    EXPECT_EQ(mRender->mpFrameCacheBuffer->getWidth(), uint32_t(mRender->mScreenSize.mWidth));
+    EXPECT_EQ(mRender->mpFrameCacheBuffer->getHeight(), uint32_t(mRender->mScreenSize.mHeight));
+    EXPECT_EQ(mRender->mScreenSize.mWidth, 640);
+    EXPECT_EQ(mRender->getFrameCacheState(), uint32_t(sRender::FRAME_CACHE_REQUESTED)) << "kept across the change";
+}
+
+TEST_F(sRenderFrameCacheTest, ACaptureKeepsOneFrameUntilTheCacheEnds) {
+    nDraw::Texture* picture = target();
+    const int32_t w = mRender->mScreenSize.mWidth, h = mRender->mScreenSize.mHeight;
+
+    // Before any capture nothing is drawn.
+    std::vector<std::string> log = frame([&] {
+        cDraw* d = draw();
+        d->setRenderTarget(picture->getTargetView(), nullptr, 0);
+        const uint32_t tags = d->mTagNum;
+        const size_t calls = d->mCalls.size();
+        mRender->drawFrameCache(d, nullptr, nullptr);
+        EXPECT_EQ(d->mTagNum, tags);
+        EXPECT_EQ(d->mCalls.size(), calls);
+    });
+    EXPECT_TRUE(only(log, "copySubresourceRegion").empty());
+
+    // A request without a picture bound waits for a frame that has one.
+    mRender->beginFrameCache();
+    log = frame([&] {});
+    EXPECT_TRUE(only(log, "copySubresourceRegion").empty());
+    EXPECT_EQ(mRender->getFrameCacheState(), uint32_t(sRender::FRAME_CACHE_REQUESTED));
+
+    // The next frame with a picture is copied once, right after the scene.
+    log = frame([&] { draw()->setRenderTarget(picture->getTargetView(), nullptr, 0); });
+    EXPECT_EQ(only(log, "copySubresourceRegion").size(), 1u);
+    EXPECT_EQ(mRender->getFrameCacheState(), uint32_t(sRender::FRAME_CACHE_CAPTURED));
+
+    // Later frames keep it and draw it with the plain copy over the whole screen.
+    log = frame([&] {
+        cDraw* d = draw();
+        d->setRenderTarget(picture->getTargetView(), nullptr, 0);
+        const size_t calls = d->mCalls.size();
+        mRender->drawFrameCache(d, nullptr, nullptr);
+        EXPECT_EQ(viewports(*d, calls), (std::vector<std::array<int32_t, 4>>{{0, 0, w, h}}));
+        EXPECT_EQ(d->mState.mTechnique, mRender->mCopyTechnique);
+        EXPECT_EQ(d->mState.mTechniquePass, mRender->mCopyPass);
+        const cDraw::Param* source = d->getParam(sRender::SLOT_COPY_SOURCE);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->mValue, reinterpret_cast<uintptr_t>(mRender->mpFrameCacheBuffer));
+        EXPECT_EQ(source->mKey >> 12, sRender::TAG_COPY_SOURCE);
+        // A given rectangle is drawn into.
+        const sRender::Rect part{10, 20, 110, 70};
+        mRender->drawFrameCache(d, &part, nullptr);
+        EXPECT_EQ(viewports(*d, calls).back(), (std::array<int32_t, 4>{10, 20, 110, 70}));
+    });
+    EXPECT_TRUE(only(log, "copySubresourceRegion").empty()) << "captured once";
+    EXPECT_GE(mRender->mpFrameCacheBuffer->mRefFrame.load(), mRender->getFrameStamp()) << "stamped for the frame";
+
+    mRender->endFrameCache();
+    frame([&] {
+        cDraw* d = draw();
+        const size_t calls = d->mCalls.size();
+        mRender->drawFrameCache(d, nullptr, nullptr);
+        EXPECT_EQ(d->mCalls.size(), calls);
+    });
+    EXPECT_EQ(mDevice.getErrorNum(), 0u) << (mDevice.getErrors().empty() ? "" : mDevice.getErrors().front());
+}
+
+TEST_F(sRenderFrameCacheTest, MipChainsDrawEachLevelFromTheOneAbove) {
+    struct Case {
+        bool mWork;
+        bool mClearLast;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(testing::Message() << "work " << c.mWork << " clear last " << c.mClearLast);
+        // 8 x 4 with four levels: 4 x 2, 2 x 1 and 1 x 1 are drawn.
+        nDraw::Texture* texture = target(8, 4, 4);
+        nDraw::Texture* work = c.mWork ? target(16, 16) : nullptr;
+        ASSERT_EQ(texture->getLevelCount(), 4u);
+        ASSERT_NE(texture->getTargetView(3), nullptr);
+        frame([&] {
+            cDraw* d = draw();
+            const size_t calls = d->mCalls.size();
+            mRender->generateMipmaps(d, texture, work, 0x1234000 | 700, c.mClearLast);
+            EXPECT_EQ(viewports(*d, calls),
+                      (std::vector<std::array<int32_t, 4>>{{0, 0, 4, 2}, {0, 0, 2, 1}, {0, 0, 1, 1}}));
+            std::vector<const cDraw::Call*> clears;
+            for (size_t i = calls; i < d->mCalls.size(); ++i)
+                if (d->mCalls[i].mKind == cDraw::Call::CLEAR) clears.push_back(&d->mCalls[i]);
+            if (c.mClearLast) {
+                ASSERT_EQ(clears.size(), 1u);
+                EXPECT_EQ(clears[0]->mValue, 0xFu);
+                EXPECT_EQ(clears[0]->mColor[0], 1.0f);
+                EXPECT_EQ(clears[0]->mColor[3], 1.0f);
+                EXPECT_EQ(clears[0]->mDepth, 1.0f);
+                EXPECT_EQ(clears[0]->mRect[2], 1);
+            } else {
+                EXPECT_TRUE(clears.empty());
+            }
+            // The last drawn level: level 3 itself, or level 2 when the last one was cleared.
+            // Read from the level above, or from the work texture when there is one.
+            EXPECT_EQ(d->mState.mpTarget[0], texture->getTargetView(3));
+            const cDraw::Param* source = d->getParam(sRender::SLOT_COPY_SOURCE);
+            const cDraw::Param* block = d->getParam(sRender::SLOT_COPY_LEVEL);
+            const uintptr_t wantSource = reinterpret_cast<uintptr_t>(c.mWork ? work : texture);
+            if (!c.mClearLast) {
+                EXPECT_EQ(source->mValue, wantSource);
+            }
+            ASSERT_NE(block->mValue, 0u);
+            const float* level = reinterpret_cast<const float*>(block->mValue & ~uintptr_t(15));
+            EXPECT_EQ(level[0], c.mClearLast ? 1.0f : 2.0f) << "the level read last";
+            // The read goes through the function the handle names; a work copy is plain.
+            const cDraw::Param* function = d->getParam(sRender::SLOT_COPY_FUNCTION);
+            EXPECT_EQ(function->mKey, c.mWork ? sRender::SLOT_COPY_FUNCTION : 0x1234000u | 700);
+        });
+    }
+
+    // A work texture that cannot be drawn into, or no texture at all: nothing recorded.
+    nDraw::Texture* texture = target(8, 4, 4);
+    auto* plain = new nDraw::Texture();
+    plain->initTexture2D(8, 8, 1, 1, nDraw::Texture::FORMAT_RGBA8, nDraw::Buffer::USAGE_DEFAULT, 0, nullptr);
+    mOwned.push_back(plain);
+    frame([&] {
+        cDraw* d = draw();
+        const size_t calls = d->mCalls.size();
+        mRender->generateMipmaps(d, texture, plain, 0, false);
+        mRender->generateMipmaps(d, nullptr, nullptr, 0, false);
+        EXPECT_EQ(d->mCalls.size(), calls);
+    });
+    EXPECT_EQ(mDevice.getErrorNum(), 0u) << (mDevice.getErrors().empty() ? "" : mDevice.getErrors().front());
+}
+
+TEST_F(sRenderFrameCacheTest, TheSafetyAreaIsDrawnLastInItsOwnBranch) {
+    frame([&] {
+        cDraw* d = draw();
+        const uint32_t branches = d->mBranchNum;
+        const size_t calls = d->mCalls.size();
+        const uint32_t pass = d->mState.mPass;
+        mRender->drawSafetyArea(d);
+        EXPECT_EQ(d->mBranchNum, branches + 1);
+        EXPECT_EQ(d->mState.mPass, pass) << "the branch restores the context";
+        const std::vector<std::array<int32_t, 4>> vp = viewports(*d, calls);
+        ASSERT_FALSE(vp.empty());
+        EXPECT_EQ(vp[0], (std::array<int32_t, 4>{0, 0, mRender->mScreenSize.mWidth, mRender->mScreenSize.mHeight}));
+        bool pass23 = false;
+        for (size_t i = calls; i < d->mCalls.size(); ++i)
+            pass23 |= d->mCalls[i].mKind == cDraw::Call::SET_PASS && d->mCalls[i].mValue == 23;
+        EXPECT_TRUE(pass23);
+    });
+
+    // `move` draws it only while the switch is on.
+    mRender->mShowSafetyArea = true;
+    uint32_t withArea = 0;
+    frame([&] {});
+    withArea = mRender->getDraw()->mBranchNum;
+    mRender->mShowSafetyArea = false;
+    frame([&] {});
+    EXPECT_EQ(withArea, mRender->getDraw()->mBranchNum + 1);
+}
+
+} // namespace
