@@ -11,8 +11,9 @@ TEST_F(uKaldoModelTest, ScreenSchedulesExemptTheGameModelFromMotionBlur) {
         bool mIgnoreBlur;
         uint32_t mLights;
     };
-    // A cut-scene schedule marks lights first and leaves the blur alone.
-    const Case cases[] = {{"ui\\scr\\st02", true, 0}, {"stage\\s02", false, 0}, {"demo\\scr\\st02", false, 8}};
+    // A cut-scene schedule marks lights first and leaves the blur alone; the other
+    // schedules keep the model's own default of eight lights.
+    const Case cases[] = {{"ui\\scr\\st02", true, 8}, {"stage\\s02", false, 8}, {"demo\\scr\\st02", false, 8}};
     for (const Case& c : cases) {
         cSdlBuilder b;
         b.unit(uKaldoModel::DTI.getId(), "game model", 1);
