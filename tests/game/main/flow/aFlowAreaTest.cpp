@@ -776,9 +776,9 @@ TEST_F(aFlowAreaTest, RequestingTheGridFromTheGameReplacesTheWholeChainTheRootIn
     ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Title"}, 600, nullptr));
     auto* title = static_cast<aTitle*>(mMain->mpArea->mpArea[1]);
     for (int i = 0; i < 10 && !title->mpTitle; ++i) runUntil(*mMain, {}, 1, nullptr);
-    SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 1);
+    mPad.setButton(ZrPlatformPad::START, true);
     ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Game"}, 10, nullptr));
-    SDL_JoystickSetVirtualButton(mpPad, SDL_CONTROLLER_BUTTON_START, 0);
+    mPad.setButton(ZrPlatformPad::START, false);
     // In the room, where no area asks for another.
     ASSERT_TRUE(runUntil(*mMain, {"aKaldo", "Game", "Mission00", "Room998"}, 600, nullptr));
     mpAreas->requestArea(&aGrid::DTI);
