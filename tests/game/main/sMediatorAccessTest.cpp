@@ -1,0 +1,202 @@
+#include "engine/app/sUnit.h"
+#include "game/actor/uActor.h"
+#include "game/enemy/uEnemy.h"
+#include "game/main/sDip.h"
+#include "game/main/sKaldoItem.h"
+#include "game/main/sMediator.h"
+#include "game/player/uPlayer.h"
+#include "game/player/uPlayerRavikBoss.h"
+#include "game/screen/uHUD_GUI_Mgr.h"
+#include "game/stage/uOrb00.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+/// An actor that records the notifications it receives.
+class cMessageActor : public uActor {
+public:
+    int32_t receiveEvent(int32_t kind, int32_t value, cUnit* sender, intptr_t arg0, intptr_t) override {
+        mKind = kind;
+        mSender = sender;
+        return value + static_cast<int32_t>(arg0);
+    }
+    int32_t mKind = -1;
+    cUnit* mSender = nullptr;
+};
+
+class sMediatorAccessTest : public ::testing::Test {
+protected:
+    /// An enemy on line 15 whose target position is (x, 0, 0).
+    uEnemy* enemyAt(float x, int32_t kindWord) {
+        auto* e = new uEnemy();
+        EXPECT_TRUE(mUnits.addUnit(15, e, 0));
+        e->mWorldMatrix.setRow(3, ZrVector4(x, 0.0f, 0.0f, 1.0f));
+        e->mKindWord = kindWord;
+        return e;
+    }
+
+    sUnit mUnits{32, 64};
+    sMediator mHub;
+};
+
+TEST_F(sMediatorAccessTest, NearestEnemyBySideWithinRangeAndEarlierOnTies) {
+    uEnemy* self = enemyAt(0.0f, 0);
+    uEnemy* near = enemyAt(5.0f, 0);
+    uEnemy* tie = enemyAt(-5.0f, 0);
+    uEnemy* artificial = enemyAt(1.0f, 1);
+    for (uEnemy* e : {self, near, tie, artificial}) mHub.addEnemy(e, e->mKindWord);
+    EXPECT_EQ(mHub.findNearestEnemy(1, 100.0f, self), near);
+    EXPECT_EQ(mHub.findNearestEnemy(0, 100.0f, self), artificial);
+    EXPECT_EQ(mHub.findNearestEnemy(1, 5.0f, self), nullptr); // strictly below the range
+    EXPECT_EQ(mHub.findNearestEnemy(1, 0.0f, self), nullptr);
+    EXPECT_EQ(mHub.findNearestEnemy(2, 100.0f, self), nullptr);
+    EXPECT_EQ(mHub.findNearestEnemy(-1, 100.0f, self), nullptr);
+
+    // findEnemy walks the all-enemies table in order.
+    auto beyond = [](cUnit* e, void* x) { return static_cast<uEnemy*>(e)->mWorldMatrix.m[3][0] > *static_cast<float*>(x); };
+    float x = 0.5f;
+    EXPECT_EQ(mHub.findEnemy(&x, beyond), near);
+    x = 10.0f;
+    EXPECT_EQ(mHub.findEnemy(&x, beyond), nullptr);
+    EXPECT_EQ(mHub.findEnemy(&x, nullptr), nullptr);
+
+    // A kind word of 2 reaches only the all-enemies table.
+    mHub.clearEnemyList();
+    EXPECT_TRUE(mHub.addEnemy(self, 2));
+    EXPECT_EQ(mHub.NativeDaemarNum + mHub.ArtificialDaemarNum, 0u);
+    EXPECT_EQ(mHub.AllDaemarNum, 1u);
+}
+
+TEST_F(sMediatorAccessTest, DeathSoundSlotsStopAtTheLimitAndKeepAHolder) {
+    uEnemy* units[6];
+    for (uEnemy*& u : units) u = enemyAt(0.0f, 0);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(mHub.reserveDeadSeSlot(units[i], 30.0f)) << i;
+    EXPECT_FALSE(mHub.reserveDeadSeSlot(units[4], 30.0f));
+    EXPECT_TRUE(mHub.reserveDeadSeSlot(units[2], 10.0f));
+    EXPECT_EQ(mHub.mEnemyDeadSETimer[2], 30.0f); // the holder keeps its slot and time
+    EXPECT_EQ(mHub.mpEnemyDeadSEUnit[4], nullptr);
+    EXPECT_FALSE(mHub.reserveDeadSeSlot(nullptr, 1.0f));
+    // A limit beyond the slots is held to them; a negative one refuses all.
+    mHub.mEnemyDeadSELimitMax = 1000;
+    EXPECT_TRUE(mHub.reserveDeadSeSlot(units[4], 1.0f));
+    EXPECT_EQ(mHub.mpEnemyDeadSEUnit[4], units[4]);
+    mHub.mEnemyDeadSELimitMax = -3;
+    EXPECT_FALSE(mHub.reserveDeadSeSlot(units[5], 1.0f));
+}
+
+TEST_F(sMediatorAccessTest, BossGaugeFollowsTheHudAndTheKeptDropResets) {
+    auto* hud = new uHUD_GUI_Mgr();
+    ASSERT_TRUE(mUnits.addUnit(uHUD_GUI_Mgr::LINE, hud, 0));
+    uEnemy* boss = enemyAt(7.0f, 0);
+    mHub.setPendingDrop(2.0f, 3, 1, 1, 19);
+    mHub.setBoss(boss, -1);
+    EXPECT_EQ(mHub.getBoss(), boss);
+    EXPECT_FALSE(hud->mBossHpOpen);
+    EXPECT_EQ(mHub.mPendingDrop.mEnemyKind, -1);
+    EXPECT_EQ(mHub.mPendingDrop.mOrbRate, 0.0f);
+    mHub.setBoss(boss, 2);
+    EXPECT_TRUE(hud->mBossHpOpen);
+    EXPECT_EQ(hud->mBossHpGauge, 2);
+    ZrVector3 pos;
+    mHub.getBossPos(&pos);
+    EXPECT_EQ(pos.x, 7.0f);
+    mHub.clearBoss();
+    EXPECT_EQ(mHub.getBoss(), nullptr);
+    EXPECT_FALSE(hud->mBossHpOpen);
+    mHub.getBossPos(&pos);
+    EXPECT_EQ(pos.x, 0.0f);
+    EXPECT_EQ(mHub.findHudGuiMgr(), hud);
+    EXPECT_EQ(mHub.countUnitsOnLine(&uEnemy::DTI, 15), 1u);
+    EXPECT_EQ(mHub.countUnitsOnLine(&uEnemy::DTI, 400), 0u);
+    EXPECT_EQ(mHub.findUnitOnLine(&cUnit::DTI, 15, nullptr, nullptr), boss);
+    EXPECT_EQ(mHub.findUnitOnLine(&uOrb00::DTI, 15, nullptr, nullptr), nullptr);
+
+    // The kept drop comes out without random orbs.
+    sKaldoItem items;
+    items.mOrbParam = 1.0f;
+    mHub.setPendingDrop(20.0f, 0, 0, 0, -1);
+    mHub.dropPendingItems(ZrVector3());
+    EXPECT_EQ(mHub.countUnitsOnLine(&uOrb00::DTI, sKaldoItem::ORB_LINE_PLAIN), 11u); // one 10, ten 1s
+}
+
+TEST_F(sMediatorAccessTest, PlayerQueriesAnswerNeutralValuesWithoutAPlayer) {
+    ZrVector3 pos(9, 9, 9);
+    mHub.getPlayerPos(&pos);
+    EXPECT_EQ(pos.x, 0.0f);
+    EXPECT_FALSE(mHub.isPlayerSolen());
+    EXPECT_FALSE(mHub.isPlayerRavik());
+    EXPECT_EQ(mHub.getPlayerHitPoint(), 0.0f);
+    auto* player = new uPlayer();
+    ASSERT_TRUE(mUnits.addUnit(3, player, 0));
+    player->mPlayerCharId = 1;
+    player->mHitPoint = 300.0f;
+    player->mHitPointMax = 900.0f;
+    player->mWorldMatrix.setRow(3, ZrVector4(1.0f, 2.0f, 3.0f, 1.0f));
+    mHub.setPlayer(player);
+    EXPECT_TRUE(mHub.isPlayerSolen());
+    EXPECT_FALSE(mHub.isPlayerRavik());
+    EXPECT_EQ(mHub.getPlayerHitPoint(), 300.0f);
+    EXPECT_EQ(mHub.getPlayerHitPointMax(), 900.0f);
+    mHub.getPlayerPos(&pos);
+    EXPECT_EQ(pos.y, 2.0f);
+    EXPECT_EQ(pos.w, 0.0f);
+    mHub.getPlayerCenterPos(&pos);
+    EXPECT_EQ(pos.z, 3.0f);
+}
+
+TEST_F(sMediatorAccessTest, TimerEventsReachEnemiesAndBossPlayersThatTakeThem) {
+    uEnemy* taking = enemyAt(0.0f, 0);
+    uEnemy* refusing = enemyAt(0.0f, 0);
+    refusing->mActorFlag = uActor::FLAG_NO_TIMER_EVENT;
+    auto* other = new cMessageActor();
+    ASSERT_TRUE(mUnits.addUnit(16, other, 0));
+    auto* elsewhere = new uEnemy();
+    ASSERT_TRUE(mUnits.addUnit(14, elsewhere, 0));
+    mHub.broadcastTimerEvent(6, other);
+    EXPECT_EQ(taking->mTimerEventType, 6);
+    EXPECT_EQ(taking->mpTimerEventActor, other);
+    EXPECT_EQ(refusing->mTimerEventType, -1);
+    EXPECT_EQ(other->mTimerEventType, -1); // neither an enemy nor a boss player
+    EXPECT_EQ(elsewhere->mTimerEventType, -1);
+
+    EXPECT_EQ(mHub.sendActorMessage(other, 3, 40, taking, 2, 0), 42);
+    EXPECT_EQ(other->mKind, 3);
+    EXPECT_EQ(other->mSender, taking);
+    EXPECT_EQ(mHub.sendActorMessage(nullptr, 3, 40, taking, 2, 0), 0);
+}
+
+TEST_F(sMediatorAccessTest, PausingKeepsLineSeventeenAndRestoresTheBits) {
+    mUnits.getLine(4).setAttr(sUnit::MoveLine::ATTR_PAUSE, true);
+    mUnits.getLine(20).setAttr(sUnit::MoveLine::ATTR_DRAW, false);
+    mHub.pauseMoveLines();
+    EXPECT_TRUE(mHub.mLinePause.mPaused);
+    for (uint32_t line = 0; line < 32; ++line) {
+        EXPECT_EQ(mUnits.getLine(line).isPaused(), line != 17) << line;
+        EXPECT_EQ(mUnits.getLine(line).isDrawn(), line == 17) << line;
+    }
+    mHub.pauseMoveLines(); // already paused: the kept bits stay
+    mHub.mLinePause.mRestoreRequest = true;
+    mHub.mLinePause.mPaused = false;
+    mHub.restoreMoveLines();
+    EXPECT_TRUE(mUnits.getLine(4).isPaused());
+    EXPECT_FALSE(mUnits.getLine(5).isPaused());
+    EXPECT_FALSE(mUnits.getLine(20).isDrawn());
+    EXPECT_TRUE(mUnits.getLine(21).isDrawn());
+}
+
+TEST_F(sMediatorAccessTest, BattleStateFromTheRequestOrTheSwitch) {
+    EXPECT_FALSE(mHub.isBattleState());
+    mHub.setBattleState(1);
+    EXPECT_TRUE(mHub.isBattleState());
+    mHub.setBattleState(2);
+    EXPECT_FALSE(mHub.isBattleState());
+    sDip dip;
+    dip.mData.mDipSw[5] = true;
+    EXPECT_TRUE(mHub.isBattleState());
+    dip.mData.mDipSw[5] = false;
+    mHub.mEventBattleFlag = true;
+    EXPECT_TRUE(mHub.isBattleState());
+}
+
+} // namespace
