@@ -30,9 +30,13 @@
 
 class cResource;
 class cUnit;
+class uCockpitMgr;
+class uCoord;
 class uFade;
 class uHUD_GUI_Mgr;
+class uKaldoModel;
 class uPlayer;
+class uPlayerSolen;
 
 class sMediator : public cSystem {
     ZR_DTI_DECLARE(sMediator)
@@ -172,6 +176,33 @@ class sMediator : public cSystem {
     bool reserveDeadSeSlot(cUnit* unit, float time);
     [[nodiscard]] bool isRenderOptionA() const { return true; }
     [[nodiscard]] bool isRenderOptionB() const { return true; }
+    /// The player when it is Solen, else null.
+    [[nodiscard]] uPlayerSolen* getPlayerSolen() const;
+    /// Whether the player answers exactly true to `uPlayer::hasDaemarTrigger`.
+    [[nodiscard]] bool isPlayerInDaemarTrigger() const;
+    /// Whether the live mission plays character 1, 2 or 4, outside mission 3.
+    [[nodiscard]] bool isMissionCharaSpecial() const;
+    /// The player's world matrix; the identity without a player.
+    void getPlayerMatrix(ZrMatrix44* out) const;
+    /// The Solen player's right-hand weapon point; zero for any other player.
+    void getPlayerRightHandPos(ZrVector3* out) const;
+    /// Under the lock: `uPlayer::restart` of the player, when there is one.
+    void restartPlayer(const ZrVector3& pos, float angle, int32_t arg);
+    /// The first cockpit manager on move line 25, or null.
+    [[nodiscard]] uCockpitMgr* findCockpitMgr() const;
+    /// The HUD manager's second screen unit (null without); mode 2 first moves it to
+    /// (500, -150) in 1920 x 1080 units scaled to the screen.
+    uCoord* placeHudSubScreen(int32_t mode);
+    /// An enemy's shadow group bits: 0 while load control suppresses it, 1 without room
+    /// defaults, else from the room's shadow switches.
+    [[nodiscard]] uint32_t getEnemyShadowCast(cUnit* unit) const;
+    [[nodiscard]] uint32_t getEnemyShadowRecv(cUnit* unit) const;
+    /// Under the lock: the model's value array freed and, for a non-zero `count`, made
+    /// anew of `count` zeros (16-byte aligned). False for a null model or a failed
+    /// allocation (the array is then null).
+    bool sizeModelValues(uKaldoModel* model, uint32_t count);
+    /// Under the lock: one value; nothing for a null model or an index past the array.
+    void setModelValue(uKaldoModel* model, uint32_t index, float value);
 
     // --- fades and loading screens ----------------------------------------------------
 

@@ -3,13 +3,20 @@
 // hub's lock or tables.
 
 #include "engine/app/sUnit.h"
+#include "engine/render/sRender.h"
+#include "game/data/rRoomDefault.h"
 #include "game/actor/uActor.h"
 #include "game/enemy/uEnemy.h"
+#include "game/main/flow/aMission.h"
+#include "game/main/flow/aRoom.h"
 #include "game/main/sDip.h"
 #include "game/main/sKaldoItem.h"
 #include "game/main/sMediator.h"
+#include "game/main/sProcessCtrl.h"
 #include "game/player/uPlayer.h"
 #include "game/player/uPlayerRavikBoss.h"
+#include "game/player/uPlayerSolen.h"
+#include "game/screen/uCockpitMgr.h"
 #include "game/screen/uHUD_GUI_Mgr.h"
 
 #include <cmath>
@@ -18,6 +25,14 @@ namespace {
 constexpr uint32_t kPauseKeptLine = 17;
 constexpr uint32_t kLinePauseNum = 32;
 constexpr uint32_t kBattleStateSwitch = 5;
+constexpr int32_t kPlainCharaMission = 3;
+
+// Shadow group bits from a room's switches: with the second group switched off only
+// bit 0 (set when the first group is on), else bit 1 as well.
+uint32_t shadowBits(bool firstOff, bool secondOff) {
+    const uint32_t first = firstOff ? 0u : 1u;
+    return secondOff ? first : (2u | first);
+}
 
 ZrVector3 positionOf(const uCoord* unit) {
     if (!unit) return ZrVector3();
@@ -202,4 +217,96 @@ bool sMediator::reserveDeadSeSlot(cUnit* unit, float time) {
         }
     }
     return false;
+}
+
+uPlayerSolen* sMediator::getPlayerSolen() const {
+    return mpPlayer && mpPlayer->mPlayerCharId == 1 && mpPlayer->isKindOf(&uPlayerSolen::DTI)
+               ? static_cast<uPlayerSolen*>(mpPlayer)
+               : nullptr;
+}
+
+bool sMediator::isPlayerInDaemarTrigger() const { return mpPlayer && mpPlayer->hasDaemarTrigger(); }
+
+bool sMediator::isMissionCharaSpecial() const {
+    const aMission* mission = aMission::getLiveMission();
+    if (!mission || mMissionNo == kPlainCharaMission) return false;
+    const uint8_t id = mission->mPlayerID;
+    return id == 1 || id == 2 || id == 4;
+}
+
+void sMediator::getPlayerMatrix(ZrMatrix44* out) const {
+    if (out) *out = mpPlayer ? mpPlayer->mWorldMatrix : ZrMatrix44::identity();
+}
+
+void sMediator::getPlayerRightHandPos(ZrVector3* out) const {
+    if (!out) return;
+    const uPlayerSolen* solen = getPlayerSolen();
+    *out = solen ? solen->getRightHandPos() : ZrVector3();
+}
+
+void sMediator::restartPlayer(const ZrVector3& pos, float angle, int32_t arg) {
+    lock();
+    if (mpPlayer) mpPlayer->restart(pos, angle, arg);
+    unlock();
+}
+
+uCockpitMgr* sMediator::findCockpitMgr() const {
+    return static_cast<uCockpitMgr*>(findUnitOnLine(&uCockpitMgr::DTI, HUD_LINE, nullptr, nullptr));
+}
+
+uCoord* sMediator::placeHudSubScreen(int32_t mode) {
+    uHUD_GUI_Mgr* hud = findHudGuiMgr();
+    uCoord* screen = hud ? hud->mpSubScreen : nullptr;
+    if (!screen || mode != 2) return screen;
+    const sRender* render = sRender::getInstance();
+    if (!render) return screen;
+    const float w = static_cast<float>(render->mScreenSize.mWidth);
+    const float h = static_cast<float>(render->mScreenSize.mHeight);
+    screen->mPos = ZrVector3(500.0f * w / 1920.0f, -150.0f * h / 1080.0f, screen->mPos.z, 0.0f);
+    return screen;
+}
+
+uint32_t sMediator::getEnemyShadowCast(cUnit* unit) const {
+    const sProcessCtrl* process = sProcessCtrl::getInstance();
+    if (process && process->isSuppressed(unit)) return 0;
+    const aRoom* room = aRoom::getLiveRoom();
+    const rRoomDefault* d = room ? room->mpRoomDefault : nullptr;
+    return d ? shadowBits(d->mData.mEnemyShadowCastOff, d->mData.mEnemyShadowCastOff1) : 1u;
+}
+
+uint32_t sMediator::getEnemyShadowRecv(cUnit* unit) const {
+    const sProcessCtrl* process = sProcessCtrl::getInstance();
+    if (process && process->isSuppressed(unit)) return 0;
+    const aRoom* room = aRoom::getLiveRoom();
+    const rRoomDefault* d = room ? room->mpRoomDefault : nullptr;
+    return d ? shadowBits(d->mData.mEnemyShadowRecvOff, d->mData.mEnemyShadowRecvOff1) : 1u;
+}
+
+bool sMediator::sizeModelValues(uKaldoModel* model, uint32_t count) {
+    if (!model) return false;
+    lock();
+    if (model->mpModelValue) ZrDTI::freeClass(cUnit::DTI, model->mpModelValue);
+    model->mpModelValue = nullptr;
+    model->mModelValueNum = 0;
+    bool ok = true;
+    if (count != 0) {
+        void* p = count <= SIZE_MAX / sizeof(float) ? ZrDTI::allocateClass(cUnit::DTI, size_t{count} * sizeof(float), 16)
+                                                    : nullptr;
+        if (p) {
+            model->mpModelValue = static_cast<float*>(p);
+            for (uint32_t i = 0; i < count; ++i) model->mpModelValue[i] = 0.0f;
+            model->mModelValueNum = count;
+        } else {
+            ok = false;
+        }
+    }
+    unlock();
+    return ok;
+}
+
+void sMediator::setModelValue(uKaldoModel* model, uint32_t index, float value) {
+    if (!model) return;
+    lock();
+    if (model->mpModelValue && index < model->mModelValueNum) model->mpModelValue[index] = value;
+    unlock();
 }

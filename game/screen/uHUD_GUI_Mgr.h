@@ -7,6 +7,7 @@
 // HUD screens.
 
 #include "engine/app/cUnit.h"
+#include "engine/app/uCoord.h"
 
 #include <cstdint>
 
@@ -28,5 +29,5 @@ class uHUD_GUI_Mgr : public cUnit {
     float mAddedTime = 0.0f;       ///< the last added time shown
     int32_t mAddedTimeFlag = 0;
     uint32_t mAddedTimeNum = 0;    ///< added times shown so far
-    cUnit* mpSubScreen = nullptr;  ///< the second screen unit (not owned), or null
+    uCoord* mpSubScreen = nullptr; ///< the second screen unit (not owned), or null
 };

@@ -1,11 +1,14 @@
 #include "engine/app/sUnit.h"
 #include "game/actor/uActor.h"
+#include "game/enemy/uEm036.h"
 #include "game/enemy/uEnemy.h"
 #include "game/main/sDip.h"
 #include "game/main/sKaldoItem.h"
 #include "game/main/sMediator.h"
 #include "game/player/uPlayer.h"
 #include "game/player/uPlayerRavikBoss.h"
+#include "game/player/uPlayerSolen.h"
+#include "game/screen/uCockpitMgr.h"
 #include "game/screen/uHUD_GUI_Mgr.h"
 #include "game/stage/uOrb00.h"
 
@@ -23,6 +26,20 @@ public:
     }
     int32_t mKind = -1;
     cUnit* mSender = nullptr;
+};
+
+/// A Solen player that records its restarts.
+class cRestartSolen : public uPlayerSolen {
+public:
+    void restart(const ZrVector3& pos, float angle, int32_t arg) override {
+        mPos = pos;
+        mAngle = angle;
+        mArg = arg;
+    }
+    [[nodiscard]] bool hasDaemarTrigger() const override { return mTrigger; }
+    float mAngle = 0.0f;
+    int32_t mArg = 0;
+    bool mTrigger = false;
 };
 
 class sMediatorAccessTest : public ::testing::Test {
@@ -197,6 +214,100 @@ TEST_F(sMediatorAccessTest, BattleStateFromTheRequestOrTheSwitch) {
     dip.mData.mDipSw[5] = false;
     mHub.mEventBattleFlag = true;
     EXPECT_TRUE(mHub.isBattleState());
+}
+
+TEST_F(sMediatorAccessTest, SolenQueriesTheTriggerAndTheRestart) {
+    EXPECT_EQ(mHub.getPlayerSolen(), nullptr);
+    EXPECT_FALSE(mHub.isPlayerInDaemarTrigger());
+    ZrMatrix44 m;
+    m.m[0][0] = 5.0f;
+    mHub.getPlayerMatrix(&m);
+    EXPECT_EQ(m.m[0][0], 1.0f); // the identity without a player
+    mHub.restartPlayer(ZrVector3(1, 1, 1), 2.0f, 3); // nothing to restart
+
+    auto* solen = new cRestartSolen();
+    ASSERT_TRUE(mUnits.addUnit(3, solen, 0));
+    solen->mPlayerCharId = 1;
+    solen->mRightHandPos[0] = ZrVector3(1, 0, 0);
+    solen->mRightHandPos[1] = ZrVector3(2, 0, 0);
+    solen->mWorldMatrix.m[3][1] = 4.0f;
+    mHub.setPlayer(solen);
+    EXPECT_EQ(mHub.getPlayerSolen(), solen);
+    ZrVector3 hand;
+    mHub.getPlayerRightHandPos(&hand);
+    EXPECT_EQ(hand.x, 1.0f);
+    solen->mRightHandSecond = true;
+    mHub.getPlayerRightHandPos(&hand);
+    EXPECT_EQ(hand.x, 2.0f);
+    mHub.getPlayerMatrix(&m);
+    EXPECT_EQ(m.m[3][1], 4.0f);
+    EXPECT_FALSE(mHub.isPlayerInDaemarTrigger());
+    solen->mTrigger = true;
+    EXPECT_TRUE(mHub.isPlayerInDaemarTrigger());
+    mHub.restartPlayer(ZrVector3(7, 8, 9), 90.0f, 2);
+    EXPECT_EQ(solen->mPos.y, 8.0f);
+    EXPECT_EQ(solen->mAngle, 90.0f);
+    EXPECT_EQ(solen->mArg, 2);
+    // Character id 1 without the Solen class is no Solen.
+    solen->mPlayerCharId = 0;
+    EXPECT_EQ(mHub.getPlayerSolen(), nullptr);
+    EXPECT_TRUE(mHub.isPlayerRavik());
+    mHub.getPlayerRightHandPos(&hand);
+    EXPECT_EQ(hand.x, 0.0f);
+}
+
+TEST_F(sMediatorAccessTest, ModelValueArraysAreSizedZeroedAndBounded) {
+    EXPECT_FALSE(mHub.sizeModelValues(nullptr, 4));
+    mHub.setModelValue(nullptr, 0, 1.0f);
+    auto* model = new uKaldoModel();
+    ASSERT_TRUE(mUnits.addUnit(5, model, 0));
+    ASSERT_TRUE(mHub.sizeModelValues(model, 5));
+    ASSERT_NE(model->mpModelValue, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(model->mpModelValue) % 16, 0u);
+    EXPECT_EQ(model->mModelValueNum, 5u);
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(model->mpModelValue[i], 0.0f);
+    mHub.setModelValue(model, 4, 2.5f);
+    mHub.setModelValue(model, 5, 9.0f); // past the array: nothing
+    EXPECT_EQ(model->mpModelValue[4], 2.5f);
+    ASSERT_TRUE(mHub.sizeModelValues(model, 2));
+    EXPECT_EQ(model->mpModelValue[1], 0.0f);
+    EXPECT_TRUE(mHub.sizeModelValues(model, 0));
+    EXPECT_EQ(model->mpModelValue, nullptr);
+    EXPECT_EQ(model->mModelValueNum, 0u);
+    mHub.setModelValue(model, 0, 1.0f);
+    ASSERT_TRUE(mHub.sizeModelValues(model, 3)); // freed with the unit
+}
+
+TEST_F(sMediatorAccessTest, AlternativeTargetLivesWithItsUnit) {
+    auto* first = new uEm036();
+    ASSERT_TRUE(mUnits.addUnit(15, first, 0));
+    EXPECT_EQ(mHub.getAltTarget(), first);
+    {
+        uEm036 second;
+        EXPECT_EQ(mHub.getAltTarget(), &second);
+    }
+    EXPECT_EQ(mHub.getAltTarget(), nullptr);
+    mHub.setAltTarget(first);
+    mUnits.clear();
+    EXPECT_EQ(mHub.getAltTarget(), nullptr);
+}
+
+TEST_F(sMediatorAccessTest, ManagersAndShadowBitsWithoutARoom) {
+    EXPECT_EQ(mHub.findCockpitMgr(), nullptr);
+    EXPECT_EQ(mHub.placeHudSubScreen(2), nullptr);
+    auto* cockpit = new uCockpitMgr();
+    ASSERT_TRUE(mUnits.addUnit(uHUD_GUI_Mgr::LINE, cockpit, 0));
+    auto* hud = new uHUD_GUI_Mgr();
+    ASSERT_TRUE(mUnits.addUnit(uHUD_GUI_Mgr::LINE, hud, 0));
+    EXPECT_EQ(mHub.findCockpitMgr(), cockpit);
+    EXPECT_EQ(mHub.findHudGuiMgr(), hud);
+    EXPECT_EQ(mHub.placeHudSubScreen(2), nullptr); // the manager has no second screen
+    uEnemy* enemy = enemyAt(0.0f, 0);
+    EXPECT_EQ(mHub.getEnemyShadowCast(enemy), 1u);
+    EXPECT_EQ(mHub.getEnemyShadowRecv(enemy), 1u);
+    EXPECT_TRUE(mHub.isRenderOptionA());
+    EXPECT_TRUE(mHub.isRenderOptionB());
+    EXPECT_FALSE(mHub.isMissionCharaSpecial()); // no live mission
 }
 
 } // namespace
