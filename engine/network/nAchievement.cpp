@@ -12,26 +12,30 @@ namespace {
 constexpr int32_t kResultFailed = -1;
 } // namespace
 
-Object::Object() : mpSelf(std::make_shared<Object*>(this)) {
+Object::Object() : mpGate(std::make_shared<Gate>()) {
+    mpGate->mpObject = this;
     const int32_t result = ZrPlatformOnline::requestStats() ? 0 : kResultFailed;
     // A failed start-up leaves the object busy for good: it takes no request.
     queueAnswer([result](Object& o) {
-        if (result != 0) o.mState = STATE_BUSY;
+        if (result != 0) o.mState.store(STATE_BUSY, std::memory_order_release);
         for (Listener* l : o.mpListener)
             if (l) l->onAnsInit(0, 0, result);
     });
 }
 
-Object::~Object() { *mpSelf = nullptr; }
+Object::~Object() {
+    std::lock_guard<std::recursive_mutex> guard(mpGate->mLock);
+    mpGate->mpObject = nullptr;
+}
 
 template <typename F> void Object::queueAnswer(F answer) {
-    mState = STATE_BUSY;
-    std::weak_ptr<Object*> self = mpSelf;
-    ZrPlatformOnline::queueCallback([self, answer = std::move(answer)]() {
-        const std::shared_ptr<Object*> p = self.lock();
-        if (!p || !*p) return;
-        Object& o = **p;
-        o.mState = STATE_READY;
+    mState.store(STATE_BUSY, std::memory_order_release);
+    std::shared_ptr<Gate> gate = mpGate;
+    ZrPlatformOnline::queueCallback([gate, answer = std::move(answer)]() {
+        std::lock_guard<std::recursive_mutex> guard(gate->mLock);
+        if (!gate->mpObject) return;
+        Object& o = *gate->mpObject;
+        o.mState.store(STATE_READY, std::memory_order_release);
         answer(o);
     });
 }
@@ -42,7 +46,7 @@ int32_t Object::setStat(uint32_t id) {
 }
 
 bool Object::start() {
-    if (mState != STATE_READY) {
+    if (getState() != STATE_READY) {
         ZrLog::print("nAchievement: start refused, a request is outstanding\n");
         return false;
     }
@@ -54,7 +58,7 @@ bool Object::start() {
 }
 
 bool Object::award(uint32_t user, uint32_t id) {
-    if (mState != STATE_READY) {
+    if (getState() != STATE_READY) {
         ZrLog::print("nAchievement: award refused, a request is outstanding\n");
         return false;
     }
@@ -67,7 +71,7 @@ bool Object::award(uint32_t user, uint32_t id) {
 }
 
 bool Object::awardList(uint32_t user, const uint32_t* list) {
-    if (mState != STATE_READY) {
+    if (getState() != STATE_READY) {
         ZrLog::print("nAchievement: award list refused, a request is outstanding\n");
         return false;
     }
@@ -90,6 +94,7 @@ bool Object::awardList(uint32_t user, const uint32_t* list) {
 
 bool Object::addListener(Listener* listener) {
     if (!listener) return false;
+    std::lock_guard<std::recursive_mutex> guard(mpGate->mLock);
     for (Listener* l : mpListener)
         if (l == listener) return true;
     for (Listener*& l : mpListener) {
@@ -102,6 +107,7 @@ bool Object::addListener(Listener* listener) {
 }
 
 void Object::removeListener(Listener* listener) {
+    std::lock_guard<std::recursive_mutex> guard(mpGate->mLock);
     for (Listener*& l : mpListener)
         if (l == listener) l = nullptr;
 }

@@ -14,10 +14,15 @@
 //   if (object->getState() == 1) object->awardList(0, list);
 //   ... one listener.onNtcAwardList(user, id, result) per id (result 0: awarded)
 //
-// Threads: game thread; answers run on the thread that runs the platform's callbacks.
+// Threads: requests on the game thread; answers run on the thread that runs the
+// platform's callbacks (the primary thread). An answer runs under the object's gate,
+// which the listener changes and the destructor also take, so an object being shut
+// down never sees an answer running, and later answers for it are dropped.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace nNetwork::nAchievement {
 
@@ -49,7 +54,7 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    [[nodiscard]] int32_t getState() const { return mState; }
+    [[nodiscard]] int32_t getState() const { return mState.load(std::memory_order_acquire); }
 
     /// Starts the service after a successful start-up answer. False while busy.
     bool start();
@@ -71,9 +76,17 @@ private:
     /// lives, after which the object is ready again.
     template <typename F> void queueAnswer(F answer);
 
-    int32_t mState = STATE_BUSY;
+    /// What a queued answer holds of the object: the object while it lives, under a lock
+    /// that listener answers run in (re-entrant: a listener may make requests and change
+    /// the listeners from its answer).
+    struct Gate {
+        std::recursive_mutex mLock;
+        Object* mpObject = nullptr;
+    };
+
+    std::atomic<int32_t> mState{STATE_BUSY};
     Listener* mpListener[LISTENER_NUM] = {};
-    std::shared_ptr<Object*> mpSelf;
+    std::shared_ptr<Gate> mpGate;
 };
 
 } // namespace nNetwork::nAchievement

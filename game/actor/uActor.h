@@ -22,6 +22,9 @@ class uActor : public uKaldoModel {
     /// A typed notification (kind, value, sender, two arguments); the base takes none
     /// and answers 0.
     virtual int32_t receiveEvent(int32_t kind, int32_t value, cUnit* sender, intptr_t arg0, intptr_t arg1);
+    /// Takes a death-sound slot of the hub for `time` frames before a death sound;
+    /// `mIsEnemyTableOverflow` keeps whether none was free. True when one was taken.
+    bool registerEnemyTable(float time);
     /// Arms the actor's event timer with `type` from `actor`.
     void setTimerEvent(int32_t type, cUnit* actor) {
         mTimerEventType = type;

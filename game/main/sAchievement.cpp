@@ -52,13 +52,16 @@ void sAchievement::start() {
     mRequestId = 0;
     mRequestState = REQUEST_NONE;
     mUserIndex = 0;
-    mUnlockedBits[0] = 0;
-    mUnlockedBits[1] = 0;
+    mUnlockedBits[0].store(0);
+    mUnlockedBits[1].store(0);
     mProgress = 0.0f;
     if (sNetwork* network = sNetwork::getInstance(); network && !network->getAchievement()) {
         network->bootupAchievement();
         if (nNetwork::nAchievement::Object* object = network->getAchievement()) {
-            if (object->addListener(&mListener)) mListener.mpOwner = this;
+            // The owner first: an answer may arrive on the callback thread at once.
+            mListener.mpOwner = this;
+            mListener.mpObject = object;
+            if (!object->addListener(&mListener)) mListener.mpOwner = nullptr;
         }
     }
     std::memset(mSendList, 0, sizeof(mSendList));
@@ -101,8 +104,9 @@ void sAchievement::move() {
     if (!object) return;
     if (object->getState() == nNetwork::nAchievement::Object::STATE_READY) {
         flush();
-    } else if (!mListener.mpOwner) {
+    } else if (!mListener.mpOwner.load()) {
         network->shutdownAchievement();
+        mListener.mpObject = nullptr;
     }
 }
 
@@ -122,14 +126,16 @@ void sAchievement::flush() {
 
 void sAchievement::Listener::onAnsInit(uint32_t, uint32_t, int32_t result) {
     if (result == 0) {
-        if (sNetwork* network = sNetwork::getInstance(); network && network->getAchievement())
-            (void)network->getAchievement()->start();
-    } else if (mpOwner) {
-        mpOwner->stop();
+        if (mpObject) (void)mpObject->start();
+    } else if (mpOwner.load()) {
+        // The owner's `stop`, on the object this answer comes from (alive while it runs).
+        if (mpObject) mpObject->removeListener(this);
+        mpOwner = nullptr;
     }
 }
 
 void sAchievement::Listener::onNtcAwardList(uint32_t, uint32_t id, int32_t result) {
-    if (result != 0 || !mpOwner || id >= 64) return;
-    mpOwner->mUnlockedBits[id / 32] |= 1u << (id % 32);
+    sAchievement* owner = mpOwner.load();
+    if (result != 0 || !owner || id >= 64) return;
+    owner->mUnlockedBits[id / 32].fetch_or(1u << (id % 32));
 }

@@ -9,11 +9,13 @@
 // and the next `move` shuts the achievement service down.
 //
 // Threads: `unlock` from any thread (the queue is changed under the system lock);
-// `move` and the listener's answers on the game thread.
+// `move` on the game thread; the listener's answers on the thread that runs the
+// platform's callbacks (the confirmed bits and the owner reference are atomic).
 
 #include "engine/app/cSystem.h"
 #include "engine/network/nAchievement.h"
 
+#include <atomic>
 #include <cstdint>
 
 class sAchievement : public cSystem {
@@ -52,7 +54,7 @@ class sAchievement : public cSystem {
 
     /// Whether the platform confirmed `id`.
     [[nodiscard]] bool isUnlocked(uint32_t id) const {
-        return id < 64 && (mUnlockedBits[id / 32] >> (id % 32) & 1u) != 0;
+        return id < 64 && (mUnlockedBits[id / 32].load(std::memory_order_acquire) >> (id % 32) & 1u) != 0;
     }
     /// The platform identifier of game id `id`, null outside 0-41.
     [[nodiscard]] static const char* getPlatformName(uint32_t id);
@@ -62,7 +64,9 @@ class sAchievement : public cSystem {
         void onAnsInit(uint32_t, uint32_t, int32_t result) override;
         void onNtcAwardList(uint32_t user, uint32_t id, int32_t result) override;
 
-        sAchievement* mpOwner = nullptr; ///< null while not registered
+        std::atomic<sAchievement*> mpOwner{nullptr}; ///< null while not registered
+        /// The object it was registered with (its answers run while it lives).
+        nNetwork::nAchievement::Object* mpObject = nullptr;
     };
 
     int32_t mRequestId = 0;
@@ -72,7 +76,7 @@ class sAchievement : public cSystem {
     uint32_t mSendList[1 + QUEUE_MAX] = {}; ///< count, then ids
     uint32_t mQueue[1 + QUEUE_MAX] = {};    ///< count, then ids
     int32_t mUserIndex = 0;
-    uint32_t mUnlockedBits[2] = {};
+    std::atomic<uint32_t> mUnlockedBits[2] = {}; ///< set by the answers (primary thread)
     uint32_t mDroppedNum = 0; ///< ids refused by a full queue
 
 private:

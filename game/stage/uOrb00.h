@@ -19,6 +19,10 @@ class uOrb00 : public cUnit {
 
     /// The value of an orb kind; 1 for a kind outside 0-10.
     [[nodiscard]] static int32_t getOrbValue(int32_t kind);
+    /// The pick-up effect to play as the orb is collected: 3 (red), 4 (green) or 39
+    /// (white) while the colour's cool-down of the item system has run out, which then
+    /// starts again; -1 (none) while it runs or without the item system.
+    [[nodiscard]] int32_t takePickupEffect() const;
     /// Stores the launch velocity and acceleration (fourth words 0).
     void setVelocity(const ZrVector3& velocity, const ZrVector3& acceleration);
 

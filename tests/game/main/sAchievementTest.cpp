@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,7 +52,7 @@ protected:
 
 TEST_F(sAchievementTest, StartRegistersTheListenerAndHandsOverTheIdentifiers) {
     startReady();
-    EXPECT_EQ(mAchievement.mListener.mpOwner, &mAchievement);
+    EXPECT_EQ(mAchievement.mListener.mpOwner.load(), &mAchievement);
     EXPECT_EQ(ZrNetMediator::getAchievementCount(), sAchievement::ID_NUM);
     EXPECT_STREQ(ZrNetMediator::getAchievementName(41), sAchievement::getPlatformName(41));
     EXPECT_EQ(ZrNetMediator::getAchievementName(42), nullptr);
@@ -79,7 +81,7 @@ TEST_F(sAchievementTest, AnIdReportedTwiceIsSentTwiceThenIgnoredOnceConfirmed) {
     ASSERT_EQ(mRecorder.mAnswers.size(), 2u);
     EXPECT_EQ(mRecorder.mAnswers[0], std::make_pair(5u, 0));
     EXPECT_TRUE(mAchievement.isUnlocked(5));
-    EXPECT_EQ(mAchievement.mUnlockedBits[0], 1u << 5);
+    EXPECT_EQ(mAchievement.mUnlockedBits[0].load(), 1u << 5);
     EXPECT_TRUE(ZrPlatformOnline::isAchievementSet(sAchievement::getPlatformName(5)));
 
     mAchievement.unlock(5);
@@ -92,8 +94,8 @@ TEST_F(sAchievementTest, IdFortyIsBitEightOfTheSecondWord) {
     mAchievement.unlock(40);
     mAchievement.move();
     ZrPlatformOnline::runCallbacks();
-    EXPECT_EQ(mAchievement.mUnlockedBits[0], 0u);
-    EXPECT_EQ(mAchievement.mUnlockedBits[1], 1u << 8);
+    EXPECT_EQ(mAchievement.mUnlockedBits[0].load(), 0u);
+    EXPECT_EQ(mAchievement.mUnlockedBits[1].load(), 1u << 8);
     mAchievement.unlock(40);
     EXPECT_EQ(mAchievement.mQueue[0], 0u);
 }
@@ -137,7 +139,7 @@ TEST_F(sAchievementTest, AFailedStartUpShutsTheServiceDownAfterOneFrame) {
     mAchievement.start();
     ASSERT_NE(object(), nullptr);
     ZrPlatformOnline::runCallbacks(); // the failed start-up answer
-    EXPECT_EQ(mAchievement.mListener.mpOwner, nullptr);
+    EXPECT_EQ(mAchievement.mListener.mpOwner.load(), nullptr);
     EXPECT_NE(object(), nullptr);
     mAchievement.move();
     EXPECT_EQ(object(), nullptr);
@@ -193,6 +195,28 @@ TEST(sAchievementObjectTest, ListenerSlotsAndAnswersAfterShutdown) {
         EXPECT_EQ(network.getAchievement(), nullptr);
         ZrPlatformOnline::runCallbacks();
     }
+    ZrPlatformOnline::shutdown();
+}
+
+TEST(sAchievementObjectTest, AnswersOnTheCallbackThreadNeverMeetAShutDownObject) {
+    ASSERT_TRUE(ZrPlatformOnline::init());
+    std::atomic<bool> done{false};
+    std::thread callbacks([&done] {
+        while (!done.load()) ZrPlatformOnline::runCallbacks();
+    });
+    {
+        sNetwork network;
+        for (int round = 0; round < 200; ++round) {
+            sAchievement achievement;
+            achievement.start();
+            for (int frame = 0; frame < 5; ++frame) {
+                achievement.unlock(static_cast<uint32_t>(round % sAchievement::ID_NUM));
+                achievement.move();
+            }
+        } // each round's object is shut down with answers possibly under way
+    }
+    done.store(true);
+    callbacks.join();
     ZrPlatformOnline::shutdown();
 }
 

@@ -309,6 +309,19 @@ TEST_F(sKaldoItemTest, CoolDownTimersCountDownAndStopAtZero) {
     EXPECT_EQ(sKaldoItem::coolTimerOf(10), 2u);
 }
 
+TEST_F(sKaldoItemTest, PickUpEffectsPlayOncePerCoolDownAndColour) {
+    mItems.dropOrbs(2, mPos, 0, 0);
+    mItems.dropOrbs(1, mPos, 9, 0);
+    const std::vector<uOrb00*> o = orbs();
+    ASSERT_EQ(o.size(), 3u);
+    EXPECT_EQ(o[0]->takePickupEffect(), 3);
+    EXPECT_EQ(o[1]->takePickupEffect(), -1); // red still cooling down
+    EXPECT_EQ(o[2]->takePickupEffect(), 39); // white has its own timer
+    EXPECT_EQ(mItems.mCoolTime[0], sKaldoItem::COOL_TIME);
+    for (int i = 0; i < 30; ++i) mItems.move();
+    EXPECT_EQ(o[1]->takePickupEffect(), 3);
+}
+
 TEST_F(sKaldoItemTest, ThePropertyPageListsTheOrbParameters) {
     ZrPropertyList list;
     mItems.createProperty(&list);

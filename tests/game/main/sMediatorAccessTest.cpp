@@ -100,6 +100,12 @@ TEST_F(sMediatorAccessTest, DeathSoundSlotsStopAtTheLimitAndKeepAHolder) {
     EXPECT_EQ(mHub.mpEnemyDeadSEUnit[4], units[4]);
     mHub.mEnemyDeadSELimitMax = -3;
     EXPECT_FALSE(mHub.reserveDeadSeSlot(units[5], 1.0f));
+    // The actor's own call keeps whether it found no slot.
+    EXPECT_FALSE(units[5]->registerEnemyTable(1.0f));
+    EXPECT_TRUE(units[5]->mIsEnemyTableOverflow);
+    mHub.mEnemyDeadSELimitMax = 6;
+    EXPECT_TRUE(units[5]->registerEnemyTable(1.0f));
+    EXPECT_FALSE(units[5]->mIsEnemyTableOverflow);
 }
 
 TEST_F(sMediatorAccessTest, BossGaugeFollowsTheHudAndTheKeptDropResets) {
