@@ -182,6 +182,8 @@ class sMediator : public cSystem {
     [[nodiscard]] bool isPlayerInDaemarTrigger() const;
     /// Whether the live mission plays character 1, 2 or 4, outside mission 3.
     [[nodiscard]] bool isMissionCharaSpecial() const;
+    /// The player's Euler angles (w = 0); zero without a player.
+    void getPlayerAngle(ZrVector3* out) const;
     /// The player's world matrix; the identity without a player.
     void getPlayerMatrix(ZrMatrix44* out) const;
     /// The Solen player's right-hand weapon point; zero for any other player.

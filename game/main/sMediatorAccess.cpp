@@ -234,6 +234,10 @@ bool sMediator::isMissionCharaSpecial() const {
     return id == 1 || id == 2 || id == 4;
 }
 
+void sMediator::getPlayerAngle(ZrVector3* out) const {
+    if (out) *out = mpPlayer ? mpPlayer->getAngle() : ZrVector3();
+}
+
 void sMediator::getPlayerMatrix(ZrMatrix44* out) const {
     if (out) *out = mpPlayer ? mpPlayer->mWorldMatrix : ZrMatrix44::identity();
 }

@@ -166,6 +166,15 @@ TEST_F(sMediatorAccessTest, PlayerQueriesAnswerNeutralValuesWithoutAPlayer) {
     EXPECT_EQ(pos.w, 0.0f);
     mHub.getPlayerCenterPos(&pos);
     EXPECT_EQ(pos.z, 3.0f);
+    player->mQuat = uCoord::quaternionOf(uCoord::rotationOf(player->mOrder, ZrVector3(0.0f, 0.5f, 0.0f)));
+    ZrVector3 angle(1, 1, 1);
+    mHub.getPlayerAngle(&angle);
+    EXPECT_NEAR(angle.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(angle.y, 0.5f, 1e-5f);
+    mHub.setPlayer(nullptr);
+    angle = ZrVector3(1, 1, 1);
+    mHub.getPlayerAngle(&angle);
+    EXPECT_EQ(angle.y, 0.0f);
 }
 
 TEST_F(sMediatorAccessTest, TimerEventsReachEnemiesAndBossPlayersThatTakeThem) {
