@@ -1,6 +1,7 @@
 #include "engine/app/sUnit.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/core/ZrRandom.h"
+#include "engine/model/uModel.h"
 #include "game/enemy/uEnemy.h"
 #include "game/main/sKaldoItem.h"
 #include "game/main/sMediator.h"
@@ -307,6 +308,34 @@ TEST_F(sKaldoItemTest, CoolDownTimersCountDownAndStopAtZero) {
     EXPECT_EQ(sKaldoItem::coolTimerOf(4), 0u);
     EXPECT_EQ(sKaldoItem::coolTimerOf(7), 1u);
     EXPECT_EQ(sKaldoItem::coolTimerOf(10), 2u);
+}
+
+TEST_F(sKaldoItemTest, JointDropsNeedAnExistingJoint) {
+    uEnemy* enemy = addEnemy(5);
+    uModel::Joint joints[2];
+    joints[1].mWorldMatrix.setRow(3, ZrVector4(4.0f, 5.0f, 6.0f, 1.0f));
+    enemy->mpJoint = joints;
+    enemy->mJointNum = 2;
+    enemy->mJointIndex[3] = 1;
+    enemy->mJointIndex[4] = 7; // past the array
+    for (int32_t joint : {-1, 0, 4, 255, 256, 100000}) {
+        mItems.dropItemAtJoint(enemy, joint, 0.0f, 0, false, 1, 0, true);
+        EXPECT_TRUE(orbs().empty()) << joint;
+    }
+    mItems.dropItemAtJoint(nullptr, 3, 0.0f, 0, false, 1, 0, true);
+    EXPECT_TRUE(orbs().empty());
+    mItems.dropItemAtJoint(enemy, 3, 0.0f, 0, false, 1, 0, true);
+    ASSERT_EQ(orbs().size(), 1u);
+    EXPECT_EQ(orbs()[0]->mOrbSetPos.x, 4.0f);
+    EXPECT_EQ(orbs()[0]->mOrbSetPos.z, 6.0f);
+    EXPECT_EQ(orbs()[0]->mOrbSetPos.w, 0.0f);
+    // Deferred, the enemy's drop goes to the hub.
+    mItems.dropItemAtJoint(enemy, -1, 3.0f, 4, true, 2, 2, false);
+    EXPECT_EQ(mHub.mPendingDrop.mEnemyKind, 5);
+    EXPECT_EQ(mHub.mPendingDrop.mDropLevel, 4);
+    EXPECT_EQ(orbs().size(), 1u);
+    enemy->mpJoint = nullptr;
+    enemy->mJointNum = 0;
 }
 
 TEST_F(sKaldoItemTest, PickUpEffectsPlayOncePerCoolDownAndColour) {
