@@ -1,4 +1,8 @@
+#include "engine/app/sArea.h"
 #include "engine/app/sUnit.h"
+#include "game/data/rRoomDefault.h"
+#include "game/main/flow/aMission00.h"
+#include "game/main/flow/aRoom.h"
 #include "game/actor/uActor.h"
 #include "game/enemy/uEm036.h"
 #include "game/enemy/uEnemy.h"
@@ -323,6 +327,48 @@ TEST_F(sMediatorAccessTest, ManagersAndShadowBitsWithoutARoom) {
     EXPECT_TRUE(mHub.isRenderOptionA());
     EXPECT_TRUE(mHub.isRenderOptionB());
     EXPECT_FALSE(mHub.isMissionCharaSpecial()); // no live mission
+}
+
+TEST_F(sMediatorAccessTest, ShadowBitsAndTheMissionCharacterFromTheLiveAreas) {
+    sArea areas;
+    auto* mission = new aMission00();
+    auto* room = static_cast<aRoom*>(ZrDTI::findByName("aRoom998")->newInstance());
+    ASSERT_NE(room, nullptr);
+    areas.mpArea[2] = mission;
+    areas.mpArea[3] = room;
+    areas.mAreaPt = 4;
+    uEnemy* enemy = enemyAt(0.0f, 0);
+    EXPECT_EQ(mHub.getEnemyShadowCast(enemy), 1u); // no room defaults
+    rRoomDefault defaults;
+    room->mpRoomDefault = &defaults;
+    const struct {
+        bool off, off1;
+        uint32_t bits;
+    } cases[] = {{false, true, 1u}, {true, true, 0u}, {false, false, 3u}, {true, false, 2u}};
+    for (const auto& c : cases) {
+        defaults.mData.mEnemyShadowCastOff = c.off;
+        defaults.mData.mEnemyShadowCastOff1 = c.off1;
+        defaults.mData.mEnemyShadowRecvOff = c.off;
+        defaults.mData.mEnemyShadowRecvOff1 = c.off1;
+        EXPECT_EQ(mHub.getEnemyShadowCast(enemy), c.bits) << c.off << c.off1;
+        EXPECT_EQ(mHub.getEnemyShadowRecv(enemy), c.bits) << c.off << c.off1;
+    }
+    room->mpRoomDefault = nullptr;
+
+    const struct {
+        uint8_t chara;
+        int32_t missionNo;
+        bool special;
+    } charas[] = {{0, 1, false}, {1, 1, true}, {2, 1, true}, {3, 1, false}, {4, 1, true}, {2, 3, false}};
+    for (const auto& c : charas) {
+        mission->mPlayerID = c.chara;
+        mHub.mMissionNo = c.missionNo;
+        EXPECT_EQ(mHub.isMissionCharaSpecial(), c.special) << int(c.chara) << " " << c.missionNo;
+    }
+    areas.mpArea[2] = areas.mpArea[3] = nullptr;
+    areas.mAreaPt = 0;
+    delete room;
+    delete mission;
 }
 
 } // namespace
