@@ -1,5 +1,6 @@
 #include "engine/app/sArea.h"
 #include "engine/app/sUnit.h"
+#include "engine/render/sRender.h"
 #include "game/data/rRoomDefault.h"
 #include "game/main/flow/aMission00.h"
 #include "game/main/flow/aRoom.h"
@@ -369,6 +370,24 @@ TEST_F(sMediatorAccessTest, ShadowBitsAndTheMissionCharacterFromTheLiveAreas) {
     areas.mAreaPt = 0;
     delete room;
     delete mission;
+}
+
+TEST_F(sMediatorAccessTest, TheHudSubScreenMovesInModeTwoScaledToTheScreen) {
+    sRender render;
+    render.mScreenSize = {1280, 720};
+    auto* hud = new uHUD_GUI_Mgr();
+    ASSERT_TRUE(mUnits.addUnit(uHUD_GUI_Mgr::LINE, hud, 0));
+    auto* screen = new uCoord();
+    ASSERT_TRUE(mUnits.addUnit(uHUD_GUI_Mgr::LINE, screen, 0));
+    hud->mpSubScreen = screen;
+    screen->mPos = ZrVector3(1.0f, 2.0f, 3.0f, 4.0f);
+    EXPECT_EQ(mHub.placeHudSubScreen(1), screen);
+    EXPECT_EQ(screen->mPos.x, 1.0f);
+    EXPECT_EQ(mHub.placeHudSubScreen(2), screen);
+    EXPECT_FLOAT_EQ(screen->mPos.x, 500.0f * 1280.0f / 1920.0f);
+    EXPECT_FLOAT_EQ(screen->mPos.y, -100.0f);
+    EXPECT_EQ(screen->mPos.z, 3.0f);
+    EXPECT_EQ(screen->mPos.w, 0.0f);
 }
 
 } // namespace
