@@ -1,6 +1,7 @@
 #include "engine/network/sNetwork.h"
 
 #include "engine/core/ZrStandIn.h"
+#include "engine/network/nAchievement.h"
 
 ZR_DTI_DEFINE(sNetwork, cSystem, 0)
 
@@ -26,3 +27,9 @@ void sNetwork::clear() {
 void sNetwork::createMenu(ZrPropertyList*) {
     ZR_STAND_IN("sNetwork::createMenu");
 }
+
+void sNetwork::bootupAchievement() {
+    if (!mpAchievement) mpAchievement = std::make_unique<nNetwork::nAchievement::Object>();
+}
+
+void sNetwork::shutdownAchievement() { mpAchievement.reset(); }

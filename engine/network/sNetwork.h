@@ -8,6 +8,11 @@
 #include "engine/app/cSystem.h"
 
 #include <cstdint>
+#include <memory>
+
+namespace nNetwork::nAchievement {
+class Object;
+}
 
 class sNetwork : public cSystem {
     ZR_DTI_DECLARE(sNetwork)
@@ -28,6 +33,16 @@ class sNetwork : public cSystem {
     /// Adds the system's menu entries: none yet.
     void createMenu(ZrPropertyList* menu) override;
 
+    /// Makes the achievement object (when there is none); it asks the platform for the
+    /// user's stats and answers through its listeners.
+    void bootupAchievement();
+    /// Deletes the achievement object; its outstanding answers are dropped.
+    void shutdownAchievement();
+    /// The achievement object, null while the service is not booted.
+    [[nodiscard]] nNetwork::nAchievement::Object* getAchievement() const { return mpAchievement.get(); }
+
 private:
+    std::unique_ptr<nNetwork::nAchievement::Object> mpAchievement;
+
     static sNetwork* spInstance;
 };

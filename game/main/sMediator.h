@@ -30,8 +30,13 @@
 
 class cResource;
 class cUnit;
+class uCockpitMgr;
+class uCoord;
 class uFade;
+class uHUD_GUI_Mgr;
+class uKaldoModel;
 class uPlayer;
+class uPlayerSolen;
 
 class sMediator : public cSystem {
     ZR_DTI_DECLARE(sMediator)
@@ -106,11 +111,100 @@ class sMediator : public cSystem {
     /// The current boss, null once its unit has ended.
     [[nodiscard]] cUnit* getBoss() const { return mBoss.mpUnit; }
     void setBoss(cUnit* boss) { mBoss.mpUnit = boss; }
-    void clearBoss() { mBoss.mpUnit = nullptr; }
     /// Enters an enemy of kind word 0 (native) or 1 (artificial) in its table and in the
     /// table of all enemies; a full table refuses it (counted). False when refused by all.
     bool addEnemy(cUnit* enemy, int32_t kindWord);
     [[nodiscard]] uint32_t getRefusedEnemyNum() const { return mRefusedEnemyNum; }
+
+    // --- access to player, boss, cameras, enemies and move lines (sMediatorAccess.cpp)
+
+    static constexpr uint32_t HUD_LINE = 25;
+    /// Character ids 1 (Solen) and 0 (Ravik); false without a player.
+    [[nodiscard]] bool isPlayerSolen() const;
+    [[nodiscard]] bool isPlayerRavik() const;
+    /// The player's position (w = 0); zero without a player.
+    void getPlayerPos(ZrVector3* out) const;
+    /// The player's target position; zero without a player.
+    void getPlayerCenterPos(ZrVector3* out) const;
+    /// The player's current and maximum hit points; 0 without a player.
+    [[nodiscard]] float getPlayerHitPoint() const;
+    [[nodiscard]] float getPlayerHitPointMax() const;
+    /// The boss, its reserved drop reset, and its gauge opened on the HUD unless `gaugeId`
+    /// is -1.
+    void setBoss(cUnit* boss, int32_t gaugeId);
+    /// No boss; the HUD's boss gauge closed.
+    void clearBoss();
+    /// The boss's position (w = 0); zero without a boss.
+    void getBossPos(ZrVector3* out) const;
+    /// The drop of a defeated enemy kept for `dropPendingItems`.
+    void setPendingDrop(float orbRate, int32_t dropLevel, int32_t greenOrbType, int32_t whiteOrbType, int32_t enemyKind);
+    void resetPendingDrop() { mPendingDrop = PendingDrop{}; }
+    /// The kept drop at `pos`: no unit, no random orbs, the kept enemy kind.
+    void dropPendingItems(const ZrVector3& pos);
+    void setCamera(cUnit* camera) { mpCamera = camera; }
+    [[nodiscard]] cUnit* getCamera() const { return mpCamera; }
+    void setCameraBoss(cUnit* camera) { mpCameraBoss = camera; }
+    [[nodiscard]] cUnit* getCameraBoss() const { return mpCameraBoss; }
+    void clearCameras() { mpCamera = mpCameraBoss = nullptr; }
+    void setAltTarget(cUnit* unit) { mpAltTarget = unit; }
+    [[nodiscard]] cUnit* getAltTarget() const { return mpAltTarget; }
+    void clearAltTarget() { mpAltTarget = nullptr; }
+    /// The first entry of the all-enemies table for which `predicate(entry, context)` holds.
+    cUnit* findEnemy(void* context, bool (*predicate)(cUnit* entry, void* context)) const;
+    /// `which` 0: the artificial table, 1: the native one (else null): the entry other than
+    /// `unit` whose target position is nearest to `unit`'s, strictly within `range`.
+    cUnit* findNearestEnemy(int32_t which, float range, cUnit* unit) const;
+    /// The first unit of move line `line` of `record`'s class (or derived) for which
+    /// `predicate(user, unit)` holds (any, without a predicate).
+    cUnit* findUnitOnLine(const ZrDTI* record, uint32_t line, bool (*predicate)(void* user, cUnit* unit),
+                          void* user) const;
+    [[nodiscard]] uint32_t countUnitsOnLine(const ZrDTI* record, uint32_t line) const;
+    /// The first HUD manager on move line 25, or null.
+    [[nodiscard]] uHUD_GUI_Mgr* findHudGuiMgr() const;
+    /// Arms the timer event of every enemy and boss player on move lines 15 and 16 that
+    /// takes broadcasts.
+    void broadcastTimerEvent(int32_t type, cUnit* actor);
+    /// Pauses every move line but 17, keeping their pause and draw bits for
+    /// `restoreMoveLines`; nothing while paused.
+    void pauseMoveLines();
+    /// `isBattle`, or the player's battle request, or debug switch 5.
+    [[nodiscard]] bool isBattleState() const;
+    /// `unit`'s answer to the notification, under the lock; 0 for a unit that is no actor.
+    int32_t sendActorMessage(cUnit* unit, int32_t kind, int32_t value, cUnit* sender, intptr_t arg0, intptr_t arg1);
+    /// A death-sound slot among the first `mEnemyDeadSELimitMax` for `unit` (kept when it
+    /// holds one); false when all are busy.
+    bool reserveDeadSeSlot(cUnit* unit, float time);
+    [[nodiscard]] bool isRenderOptionA() const { return true; }
+    [[nodiscard]] bool isRenderOptionB() const { return true; }
+    /// The player when it is Solen, else null.
+    [[nodiscard]] uPlayerSolen* getPlayerSolen() const;
+    /// Whether the player answers exactly true to `uPlayer::hasDaemarTrigger`.
+    [[nodiscard]] bool isPlayerInDaemarTrigger() const;
+    /// Whether the live mission plays character 1, 2 or 4, outside mission 3.
+    [[nodiscard]] bool isMissionCharaSpecial() const;
+    /// The player's Euler angles (w = 0); zero without a player.
+    void getPlayerAngle(ZrVector3* out) const;
+    /// The player's world matrix; the identity without a player.
+    void getPlayerMatrix(ZrMatrix44* out) const;
+    /// The Solen player's right-hand weapon point; zero for any other player.
+    void getPlayerRightHandPos(ZrVector3* out) const;
+    /// Under the lock: `uPlayer::restart` of the player, when there is one.
+    void restartPlayer(const ZrVector3& pos, float angle, int32_t arg);
+    /// The first cockpit manager on move line 25, or null.
+    [[nodiscard]] uCockpitMgr* findCockpitMgr() const;
+    /// The HUD manager's second screen unit (null without); mode 2 first moves it to
+    /// (500, -150) in 1920 x 1080 units scaled to the screen.
+    uCoord* placeHudSubScreen(int32_t mode);
+    /// An enemy's shadow group bits: 0 while load control suppresses it, 1 without room
+    /// defaults, else from the room's shadow switches.
+    [[nodiscard]] uint32_t getEnemyShadowCast(cUnit* unit) const;
+    [[nodiscard]] uint32_t getEnemyShadowRecv(cUnit* unit) const;
+    /// Under the lock: the model's value array freed and, for a non-zero `count`, made
+    /// anew of `count` zeros (16-byte aligned). False for a null model or a failed
+    /// allocation (the array is then null).
+    bool sizeModelValues(uKaldoModel* model, uint32_t count);
+    /// Under the lock: one value; nothing for a null model or an index past the array.
+    void setModelValue(uKaldoModel* model, uint32_t index, float value);
 
     // --- fades and loading screens ----------------------------------------------------
 

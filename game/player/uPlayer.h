@@ -31,6 +31,8 @@ class uPlayer : public uKaldoModel {
     /// caller's kind of gain (1 a pick-up, 0 a scoring move).
     void addDaemarGauge(float amount, int32_t flag);
     [[nodiscard]] bool isDying() const { return mbDying; }
+    /// Starts the player again at `pos` facing `angle`; the base keeps nothing.
+    virtual void restart(const ZrVector3& /*pos*/, float /*angle*/, int32_t /*arg*/) {}
     /// Whether the character can use the gauge-powered transformation: no for the base
     /// (and Meriel) unless debug switch 27 forces it.
     [[nodiscard]] virtual bool hasDaemarTrigger() const;

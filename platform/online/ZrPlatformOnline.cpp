@@ -1,6 +1,7 @@
 #include "platform/online/ZrPlatformOnline.h"
 
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,8 @@ struct OnlineState {
     std::vector<std::function<void()>> mQueue;
     bool mbRunning = false;
     bool mbFailInit = false;
+    bool mbFailStats = false;
+    std::set<std::string> mAchievements;
     std::string mGameLanguage = "english";
 };
 
@@ -74,4 +77,36 @@ void ZrPlatformOnline::setGameLanguage(const char* name) {
     OnlineState& s = onlineState();
     std::lock_guard<std::mutex> guard(s.mLock);
     s.mGameLanguage = name ? name : "";
+}
+
+bool ZrPlatformOnline::requestStats() {
+    OnlineState& s = onlineState();
+    std::lock_guard<std::mutex> guard(s.mLock);
+    return s.mbRunning && !s.mbFailStats;
+}
+
+bool ZrPlatformOnline::setAchievement(const char* name) {
+    OnlineState& s = onlineState();
+    std::lock_guard<std::mutex> guard(s.mLock);
+    if (!s.mbRunning || s.mbFailStats || !name || !*name) return false;
+    s.mAchievements.insert(name);
+    return true;
+}
+
+bool ZrPlatformOnline::isAchievementSet(const char* name) {
+    OnlineState& s = onlineState();
+    std::lock_guard<std::mutex> guard(s.mLock);
+    return name && s.mAchievements.count(name) != 0;
+}
+
+void ZrPlatformOnline::clearAchievements() {
+    OnlineState& s = onlineState();
+    std::lock_guard<std::mutex> guard(s.mLock);
+    s.mAchievements.clear();
+}
+
+void ZrPlatformOnline::setFailStats(bool fail) {
+    OnlineState& s = onlineState();
+    std::lock_guard<std::mutex> guard(s.mLock);
+    s.mbFailStats = fail;
 }

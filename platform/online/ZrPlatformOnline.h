@@ -38,4 +38,18 @@ public:
     static void setGameLanguage(const char* name);
     /// Makes the next `init` calls fail (tests of the start-up failure path).
     static void setFailInit(bool fail);
+
+    // Achievement stats. The local backend keeps the set achievements by name for the
+    // process's life.
+    /// Whether the user's stats can be read: false while the service is not running, or
+    /// while a test makes it fail.
+    [[nodiscard]] static bool requestStats();
+    /// Marks achievement `name` as set; false while the stats cannot be read, or for a
+    /// null or empty name.
+    static bool setAchievement(const char* name);
+    [[nodiscard]] static bool isAchievementSet(const char* name);
+    /// Forgets every set achievement (the local store's reset; tests).
+    static void clearAchievements();
+    /// Makes `requestStats` and `setAchievement` fail (tests).
+    static void setFailStats(bool fail);
 };

@@ -38,4 +38,26 @@ TEST(ZrPlatformOnlineTest, CallbacksQueuedAnywhereRunOnTheCallingThreadInOrder) 
     ZrPlatformOnline::setFailInit(false);
 }
 
+TEST(ZrPlatformOnlineTest, AchievementsAreSetOnlyWhileTheStatsCanBeRead) {
+    ZrPlatformOnline::clearAchievements();
+    EXPECT_FALSE(ZrPlatformOnline::requestStats()); // not running
+    EXPECT_FALSE(ZrPlatformOnline::setAchievement("FIRST_CLEAR"));
+    ASSERT_TRUE(ZrPlatformOnline::init());
+    EXPECT_TRUE(ZrPlatformOnline::requestStats());
+    EXPECT_TRUE(ZrPlatformOnline::setAchievement("FIRST_CLEAR"));
+    EXPECT_TRUE(ZrPlatformOnline::setAchievement("FIRST_CLEAR")); // again: still set
+    EXPECT_FALSE(ZrPlatformOnline::setAchievement(""));
+    EXPECT_FALSE(ZrPlatformOnline::setAchievement(nullptr));
+    EXPECT_TRUE(ZrPlatformOnline::isAchievementSet("FIRST_CLEAR"));
+    EXPECT_FALSE(ZrPlatformOnline::isAchievementSet("OTHER"));
+    EXPECT_FALSE(ZrPlatformOnline::isAchievementSet(nullptr));
+    ZrPlatformOnline::setFailStats(true);
+    EXPECT_FALSE(ZrPlatformOnline::requestStats());
+    EXPECT_FALSE(ZrPlatformOnline::setAchievement("OTHER"));
+    ZrPlatformOnline::setFailStats(false);
+    ZrPlatformOnline::clearAchievements();
+    EXPECT_FALSE(ZrPlatformOnline::isAchievementSet("FIRST_CLEAR"));
+    ZrPlatformOnline::shutdown();
+}
+
 } // namespace

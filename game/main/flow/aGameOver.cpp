@@ -2,6 +2,7 @@
 
 #include "engine/app/cUnit.h"
 #include "engine/core/ZrProperty.h"
+#include "engine/core/ZrPropertyList.h"
 #include "game/main/flow/aMission.h"
 #include "game/main/flow/nFlowArea.h"
 #include "game/main/flow/refreshUnitRef.h"

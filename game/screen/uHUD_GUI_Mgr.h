@@ -1,0 +1,33 @@
+#pragma once
+// The HUD manager unit (on move line 25).
+//
+// So far what the game-state hub and the item system call: the boss gauge opened and
+// closed, the second screen unit whose position the hub moves, and the added survival
+// time handed to the time display. It keeps what it was handed; drawing comes with the
+// HUD screens.
+
+#include "engine/app/cUnit.h"
+#include "engine/app/uCoord.h"
+
+#include <cstdint>
+
+class uHUD_GUI_Mgr : public cUnit {
+    ZR_DTI_DECLARE(uHUD_GUI_Mgr)
+
+    /// The move line the manager runs on.
+    static constexpr uint32_t LINE = 25;
+
+    /// Opens the boss gauge for `boss` with gauge `gaugeId`.
+    void openBossHp(cUnit* boss, int32_t gaugeId);
+    void closeBossHp();
+    /// Hands an added survival time (frames) to the time display.
+    void showAddedTime(float frames, int32_t flag);
+
+    cUnit* mpBossHpUnit = nullptr; ///< the boss whose gauge is open, or null
+    int32_t mBossHpGauge = -1;
+    bool mBossHpOpen = false;
+    float mAddedTime = 0.0f;       ///< the last added time shown
+    int32_t mAddedTimeFlag = 0;
+    uint32_t mAddedTimeNum = 0;    ///< added times shown so far
+    uCoord* mpSubScreen = nullptr; ///< the second screen unit (not owned), or null
+};
