@@ -374,9 +374,9 @@ void sKaldoItem::dropItemAtJoint(uModel* unit, int32_t joint, float orbRate, int
         return;
     }
     if (!unit || joint < 0 || joint >= static_cast<int32_t>(uModel::JOINT_NO_NUM)) return;
-    const uint8_t index = unit->mJointIndex[joint];
-    if (index == uModel::NO_JOINT || index >= unit->mJointNum || !unit->mpJoint) return;
-    const ZrVector4 row = unit->mpJoint[index].mWorldMatrix.row(3);
+    const uModel::Joint* j = unit->getJointByNo(static_cast<uint32_t>(joint));
+    if (!j) return;
+    const ZrVector4 row = j->mWmat.row(3);
     dropItem(unit, ZrVector3(row.x, row.y, row.z), orbRate, dropLevel, false, greenOrbType, whiteOrbType,
              noRandomOrbs, -1);
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <array>
 #include <cmath>
 #include <vector>
@@ -313,11 +315,15 @@ TEST_F(sKaldoItemTest, CoolDownTimersCountDownAndStopAtZero) {
 TEST_F(sKaldoItemTest, JointDropsNeedAnExistingJoint) {
     uEnemy* enemy = addEnemy(5);
     uModel::Joint joints[2];
-    joints[1].mWorldMatrix.setRow(3, ZrVector4(4.0f, 5.0f, 6.0f, 1.0f));
+    joints[1].mWmat.setRow(3, ZrVector4(4.0f, 5.0f, 6.0f, 1.0f));
+    uint8_t map[uModel::JOINT_NO_NUM];
+    std::memset(map, uModel::NO_JOINT, sizeof(map));
+    map[3] = 1;
+    map[4] = 7; // past the array
+    const uint8_t* ownMap = enemy->mpJointNoMap;
     enemy->mpJoint = joints;
     enemy->mJointNum = 2;
-    enemy->mJointIndex[3] = 1;
-    enemy->mJointIndex[4] = 7; // past the array
+    enemy->mpJointNoMap = map;
     for (int32_t joint : {-1, 0, 4, 255, 256, 100000}) {
         mItems.dropItemAtJoint(enemy, joint, 0.0f, 0, false, 1, 0, true);
         EXPECT_TRUE(orbs().empty()) << joint;
@@ -336,6 +342,7 @@ TEST_F(sKaldoItemTest, JointDropsNeedAnExistingJoint) {
     EXPECT_EQ(orbs().size(), 1u);
     enemy->mpJoint = nullptr;
     enemy->mJointNum = 0;
+    enemy->mpJointNoMap = ownMap;
 }
 
 TEST_F(sKaldoItemTest, PickUpEffectsPlayOncePerCoolDownAndColour) {
