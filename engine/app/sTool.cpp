@@ -1,15 +1,10 @@
 #include "engine/app/sTool.h"
 
-#include "engine/core/ZrStandIn.h"
-
-ZR_DTI_DEFINE(sTool, cSystem, 0)
+ZR_DTI_DEFINE(sTool, sToolBase, 0)
 
 sTool* sTool::spInstance = nullptr;
 
-sTool::sTool(uint32_t workSize) : mWorkSize(workSize) {
-    spInstance = this;
-    ZR_STAND_IN("sTool::sTool");
-}
+sTool::sTool(uint32_t workSize) : mWorkSize(workSize) { spInstance = this; }
 
 sTool::~sTool() {
     if (spInstance == this) spInstance = nullptr;
@@ -17,10 +12,6 @@ sTool::~sTool() {
 
 void sTool::beginFrame() {}
 
-void sTool::move() {
-    ZR_STAND_IN("sTool::move");
-}
+void sTool::move() { sToolBase::move(); }
 
-void sTool::createMenu(ZrPropertyList*) {
-    ZR_STAND_IN("sTool::createMenu");
-}
+void sTool::createMenu(ZrPropertyList*) {}

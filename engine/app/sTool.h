@@ -1,16 +1,13 @@
 #pragma once
-// The tool system: the developer's menu of system pages; the game's own is
-// `sKaldoTool`.
-//
-// Stands in for the full system, which comes with its own subsystem: the
-// class, its type record and the calls the game's main system makes, each
-// logged once (engine/core/ZrStandIn.h).
+// The tool system: the system menu and text output of `sToolBase`; the game's
+// own is `sKaldoTool`. The trace console and the performance overlay are not
+// built yet.
 
-#include "engine/app/cSystem.h"
+#include "engine/app/sToolBase.h"
 
 #include <cstdint>
 
-class sTool : public cSystem {
+class sTool : public sToolBase {
     ZR_DTI_DECLARE(sTool)
 
     /// Keeps the size of the menu work area (bytes) and publishes the instance.
@@ -22,7 +19,7 @@ class sTool : public cSystem {
 
     /// The start of a frame: nothing to do.
     virtual void beginFrame();
-    /// The per-frame step: no work yet.
+    /// The per-frame step: the menu (sToolBase).
     void move() override;
     /// Adds the tool's menu entries: none yet.
     void createMenu(ZrPropertyList* menu) override;

@@ -22,11 +22,11 @@ sPrimitive::Recorder* sPrimitive::recorderOf(const cDraw* context) {
 
 void sPrimitive::beginDraw(cDraw* context, cDraw* subs, uint32_t count) {
     if (!subs) {
-        if (Recorder* r = recorderOf(context)) *r = Recorder{context};
+        if (Recorder* r = recorderOf(context)) *r = Recorder{context, cPrim{}};
         return;
     }
     for (uint32_t i = 0; i < std::min(count, RECORDER_NUM); ++i)
-        if (Recorder* r = recorderOf(&subs[i])) *r = Recorder{&subs[i]};
+        if (Recorder* r = recorderOf(&subs[i])) *r = Recorder{&subs[i], cPrim{}};
 }
 
 bool sPrimitive::endDraw(cDraw* context, cDraw* subs, uint32_t count) {
@@ -50,4 +50,11 @@ bool sPrimitive::endDraw(cDraw* context, cDraw* subs, uint32_t count) {
 
 bool sPrimitive::isDrawing(const cDraw* context) const {
     return context && context->mContextNo < RECORDER_NUM && mRecorders[context->mContextNo].mpContext == context;
+}
+
+cPrim* sPrimitive::getCPrim2D(cDraw* context, uint32_t mode, void*) {
+    Recorder* r = recorderOf(context);
+    if (!r) return nullptr;
+    r->mPrim.reset(mode == 2 ? 23u : 17u);
+    return &r->mPrim;
 }

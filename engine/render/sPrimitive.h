@@ -6,6 +6,7 @@
 // built yet, so closing a pass turns nothing into draw commands.
 
 #include "engine/app/cSystem.h"
+#include "engine/render/cPrim.h"
 
 #include <cstdint>
 
@@ -31,10 +32,15 @@ class sPrimitive : public cSystem {
     bool endDraw(cDraw* context, cDraw* subs, uint32_t count);
     /// True while a pass is open on the recorder of `context`.
     [[nodiscard]] bool isDrawing(const cDraw* context) const;
+    /// The 2D primitive recorder of `context`, set to screen rectangles (type 23 in mode 2,
+    /// else 17) and the default state; null for a context without a recorder. What it
+    /// holds is kept until the next `beginDraw` of that context.
+    cPrim* getCPrim2D(cDraw* context, uint32_t mode, void* unused);
 
 private:
     struct Recorder {
         const cDraw* mpContext = nullptr; ///< the context of the open pass, null when closed
+        cPrim mPrim;                      ///< the pass's 2D primitives
     };
 
     Recorder* recorderOf(const cDraw* context);

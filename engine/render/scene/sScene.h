@@ -9,6 +9,7 @@
 #include "engine/app/cSystem.h"
 
 class cDraw;
+class cResource;
 
 #include <cstdint>
 
@@ -44,6 +45,10 @@ class sScene : public cSystem {
     /// for `context`'s viewport. No pass units are pooled yet, and the renderer's default
     /// textures that the context gets without one are not built: nothing changes.
     virtual void applyPassUnit(cDraw* context, uint32_t kindMask);
+
+    /// The debug font ("system\\texture\\detail_sysfont_AM_NOMIP": 16 x 32-texel glyphs, 16 a
+    /// row from the space); null until the system textures are loaded.
+    cResource* mpSysFontTexture = nullptr;
 
     int32_t TextureDetail = TEXDETAIL_HIGHEST;
     int32_t TextureMipLimite = 1;
