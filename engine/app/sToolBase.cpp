@@ -3,6 +3,7 @@
 #include "engine/app/sKeyboard.h"
 #include "engine/app/sMain.h"
 #include "engine/app/sPad.h"
+#include "engine/app/sUnit.h"
 #include "engine/core/ZrAllocator.h"
 #include "engine/core/ZrProperty.h"
 #include "engine/core/ZrScalableAllocator.h"
@@ -40,6 +41,19 @@ constexpr uint8_t kToolKeyBack = 0x08, kToolKeyReturn = 0x0d, kToolKeyShift = 0x
 void toolDumpEvent(void* owner, uint32_t category) { static_cast<sToolBase*>(owner)->dumpAllocator(category); }
 void toolNothingEvent(void*) {}
 
+template <uint32_t Which> uint8_t toolGetProfile(void*) {
+    const sUnit* units = sUnit::getInstance();
+    return units && units->isProfile(Which);
+}
+template <uint32_t Which> void toolSetProfile(void*, uint8_t on) {
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    if (Which == 0) units->setProfileMove(on != 0);
+    else if (Which == 1) units->setProfileMoveAfter(on != 0);
+    else if (Which == 2) units->setProfileSync(on != 0);
+    else units->setProfileDraw(on != 0);
+}
+
 bool toolIsNumeric(uint16_t type) { return type >= P::TYPE_U8 && type <= P::TYPE_F64; }
 
 void toolSetVertex(cPrim::Vertex& v, float x, float y, uint32_t color, int16_t u, int16_t t) {
@@ -68,6 +82,19 @@ void sToolBase::createProperty(ZrPropertyList* list) {
     list->addField("mSysMenuMargin", P::TYPE_S32, P::ATTR_SELECT, this, &mSysMenuMargin);
     list->addField("mSysMenuDisp", P::TYPE_BOOL, 0, this, &mSysMenuDisp);
     list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
+    list->addField("UnitProfileDisp3D", P::TYPE_PAGEBEGIN, kHeader, this, nullptr);
+    list->addField("mDefaultUnitProfileDisp3D", P::TYPE_CLASS, P::ATTR_SELECT | P::ATTR_HEADER, this,
+                   &mDefaultUnitProfileDisp3D);
+    list->addField("ProfileFunction", P::TYPE_GROUP, P::ATTR_NOSTORE, this, nullptr);
+    static const char* const kSwitches[4] = {"CheckUnitMove", "CheckUnitSync", "CheckUnitMoveAfter", "CheckUnitDraw"};
+    // Getters and setters by the unit system's switch numbers (0 move, 1 moveAfter, 2 sync, 3 draw).
+    static uint8_t (*const kGet[4])(void*) = {&toolGetProfile<0>, &toolGetProfile<2>, &toolGetProfile<1>,
+                                              &toolGetProfile<3>};
+    static void (*const kSet[4])(void*, uint8_t) = {&toolSetProfile<0>, &toolSetProfile<2>, &toolSetProfile<1>,
+                                                    &toolSetProfile<3>};
+    for (int i = 0; i < 4; ++i) list->addAccessor(kSwitches[i], P::TYPE_BOOL, P::ATTR_NOSTORE, this, kGet[i], kSet[i]);
+    list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
+    list->addField("", P::TYPE_PAGEEND, P::ATTR_NOSTORE, this, nullptr);
     list->addField("DumpMemory", P::TYPE_GROUP, P::ATTR_NOSTORE, this, nullptr);
     list->addField("mDumpMemoryAllBlock", P::TYPE_BOOL, 0, this, &mDumpMemoryAllBlock);
     list->addField("mDumpMemoryOutputFile", P::TYPE_BOOL, 0, this, &mDumpMemoryOutputFile);
@@ -432,6 +459,7 @@ bool sToolBase::worldToScreen(ZrVector3* out, const ZrVector3& p, cDraw* context
 }
 
 void sToolBase::draw(cDraw* context) {
+    mDefaultUnitProfileDisp3D.draw(1, context);
     if (!mbOpen) return;
     const sRender* render = sRender::getInstance();
     sPrimitive* primitive = sPrimitive::getInstance();

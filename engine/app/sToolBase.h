@@ -23,6 +23,7 @@
 // Threads: the game thread only (move, and the renderer's frame calls draw).
 
 #include "engine/app/cSystem.h"
+#include "engine/app/nProfile.h"
 #include "engine/core/ZrPropertyList.h"
 
 #include <cstdint>
@@ -77,7 +78,8 @@ class sToolBase : public cSystem {
     void createProperty(ZrPropertyList* list) override;
     /// Opens the menu from a pad or the keyboard, or runs the menu step.
     void move() override;
-    /// Draws the open menu over the screen into `context`'s 2D recorder.
+    /// Draws the unit profile display, then the open menu over the screen, into
+    /// `context`'s 2D recorder.
     virtual void draw(cDraw* context);
     /// Appends the allocator dump events.
     virtual void addDumpEvents(ZrPropertyList* list);
@@ -130,6 +132,7 @@ class sToolBase : public cSystem {
     uint8_t mbEditing = 0;
     bool mDumpMemoryAllBlock = false;
     bool mDumpMemoryOutputFile = false;
+    nProfile::UnitProfileDisp3D mDefaultUnitProfileDisp3D; ///< drawn every frame, menu open or not
 
 protected:
     /// Draws one value row: name at x, value 26 cells right of it.

@@ -1,0 +1,61 @@
+#pragma once
+// Unit profiling displays. `nProfile::UnitProfileDisp3D` writes next to each
+// profiled unit in the 3D view how long its profiled phases took in the last
+// frame ("name 1.23ms[md]"), coloured by two thresholds (warning and danger
+// starts, in ms) and filtered by a mode: 0 off, 1 danger only, 2 warning and
+// danger, 3 all, 4 all and below the lower limit too. The tool base system
+// owns one and draws it every frame.
+//
+// Threads: the game thread (the renderer's frame calls draw).
+
+#include "engine/core/ZrCollisionUtil.h"
+#include "engine/core/ZrObject.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class cDraw;
+class cUnit;
+
+namespace nProfile {
+
+class UnitProfileDisp3D : public ZrObject {
+    ZR_DTI_DECLARE(UnitProfileDisp3D)
+
+    struct FontSize {
+        int32_t w, h;
+    };
+
+    /// Labels `uCoord` units in mode 2, thresholds 2 and 3 ms.
+    UnitProfileDisp3D();
+
+    /// The display settings, the threshold ranges ("Normal(ms)", "Warning(ms)",
+    /// "Danger(ms)" as start and width), "DispUnit" and the colour and system pages.
+    void createProperty(ZrPropertyList* list) override;
+
+    /// Labels the units of every line in use; nothing in mode 0.
+    void draw(uint32_t kind, cDraw* context);
+    /// Labels the units of one line (display kind 1 draws; others only walk).
+    void drawLine(uint32_t line, uint32_t kind, cDraw* context);
+
+    /// The label colour of a unit that took `ms` in the current mode; false when the
+    /// unit gets no label (below the lower limit outside mode 4, or below the mode's range).
+    bool selectColor(float ms, uint32_t* color) const;
+    /// The label: "%s %2.2fms", with "[msad]" letters of the switches on unless all four are.
+    static void formatLabel(char* out, size_t size, const char* name, float ms, const bool (&switches)[4]);
+
+    ZrCollisionUtil::ZrDtiObject mDispUnitDTI;
+    uint32_t mMode = 2;
+    bool mBigFont = false;
+    bool mUseDtiName = false;
+    FontSize mFontSize{6, 12};
+    float mLowerLimit = 0.01f;
+    float mDispUnitTime3DWarningAreaMin = 2.0f;
+    float mDispUnitTime3DDangerAreaMin = 3.0f;
+    // The default colours have alpha 0: only the black outline of each glyph shows.
+    uint32_t mDispUnitTime3DNormalColor = 0x00FFFFFFu;
+    uint32_t mDispUnitTime3DWarningColor = 0x0000FFFFu;
+    uint32_t mDispUnitTime3DDangerColor = 0x003C14DCu;
+};
+
+} // namespace nProfile
