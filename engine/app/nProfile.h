@@ -52,10 +52,11 @@ class UnitProfileDisp3D : public ZrObject {
     float mLowerLimit = 0.01f;
     float mDispUnitTime3DWarningAreaMin = 2.0f;
     float mDispUnitTime3DDangerAreaMin = 3.0f;
-    // The default colours have alpha 0: only the black outline of each glyph shows.
-    uint32_t mDispUnitTime3DNormalColor = 0x00FFFFFFu;
-    uint32_t mDispUnitTime3DWarningColor = 0x0000FFFFu;
-    uint32_t mDispUnitTime3DDangerColor = 0x003C14DCu;
+    // White, yellow and crimson, opaque: with alpha 0 the text output would draw only
+    // the black outline of each glyph and the colours would never show.
+    uint32_t mDispUnitTime3DNormalColor = 0xFFFFFFFFu;
+    uint32_t mDispUnitTime3DWarningColor = 0xFF00FFFFu;
+    uint32_t mDispUnitTime3DDangerColor = 0xFF3C14DCu;
 };
 
 } // namespace nProfile

@@ -18,7 +18,10 @@ using nProfile::UnitProfileDisp3D;
 TEST(nProfileTest, ThresholdsAndModesPickTheColour) {
     UnitProfileDisp3D d;
     EXPECT_EQ(d.mDispUnitDTI.getRecord(), &uCoord::DTI);
-    EXPECT_EQ(d.mDispUnitTime3DNormalColor >> 24, 0u); // the defaults have alpha 0
+    // Opaque defaults, so that the labels show in their colours (bytes r, g, b, a).
+    EXPECT_EQ(d.mDispUnitTime3DNormalColor, 0xFFFFFFFFu);
+    EXPECT_EQ(d.mDispUnitTime3DWarningColor, 0xFF00FFFFu);
+    EXPECT_EQ(d.mDispUnitTime3DDangerColor, 0xFF3C14DCu);
     d.mDispUnitTime3DNormalColor = 1;
     d.mDispUnitTime3DWarningColor = 2;
     d.mDispUnitTime3DDangerColor = 3;
