@@ -1,6 +1,7 @@
 #include "engine/app/sKeyboard.h"
 #include "engine/app/sPad.h"
 #include "engine/app/sToolBase.h"
+#include "engine/core/ZrAllocator.h"
 #include "engine/core/ZrArray.h"
 #include "engine/core/ZrProperty.h"
 #include "engine/core/ZrPropertyList.h"
@@ -303,6 +304,47 @@ TEST_F(sToolBaseDrawTest, TheOpenMenuDrawsBackgroundTitleAndRows) {
     mTool.draw(&mDraw);
     const size_t glyphs = 7 /* SysMenu */ + 1 /* > */ + std::string("Array [None]").size() - 1 /* space */ + 4 /* null */;
     EXPECT_EQ(packets().size(), 1 + 1 + glyphs * 5);
+}
+
+} // namespace
+
+namespace {
+
+// An allocator that counts the dump calls made of it.
+class cDumpCountingAllocator : public ZrAllocator {
+public:
+    void* allocateEx(uint32_t, uint32_t, uint32_t, uint32_t) override { return nullptr; }
+    void free(void*) override {}
+    uint32_t getSize(void*) override { return 0; }
+    void dumpLog() override { ++mLogs; }
+    bool dumpLogTo(ZrStream* stream) override {
+        mFiles += stream == nullptr;
+        return true;
+    }
+    bool searchMarkerAfter(uint32_t, MarkerFilter*) override { return ++mSearches, true; }
+    int mLogs = 0, mFiles = 0, mSearches = 0;
+};
+
+TEST(sToolBaseDumpTest, DumpEventsReachTheirCategorysAllocator) {
+    sToolBase tool;
+    cDumpCountingAllocator counting;
+    ZrAllocator* saved = gZrAllocatorTable[18];
+    gZrAllocatorTable[18] = &counting;
+    ZrPropertyList list;
+    tool.createProperty(&list);
+    ZrProperty* effect = list.find("dumpEffect");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->mType, P::TYPE_EVENT32);
+    effect->invokeEvent();
+    EXPECT_EQ(counting.mLogs, 1); // an allocator of another kind: the dump log
+    tool.mDumpMemoryOutputFile = true;
+    effect->invokeEvent();
+    EXPECT_EQ(counting.mFiles, 1); // or a file
+    EXPECT_EQ(counting.mSearches, 0);
+    gZrAllocatorTable[18] = saved;
+    tool.dumpAllocator(64); // past the table: nothing
+    ASSERT_NE(list.find("dumpVRAM"), nullptr);
+    list.find("dumpVRAM")->invokeEvent();
 }
 
 } // namespace
