@@ -9,6 +9,7 @@
 #include "engine/render/cPrim.h"
 #include "engine/render/sPrimitive.h"
 #include "engine/render/sRender.h"
+#include "engine/render/sShader2.h"
 #include "engine/render/scene/sScene.h"
 
 #include <gtest/gtest.h>
@@ -345,6 +346,35 @@ TEST(sToolBaseDumpTest, DumpEventsReachTheirCategorysAllocator) {
     tool.dumpAllocator(64); // past the table: nothing
     ASSERT_NE(list.find("dumpVRAM"), nullptr);
     list.find("dumpVRAM")->invokeEvent();
+}
+
+} // namespace
+
+namespace {
+
+TEST(sToolBaseProjectionTest, PointsLandInTheViewport) {
+    sShader2 shaders;
+    shaders.setParamTables(400);
+    cDraw draw;
+    nDraw::Tag tags[64];
+    draw.begin(tags, 64);
+    sToolBase tool;
+    ZrVector3 out;
+    EXPECT_FALSE(tool.worldToScreen(&out, ZrVector3(1, 2, 3), nullptr));
+    EXPECT_FALSE(tool.worldToScreen(&out, ZrVector3(1, 2, 3), &draw)); // no camera yet
+
+    // Orthographic: x and y in -10..10 map onto a 200 x 100 viewport, y downward.
+    ZrMatrix44 proj;
+    proj.m[0][0] = 0.1f;
+    proj.m[1][1] = 0.1f;
+    proj.m[2][2] = 0.01f;
+    const int32_t rect[4] = {0, 0, 200, 100};
+    draw.setCamera(ZrMatrix44(), proj, rect, 50.0f);
+    ASSERT_TRUE(tool.worldToScreen(&out, ZrVector3(5, 5, 50), &draw));
+    EXPECT_FLOAT_EQ(out.x, 150.0f);
+    EXPECT_FLOAT_EQ(out.y, 25.0f);
+    EXPECT_FLOAT_EQ(out.z, 0.5f);
+    EXPECT_EQ(out.w, 0.0f);
 }
 
 } // namespace
