@@ -5,7 +5,7 @@
 #include "engine/io/ZrStream.h"
 
 #include <cstring>
-#include <memory>
+#include <new>
 
 ZR_DTI_DEFINE(sDLC, ZrObject, 0)
 
