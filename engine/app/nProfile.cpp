@@ -9,11 +9,16 @@
 #include "engine/core/ZrPropertyList.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/sPrimitive.h"
+#include "engine/render/sRender.h"
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 ZR_DTI_DEFINE(nProfile::UnitProfileDisp3D, ZrObject, 0)
+ZR_DTI_DEFINE(nProfile::SpecChecker, ZrObject, 0)
+ZR_DTI_DEFINE(nProfile::SpecChecker::ProfileData, ZrObject, 0)
+ZR_DTI_DEFINE(nProfile::SchedulerFpsChecker, nProfile::SpecChecker, 0)
 
 namespace {
 
@@ -65,9 +70,71 @@ void profileSetDispUnit(void* owner, uint32_t id) {
     if (dti && dti->isKindOf(&cUnit::DTI)) profileSelf(owner)->mDispUnitDTI.setRecord(dti);
 }
 
+using nProfile::SpecChecker;
+ZrObject* profileReserveGet(void* owner, uint32_t index) { return static_cast<SpecChecker*>(owner)->getReserved(index); }
+void profileReserveSet(void*, ZrObject*, uint32_t) {}
+uint32_t profileReserveCount(void* owner) { return static_cast<SpecChecker*>(owner)->getReserveNum(); }
+
 } // namespace
 
 namespace nProfile {
+
+void SpecChecker::ProfileData::createProperty(ZrPropertyList* list) {
+    ZrObject::createProperty(list);
+    list->addField("mPeformanceCounterCPU", P::TYPE_S64, 0, this, &mPeformanceCounterCPU);
+    list->addField("mPeformanceCounterGPU", P::TYPE_S64, 0, this, &mPeformanceCounterGPU);
+    list->addField("mFrameCounter", P::TYPE_U32, 0, this, &mFrameCounter);
+}
+
+SpecChecker::SpecChecker() { mOverBufferProfileArray.mAutoDelete = true; }
+
+SpecChecker::~SpecChecker() { (void)reserve(0); }
+
+bool SpecChecker::reserve(uint32_t count) {
+    delete[] mpReserve;
+    mpReserve = nullptr;
+    mReserveNum = 0;
+    if (count == 0) return true;
+    mpReserve = new (std::nothrow) ProfileData[count];
+    if (!mpReserve) return false;
+    mReserveNum = count;
+    return true;
+}
+
+void SpecChecker::createProperty(ZrPropertyList* list) {
+    ZrObject::createProperty(list);
+    constexpr uint16_t kHeader = P::ATTR_NOSTORE | P::ATTR_HEADER;
+    list->addField("ReserveProfileBufferArrayGroup", P::TYPE_GROUP, kHeader, this, nullptr);
+    ZrProperty reserved = ZrProperty::accessor("ReserveProfileBufferArray", P::TYPE_CLASS,
+                                               P::ATTR_READONLY | P::ATTR_NOSTORE | P::ATTR_ARRAY, this,
+                                               &profileReserveGet, &profileReserveSet);
+    reserved.mpCountFunction = ZrProperty::fn(&profileReserveCount);
+    list->addCopy(reserved);
+    list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
+    list->addField("OverBufferProfileArrayGroup", P::TYPE_GROUP, kHeader, this, nullptr);
+    list->addField("mOverBufferProfileArray", P::TYPE_CLASS, P::ATTR_NOSTORE, this, &mOverBufferProfileArray);
+    list->addField("", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
+    list->addField("mNowUseFrameIndex", P::TYPE_U32, P::ATTR_NOSTORE, this, &mNowUseFrameIndex);
+    list->addField("mFlgAutoFrameChange", P::TYPE_BOOL, 0, this, &mFlgAutoFrameChange);
+    list->addField("mBeforePeformanceCount", P::TYPE_S64, P::ATTR_NOSTORE, this, &mBeforePeformanceCount);
+    list->addField("mAutoFrameChangeWaitSecond", P::TYPE_F32, 0, this, &mAutoFrameChangeWaitSecond);
+    list->addField("mFlgAnalyzing", P::TYPE_BOOL, 0, this, &mFlgAnalyzing);
+    list->addField("mAnalyzeStartPeformanceCountCPU", P::TYPE_S64, 0, this, &mAnalyzeStartPeformanceCountCPU);
+}
+
+SchedulerFpsChecker::SchedulerFpsChecker() {
+    if (const sRender* render = sRender::getInstance()) {
+        mTextX = render->mScreenSize.mWidth / 2;
+        mTextY = render->mScreenSize.mHeight - 36;
+    }
+}
+
+void SchedulerFpsChecker::createProperty(ZrPropertyList* list) {
+    SpecChecker::createProperty(list);
+    list->addField("mPhase", P::TYPE_U32, P::ATTR_READONLY, this, &mPhase);
+    list->addField("mIntervalSecond", P::TYPE_F32, 0, this, &mIntervalSecond);
+    list->addField("mpSpecCheckUnit", P::TYPE_CLASSREF, P::ATTR_NOSTORE, this, &mpSpecCheckUnit);
+}
 
 UnitProfileDisp3D::UnitProfileDisp3D() { mDispUnitDTI.setRecord(&uCoord::DTI); }
 

@@ -6,8 +6,13 @@
 // danger, 3 all, 4 all and below the lower limit too. The tool base system
 // owns one and draws it every frame.
 //
+// `SpecChecker`, its `ProfileData` record and `SchedulerFpsChecker` are the data
+// of a frame-rate checker driven by a schedule: registered, made by name and
+// edited through their property lists, with no behaviour of their own yet.
+//
 // Threads: the game thread (the renderer's frame calls draw).
 
+#include "engine/core/ZrArray.h"
 #include "engine/core/ZrCollisionUtil.h"
 #include "engine/core/ZrObject.h"
 
@@ -57,6 +62,62 @@ class UnitProfileDisp3D : public ZrObject {
     uint32_t mDispUnitTime3DNormalColor = 0xFFFFFFFFu;
     uint32_t mDispUnitTime3DWarningColor = 0xFF00FFFFu;
     uint32_t mDispUnitTime3DDangerColor = 0xFF3C14DCu;
+};
+
+/// The data of a frame-rate check: reserved records and those past the reserve.
+class SpecChecker : public ZrObject {
+    ZR_DTI_DECLARE(SpecChecker)
+
+    /// One frame's counters.
+    class ProfileData : public ZrObject {
+        ZR_DTI_DECLARE(ProfileData)
+        void createProperty(ZrPropertyList* list) override;
+        int64_t mPeformanceCounterCPU = 0;
+        int64_t mPeformanceCounterGPU = 0;
+        uint32_t mFrameCounter = 0;
+    };
+
+    SpecChecker();
+    /// Deletes the reserved records.
+    ~SpecChecker() override;
+    SpecChecker(const SpecChecker&) = delete;
+    SpecChecker& operator=(const SpecChecker&) = delete;
+
+    void createProperty(ZrPropertyList* list) override;
+    /// Replaces the reserve with `count` new records (none for 0); false when refused.
+    bool reserve(uint32_t count);
+    [[nodiscard]] ProfileData* getReserved(uint32_t index) const {
+        return index < mReserveNum ? &mpReserve[index] : nullptr;
+    }
+    [[nodiscard]] uint32_t getReserveNum() const { return mReserveNum; }
+
+    ZrArray mOverBufferProfileArray; ///< owns its records
+    uint32_t mNowUseFrameIndex = 0;
+    bool mFlgAutoFrameChange = true;
+    int64_t mBeforePeformanceCount = 0;
+    float mAutoFrameChangeWaitSecond = 3.0f;
+    bool mFlgAnalyzing = false;
+    int64_t mAnalyzeStartPeformanceCountCPU = 0;
+
+private:
+    ProfileData* mpReserve = nullptr;
+    uint32_t mReserveNum = 0;
+};
+
+/// A frame-rate check run by a schedule; its text sits at the bottom middle of the screen.
+class SchedulerFpsChecker : public SpecChecker {
+    ZR_DTI_DECLARE(SchedulerFpsChecker)
+
+    SchedulerFpsChecker();
+    void createProperty(ZrPropertyList* list) override;
+
+    uint32_t mPhase = 0;
+    cUnit* mpSpecCheckUnit = nullptr;
+    float mIntervalSecond = 3.0f;
+    bool mFlag0 = true;
+    int32_t mTextX = 0; ///< half the renderer's screen width (0 without a renderer)
+    int32_t mTextY = 0; ///< the screen height minus 36 (0 without a renderer)
+    bool mFlag1 = false;
 };
 
 } // namespace nProfile

@@ -92,3 +92,34 @@ TEST(nProfileTest, RecordHolderNamesUnitClasses) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(nProfileCheckerTest, DataClassesMadeByNameWithTheirDefaults) {
+    ZrObject* made = ZrDTI::findByName("nProfile::SchedulerFpsChecker")->newInstance();
+    ASSERT_NE(made, nullptr);
+    auto* checker = static_cast<nProfile::SchedulerFpsChecker*>(made);
+    EXPECT_TRUE(checker->isKindOf(&nProfile::SpecChecker::DTI));
+    EXPECT_TRUE(checker->mFlgAutoFrameChange);
+    EXPECT_EQ(checker->mAutoFrameChangeWaitSecond, 3.0f);
+    EXPECT_EQ(checker->mIntervalSecond, 3.0f);
+    EXPECT_TRUE(checker->mOverBufferProfileArray.mAutoDelete);
+    EXPECT_EQ(checker->mTextX, 0); // no renderer
+
+    // The reserve shows as an indexed entry of its records.
+    ASSERT_TRUE(checker->reserve(3));
+    checker->getReserved(2)->mFrameCounter = 7;
+    ZrPropertyList list;
+    checker->createProperty(&list);
+    ZrProperty* reserved = list.find("ReserveProfileBufferArray");
+    ASSERT_NE(reserved, nullptr);
+    EXPECT_EQ(reserved->getCount(), 3u);
+    reserved->mIndex = 2;
+    EXPECT_EQ(reserved->getObject(), checker->getReserved(2));
+    EXPECT_EQ(checker->getReserved(3), nullptr);
+    ASSERT_NE(list.find("mPhase"), nullptr);
+    EXPECT_EQ(list.find("mPhase")->mAttr, P::ATTR_READONLY);
+    delete made; // frees the reserve
+}
+
+} // namespace
