@@ -99,7 +99,8 @@ class sToolBase : public cSystem {
     void updateMenu();
     /// Opens the menu at the root page, driven by `source`.
     void openMenu(int32_t source);
-    /// An untextured rectangle (x0, y0) to (x1, y1).
+    /// An untextured rectangle (x0, y0) to (x1, y1): one screen quad appended to `prim`
+    /// (dropped when the vertex pool or the packet memory is full).
     static void drawRect(cPrim* prim, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color);
     /// A colour word from its bytes.
     static constexpr uint32_t makeColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {

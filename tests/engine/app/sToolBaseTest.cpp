@@ -6,6 +6,7 @@
 #include "engine/core/ZrProperty.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/render/cDraw.h"
+#include "engine/render/prim/cPrimTagList.h"
 #include "engine/render/sPrimitive.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader2.h"
@@ -296,6 +297,32 @@ TEST_F(sToolBaseDrawTest, EveryCharacterTakesACellAndDrawsFiveQuads) {
     EXPECT_EQ(mTool.drawText(&mDraw, 0, 0, "x", red, 12, 24), 0u);
     EXPECT_EQ(mTool.drawText(&mDraw, 0, 0, nullptr, red, 12, 24), 0u);
     EXPECT_EQ(packets().size(), 14u);
+}
+
+TEST(sToolBaseDrawLimitsTest, QuadsWithoutVertexRoomOrOutsideATagAreDropped) {
+    // A vertex pool of three quads.
+    sPrimitive primitive(3 * 4 * nPrim::VERTEX_SIZE, 100 * cPrimTagManager::BYTES_PER_PACKET);
+    ASSERT_EQ(primitive.getState(), sPrimitive::STATE_READY);
+    cDraw draw;
+    cToolQuadReader reader;
+    primitive.beginFrame();
+    primitive.beginDraw(&draw, nullptr, 0);
+    cPrim* prim = primitive.getCPrim2D(&draw, 2, 0);
+    ASSERT_NE(prim, nullptr);
+    for (int32_t i = 0; i < 5; ++i) sToolBase::drawRect(prim, i, 0, i + 10, 10, sToolBase::makeColor(1, 2, 3, 4));
+    const std::vector<cToolQuad>& q = reader.read(primitive, draw);
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(q[2].mVertex[0].x, 2.0f);
+    EXPECT_EQ(q[2].mVertex[3].x, 12.0f);
+    EXPECT_EQ(q[2].mVertex[3].y, 10.0f);
+
+    // A new frame without an open tag: the quad is refused, nothing is kept.
+    primitive.beginFrame();
+    prim = primitive.getCPrim2D(&draw, 2, 0);
+    sToolBase::drawRect(prim, 0, 0, 10, 10, 0);
+    EXPECT_EQ(prim->getRefusedNum(cPrim::REFUSED_PACKET), 1u);
+    EXPECT_TRUE(reader.read(primitive, draw).empty());
+    sToolBase::drawRect(nullptr, 0, 0, 10, 10, 0); // no recorder: nothing happens
 }
 
 TEST_F(sToolBaseDrawTest, TheOpenMenuDrawsBackgroundTitleAndRows) {
