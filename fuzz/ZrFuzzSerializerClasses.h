@@ -223,7 +223,8 @@ private:
 /// Real engine classes a load may target, chosen by a selector byte.
 inline const ZrDTI* const kFuzzEngineTargets[] = {
     &ZrTree::DTI,          &ZrArray::DTI, &ZrCollisionUtil::ZrArrayEx::DTI, &ZrDtiSelecter::DTI,
-    &ZrPropertyList::DTI,  &ZrCollisionUtil::ZrDtiObject::DTI,
+    &ZrPropertyList::DTI,  &ZrCollisionUtil::ZrDtiObject::DTI, &ZrCollisionUtil::ZrList::DTI,
+    &ZrCollisionUtil::ZrListElement::DTI,
 };
 
 /// An input whose first byte is below 8 (no document starts so) is loaded, from its second

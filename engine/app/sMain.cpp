@@ -1,6 +1,7 @@
 #include "engine/app/sMain.h"
 
 #include "engine/app/cUnitWatch.h"
+#include "engine/app/sBenchmark.h"
 #include "engine/app/sApp.h"
 #include "engine/app/sSyncPoint.h"
 #include "engine/core/ZrAllocator.h"
@@ -383,8 +384,9 @@ void sMain::requestQuit() {
 }
 
 bool sMain::isQuitAllowed() {
-    // The benchmark mode, which may refuse, is asked here once it exists.
-    return true;
+    // The benchmark mode refuses while the automation kit is in control.
+    sBenchmark* benchmark = sBenchmark::getInstance();
+    return !benchmark || benchmark->allowQuit();
 }
 
 // --- scene and configuration trees ----------------------------------------------

@@ -1,9 +1,8 @@
 #pragma once
-// The platform utility system: one instance, reached only through `getInstance`.
-//
-// Stands in for the full system, which comes with its own subsystem: the
-// class, its type record and the calls the game's main system makes, each
-// logged once (engine/core/ZrStandIn.h).
+// The platform utility system: one instance, reached through `getInstance`,
+// kept for platform-specific services. On this platform it has none: no
+// members, an empty property list, no menu entries, and a step that does
+// nothing.
 
 #include "engine/app/cSystem.h"
 
@@ -19,7 +18,7 @@ class sPlatformUtil : public cSystem {
     /// The one instance, or null.
     [[nodiscard]] static sPlatformUtil* getInstance() { return spInstance; }
 
-    /// The per-frame step: no work yet.
+    /// The per-frame step: nothing to do here.
     void move() override;
 
 private:

@@ -166,6 +166,8 @@ class sUnit : public cSystem {
     void setProfileMoveAfter(bool on) { setProfileSwitch(PROFILE_MOVE_AFTER, on); }
     void setProfileSync(bool on) { setProfileSwitch(PROFILE_SYNC, on); }
     void setProfileDraw(bool on) { setProfileSwitch(PROFILE_DRAW, on); }
+    /// A profile switch ("Profile Move", "Profile MoveAfter", "Profile Sync", "Profile Draw").
+    [[nodiscard]] bool isProfile(uint32_t which) const { return which < 4 && mProfile[which]; }
     void ensureProfileRecords();
     void freeProfileRecords();
 

@@ -1,6 +1,7 @@
 #include "engine/io/ZrDataReader.h"
 
 #include "engine/core/ZrAllocator.h"
+#include "engine/core/ZrDTI.h"
 
 #include <algorithm>
 #include <bit>
@@ -156,4 +157,9 @@ uint32_t ZrDataReader::seek(uint32_t offset, uint32_t origin) {
     mPosition = 0;
     mValid = 0;
     return result;
+}
+
+ZrDTI* readTypeRecord(ZrDataReader* reader) {
+    const uint32_t id = reader->readU32();
+    return id ? ZrDTI::from(id) : nullptr;
 }

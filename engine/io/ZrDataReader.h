@@ -102,3 +102,9 @@ private:
     uint32_t mValid = 0;    ///< valid bytes in the buffer
     uint32_t mCapacity = 0;
 };
+
+class ZrDTI;
+
+/// Reads a type record stored as its id (one 32-bit value): 0 gives null, any other id
+/// its record, or null when no class has it.
+[[nodiscard]] ZrDTI* readTypeRecord(ZrDataReader* reader);

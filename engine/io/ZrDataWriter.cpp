@@ -1,6 +1,7 @@
 #include "engine/io/ZrDataWriter.h"
 
 #include "engine/core/ZrAllocator.h"
+#include "engine/core/ZrDTI.h"
 #include "engine/core/ZrLog.h"
 
 #include <algorithm>
@@ -240,4 +241,9 @@ void ZrDataWriter::writeReference(const void* object) {
     }
     mpReferences[block.mEnd++] = {object, tell(), 1};
     writeU32(0);
+}
+
+bool writeTypeRecord(ZrDataWriter* writer, const ZrDTI* record) {
+    writer->writeU32(record ? record->getId() : 0);
+    return true;
 }

@@ -133,3 +133,8 @@ private:
     Reference* mpReferences = nullptr;
     uint32_t mReferenceCapacity = 0;
 };
+
+class ZrDTI;
+
+/// Writes a type record as its id (one 32-bit value, 0 for null). Always true.
+bool writeTypeRecord(ZrDataWriter* writer, const ZrDTI* record);

@@ -368,6 +368,17 @@ class sRender : public cSystem {
     Rect mPresentRect;          ///< where the picture lies inside the window's client area
     Size mDisplaySize{1280, 720};
     Size mScreenSize;           ///< the size game coordinates are given in
+    float mRenderFps = 0.01f;   ///< "RenderFps": the rendering thread's rate; 0.01 until a frame is timed
+    /// Fill and capacity in bytes of the command memory, the temporary vertex and the
+    /// temporary index buffer, in that order (read without a lock, for the tool overlay).
+    void getBufferFill(uint32_t fill[3], uint32_t size[3]) const {
+        fill[0] = mDrawBufferPt.load(std::memory_order_relaxed);
+        fill[1] = mTempVertexBufPt.load(std::memory_order_relaxed);
+        fill[2] = mTempIndexBufPt.load(std::memory_order_relaxed);
+        size[0] = mDrawBufferSize.load(std::memory_order_relaxed);
+        size[1] = mTempVertexBufSize.load(std::memory_order_relaxed);
+        size[2] = mTempIndexBufSize.load(std::memory_order_relaxed);
+    }
     Size mBackBufferSize;
     bool mbFullScreen = false;  ///< the full-screen state asked for (applied by `applyDisplayChanges`)
     bool mSRGBEnable = false;   ///< the picture is written as sRGB colour

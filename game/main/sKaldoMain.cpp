@@ -239,10 +239,10 @@ sKaldoMain::sKaldoMain() {
     trace("sMain::loadIni");
     loadIni("vini.xml");
 
-    mpBenchmark->addScene(&aBmRoom012::DTI, 7200, "bench1");
-    mpBenchmark->addScene(&aBmRoom306::DTI, 7200, "bench2");
-    mpBenchmark->addScene(&aBmRoom009::DTI, 7200, "bench3");
-    mpBenchmark->addScene(&aBmRoom700::DTI, 7200, "bench4");
+    mpBenchmark->addBenchmark(&aBmRoom012::DTI, 7200, "bench1");
+    mpBenchmark->addBenchmark(&aBmRoom306::DTI, 7200, "bench2");
+    mpBenchmark->addBenchmark(&aBmRoom009::DTI, 7200, "bench3");
+    mpBenchmark->addBenchmark(&aBmRoom700::DTI, 7200, "bench4");
 
     mbLoadFailed = false;
     mbFirstFrame = true;

@@ -4,9 +4,12 @@
 #include "engine/core/ZrPropertyList.h"
 #include "engine/geometry/ZrCollisionGjk.h"
 #include "engine/geometry/object/ZrGeomAABB.h"
+#include "engine/geometry/object/ZrGeomAABB4.h"
 #include "engine/geometry/object/ZrGeomCapsule.h"
+#include "engine/geometry/object/ZrGeomCylinder.h"
 #include "engine/geometry/object/ZrGeomLine.h"
 #include "engine/geometry/object/ZrGeomLineSegment.h"
+#include "engine/geometry/object/ZrGeomLineSegment4.h"
 #include "engine/geometry/object/ZrGeomOBB.h"
 #include "engine/geometry/object/ZrGeomPlane.h"
 #include "engine/geometry/object/ZrGeomPlaneXZ.h"
@@ -230,5 +233,116 @@ bool ZrGeometry::sweep2Geometry(const ZrGeometry& other, const ZrVector3& moveTh
         return false;
     default:
         return false;
+    }
+}
+
+bool ZrGeometry::getContactByKind(const ZrGeometry& other, Contact* contact) const {
+    switch (other.mType) {
+    case KIND_SPHERE:
+        if (const ZrGeomSphere* s = asClass<ZrGeomSphere>(other)) return getContact(s->mSphere, contact);
+        return false;
+    case KIND_CAPSULE:
+        if (const ZrGeomCapsule* s = asClass<ZrGeomCapsule>(other)) return getContact(s->mCapsule, contact);
+        return false;
+    case KIND_AABB:
+        if (const ZrGeomAABB* s = asClass<ZrGeomAABB>(other)) return getContact(s->mAABB, contact);
+        return false;
+    case KIND_OBB:
+        if (const ZrGeomOBB* s = asClass<ZrGeomOBB>(other)) return getContact(s->mOBB, contact);
+        return false;
+    case KIND_SWEPT_SPHERE:
+        // The swept sphere's value is its capsule; only the answer comes back.
+        if (const ZrGeomCapsule* s = asClass<ZrGeomCapsule>(other)) return getContact(s->mCapsule, nullptr);
+        return false;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+/// A new object of `T` from its record (so from its class's allocator), or null.
+template <class T> T* newGeometry() {
+    return static_cast<T*>(T::DTI.newInstance());
+}
+
+} // namespace
+
+ZrGeometry* ZrGeometry::createGeometry(uint32_t kind) {
+    const ZrVector3 origin(0, 0, 0);
+    switch (kind) {
+    case KIND_LINE:
+        if (auto* g = newGeometry<ZrGeomLine>()) {
+            g->mLine = ZrLine{origin, ZrVector3(0, 1, 0)};
+            return g;
+        }
+        return nullptr;
+    case KIND_SEGMENT:
+        if (auto* g = newGeometry<ZrGeomLineSegment>()) {
+            g->mLineSegment = ZrLineSegment{origin, ZrVector3(100, 0, 0)};
+            return g;
+        }
+        return nullptr;
+    case KIND_RAY:
+        if (auto* g = newGeometry<ZrGeomRay>()) {
+            g->mRay = ZrRay{origin, ZrVector3(0, 1, 0)};
+            return g;
+        }
+        return nullptr;
+    case KIND_PLANE:
+        if (auto* g = newGeometry<ZrGeomPlane>()) {
+            // The plane through the origin: d is minus the normal's dot product with it.
+            g->mPlane = ZrPlane(ZrVector3(0, 1, 0), 0.0f);
+            return g;
+        }
+        return nullptr;
+    case KIND_SPHERE:
+        if (auto* g = newGeometry<ZrGeomSphere>()) {
+            g->mSphere = ZrSphere(origin, 100);
+            g->setMargin(0.04f);
+            return g;
+        }
+        return nullptr;
+    case KIND_CAPSULE:
+        if (auto* g = newGeometry<ZrGeomCapsule>()) {
+            g->mCapsule = ZrCapsule(origin, ZrVector3(0, 100, 0), 100);
+            return g;
+        }
+        return nullptr;
+    case KIND_AABB:
+        if (auto* g = newGeometry<ZrGeomAABB>()) {
+            g->mAABB = ZrAABB{ZrVector3(-100, -100, -100), ZrVector3(100, 100, 100)};
+            return g;
+        }
+        return nullptr;
+    case KIND_OBB:
+        if (auto* g = newGeometry<ZrGeomOBB>()) {
+            g->mOBB.coord = ZrMatrix44::identity();
+            g->mOBB.extent = ZrVector3(100, 100, 100);
+            return g;
+        }
+        return nullptr;
+    case KIND_CYLINDER:
+        if (auto* g = newGeometry<ZrGeomCylinder>()) {
+            g->mCylinder = ZrCylinder(origin, ZrVector3(0, 100, 0), 100);
+            return g;
+        }
+        return nullptr;
+    case KIND_TRIANGLE:
+        if (auto* g = newGeometry<ZrGeomTriangle>()) {
+            g->mTriangle = ZrTriangle{origin, ZrVector3(0, 100, 0), ZrVector3(100, 0, 0)};
+            return g;
+        }
+        return nullptr;
+    case KIND_SEGMENT4: return newGeometry<ZrGeomLineSegment4>();
+    case KIND_AABB4: return newGeometry<ZrGeomAABB4>();
+    case KIND_SWEPT_SPHERE:
+        if (auto* g = newGeometry<ZrGeomLineSweptSphere>()) {
+            g->mCapsule = ZrCapsule(origin, origin, 100);
+            return g;
+        }
+        return nullptr;
+    default:
+        return nullptr;
     }
 }

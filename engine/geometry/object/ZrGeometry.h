@@ -142,6 +142,18 @@ class ZrGeometry : public ZrObject {
     /// No class gives it an effect.
     virtual void refresh() {}
 
+    /// This shape's contact generation against the other object, chosen by the
+    /// other's kind: sphere, capsule, box and oriented box pass `contact` on; a
+    /// swept sphere is taken as its capsule and answers yes or no only (`contact`
+    /// is left as the caller prepared it). False for every other kind.
+    [[nodiscard]] bool getContactByKind(const ZrGeometry& other, Contact* contact) const;
+
+    /// A new object of `kind` (line 1, segment 2, ray 3, plane 4, sphere 5, capsule 6,
+    /// box 7, oriented box 8, cylinder 9, triangle 11, four-segment group 17, four-box
+    /// group 18, swept sphere 19) with default dimensions of 100 units. Null for every
+    /// other kind and when the class's allocator refuses. The caller owns it.
+    [[nodiscard]] static ZrGeometry* createGeometry(uint32_t kind);
+
     /// Overlap with another object, by the other's kind. False for kinds no
     /// overload answers (cylinders, the four-at-once kinds, the vertical ray).
     [[nodiscard]] bool isHitGeometry(const ZrGeometry& other) const;

@@ -32,6 +32,7 @@
 #include <cstdint>
 
 class cDraw;
+class cResource;
 class cUnit;
 class uLight;
 class uShadow;
@@ -305,6 +306,10 @@ class sScene : public cSystem {
     /// reference is given back. Null textures and indices past the table are ignored.
     void setSystemTexture(nDraw::Texture* texture, uint32_t index);
     [[nodiscard]] nDraw::Texture* getSystemTexture(uint32_t index) const;
+    /// The debug font the tools draw text with ("system\\texture\\detail_sysfont_AM_NOMIP":
+    /// 16 x 32-texel glyphs, 16 a row from the space): the resource `initSysTexture` loaded,
+    /// not a reference of its own; null until then, when the load failed and after release.
+    cResource* mpSysFontTexture = nullptr;
     /// Reserves a run of (jointCount + 7) / 8 blocks in one row, the first place in row
     /// order; the handle (count << 24 | first block << 12 | row), or `JOINT_NONE`. Any thread.
     uint32_t allocJointBlock(uint32_t jointCount);

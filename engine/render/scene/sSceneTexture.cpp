@@ -162,6 +162,7 @@ void sScene::initSysTexture() {
 
     mpSysTextureResource[2] = load("system\\texture\\detail_sysfont_AM_NOMIP");
     mpSysTexture[SYSTEX_DETAIL_FONT] = take(mpSysTextureResource[2]);
+    mpSysFontTexture = mpSysTextureResource[2]; // the tools' text font; the reference stays with the table
 }
 
 void sScene::setSystemTexture(nDraw::Texture* texture, uint32_t index) {
@@ -186,6 +187,7 @@ void sScene::releaseSceneResources() {
         if (t) t->release();
         t = nullptr;
     }
+    mpSysFontTexture = nullptr;
     for (rTexture*& r : mpSysTextureResource) {
         if (r) r->release();
         r = nullptr;

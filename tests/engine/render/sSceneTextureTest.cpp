@@ -195,6 +195,7 @@ TEST_F(sSceneSysTextureTest, GeneratedTexturesAreBuiltWithoutTheFilesAndReplacea
     // No resource system: the file textures stay empty.
     for (uint32_t i : {3u, 6u, 12u}) EXPECT_EQ(mScene.getSystemTexture(i), nullptr) << i;
     EXPECT_EQ(mScene.getSystemTexture(13), nullptr);
+    EXPECT_EQ(mScene.mpSysFontTexture, nullptr) << "no detail font file: the tools draw no text";
 
     auto* own = new nDraw::Texture();
     const uint32_t white = 0xFFFFFFFF;
