@@ -1,6 +1,7 @@
 #include "engine/core/ZrProperty.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/render/sRender.h"
+#include "engine/render/shader/nDrawTargetView.h"
 #include "engine/render/shader/nDrawTexture.h"
 #include "platform/gpu/ZrGpuRecordingDevice.h"
 #include "tests/engine/render/ZrRecordingDeviceTest.h"
