@@ -109,18 +109,20 @@ bool walk(const BlockReader& r, std::vector<Animation::Clip>* out, uint64_t* spa
             const uint64_t words = (bytes - head) / 4;
             track.mWords.resize(words);
             if (words) std::memcpy(track.mWords.data(), r.mpBlock + tat + head, words * 4);
+            clip->mTracks.push_back(std::move(track));
             if (type == Animation::TYPE_TEXTURE) {
-                // Keys name textures by index; the native key keeps the time and a pointer.
-                track.mTextures.resize(count);
+                // Keys name textures by index (all bits set: none); the native key keeps the
+                // time and a pointer. Taken in place, so a refusal gives back what was taken.
+                Animation::Track& t = clip->mTracks.back();
+                t.mTextures.assign(count, nullptr);
                 for (uint32_t k = 0; k < count; ++k) {
-                    const uint32_t index = track.mWords[2 * k + 1];
+                    const uint32_t index = t.mWords[2 * k + 1];
                     if (index != 0xFFFFFFFFu && index >= textureNum) return refuse("texture index", index);
                     Texture* tex = index == 0xFFFFFFFFu || !textures ? nullptr : textures[index];
                     if (tex && !tex->tryAddRef()) tex = nullptr;
-                    track.mTextures[k] = tex;
+                    t.mTextures[k] = tex;
                 }
             }
-            clip->mTracks.push_back(std::move(track));
         }
     }
     *span = total;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+namespace material_test {
 namespace {
 
 using nDraw::Material;
@@ -346,3 +347,4 @@ TEST_F(MaterialTest, SetTextureCombinesTheIdWithTheTexturesCrcWord) {
 }
 
 } // namespace
+} // namespace material_test
