@@ -818,6 +818,146 @@ void Material::apply(cDraw& draw, uint32_t techniquePass) {
     bindAnimatedCBuffers(draw);
 }
 
+void Material::setBinderTechnique(cDraw& draw, uint32_t technique, uint32_t techniquePass) {
+    stamp();
+    cDraw::State& s = draw.mState;
+    if (s.mTechnique != technique || s.mTechniquePass != techniquePass || s.mTechniqueWord != BINDER_GROUP) {
+        s.mTechnique = technique;
+        s.mTechniquePass = uint8_t(techniquePass);
+        s.mTechniqueWord = BINDER_GROUP;
+        s.mShaderFlags |= 3;
+    }
+}
+
+void Material::setOutputStates(cDraw& draw, uintptr_t blend, uint32_t factor, uintptr_t depthStencil, uint32_t ref,
+                               RasterizerState* raster) {
+    cDraw::State& s = draw.mState;
+    auto* b = reinterpret_cast<BlendState*>(blend);
+    auto* d = reinterpret_cast<DepthStencilState*>(depthStencil);
+    if (s.mpBlendState != b || s.mBlendFactor != factor || s.mpDepthStencilState != d ||
+        (s.mStencilRef & 0xFF) != ref || s.mpRasterizerState != raster)
+        s.mStencilRef |= 0x1000;
+    s.mpBlendState = b;
+    s.mBlendFactor = factor;
+    s.mpDepthStencilState = d;
+    s.mStencilRef = (s.mStencilRef & ~0xFFu) | (ref & 0xFF);
+    s.mpRasterizerState = raster;
+}
+
+void Material::remapMainPass(cDraw& draw, uint32_t pass) {
+    cDraw::State& s = draw.mState;
+    if (!(s.mDrawScale < 1.0f)) return;
+    const bool thin = slotHoldsObject(draw, 1500, 0x62F3B5DC & 0xFFF);
+    if (pass == 12 || pass == 13) {
+        if (thin) {
+            draw.setPass(17, false);
+            setOutputStates(draw, slotValue(draw, 387), cDraw::WHITE, reinterpret_cast<uintptr_t>(s.mpDepthStencilState),
+                            s.mStencilRef & 0xFF, s.mpRasterizerState);
+        } else {
+            draw.setPass(13, false);
+        }
+    } else if (pass == 17 && !thin) {
+        draw.setPass(13, false);
+    }
+}
+
+bool Material::bindMask(cDraw& draw, uint32_t pass) {
+    if (pass != 12 && pass != 13) return false;
+    const cDraw::State& s = draw.mState;
+    setBinderTechnique(draw, 0x76B01B61, (s.mDrawMode & 0x400) ? 0 : 1);
+    setOutputStates(draw, slotValue(draw, 384), cDraw::WHITE, slotValue(draw, 436), 0, mpRasterizerState);
+    // Clip mode 7; the clip reference and the second clip enable from the material.
+    const uint32_t own = getDrawStateBits();
+    uint32_t& flags = draw.mState.mShaderFlags;
+    flags = (flags & ~0x1FFFF8u) | 0x38 | (own & (0xFFu << 11)) | (own & (1u << 19)) | 1;
+    bindParameters(draw);
+    return true;
+}
+
+bool Material::bindStencilMask(cDraw& draw, uint32_t pass) {
+    if (pass != 12 && pass != 13) return false;
+    // A and B: the constant data bound to slots 593 and 594, rows of four floats.
+    const float* a = reinterpret_cast<const float*>(slotValue(draw, 593) & ~uintptr_t(15));
+    const float* b = reinterpret_cast<const float*>(slotValue(draw, 594) & ~uintptr_t(15));
+    const uint32_t aWords = describedWords(593), bWords = describedWords(594);
+    // Data missing, or shorter than the floats read, cannot be drawn from.
+    if (!a || !b || aWords < 42 || bWords < 8) return false;
+    setBinderTechnique(draw, 0x90AF1B63, a[41] == 0.0f ? 0 : 1);
+    if (b[4] == 0 && b[5] == 0 && b[6] == 0 && b[7] == 0) return false;
+    const float t = float(mDrawFlags & 0xFF) / 255.0f;
+    float mask[4];
+    for (uint32_t c = 0; c < 4; ++c) mask[c] = b[4 + c] > 0 && a[4 * c] <= t && a[4 * c + 1] >= t ? 1.0f : 0.0f;
+    if (mask[0] == 0 && mask[1] == 0 && mask[2] == 0 && mask[3] == 0) return false;
+
+    draw.mDrawFlags |= 2;
+    const uint32_t bytes = (bWords * 4 + 15) & ~15u;
+    const float bFloats[4] = {b[4], b[5], b[6], b[7]};
+    auto* block = static_cast<float*>(draw.reserveCommand(bytes));
+    if (block) {
+        std::memcpy(block, b, size_t(bWords) * 4);
+        std::memcpy(block, mask, sizeof mask);
+        std::memcpy(block + 4, bFloats, sizeof bFloats);
+        draw.setParam(594, reinterpret_cast<uintptr_t>(block), draw.getParam(594)->mKey);
+    }
+    draw.mDrawFlags &= ~2u;
+
+    const cDraw::State& s = draw.mState;
+    const uint32_t ref = mDrawFlags & 0xFF;
+    if (a[41] == 0.0f)
+        setOutputStates(draw, slotValue(draw, 397), cDraw::WHITE, slotValue(draw, a[40] != 0.0f ? 595 : 438), ref,
+                        mpRasterizerState);
+    else
+        setOutputStates(draw, reinterpret_cast<uintptr_t>(s.mpBlendState), s.mBlendFactor,
+                        slotValue(draw, a[40] != 0.0f ? 596 : 436), ref, mpRasterizerState);
+    applyDrawState(draw);
+    draw.mState.mShaderFlags |= 1;
+    return true;
+}
+
+bool Material::bindDepth(cDraw& draw, uint32_t pass) {
+    if (pass != 12 && pass != 13 && pass != 17 && pass != 21) return false;
+    setBinderTechnique(draw, 0x17E15B72, pass == 12 ? 0 : 1);
+    // Entry k of the three rasterizer states bound to slot 601, k the material's cull mode.
+    RasterizerState* raster = mpRasterizerState;
+    if (const auto* three = reinterpret_cast<RasterizerState* const*>(slotValue(draw, 601))) {
+        uint32_t k = mpRasterizerState ? (mpRasterizerState->mPacked[0] >> 3) & 7 : 2;
+        if (k > 2) k = 2;
+        raster = three[k];
+    }
+    setOutputStates(draw, slotValue(draw, 384), cDraw::WHITE, slotValue(draw, 436), 0, raster);
+    applyDrawState(draw);
+    draw.mState.mShaderFlags |= 1;
+    bindParameters(draw);
+    bindAnimatedCBuffers(draw);
+    return true;
+}
+
+bool Material::bindVelocity(cDraw& draw, uint32_t pass) {
+    const bool main = pass == 12 || pass == 13;
+    if (!main && pass != 17 && pass != 21) return false;
+    if (main && (mDrawFlags & (1u << 25))) {
+        const auto* word = reinterpret_cast<const uint32_t*>(slotValue(draw, 600) & ~uintptr_t(15));
+        if (word && *word != 0) return false;
+    }
+    if (!main && !slotHoldsObject(draw, 1906, 1906)) return false;
+    const cDraw::State& s = draw.mState;
+    const uint32_t first = (s.mBranchKind & 0x4) ? 0 : 1; // a
+    const uint32_t techniquePass = (pass == 12 ? 0 : pass == 13 ? 2 : 4) + first;
+    setBinderTechnique(draw, 0x66F2AB64, techniquePass);
+    // Blend table: row a + 2w, w the first word of slot 599's data (any value but 0 counts as 1).
+    const auto* w = reinterpret_cast<const uint32_t*>(slotValue(draw, 599) & ~uintptr_t(15));
+    const uint32_t row = first + 2 * (w && *w != 0 ? 1 : 0);
+    static constexpr uint32_t BLEND_SLOT[4][2] = {{614, 616}, {615, 617}, {618, 620}, {619, 621}};
+    setOutputStates(draw, slotValue(draw, BLEND_SLOT[row][main ? 0 : 1]), cDraw::WHITE,
+                    reinterpret_cast<uintptr_t>(s.mpDepthStencilState), s.mStencilRef & 0xFF, mpRasterizerState);
+    applyDrawState(draw);
+    draw.mState.mShaderFlags |= 1;
+    bindParameters(draw);
+    bindAnimatedCBuffers(draw);
+    remapMainPass(draw, pass);
+    return true;
+}
+
 uint32_t Material::begin(cDraw& draw, uint32_t pass) {
     if (getBaseColor()[3] < 0.001f) return 0;
     cDraw::State& s = draw.mState;
@@ -825,8 +965,7 @@ uint32_t Material::begin(cDraw& draw, uint32_t pass) {
     draw.setPass(s.mBranchKind & 0x104 ? 6 : pass, false);
 
     // The ambient mask of the target set in the main passes.
-    const uint32_t current = s.mPass & 0x1F;
-    Texture* mask = s.mpTargetSet && (current == 12 || current == 13) ? s.mpTargetSet->mpAmbientMask : nullptr;
+    Texture* mask = s.mpTargetSet && (pass == 12 || pass == 13) ? s.mpTargetSet->mpAmbientMask : nullptr;
     if (mask) {
         setFunctionSlot(draw, 1826, 1827, 0x49D9B723);
         stampResource(mask);
@@ -837,34 +976,24 @@ uint32_t Material::begin(cDraw& draw, uint32_t pass) {
     }
 
     const uint32_t kind = s.mBranchKind;
-    if (!(kind & 0x8813)) return 0;
-    // The normal binder, with the fog of the draw chosen first.
-    if (sScene* scene = sScene::getInstance()) scene->applyPassUnit(&draw, mDrawFlags >> 31);
-    apply(draw, 0);
-    const sRender* render = sRender::getInstance();
-    if ((mOptions & 2) && render && (render->mSceneAttribute & 0x200000)) setFunctionSlot(draw, 1371, 1372, 0x602F655C);
-    if (mDrawFlags & (1u << 22)) {
-        auto* blend = reinterpret_cast<BlendState*>(slotValue(draw, 395));
-        if (s.mpBlendState != blend || s.mBlendFactor != 0xFF) s.mStencilRef |= 0x1000;
-        s.mpBlendState = blend;
-        s.mBlendFactor = 0x000000FF;
+    if (kind & 0x8813) {
+        // The normal binder, with the fog of the draw chosen first.
+        if (sScene* scene = sScene::getInstance()) scene->applyPassUnit(&draw, mDrawFlags >> 31);
+        apply(draw, 0);
+        const sRender* render = sRender::getInstance();
+        if ((mOptions & 2) && render && (render->mSceneAttribute & 0x200000))
+            setFunctionSlot(draw, 1371, 1372, 0x602F655C);
+        if (mDrawFlags & (1u << 22))
+            setOutputStates(draw, slotValue(draw, 395), 0x000000FF, reinterpret_cast<uintptr_t>(s.mpDepthStencilState),
+                            s.mStencilRef & 0xFF, s.mpRasterizerState);
+        remapMainPass(draw, pass);
+        return 1;
     }
-    const uint32_t p = s.mPass & 0x1F;
-    const bool thin = slotHoldsObject(draw, 1500, 0x62F3B5DC & 0xFFF);
-    if ((p == 12 || p == 13) && s.mDrawScale < 1.0f) {
-        if (thin) {
-            draw.setPass(17, false);
-            auto* blend = reinterpret_cast<BlendState*>(slotValue(draw, 387));
-            if (s.mpBlendState != blend || s.mBlendFactor != cDraw::WHITE) s.mStencilRef |= 0x1000;
-            s.mpBlendState = blend;
-            s.mBlendFactor = cDraw::WHITE;
-        } else {
-            draw.setPass(13, false);
-        }
-    } else if (p == 17 && s.mDrawScale < 1.0f && !thin) {
-        draw.setPass(13, false);
-    }
-    return 1;
+    if (kind & 0x20) return bindMask(draw, pass) ? 1 : 0;
+    if (kind & 0x1000) return bindStencilMask(draw, pass) ? 1 : 0;
+    if (kind & 0x208) return bindDepth(draw, pass) ? 1 : 0;
+    if (kind & 0x104) return bindVelocity(draw, pass) ? 1 : 0;
+    return 0;
 }
 
 bool Material::beginExtra(cDraw&, uint32_t) { return false; }

@@ -243,6 +243,22 @@ protected:
     void bindAnimatedCBuffers(cDraw& draw) const;
     /// Releases `old` (stamped first when drawn this frame).
     void dropReference(Resource* old) const;
+    /// The group word of the specialised binders.
+    static constexpr uint32_t BINDER_GROUP = 0x53E9BB5D;
+    /// Stamps the material and sets a binder's technique, technique pass and group word.
+    void setBinderTechnique(cDraw& draw, uint32_t technique, uint32_t techniquePass);
+    /// Sets the context's output-merger states, marking them changed when they differ.
+    void setOutputStates(cDraw& draw, uintptr_t blend, uint32_t factor, uintptr_t depthStencil, uint32_t ref,
+                         RasterizerState* raster);
+    /// Under a draw scale below 1: passes 12 and 13 go to 17 (thin-surface function selected
+    /// in slot 1500) or 13; pass 17 goes to 13 unless that function is selected.
+    void remapMainPass(cDraw& draw, uint32_t pass);
+    // The specialised binders chosen by the branch kind (0x20, 0x1000, 0x208, 0x104): true
+    // when the draw is recorded.
+    bool bindMask(cDraw& draw, uint32_t pass);
+    bool bindStencilMask(cDraw& draw, uint32_t pass);
+    bool bindDepth(cDraw& draw, uint32_t pass);
+    bool bindVelocity(cDraw& draw, uint32_t pass);
 
 private:
     void buildIndex();

@@ -346,5 +346,93 @@ TEST_F(MaterialTest, SetTextureCombinesTheIdWithTheTexturesCrcWord) {
     tex->release();
 }
 
+TEST_F(MaterialTest, TheStencilMaskBinderBuildsItsChannelMaskFromTheStencilReference) {
+    mpShaders->mParamDesc[593] = {48, nullptr};
+    mpShaders->mParamDesc[594] = {8, nullptr};
+    alignas(16) float a[48] = {};
+    alignas(16) float b[8] = {};
+    // Channel 0 covers (0, 0.5), channel 1 (0.5, 1); channels 2 and 3 empty ranges.
+    a[0] = 0.0f, a[1] = 0.5f, a[4] = 0.5f, a[5] = 1.0f;
+    auto m = makeMaterial(1.0f);
+    m->mDrawFlags = (m->mDrawFlags & ~0xFFu) | 128;
+    for (float bValue : {1.0f, 0.0f}) {
+        for (uint32_t i = 4; i < 8; ++i) b[i] = bValue;
+        mDraw.resetState();
+        mDraw.mState.mBranchKind = 0x1000;
+        mDraw.setParam(593, reinterpret_cast<uintptr_t>(a), 0);
+        mDraw.setParam(594, reinterpret_cast<uintptr_t>(b), 0x594);
+        const uint32_t passes = m->begin(mDraw, 12);
+        if (bValue == 0.0f) {
+            EXPECT_EQ(passes, 0u);
+            continue;
+        }
+        ASSERT_EQ(passes, 1u);
+        EXPECT_EQ(mDraw.mState.mTechnique, 0x90AF1B63u);
+        EXPECT_EQ(mDraw.mState.mTechniquePass, 0u);
+        const auto* block = reinterpret_cast<const float*>(mDraw.getParam(594)->mValue);
+        ASSERT_NE(block, b);
+        const float want[8] = {0, 1, 0, 0, 1, 1, 1, 1};
+        for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(block[i], want[i]) << i;
+        EXPECT_EQ(mDraw.getParam(594)->mKey, 0x594u);
+        EXPECT_EQ(mDraw.mDrawFlags & 2, 0u);
+        EXPECT_EQ(mDraw.mState.mStencilRef & 0xFF, 128u);
+    }
+    // Without the data of slot 593 nothing is drawn.
+    mDraw.resetState();
+    mDraw.mState.mBranchKind = 0x1000;
+    mDraw.setParam(593, 0, 0);
+    EXPECT_EQ(m->begin(mDraw, 12), 0u);
+}
+
+TEST_F(MaterialTest, TheVelocityBinderPicksTechniquePassAndBlendRow) {
+    const uintptr_t blendOf618 = 0x6180;
+    alignas(16) uint32_t w599[4] = {1, 0, 0, 0};
+    auto m = makeMaterial(1.0f);
+    const struct {
+        uint16_t kind;
+        uint32_t pass, w, techniquePass, blendSlot;
+    } cases[] = {{0x104, 13, 1, 2, 618}, {0x100, 13, 1, 3, 619}, {0x104, 12, 0, 0, 614}, {0x100, 12, 0, 1, 615}};
+    for (const auto& c : cases) {
+        mDraw.resetState();
+        w599[0] = c.w;
+        mDraw.mState.mBranchKind = c.kind;
+        mDraw.setParam(599, reinterpret_cast<uintptr_t>(w599), 0);
+        mDraw.setParam(c.blendSlot, blendOf618 + c.blendSlot, 0);
+        ASSERT_EQ(m->begin(mDraw, c.pass), 1u) << c.blendSlot;
+        EXPECT_EQ(mDraw.mState.mTechnique, 0x66F2AB64u);
+        EXPECT_EQ(mDraw.mState.mTechniquePass, c.techniquePass) << c.blendSlot;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(mDraw.mState.mpBlendState), blendOf618 + c.blendSlot);
+        EXPECT_EQ(mDraw.mState.mBlendFactor, cDraw::WHITE);
+        EXPECT_EQ(mDraw.mState.mTechniqueWord, 0x53E9BB5Du);
+        EXPECT_EQ(mDraw.mState.mPass & 0x1F, 6u); // branch kinds 0x4 and 0x100 draw into pass 6
+    }
+    // Pass 17 only while slot 1906 holds its own function; other passes never.
+    mDraw.resetState();
+    mDraw.mState.mBranchKind = 0x104;
+    mDraw.setParam(1906, 0x5555, 0);
+    EXPECT_EQ(m->begin(mDraw, 17), 0u);
+    EXPECT_EQ(m->begin(mDraw, 4), 0u);
+    // Passes 12 and 13 under draw-flags bit 25 while slot 600's first word is not 0.
+    alignas(16) uint32_t w600[4] = {1, 0, 0, 0};
+    mDraw.setParam(600, reinterpret_cast<uintptr_t>(w600), 0);
+    EXPECT_EQ(m->begin(mDraw, 12), 0u);
+    w600[0] = 0;
+    EXPECT_EQ(m->begin(mDraw, 12), 1u);
+}
+
+TEST_F(MaterialTest, TheMaskBinderForcesClipModeSevenAndKeepsTheMaterialsClipReference) {
+    auto m = makeMaterial(1.0f);
+    m->mDrawFlags = (m->mDrawFlags & ~(0xFFu << 14)) | 0x5Au << 14 | 1u << 8;
+    mDraw.resetState();
+    mDraw.mState.mBranchKind = 0x20;
+    mDraw.mState.mShaderFlags = 0x100000;
+    ASSERT_EQ(m->begin(mDraw, 13), 1u);
+    EXPECT_EQ(mDraw.mState.mTechnique, 0x76B01B61u);
+    EXPECT_EQ(mDraw.mState.mTechniquePass, 1u);
+    EXPECT_EQ(mDraw.mState.mShaderFlags & 0x1FFFF8, 0x38u | 0x5Au << 11 | 1u << 19);
+    EXPECT_EQ(mDraw.mState.mStencilRef & 0xFF, 0u);
+    EXPECT_EQ(m->begin(mDraw, 17), 0u);
+}
+
 } // namespace
 } // namespace material_test
