@@ -1,5 +1,6 @@
 // The material animation reader on arbitrary bytes: no crash, overrun or hang;
-// a block is accepted exactly when its layout fits its size, an accepted one
+// a block is accepted exactly when every part its layout names lies in it (parts may
+// be shared, so the compact size may exceed the input), an accepted one
 // has the clips its header counts, and every clip of it can be played through a
 // material at any time without harm. Texture keys index a table of two.
 //
@@ -26,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* animation = new nDraw::Animation(words.data(), uint32_t(size), textures, 2);
     const uint32_t span = nDraw::Animation::getBlockSize(words.data(), uint32_t(size));
     ZR_FUZZ_CHECK(animation->isValid() == (span != 0));
-    ZR_FUZZ_CHECK(span <= size);
     if (animation->isValid()) {
         uint32_t clipNum = 0;
         std::memcpy(&clipNum, data, 4);

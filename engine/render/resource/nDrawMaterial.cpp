@@ -37,6 +37,9 @@ constexpr uint32_t keyOffset(uint32_t key) { return (key >> 12) & 0x3FF; }
 constexpr uint32_t keyWords(uint32_t key) { return ((key >> 10) & 3) + 1; }
 constexpr uint32_t keyRows(uint32_t key) { return ((key >> 8) & 3) + 1; }
 
+/// A key naming at most the two rows an animation track evaluates (more would read past them).
+constexpr uint32_t twoRows(uint32_t key) { return keyRows(key) > 2 ? (key & ~0x300u) | 0x100u : key; }
+
 /// Words of constant buffer `index` by the shader system's descriptor, 0 when unknown.
 uint32_t describedWords(uint32_t index) {
     const sShader2* shaders = sShader2::getInstance();
@@ -606,7 +609,7 @@ void Material::evaluateSlot(AnimationSlot& slot, float delta) {
             }
             if ((track.mKey >> 8) & 3) {
                 const float rows[8] = {c[2], 0, 0, c[0], 0, c[3], 0, c[1]};
-                setConstantRows(track.mId, track.mKey, rows);
+                setConstantRows(track.mId, twoRows(track.mKey), rows);
             } else if (track.mKeyNum == 1) {
                 setConstantFloat(track.mId, track.mKey, c[0]);
             } else {
@@ -704,7 +707,7 @@ void Material::evaluateSlot(AnimationSlot& slot, float delta) {
                     std::memcpy(rows, a1, sizeof rows);
                 }
             }
-            setConstantRows(track.mId, track.mKey, rows);
+            setConstantRows(track.mId, twoRows(track.mKey), rows);
             break;
         }
         }

@@ -265,6 +265,17 @@ TEST_F(AnimationTest, AQuarterTurnMapsTextureCoordinatesAboutCentreOrOffset) {
     }
 }
 
+TEST_F(AnimationTest, ATransformKeyNamingFourRowsWritesTheTwoRowsItHas) {
+    const std::vector<uint32_t> keyWords = {0, bits(0.25f), bits(0.5f), bits(2), bits(3), bits(0)};
+    play({{10, 0, "a", {track(MAIN, 6, 0, 1, key(0, 4, 4), keyWords)}}});
+    float* main = reinterpret_cast<float*>(mpMaterial->getCBuffer(MAIN));
+    for (uint32_t i = 8; i < 16; ++i) main[i] = 7.0f;
+    at(0);
+    const float want[8] = {2, 0, 0, 0.25f, 0, 3, 0, 0.5f};
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(mainWord(i), want[i]) << i;
+    for (uint32_t i = 8; i < 16; ++i) EXPECT_FLOAT_EQ(mainWord(i), 7.0f) << i;
+}
+
 TEST_F(AnimationTest, TheLaterSlotWinsAndAutoStartClipsFillTheSlots) {
     play({{10, 2, "first", {track(MAIN, 0, 0, 1, key(0), floatKeys({{0, 1.0f}}))}},
           {10, 0, "manual", {}},
