@@ -1,6 +1,7 @@
 // The material animation reader on arbitrary bytes: no crash, overrun or hang;
-// a block is accepted exactly when every part its layout names lies in it (parts may
-// be shared, so the compact size may exceed the input), an accepted one
+// a block is accepted only when every part its layout names lies in it and its
+// compact copy stays within the size limit (parts may be shared, so the copy may
+// exceed the input), an accepted one
 // has the clips its header counts, and every clip of it can be played through a
 // material at any time without harm. Texture keys index a table of two.
 //
@@ -26,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto* animation = new nDraw::Animation(words.data(), uint32_t(size), textures, 2);
     const uint32_t span = nDraw::Animation::getBlockSize(words.data(), uint32_t(size));
-    ZR_FUZZ_CHECK(animation->isValid() == (span != 0));
+    // Accepted blocks fit by their layout; a refused one may fit but name a texture the
+    // table lacks.
+    if (animation->isValid()) ZR_FUZZ_CHECK(span != 0 && span <= nDraw::Animation::MAX_BLOCK_SIZE);
     if (animation->isValid()) {
         uint32_t clipNum = 0;
         std::memcpy(&clipNum, data, 4);

@@ -150,7 +150,11 @@ Animation::Animation(const void* block, uint32_t size, Texture* const* textures,
 Animation::~Animation() { releaseTextures(mClips); }
 
 bool Animation::build(const uint8_t* block, uint32_t size, Texture* const* textures, uint32_t textureNum) {
+    // Clips and tracks may be shared by offset, so the copy can outgrow the block: its size
+    // is checked before anything is copied.
     uint64_t span = 0;
+    if (!walk(BlockReader{block, size}, nullptr, &span, nullptr, 0)) return false;
+    if (span > MAX_BLOCK_SIZE) return refuse("compact size", span);
     if (walk(BlockReader{block, size}, &mClips, &span, textures, textureNum)) return true;
     releaseTextures(mClips);
     mClips.clear();
@@ -161,7 +165,7 @@ uint32_t Animation::getBlockSize(const void* block, uint32_t size) {
     if (!block) return 0;
     uint64_t span = 0;
     if (!walk(BlockReader{static_cast<const uint8_t*>(block), size}, nullptr, &span, nullptr, 0)) return 0;
-    return span > 0xFFFFFFFFu ? 0 : uint32_t(span);
+    return span > MAX_BLOCK_SIZE ? 0 : uint32_t(span);
 }
 
 int32_t Animation::findClipCrc(uint32_t crc) const {

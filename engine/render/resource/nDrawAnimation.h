@@ -81,6 +81,10 @@ class Animation : public Resource {
         [[nodiscard]] bool isAutoStart() const { return (mFlags & 2) != 0; }
     };
 
+    /// The largest compact copy accepted (clips and tracks shared by offset are counted
+    /// each time they are named, so a small block could otherwise ask for any amount).
+    static constexpr uint32_t MAX_BLOCK_SIZE = 16u << 20;
+
     /// An empty animation (what the type record makes).
     Animation() = default;
     /// Checks and copies `block` (`size` bytes); type-3 keys take references on the
@@ -91,8 +95,8 @@ class Animation : public Resource {
     ~Animation() override;
 
     /// Bytes the layout of `block` spans by its counts (4 + 4n, per clip 16 + 4 x (tracks +
-    /// ids), per track its size by type), or 0 when the block is malformed or any part
-    /// lies outside its `size` bytes.
+    /// ids), per track its size by type), or 0 when the block is malformed, any part lies
+    /// outside its `size` bytes or the total exceeds `MAX_BLOCK_SIZE`.
     [[nodiscard]] static uint32_t getBlockSize(const void* block, uint32_t size);
 
     /// The index of the clip whose name CRC is that of `name`, or -1.

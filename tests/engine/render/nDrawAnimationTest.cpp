@@ -352,6 +352,23 @@ TEST_F(AnimationTest, MalformedBlocksAreRefusedWithAReason) {
         EXPECT_EQ(Animation::getBlockSize(c.block.data(), c.size), 0u) << c.what;
         a->release();
     }
+    // Clips sharing one large track by offset: the copy would outgrow the limit.
+    {
+        std::vector<uint32_t> shared = {24};
+        for (uint32_t c = 0; c < 24; ++c) shared.push_back(0);
+        const uint32_t clipAt = uint32_t(shared.size() * 4);
+        for (uint32_t c = 0; c < 24; ++c) shared[1 + c] = clipAt;
+        shared.insert(shared.end(), {10, 1u << 2, 0, 0, clipAt + 20});
+        const uint32_t keys = 100000;
+        shared.insert(shared.end(), {MAIN, 0 | 1 << 4 | keys << 8, key(0)});
+        shared.resize(shared.size() + 2 * keys, 0);
+        ZrLogCapture log;
+        Animation* a = new Animation(shared.data(), uint32_t(shared.size() * 4), nullptr, 0);
+        EXPECT_FALSE(a->isValid());
+        EXPECT_EQ(Animation::getBlockSize(shared.data(), uint32_t(shared.size() * 4)), 0u);
+        EXPECT_EQ(log.lines(ZrLog::CHANNEL_ERROR).size(), 1u);
+        a->release();
+    }
     // A texture index outside the table given.
     auto* tex = new nDraw::Texture();
     const std::vector<uint32_t> textured = buildBlock({{20, 0, "a", {track(1, 3, 0, 2, 0, {0, 0, 5, 1})}}});
