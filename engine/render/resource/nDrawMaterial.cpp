@@ -96,6 +96,16 @@ float component(const KeyRef& k, uint32_t i) {
 
 } // namespace
 
+uintptr_t Material::getSlot(const cDraw& draw, uint32_t slot) { return slotValue(draw, slot); }
+void Material::putSlot(cDraw& draw, uint32_t slot, uintptr_t value, uint32_t key) { setSlot(draw, slot, value, key); }
+void Material::putFunction(cDraw& draw, uint32_t slot, uint32_t object, uint32_t key) {
+    setFunctionSlot(draw, slot, object, key);
+}
+bool Material::holdsObject(const cDraw& draw, uint32_t slot, uint32_t object) {
+    return slotHoldsObject(draw, slot, object);
+}
+void Material::stampForFrame(Resource* resource) { stampResource(resource); }
+
 Material::Material(uint32_t technique) : mTechnique(technique) {
     // The shader system's default blend state (the value of the default blend object).
     mpBlendState = reinterpret_cast<BlendState*>(defaultObject(ID_DEFAULT_BLEND & 0xFFF));

@@ -243,6 +243,15 @@ protected:
     void bindAnimatedCBuffers(cDraw& draw) const;
     /// Releases `old` (stamped first when drawn this frame).
     void dropReference(Resource* old) const;
+    // Draw-context slot helpers of the binders: a slot's value (0 outside the table); a
+    // value and data word bound only when they differ; function slot `slot` given object
+    // `object`'s default; whether a slot holds object `object`'s default; a stamp for the
+    // frame being recorded.
+    static uintptr_t getSlot(const cDraw& draw, uint32_t slot);
+    static void putSlot(cDraw& draw, uint32_t slot, uintptr_t value, uint32_t key);
+    static void putFunction(cDraw& draw, uint32_t slot, uint32_t object, uint32_t key);
+    static bool holdsObject(const cDraw& draw, uint32_t slot, uint32_t object);
+    static void stampForFrame(Resource* resource);
     /// The group word of the specialised binders.
     static constexpr uint32_t BINDER_GROUP = 0x53E9BB5D;
     /// Stamps the material and sets a binder's technique, technique pass and group word.
