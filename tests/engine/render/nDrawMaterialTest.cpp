@@ -2,6 +2,8 @@
 // reference replacement under the frame stamp, cloning, and what `begin` and the
 // normal binder write into a draw context.
 
+#include "engine/core/ZrProperty.h"
+#include "engine/core/ZrPropertyList.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/resource/nDrawMaterial.h"
 #include "engine/render/sRender.h"
@@ -432,6 +434,26 @@ TEST_F(MaterialTest, TheMaskBinderForcesClipModeSevenAndKeepsTheMaterialsClipRef
     EXPECT_EQ(mDraw.mState.mShaderFlags & 0x1FFFF8, 0x38u | 0x5Au << 11 | 1u << 19);
     EXPECT_EQ(mDraw.mState.mStencilRef & 0xFF, 0u);
     EXPECT_EQ(m->begin(mDraw, 17), 0u);
+}
+
+TEST_F(MaterialTest, PropertiesReachTheColourStencilReferenceAndId) {
+    auto m = makeMaterial(1.0f);
+    ZrPropertyList list;
+    m->createProperty(&list);
+    ASSERT_NE(list.find("BaseColor"), nullptr);
+    list.find("BaseColor")->setVector4(ZrVector4(0.5f, 0.25f, 0.125f, 0.75f));
+    EXPECT_EQ(m->getBaseColor()[3], 0.75f);
+    EXPECT_EQ(list.find("BaseColor")->getVector4().x, 0.5f);
+    list.find("StencilRef")->setU8(0x44);
+    EXPECT_EQ(m->mDrawFlags, 0xB2002844u);
+    list.find("ID")->setU32(0x1AB); // 8 bits kept
+    EXPECT_EQ((m->mCounts >> 22) & 0xFF, 0xABu);
+    EXPECT_EQ(list.find("ID")->getU32(), 0xABu);
+    EXPECT_EQ(m->mCounts & 0x1FF, 3u);
+    list.find("mAnimationSpeed")->setF32(2.0f);
+    EXPECT_EQ(m->mAnimationSpeed, 2.0f);
+    EXPECT_NE(list.find("UVOffset"), nullptr);
+    EXPECT_NE(list.find("UVScale"), nullptr);
 }
 
 } // namespace
