@@ -252,7 +252,7 @@ protected:
     static void putFunction(cDraw& draw, uint32_t slot, uint32_t object, uint32_t key);
     static bool holdsObject(const cDraw& draw, uint32_t slot, uint32_t object);
     static void stampForFrame(Resource* resource);
-    /// The group word of the specialised binders.
+    /// The group word of the dedicated binders.
     static constexpr uint32_t BINDER_GROUP = 0x53E9BB5D;
     /// Stamps the material and sets a binder's technique, technique pass and group word.
     void setBinderTechnique(cDraw& draw, uint32_t technique, uint32_t techniquePass);
@@ -262,7 +262,7 @@ protected:
     /// Under a draw scale below 1: passes 12 and 13 go to 17 (thin-surface function selected
     /// in slot 1500) or 13; pass 17 goes to 13 unless that function is selected.
     void remapMainPass(cDraw& draw, uint32_t pass);
-    // The specialised binders chosen by the branch kind (0x20, 0x1000, 0x208, 0x104): true
+    // The dedicated binders chosen by the branch kind (0x20, 0x1000, 0x208, 0x104): true
     // when the draw is recorded.
     bool bindMask(cDraw& draw, uint32_t pass);
     bool bindStencilMask(cDraw& draw, uint32_t pass);

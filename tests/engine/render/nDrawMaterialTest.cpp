@@ -329,7 +329,7 @@ TEST_F(MaterialTest, TheNormalBinderWritesTechniqueStatesFlagsAndParameters) {
     EXPECT_EQ(p->mValue, reinterpret_cast<uintptr_t>(tex));
     EXPECT_EQ(mDraw.getParam(COLOR & 0xFFF)->mValue, reinterpret_cast<uintptr_t>(m->getCBuffer(COLOR)));
     EXPECT_EQ(m->mRefFrame.load(), mpRender->getFrameStamp() + mpRender->getFrameLatency());
-    // A branch kind outside the normal binder's bits and the specialised ones: not drawn.
+    // A branch kind outside the normal binder's bits and the dedicated ones: not drawn.
     mDraw.mState.mBranchKind = 0x40;
     EXPECT_EQ(m->begin(mDraw, 12), 0u);
     m.reset();
