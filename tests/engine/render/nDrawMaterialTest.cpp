@@ -456,5 +456,31 @@ TEST_F(MaterialTest, PropertiesReachTheColourStencilReferenceAndId) {
     EXPECT_NE(list.find("UVScale"), nullptr);
 }
 
+TEST_F(MaterialTest, FunctionsAndSamplersBindTheShaderSystemsObjects) {
+    auto* samplerA = new nDraw::SamplerState();
+    auto* samplerB = new nDraw::SamplerState();
+    mpShaders->mParamDefault[0x101].mValue = reinterpret_cast<uintptr_t>(samplerA);
+    mpShaders->mParamDefault[0x102].mValue = reinterpret_cast<uintptr_t>(samplerB);
+    mpShaders->mParamDefault[0x201].mValue = 0x2010;
+    const Param entries[2] = {entry(0, 0xAAAAA300, 0, 0xAAAAA300 | 0x300),
+                              entry(2, 0xBBBBB400, reinterpret_cast<uintptr_t>(samplerA), 0)};
+    Material* m = new Material();
+    m->setParameters(entries, 2, nullptr, 0, true);
+    EXPECT_EQ(samplerA->getRefCount(), 2);
+    EXPECT_TRUE(m->setFunction(0xAAAAA300, 0x77777201));
+    EXPECT_EQ(m->findParameter(0, 0x300)->mValue, 0x2010u);
+    EXPECT_EQ(m->findParameter(0, 0x300)->mKey, 0xAAAAA201u);
+    EXPECT_FALSE(m->setFunction(0xAAAAA301, 0x201));
+    EXPECT_TRUE(m->setSampler(0xBBBBB400, 0x102));
+    EXPECT_EQ(samplerA->getRefCount(), 1);
+    EXPECT_EQ(samplerB->getRefCount(), 2);
+    EXPECT_EQ(m->findParameter(2, 0x400)->mKey, 0xBBBBB102u);
+    EXPECT_FALSE(m->setSampler(0xBBBBB401, 0x101));
+    m->release();
+    EXPECT_EQ(samplerB->getRefCount(), 1);
+    samplerA->release();
+    samplerB->release();
+}
+
 } // namespace
 } // namespace material_test
