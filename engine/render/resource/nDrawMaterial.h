@@ -110,9 +110,9 @@ class Material : public Resource {
     [[nodiscard]] static Material* getDefault();
     /// The shader id of entry `entryId`: the object bound to function parameter `entryId`
     /// (hash bits 12-31, shader-table index bits 0-11); 0 when it has none.
-    [[nodiscard]] uint32_t getShaderId(uint32_t entryId) const { return getFunction(entryId); }
+    [[nodiscard]] virtual uint32_t getShaderId(uint32_t entryId) const { return getFunction(entryId); }
     /// Whether the material has an animation with at least one clip.
-    [[nodiscard]] bool isAnimated() const;
+    [[nodiscard]] virtual bool isAnimated() const;
     virtual void setBaseColor(const float color[4]);
     /// Words 0-3 of the colour buffer; (1, 1, 1, 1) without it.
     [[nodiscard]] virtual const float* getBaseColor() const;
