@@ -495,6 +495,19 @@ void aDemoDigest::movePlaying() {
     setStep(7);
 }
 
+void aDemoDigest::stopDemo() {
+    if (sMediator* hub = sMediator::getInstance()) {
+        hub->mpDemoScheduler = nullptr;
+        hub->mFinishDemoFlag = true;
+        (void)hub->requestFrameRate(60.0f);
+        (void)hub->requestFrameWait(true, false);
+    }
+    cUnit* scheduler = mpDemoScheduler;
+    digestDie(scheduler);
+    mpDemoScheduler = nullptr;
+    releaseDemo();
+}
+
 void aDemoDigest::endDemo() {
     refreshUnits();
     if (!mpDemoScheduler) {
@@ -507,16 +520,7 @@ void aDemoDigest::endDemo() {
     if (root && root->isKindOf(&aKaldo::DTI))
         if (sKaldoSound* sound = sKaldoSound::getInstance())
             sound->requestStream(static_cast<aKaldo*>(root)->mIdStream.get(), 10, -1, sSound::Param{});
-    if (sMediator* hub = sMediator::getInstance()) {
-        hub->mpDemoScheduler = nullptr;
-        hub->mFinishDemoFlag = true;
-        (void)hub->requestFrameRate(60.0f);
-        (void)hub->requestFrameWait(true, false);
-    }
-    cUnit* scheduler = mpDemoScheduler;
-    digestDie(scheduler);
-    mpDemoScheduler = nullptr;
-    releaseDemo();
+    stopDemo();
     digestDie(mpIntervene);
     if (mpButtonUnit) mGuide = static_cast<uint8_t>(nFlowArea::getValue(mpButtonUnit, "mGuide", mGuide));
     digestDie(mpButtonUnit);
@@ -525,16 +529,7 @@ void aDemoDigest::endDemo() {
 }
 
 void aDemoDigest::failDemo() {
-    if (sMediator* hub = sMediator::getInstance()) {
-        hub->mpDemoScheduler = nullptr;
-        hub->mFinishDemoFlag = true;
-        (void)hub->requestFrameRate(60.0f);
-        (void)hub->requestFrameWait(true, false);
-    }
-    cUnit* scheduler = mpDemoScheduler;
-    digestDie(scheduler);
-    mpDemoScheduler = nullptr;
-    releaseDemo();
+    stopDemo();
     digestRelease(mpDemoResource);
     digestDie(mpIntervene);
     digestDie(mpButtonUnit);

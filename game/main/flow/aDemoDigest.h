@@ -143,6 +143,9 @@ private:
     void movePlaying();
     void endDemo();
     void failDemo();
+    /// The hub back to play (no demo scheduler, 60 frames a second in fixed steps) and the
+    /// demo's scheduler and archives gone; shared by the end and the failure of a demo.
+    void stopDemo();
     /// Every archive of the demo released.
     void releaseDemo();
     /// Requests `path` in the background with the archive flags of players and demos.
