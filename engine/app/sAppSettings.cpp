@@ -217,7 +217,11 @@ int32_t sApp::findItem(const char* name, uint16_t mask) const {
 
 sApp::Item* sApp::newItem(uint16_t category, uint8_t kind, const ZrProperty& property,
                           PermissionCallback permission) {
-    if (mItemNum >= ITEM_MAX) return nullptr;
+    {
+        // Another thread may be adding an item (the game thread registers its systems').
+        std::lock_guard<std::recursive_mutex> hold(mItemLock);
+        if (mItemNum >= ITEM_MAX) return nullptr;
+    }
     Item* item = new Item();
     if (!item) return nullptr;
     item->mCategory = category;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <shared_mutex>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,7 +26,25 @@
 ZR_DTI_DEFINE(ZrFile, ZrObject, 0)
 ZR_DTI_DEFINE(ZrFile::FileInfo, ZrObject, 0)
 
-constinit ZrFilePackageHooks gZrFilePackageHooks = {};
+namespace {
+constinit ZrFilePackageHooks sZrFilePackageHooks = {};
+/// Readers hold it shared for the time of a call, installs exclusively.
+std::shared_mutex sZrFilePackageLock;
+} // namespace
+
+void zrSetFilePackageHooks(const ZrFilePackageHooks& hooks) {
+    std::unique_lock<std::shared_mutex> hold(sZrFilePackageLock);
+    sZrFilePackageHooks = hooks;
+}
+
+ZrFilePackageCall::ZrFilePackageCall() { sZrFilePackageLock.lock_shared(); }
+ZrFilePackageCall::~ZrFilePackageCall() { sZrFilePackageLock.unlock_shared(); }
+const ZrFilePackageHooks& ZrFilePackageCall::hooks() const { return sZrFilePackageHooks; }
+bool ZrFilePackageCall::isInstalled() const {
+    const ZrFilePackageHooks& h = sZrFilePackageHooks;
+    return h.mIsPackagePath && h.mOpen && h.mSize && h.mRead && h.mSeek && h.mClose && h.mReadBackground &&
+           h.mWait;
+}
 
 namespace {
 
@@ -218,12 +237,6 @@ const char* fileUserFolder(char (&buffer)[ZrFile::MAX_PATH_LENGTH + 1], const ch
         copyCut(buffer, sizeof(buffer), engine.data(), engine.size());
     }
     return buffer;
-}
-
-bool hooksInstalled() {
-    const ZrFilePackageHooks& h = gZrFilePackageHooks;
-    return h.mIsPackagePath && h.mOpen && h.mSize && h.mRead && h.mSeek && h.mClose && h.mReadBackground &&
-           h.mWait;
 }
 
 ZrAllocator* temporaryHeap() { return gZrAllocatorTable[ZrAllocator::CATEGORY_TEMPORARY]; }
@@ -514,7 +527,8 @@ bool ZrFile::tryOpen(const char* path, int32_t mode, int* errorOut) {
             mode = MODE_READ;
     }
 
-    if (hooksInstalled() && gZrFilePackageHooks.mIsPackagePath(path)) {
+    const ZrFilePackageCall package;
+    if (package.isInstalled() && package.hooks().mIsPackagePath(path)) {
         // Package entries are read-only.
         if (mode != MODE_READ && mode != MODE_READ_ASYNC) return false;
         const size_t length = std::strlen(path);
@@ -522,18 +536,18 @@ bool ZrFile::tryOpen(const char* path, int32_t mode, int* errorOut) {
             printTooLong(path);
             return false;
         }
-        const int32_t handle = gZrFilePackageHooks.mOpen(path);
+        const int32_t handle = package.hooks().mOpen(path);
         if (handle < 0) return false;
         if (mode == MODE_READ_ASYNC) {
             mpSectorBuffer = static_cast<uint8_t*>(temporaryHeap()->allocate(SECTOR_SIZE, 16));
             if (!mpSectorBuffer) {
-                gZrFilePackageHooks.mClose(handle);
+                package.hooks().mClose(handle);
                 return false;
             }
         }
         std::memcpy(mPath, path, length + 1);
         mPackageHandle = handle;
-        mSize = gZrFilePackageHooks.mSize(handle);
+        mSize = package.hooks().mSize(handle);
         mPosition = 0;
         mMode = mode;
         return true;
@@ -602,7 +616,8 @@ void ZrFile::close() {
     // A transfer still running would write into memory the caller may free next.
     if (mRequest.mEvent) waitRequest();
     if (mPackageHandle >= 0) {
-        if (gZrFilePackageHooks.mClose) gZrFilePackageHooks.mClose(mPackageHandle);
+        const ZrFilePackageCall package;
+        if (package.hooks().mClose) package.hooks().mClose(mPackageHandle);
     } else if (mHandle >= 0 && ::close(mHandle) != 0) {
         const int error = errno;
         ZrLog::print("ZrFile: can't close \"%s\": %s\n", getShownPath(mPath).c_str(), getErrorText(error).c_str());
@@ -738,7 +753,8 @@ uint32_t ZrFile::read(void* dst, uint32_t count) {
     if (mPackageHandle >= 0) {
         if (mPosition >= mSize) return 0;
         count = std::min(count, mSize - mPosition);
-        const uint32_t n = gZrFilePackageHooks.mRead(mPackageHandle, dst, count);
+        const ZrFilePackageCall package;
+        const uint32_t n = package.hooks().mRead ? package.hooks().mRead(mPackageHandle, dst, count) : 0;
         mPosition += n;
         return n;
     }
@@ -762,8 +778,10 @@ uint32_t ZrFile::readAsync(void* dst, uint32_t count) {
     if (mPackageHandle >= 0 && mMode == MODE_READ_ASYNC) {
         if (mPosition >= mSize) return 0;
         count = std::min(count, mSize - mPosition);
-        gZrFilePackageHooks.mWait(mPackageHandle);
-        const uint32_t n = gZrFilePackageHooks.mReadBackground(mPackageHandle, dst, count);
+        const ZrFilePackageCall package;
+        if (!package.isInstalled()) return 0;
+        package.hooks().mWait(mPackageHandle);
+        const uint32_t n = package.hooks().mReadBackground(mPackageHandle, dst, count);
         mPosition += count;
         return n;
     }
@@ -773,7 +791,8 @@ uint32_t ZrFile::readAsync(void* dst, uint32_t count) {
 
 void ZrFile::wait() {
     if (mPackageHandle >= 0) {
-        if (mMode == MODE_READ_ASYNC) gZrFilePackageHooks.mWait(mPackageHandle);
+        const ZrFilePackageCall package;
+        if (mMode == MODE_READ_ASYNC && package.hooks().mWait) package.hooks().mWait(mPackageHandle);
         return;
     }
     waitRequest();
@@ -808,7 +827,8 @@ uint32_t ZrFile::write(const void* src, uint32_t count) {
 uint32_t ZrFile::seek(uint32_t offset, uint32_t origin) {
     if (mPackageHandle >= 0) {
         // The kept position follows the provider's, so reads keep clamping correctly.
-        mPosition = gZrFilePackageHooks.mSeek(mPackageHandle, offset, origin);
+        const ZrFilePackageCall package;
+        if (package.hooks().mSeek) mPosition = package.hooks().mSeek(mPackageHandle, offset, origin);
         return mPosition;
     }
     if (mMode == MODE_READ_ASYNC) {
@@ -838,7 +858,10 @@ uint32_t ZrFile::tell() {
 }
 
 uint32_t ZrFile::getSize() {
-    if (mPackageHandle >= 0) return gZrFilePackageHooks.mSize(mPackageHandle);
+    if (mPackageHandle >= 0) {
+        const ZrFilePackageCall package;
+        return package.hooks().mSize ? package.hooks().mSize(mPackageHandle) : 0;
+    }
     if (mMode == MODE_READ_ASYNC) return mSize;
     struct stat st;
     if (mHandle < 0 || ::fstat(mHandle, &st) != 0) return 0;

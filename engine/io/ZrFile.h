@@ -63,7 +63,24 @@ struct ZrFilePackageHooks {
     uint32_t (*mReadBackground)(int32_t handle, void* dst, uint32_t count);
     void (*mWait)(int32_t handle);
 };
-extern ZrFilePackageHooks gZrFilePackageHooks;
+/// Installs `hooks` (all null: uninstalls). Waits for every call through the hooks that
+/// another thread is making, so a provider may drop its state once this returns.
+void zrSetFilePackageHooks(const ZrFilePackageHooks& hooks);
+
+/// The installed hooks, held for one call or a few: while an object of this class lives,
+/// the provider cannot change or uninstall them (files are read on loader threads while
+/// the provider may shut down on the game thread).
+class ZrFilePackageCall {
+public:
+    ZrFilePackageCall();
+    ~ZrFilePackageCall();
+    ZrFilePackageCall(const ZrFilePackageCall&) = delete;
+    ZrFilePackageCall& operator=(const ZrFilePackageCall&) = delete;
+
+    [[nodiscard]] const ZrFilePackageHooks& hooks() const;
+    /// True when every routine is installed.
+    [[nodiscard]] bool isInstalled() const;
+};
 
 class ZrFile : public ZrObject {
     ZR_DTI_DECLARE(ZrFile)

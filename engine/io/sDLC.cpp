@@ -103,13 +103,12 @@ sDLC::sDLC() {
     mHandles.mAutoDelete = true;
     mPackages.mAutoDelete = true;
     spInstance = this;
-    gZrFilePackageHooks = ZrFilePackageHooks{&dlcIsPackagePath, &dlcOpen,           &dlcSize, &dlcRead,
-                                             &dlcSeek,          &dlcClose,          &dlcReadBackground,
-                                             &dlcWait};
+    zrSetFilePackageHooks(ZrFilePackageHooks{&dlcIsPackagePath, &dlcOpen, &dlcSize, &dlcRead, &dlcSeek, &dlcClose,
+                                             &dlcReadBackground, &dlcWait});
 }
 
 sDLC::~sDLC() {
-    gZrFilePackageHooks = ZrFilePackageHooks{};
+    zrSetFilePackageHooks(ZrFilePackageHooks{});
     clear();
     if (spInstance == this) spInstance = nullptr;
 }

@@ -261,7 +261,7 @@ void sResource::getFilePath(char* dst, cResource* resource) {
         dst[0] = '\0';
         return;
     }
-    if (gZrFilePackageHooks.mOpen && std::strstr(resource->mPath, "ABCABCABC")) {
+    if (ZrFilePackageCall().hooks().mOpen && std::strstr(resource->mPath, "ABCABCABC")) {
         std::snprintf(dst, 261, "%s.%s", resource->mPath, resource->getExtension());
         return;
     }
@@ -272,7 +272,7 @@ void sResource::getFilePath(char* dst, cResource* resource) {
 void sResource::getTypeFilePath(char* dst, const ZrDTI* dti, const char* path) {
     const TypeInfo* type = getTypeFromDTI(dti);
     if (!type) return;
-    if (gZrFilePackageHooks.mOpen && std::strstr(path, "ABCABCABC")) {
+    if (ZrFilePackageCall().hooks().mOpen && std::strstr(path, "ABCABCABC")) {
         std::snprintf(dst, 261, "%s.%s", path, type->mExt);
         return;
     }

@@ -534,9 +534,9 @@ protected:
         sPackage = {{"dlc\\pack.bin", "package entry bytes"}};
         sOpen.clear();
         sWaits = 0;
-        gZrFilePackageHooks = packageHooks();
+        zrSetFilePackageHooks(packageHooks());
     }
-    void TearDown() override { gZrFilePackageHooks = {}; }
+    void TearDown() override { zrSetFilePackageHooks(ZrFilePackageHooks{}); }
 };
 } // namespace
 

@@ -26,14 +26,14 @@ protected:
 };
 
 TEST_F(sDLCTest, HooksFollowTheSystemsLife) {
-    EXPECT_NE(gZrFilePackageHooks.mOpen, nullptr);
+    EXPECT_NE(ZrFilePackageCall().hooks().mOpen, nullptr);
     {
         // A second system takes the hooks over; its end clears them.
         sDLC other;
-        EXPECT_NE(gZrFilePackageHooks.mIsPackagePath, nullptr);
+        EXPECT_NE(ZrFilePackageCall().hooks().mIsPackagePath, nullptr);
     }
-    EXPECT_EQ(gZrFilePackageHooks.mIsPackagePath, nullptr);
-    EXPECT_EQ(gZrFilePackageHooks.mWait, nullptr);
+    EXPECT_EQ(ZrFilePackageCall().hooks().mIsPackagePath, nullptr);
+    EXPECT_EQ(ZrFilePackageCall().hooks().mWait, nullptr);
 }
 
 TEST_F(sDLCTest, NamesMatchAsCaseBlindSubstrings) {
@@ -128,8 +128,8 @@ TEST_F(sDLCTest, FilesOpenThroughThePackage) {
 
 TEST(sDLCEmptyTest, WithoutPackagesNothingIsAPackagePath) {
     sDLC dlc;
-    EXPECT_FALSE(gZrFilePackageHooks.mIsPackagePath("data\\anything.arc"));
-    EXPECT_EQ(gZrFilePackageHooks.mOpen("anything"), -1);
+    EXPECT_FALSE(ZrFilePackageCall().hooks().mIsPackagePath("data\\anything.arc"));
+    EXPECT_EQ(ZrFilePackageCall().hooks().mOpen("anything"), -1);
     char path[8] = "x";
     EXPECT_FALSE(dlc.isReplaced(path, "a", "b"));
 }
