@@ -10,10 +10,11 @@
 // count and the number of leaves the owner has.
 //
 // Candidate search (cBVHCollisionSearch.cpp): `query` reports every leaf whose
-// box a query shape (box 7, segment 2, vertical ray 21) touches, `queryFirst`
-// stops at the first candidate whose callback answers non-zero. Both return the
+// box a query shape touches (two-wide arrays: box 7, segment 2; linked trees:
+// box, segment, vertical ray 21; four-wide arrays: box, segment, ray 3,
+// vertical ray), `queryFirst` stops at the first candidate whose callback answers non-zero. Both return the
 // OR of the callback results. Leaves are reported when their parent's entry is
-// taken off the stack, child 0 before child 1; inner children are pushed in
+// taken off the stack, in child order; inner children are pushed in
 // index order, so the last pushed is walked next.
 //
 // Threads: the tree is only read. Each search runs on the caller's thread slot
@@ -81,13 +82,14 @@ class cBVHCollision : public ZrObject {
     /// non-zero when it recorded a hit. Trees pass a null visit key.
     using CandidateFunc = int32_t (*)(sCollision* system, void* user, uint32_t index, void* key);
 
-    /// One entry of a traversal stack: the node and, for each of its two children,
-    /// whether it is an inner node, a leaf, and whether the shape hit its box.
+    /// One entry of a traversal stack: the node and, for each of its children (two or
+    /// four by the layout), whether it is an inner node, a leaf, and whether the shape
+    /// hit its box.
     struct StackEntry {
         const void* mpNode;
-        uint8_t mInner[2];
-        uint8_t mLeaf[2];
-        uint8_t mHit[2];
+        uint8_t mInner[4];
+        uint8_t mLeaf[4];
+        uint8_t mHit[4];
     };
     static constexpr uint32_t SLOT_NUM = 41;
     static constexpr uint32_t LEVEL_NUM = 2;
@@ -140,6 +142,27 @@ class cBVHCollision : public ZrObject {
                              uint32_t slot) const;
     int32_t queryPairSegmentFirst(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
                                   uint32_t slot) const;
+    /// Four-wide searches; a box comes as a `ZrGeomAABB4` with the query box in all lanes.
+    int32_t queryWideAABB4(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                           uint32_t slot) const;
+    int32_t queryWideAABB4First(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                                uint32_t slot) const;
+    int32_t queryWideSegment(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                             uint32_t slot) const;
+    int32_t queryWideSegmentFirst(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                                  uint32_t slot) const;
+    int32_t queryWideRay(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                         uint32_t slot) const;
+    int32_t queryWideRayFirst(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                              uint32_t slot) const;
+    int32_t queryWideRayY(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                          uint32_t slot) const;
+    int32_t queryWideRayYFirst(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                               uint32_t slot) const;
+    /// The vertical-ray box test: x and z inside the box (bounds included), and the
+    /// origin at or above the bottom for a downward ray (dy < 0), at or below the top
+    /// otherwise.
+    static bool isHitAABBRayY(const ZrRayY& ray, const ZrAABB& box);
 
     uint32_t mMagic = 0;
     uint32_t mVersion = 0;

@@ -101,6 +101,8 @@ cSbcBuilder::Mesh randomMesh(std::mt19937& rng, uint32_t n, ZrVector3 origin, fl
 struct RandomQuery {
     ZrGeomAABB mBox;
     ZrGeomLineSegment mSegment;
+    ZrGeomRay mRay;
+    ZrGeomRayY mRayY;
 };
 
 RandomQuery randomQuery(std::mt19937& rng, float size) {
@@ -108,7 +110,11 @@ RandomQuery randomQuery(std::mt19937& rng, float size) {
     const ZrVector3 a(pos(rng), pos(rng), pos(rng));
     const ZrVector3 e(ext(rng), ext(rng), ext(rng));
     const ZrVector3 b(pos(rng), pos(rng), pos(rng));
-    return {boxShape(a, ZrVector3(a.x + e.x, a.y + e.y, a.z + e.z)), segmentShape(a, b)};
+    RandomQuery q{boxShape(a, ZrVector3(a.x + e.x, a.y + e.y, a.z + e.z)), segmentShape(a, b), {}, {}};
+    q.mRay.mRay.from = a;
+    q.mRay.mRay.dir = ZrVector3(b.x - a.x, b.y - a.y, b.z - a.z);
+    q.mRayY.mRayY = ZrRayY(a, e.x < 400 ? -1.0f : 1.0f);
+    return q;
 }
 
 }  // namespace
@@ -116,7 +122,9 @@ RandomQuery randomQuery(std::mt19937& rng, float size) {
 TEST(CollisionSearch, BoxRoomCandidatesForBoxesInsideTouchingAndOutside) {
     // Room: x, z -2000..4000, y 0..2000. Polygons: 0 floor, 1 ceiling, 2 wall x = -2000,
     // 3 wall x = 4000, 4 wall z = -2000, 5 wall z = 4000.
-    auto room = loadMeshes({cSbcBuilder::makeBoxRoom()});
+    for (auto layout : {cSbcBuilder::LAYOUT_PAIR, cSbcBuilder::LAYOUT_WIDE}) {
+    SCOPED_TRACE(layout == cSbcBuilder::LAYOUT_PAIR ? "two-wide" : "four-wide");
+    auto room = loadMeshes({cSbcBuilder::makeBoxRoom()}, layout);
     struct Case {
         const char* mName;
         ZrVector3 mLo, mHi;
@@ -146,6 +154,7 @@ TEST(CollisionSearch, BoxRoomCandidatesForBoxesInsideTouchingAndOutside) {
     Recorder rec;
     room->findPolygons(0, &down, nullptr, &Recorder::record, &rec, 3);
     EXPECT_EQ(rec.sorted(), std::vector<uint32_t>{0});
+    }
 }
 
 TEST(CollisionSearch, SinglePartIsReportedFromItsBoxAlone) {
@@ -196,7 +205,10 @@ TEST(CollisionSearch, TreeSearchMatchesBruteForceOnRandomMeshes) {
     const float size = 3000;
     std::vector<cSbcBuilder::Mesh> parts;
     for (uint32_t p = 0; p < 3; ++p) parts.push_back(randomMesh(rng, 150 + 50 * p, ZrVector3(p * 1000.0f, 0, 0), size));
-    auto r = loadMeshes(parts);
+    for (auto layout : {cSbcBuilder::LAYOUT_PAIR, cSbcBuilder::LAYOUT_WIDE}) {
+    SCOPED_TRACE(layout == cSbcBuilder::LAYOUT_PAIR ? "two-wide" : "four-wide");
+    const bool wide = layout == cSbcBuilder::LAYOUT_WIDE;
+    auto r = loadMeshes(parts, layout);
     ASSERT_EQ(r->mHeader.mPartsNum, 3);
     std::vector<ZrAABB> partBoxes;
     for (const auto& m : parts) {
@@ -210,7 +222,7 @@ TEST(CollisionSearch, TreeSearchMatchesBruteForceOnRandomMeshes) {
         }
         partBoxes.push_back(b);
     }
-    uint32_t boxesMet = 0, segmentsMet = 0;
+    uint32_t boxesMet = 0, segmentsMet = 0, raysMet = 0;
     for (uint32_t i = 0; i < 300; ++i) {
         const RandomQuery q = randomQuery(rng, size + 2000);
         std::vector<uint32_t> expectParts;
@@ -220,18 +232,26 @@ TEST(CollisionSearch, TreeSearchMatchesBruteForceOnRandomMeshes) {
         r->findParts(&q.mBox, nullptr, &Recorder::record, &parts0, 0);
         ASSERT_EQ(parts0.sorted(), expectParts) << "query " << i;
         for (uint32_t p = 0; p < parts.size(); ++p) {
-            std::vector<uint32_t> expectBox, expectSegment;
+            std::vector<uint32_t> expectBox, expectSegment, expectRay, expectRayY;
             for (uint32_t k = 0; k < parts[p].mPolygons.size(); ++k) {
                 const ZrAABB b = polygonBox(parts[p], parts[p].mPolygons[k]);
                 if (overlaps(b, q.mBox.mAABB)) expectBox.push_back(k);
                 if (ZrCollision::isHitAABBSegment(b, q.mSegment.mLineSegment)) expectSegment.push_back(k);
+                if (ZrCollision::isHitAABBRay(b, q.mRay.mRay)) expectRay.push_back(k);
+                if (cBVHCollision::isHitAABBRayY(q.mRayY.mRayY, b)) expectRayY.push_back(k);
             }
-            Recorder box, segment;
+            Recorder box, segment, ray, rayY;
             r->findPolygons(p, &q.mBox, nullptr, &Recorder::record, &box, 1);
             r->findPolygons(p, &q.mSegment, nullptr, &Recorder::record, &segment, 1);
+            r->findPolygons(p, &q.mRay, nullptr, &Recorder::record, &ray, 1);
+            r->findPolygons(p, &q.mRayY, nullptr, &Recorder::record, &rayY, 1);
             ASSERT_EQ(box.sorted(), expectBox) << "query " << i << " part " << p;
             ASSERT_EQ(box.mIndices.size(), expectBox.size());
             ASSERT_EQ(segment.sorted(), expectSegment) << "query " << i << " part " << p;
+            // Rays are searched in four-wide trees only.
+            ASSERT_EQ(ray.sorted(), wide ? expectRay : std::vector<uint32_t>{}) << "query " << i << " part " << p;
+            ASSERT_EQ(rayY.sorted(), wide ? expectRayY : std::vector<uint32_t>{}) << "query " << i << " part " << p;
+            raysMet += !expectRay.empty() + !expectRayY.empty();
             boxesMet += !expectBox.empty();
             segmentsMet += !expectSegment.empty();
             // First-hit mode stops at the first candidate that answers non-zero.
@@ -245,7 +265,9 @@ TEST(CollisionSearch, TreeSearchMatchesBruteForceOnRandomMeshes) {
     EXPECT_GT(boxesMet, 60u);
     EXPECT_GT(segmentsMet, 60u);
     EXPECT_LT(boxesMet, 900u);
+    EXPECT_GT(raysMet, 60u);
     EXPECT_EQ(cBVHCollision::sTraversalDepth[1], 0u);
+    }
 }
 
 namespace {
@@ -467,4 +489,28 @@ TEST(CollisionSearch, JobWorkersSearchAtOnceLikeOneThread) {
     EXPECT_EQ(jobs.mSlots.load() & ~0xFFFFu, 0u);
     EXPECT_GT(__builtin_popcount(jobs.mSlots.load()), 1);
     for (uint32_t s = 0; s < cBVHCollision::SLOT_NUM; ++s) EXPECT_EQ(cBVHCollision::sTraversalDepth[s], 0u) << s;
+}
+
+TEST(CollisionSearch, VerticalRayBoxTestIsInclusiveAndFollowsTheSign) {
+    const ZrAABB box = makeAABB({0, 0, 0}, {10, 10, 10});
+    struct Case {
+        ZrVector3 mOrigin;
+        float mDy;
+        bool mHit;
+    };
+    const Case cases[] = {
+        {{5, 20, 5}, -1, true},    // above, downward
+        {{5, 20, 5}, 1, false},    // above, upward
+        {{5, -5, 5}, 1, true},     // below, upward
+        {{5, -5, 5}, -1, false},   // below, downward
+        {{5, 10, 5}, 1, true},     // on the top, upward
+        {{5, 0, 5}, -1, true},     // on the bottom, downward
+        {{5, -5, 5}, 0, true},     // no sign counts as upward
+        {{10, 20, 0}, -1, true},   // on the x and z bounds
+        {{10.01f, 20, 5}, -1, false},
+        {{5, 20, -0.01f}, -1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cBVHCollision::isHitAABBRayY(ZrRayY(c.mOrigin, c.mDy), box), c.mHit)
+            << c.mOrigin.x << " " << c.mOrigin.y << " " << c.mOrigin.z << " " << c.mDy;
 }
