@@ -301,7 +301,9 @@ struct Nester {
 }  // namespace
 
 TEST(CollisionSearch, CallbacksMayNestSearchesOnTheirSlot) {
-    auto room = loadMeshes({cSbcBuilder::makeBoxRoom()});
+    for (auto layout : {cSbcBuilder::LAYOUT_PAIR, cSbcBuilder::LAYOUT_WIDE}) {
+    SCOPED_TRACE(layout == cSbcBuilder::LAYOUT_PAIR ? "two-wide" : "four-wide");
+    auto room = loadMeshes({cSbcBuilder::makeBoxRoom()}, layout);
     const ZrGeomAABB corner = boxShape({-2000, -5, -2000}, {-1990, 5, -1990});
     Recorder plain;
     room->findPolygons(0, &corner, nullptr, &Recorder::record, &plain, 5);
@@ -324,6 +326,7 @@ TEST(CollisionSearch, CallbacksMayNestSearchesOnTheirSlot) {
                 EXPECT_EQ(cBVHCollision::sTraversalDepth[slot], 0u);
             }
         }
+    }
     }
 }
 
