@@ -108,7 +108,8 @@ struct LinkedLayout {
 std::atomic<bool> sbOverflowReported{false};
 
 template <bool FIRST, class Layout, class Test>
-int32_t walkStack(const Layout& layout, const Test& test, sCollision* system, TreeFunc func, void* user, TreeEntry* stack) {
+int32_t walkStack(const Layout& layout, const Test& test, sCollision* system, TreeFunc func, void* user,
+                  TreeEntry* stack) {
     uint32_t top = 0;
     int32_t result = 0;
     layout.fill(stack[top++], layout.root(), test);
@@ -146,7 +147,8 @@ int32_t runWalk(const Layout& layout, const Test& test, sCollision* system, Tree
     if (slot >= cBVHCollision::SLOT_NUM || cBVHCollision::sTraversalDepth[slot] >= cBVHCollision::LEVEL_NUM)
         return walkOwnStack<FIRST>(layout, test, system, func, user);
     const uint32_t level = cBVHCollision::sTraversalDepth[slot]++;
-    const int32_t result = walkStack<FIRST>(layout, test, system, func, user, cBVHCollision::sTraversalStack[slot][level]);
+    TreeEntry* stack = cBVHCollision::sTraversalStack[slot][level];
+    const int32_t result = walkStack<FIRST>(layout, test, system, func, user, stack);
     --cBVHCollision::sTraversalDepth[slot];
     return result;
 }
@@ -227,7 +229,8 @@ struct WideSegmentTest {
             const float tx = mx - cx, ty = my - cy, tz = mz - cz;
             hit[i] = std::fabs(tx) <= ex + std::fabs(dx) && std::fabs(ty) <= ey + std::fabs(dy) &&
                      std::fabs(tz) <= ez + std::fabs(dz) && std::fabs(ty * dz - tz * dy) <= ey * az + ez * ay &&
-                     std::fabs(tz * dx - tx * dz) <= ex * az + ez * ax && std::fabs(tx * dy - ty * dx) <= ex * ay + ey * ax;
+                     std::fabs(tz * dx - tx * dz) <= ex * az + ez * ax &&
+                     std::fabs(tx * dy - ty * dx) <= ex * ay + ey * ax;
         }
     }
 };

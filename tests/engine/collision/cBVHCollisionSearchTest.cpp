@@ -257,7 +257,8 @@ TEST(CollisionSearch, TreeSearchMatchesBruteForceOnRandomMeshes) {
             // First-hit mode stops at the first candidate that answers non-zero.
             Recorder first;
             first.mAnswer = 1;
-            EXPECT_EQ(r->findPolygonsFirst(p, &q.mBox, nullptr, &Recorder::record, &first, 1), expectBox.empty() ? 0 : 1);
+            EXPECT_EQ(r->findPolygonsFirst(p, &q.mBox, nullptr, &Recorder::record, &first, 1),
+                      expectBox.empty() ? 0 : 1);
             EXPECT_EQ(first.mIndices.size(), expectBox.empty() ? 0u : 1u);
         }
     }
