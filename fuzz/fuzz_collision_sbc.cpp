@@ -2,11 +2,13 @@
 // bytes: no crash or overrun; a mesh that loads has every polygon, triangle,
 // corner, attribute, tree and grid index inside its tables, registers with the
 // collision system, and answers hit records for every polygon of every part, in
-// the part's own space and in the world after a reserved move.
+// the part's own space and in the world after a reserved move. Tree searches
+// with a box around everything report only parts and polygons that exist.
 //
 // Input: a background collision file.
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
+#include "engine/geometry/object/ZrGeomAABB.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "fuzz/ZrFuzzSupport.h"
 
@@ -14,7 +16,13 @@
 
 namespace {
 sCollision* gSystem = nullptr;
+
+/// Candidate callback: the index must be below the count `user` points at.
+int32_t checkCandidate(sCollision*, void* user, uint32_t index, void*) {
+    ZR_FUZZ_CHECK(index < *static_cast<const uint32_t*>(user));
+    return 0;
 }
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zrFuzzSilenceLog();
@@ -38,8 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gSystem->reserveSbcMove(handle, m, 1);
     if (h.mPartsNum) gSystem->reservePartMove(handle, 0, m, 0);
     gSystem->move();
+    const ZrGeomAABB everything(ZrAABB{ZrVector3(-3e38f, -3e38f, -3e38f), ZrVector3(3e38f, 3e38f, 3e38f)});
+    uint32_t partsNum = h.mPartsNum;
+    ZR_FUZZ_CHECK(r.findParts(&everything, gSystem, &checkCandidate, &partsNum, 40) == 0);
     for (uint32_t p = 0; p < h.mPartsNum; ++p) {
         const rCollision::Part& part = r.mpParts[p];
+        uint32_t polygonNum = part.mPolygonNum;
+        ZR_FUZZ_CHECK(r.findPolygons(p, &everything, gSystem, &checkCandidate, &polygonNum, 40) == 0);
         for (uint32_t k = 0; k < part.mPolygonNum; ++k) {
             const rCollision::Polygon& poly = r.mpPolygons[part.mFirstPolygon + k];
             ZR_FUZZ_CHECK(poly.mAttribute < h.mAttrNum);

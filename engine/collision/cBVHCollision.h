@@ -8,14 +8,30 @@
 // The reader checks the header and that the node array fits the placement
 // block; `validate` then checks every child and leaf index against the node
 // count and the number of leaves the owner has.
+//
+// Candidate search (cBVHCollisionSearch.cpp): `query` reports every leaf whose
+// box a query shape touches (two-wide arrays: box 7, segment 2; linked trees:
+// box, segment, vertical ray 21; four-wide arrays: box, segment, ray 3,
+// vertical ray), `queryFirst` stops at the first candidate whose callback answers non-zero. Both return the
+// OR of the callback results. Leaves are reported when their parent's entry is
+// taken off the stack, in child order; inner children are pushed in
+// index order, so the last pushed is walked next.
+//
+// Threads: the tree is only read. Each search runs on the caller's thread slot
+// (0 to 40) and takes that slot's shared stack of its nesting level: a callback
+// may start one more search on the same slot. Deeper nesting, and slots outside
+// 0 to 40, walk on a stack of the search's own.
 
 #include "engine/collision/cBlockPlacement.h"
+#include "engine/core/ZrGeomTypes.h"
 #include "engine/core/ZrObject.h"
 #include "engine/core/ZrVector.h"
 
 #include <cstdint>
 
 class ZrDataReader;
+class ZrGeometry;
+class sCollision;
 
 class cBVHCollision : public ZrObject {
     ZR_DTI_DECLARE(cBVHCollision)
@@ -47,6 +63,44 @@ class cBVHCollision : public ZrObject {
     };
     static_assert(sizeof(WideNode) == 112);
 
+    /// Node of a tree built at run time: the node's box, the leaf index of each child,
+    /// the flag byte (bit 0/1 child 0/1 is an inner node, bit 2/3 child 0/1 is a leaf)
+    /// and the inner children's nodes.
+    struct LinkedNode {
+        ZrVector4 mMin, mMax;
+        uint16_t mLeaf[2];
+        uint8_t mFlags;
+        LinkedNode* mpChild[2];
+    };
+    /// What a run-time tree was built from: one box per primitive (by leaf index), or
+    /// null when the leaves carry no boxes.
+    struct LinkedSource {
+        const ZrAABB* mpPrimitiveBoxes = nullptr;
+    };
+
+    /// Candidate callback: (system, user record, candidate index, visit key) gives
+    /// non-zero when it recorded a hit. Trees pass a null visit key.
+    using CandidateFunc = int32_t (*)(sCollision* system, void* user, uint32_t index, void* key);
+
+    /// One entry of a traversal stack: the node and, for each of its children (two or
+    /// four by the layout), whether it is an inner node, a leaf, and whether the shape
+    /// hit its box.
+    struct StackEntry {
+        const void* mpNode;
+        uint8_t mInner[4];
+        uint8_t mLeaf[4];
+        uint8_t mHit[4];
+    };
+    static constexpr uint32_t SLOT_NUM = 41;
+    static constexpr uint32_t LEVEL_NUM = 2;
+    static constexpr uint32_t STACK_SIZE = 255;
+    /// The shared stacks: one per (thread slot, nesting level).
+    static StackEntry sTraversalStack[SLOT_NUM][LEVEL_NUM][STACK_SIZE];
+    /// Searches running on each slot.
+    static uint32_t sTraversalDepth[SLOT_NUM];
+    /// Zeroes the per-slot counters; the collision system calls it at start-up.
+    static void initTraversalStacks();
+
     /// Where a reader places its tables.
     using Placement = cBlockPlacement;
 
@@ -61,6 +115,55 @@ class cBVHCollision : public ZrObject {
     /// `leafCount`, and a walk from the root is no deeper than `depthLimit`.
     bool validate(uint32_t leafCount, uint32_t depthLimit) const;
 
+    /// All-candidates search: 0 when the shape misses the tree bounds, when the node
+    /// kind does not take the shape, or when nothing was reported.
+    int32_t query(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user, uint32_t slot) const;
+    /// First-hit search: stops at the first non-zero callback result.
+    int32_t queryFirst(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                       uint32_t slot) const;
+
+    int32_t queryLinkedAABB(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                            uint32_t slot) const;
+    int32_t queryLinkedAABBFirst(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                                 uint32_t slot) const;
+    int32_t queryLinkedSegment(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                               uint32_t slot) const;
+    int32_t queryLinkedSegmentFirst(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                                    uint32_t slot) const;
+    int32_t queryLinkedRayY(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                            uint32_t slot) const;
+    int32_t queryLinkedRayYFirst(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                                 uint32_t slot) const;
+    int32_t queryPairAABB(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                          uint32_t slot) const;
+    int32_t queryPairAABBFirst(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                               uint32_t slot) const;
+    int32_t queryPairSegment(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                             uint32_t slot) const;
+    int32_t queryPairSegmentFirst(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                                  uint32_t slot) const;
+    /// Four-wide searches; a box comes as a `ZrGeomAABB4` with the query box in all lanes.
+    int32_t queryWideAABB4(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                           uint32_t slot) const;
+    int32_t queryWideAABB4First(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                                uint32_t slot) const;
+    int32_t queryWideSegment(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                             uint32_t slot) const;
+    int32_t queryWideSegmentFirst(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                                  uint32_t slot) const;
+    int32_t queryWideRay(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                         uint32_t slot) const;
+    int32_t queryWideRayFirst(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                              uint32_t slot) const;
+    int32_t queryWideRayY(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                          uint32_t slot) const;
+    int32_t queryWideRayYFirst(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
+                               uint32_t slot) const;
+    /// The vertical-ray box test: x and z inside the box (bounds included), and the
+    /// origin at or above the bottom for a downward ray (dy < 0), at or below the top
+    /// otherwise.
+    static bool isHitAABBRayY(const ZrRayY& ray, const ZrAABB& box);
+
     uint32_t mMagic = 0;
     uint32_t mVersion = 0;
     uint32_t mKind = 0;
@@ -70,6 +173,9 @@ class cBVHCollision : public ZrObject {
     uint32_t mNodeNum = 0;
     PairNode* mpPairNodes = nullptr;
     WideNode* mpWideNodes = nullptr;
+    /// Root and build source of a tree built at run time (kind 0); not owned.
+    LinkedNode* mpLinkedRoot = nullptr;
+    const LinkedSource* mpLinkedSource = nullptr;
 
 private:
     void clearHeader();

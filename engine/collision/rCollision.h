@@ -26,6 +26,8 @@
 #include <cstdint>
 
 class ZrDataReader;
+class ZrGeometry;
+class sCollision;
 
 class rCollision : public cResource {
     ZR_DTI_DECLARE(rCollision)
@@ -129,6 +131,21 @@ class rCollision : public cResource {
     bool bulkAllocateMemoryAll(const Header& header, uint32_t treeDataSize, BulkBlock* block);
     /// Bytes of the block a header asks for (0 when it overflows 32 bits).
     static uint64_t getBlockSize(const Header& header, uint32_t treeDataSize);
+
+    /// Parts whose box the shape touches: with one part, part 0 from its box alone;
+    /// otherwise the tree over the parts. The OR of the callback results.
+    int32_t findParts(const ZrGeometry* shape, sCollision* system, cBVHCollision::CandidateFunc func, void* user,
+                      uint32_t slot) const;
+    /// As `findParts`, stopping at the first non-zero callback result.
+    int32_t findPartsFirst(const ZrGeometry* shape, sCollision* system, cBVHCollision::CandidateFunc func,
+                           void* user, uint32_t slot) const;
+    /// Polygons of one part whose boxes the shape touches, by the part's tree; indices are
+    /// relative to the part's first polygon. 0 for a part index not below the part count.
+    int32_t findPolygons(uint32_t part, const ZrGeometry* shape, sCollision* system,
+                         cBVHCollision::CandidateFunc func, void* user, uint32_t slot) const;
+    /// As `findPolygons`, stopping at the first non-zero callback result.
+    int32_t findPolygonsFirst(uint32_t part, const ZrGeometry* shape, sCollision* system,
+                              cBVHCollision::CandidateFunc func, void* user, uint32_t slot) const;
 
     cBVHCollision* getPartTree(uint32_t part) const { return part < mHeader.mPartsNum ? mpLinks[part].mpTree : nullptr; }
     cGridCollision* getPartGrid(uint32_t part) const { return part < mHeader.mPartsNum ? mpLinks[part].mpGrid : nullptr; }

@@ -159,6 +159,7 @@ sCollision::sCollision(const cSystemInitializeParam* param) {
     setFloorAngle(45.0f);
     setWallAngle(80.0f);
     setCeilingAngle(-10.0f);
+    cBVHCollision::initTraversalStacks();
     for (uint32_t t = 0; t < THREAD_MAX; ++t) {
         mThreadWork[0][t] = 0;
         mThreadWork[1][t] = 2;
