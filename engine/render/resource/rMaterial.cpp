@@ -47,6 +47,58 @@ uintptr_t defaultObject(uint32_t index) {
     return shaders && index < shaders->getParamNum() ? shaders->getParamDefault()[index].mValue : 0;
 }
 
+/// The words of an animation block (`size` bytes from `block`, its layout already
+/// checked) that hold shader object ids: the clips' constant-buffer ids, the tracks'
+/// parameter ids and the sampler tracks' key values, as byte offsets; `*extent` the end
+/// of the last part read. False when a part lies outside the block.
+bool findAnimationIds(const uint8_t* block, uint32_t size, std::vector<uint32_t>& ids, uint64_t* extent) {
+    uint64_t end = 0;
+    const auto holds = [&](uint64_t at, uint64_t bytes) {
+        if ((at & 3) != 0 || at > size || bytes > size - at) return false;
+        end = std::max(end, at + bytes);
+        return true;
+    };
+    const auto get = [&](uint64_t at) { return ZrLittleEndian::get32(block + at); };
+    if (!holds(0, 4)) return false;
+    const uint32_t clipNum = get(0);
+    if (!holds(4, 4ull * clipNum)) return false;
+    for (uint32_t c = 0; c < clipNum; ++c) {
+        const uint64_t clip = get(4 + 4ull * c);
+        if (!holds(clip, 16)) return false;
+        const uint32_t bits = get(clip + 4);
+        const uint32_t trackNum = (bits >> 2) & 0xFFFF;
+        const uint32_t idNum = bits >> 18;
+        if (idNum) {
+            const uint64_t list = get(clip + 8);
+            if (!holds(list, 4ull * idNum)) return false;
+            for (uint32_t i = 0; i < idNum; ++i)
+                ids.push_back(uint32_t(list + 4ull * i));
+        }
+        if (!holds(clip + 16, 4ull * trackNum)) return false;
+        for (uint32_t t = 0; t < trackNum; ++t) {
+            const uint64_t track = get(clip + 16 + 4ull * t);
+            if (!track) continue;
+            if (!holds(track, 8)) return false;
+            const uint32_t trackBits = get(track + 4);
+            const uint32_t type = trackBits & 0xF;
+            if (type >= 8) continue;
+            ids.push_back(uint32_t(track));
+            // Header words (types 3 and 5 have no constant key), then the keys: a time word
+            // and the value words of the type, or 80-byte components for type 4.
+            static constexpr uint32_t KEY_WORDS[8] = {2, 5, 2, 2, 20, 2, 6, 6};
+            const bool keyed = type != nDraw::Animation::TYPE_TEXTURE && type != nDraw::Animation::TYPE_SAMPLER;
+            const uint64_t keys = track + (keyed ? 12 : 8);
+            const uint64_t keyNum = trackBits >> 8;
+            if (!holds(keys - 4, 4) || !holds(keys, 4ull * KEY_WORDS[type] * keyNum)) return false;
+            if (type == nDraw::Animation::TYPE_SAMPLER)
+                for (uint64_t k = 0; k < keyNum; ++k)
+                    ids.push_back(uint32_t(keys + 8 * k + 4));
+        }
+    }
+    *extent = end;
+    return true;
+}
+
 } // namespace
 
 bool rMaterial::fail(const char* format) {
@@ -282,9 +334,19 @@ bool rMaterial::setupMaterial(uint32_t num) {
         std::vector<nDraw::Texture*> textures(mTextures.size() + 1, nullptr);
         for (uint32_t t = 1; t < textures.size(); ++t)
             textures[t] = getTexture(t);
-        nDraw::Animation* animation =
-            room ? new nDraw::Animation(mData.data() + animOffset, room, textures.data(), uint32_t(textures.size()))
-                 : nullptr;
+        // The clips go to the animation with their object ids resolved against the
+        // shader system, in a copy: the file block stays as read.
+        const uint8_t* block = mData.data() + (room ? animOffset : 0);
+        std::vector<uint32_t> ids;
+        uint64_t extent = 0;
+        nDraw::Animation* animation = nullptr;
+        if (room && nDraw::Animation::getBlockSize(block, room) && findAnimationIds(block, room, ids, &extent)) {
+            std::vector<uint8_t> resolved(block, block + extent);
+            for (const uint32_t at : ids)
+                ZrLittleEndian::put32(resolved.data() + at, resolve(ZrLittleEndian::get32(resolved.data() + at)));
+            animation = new nDraw::Animation(resolved.data(), uint32_t(resolved.size()), textures.data(),
+                                             uint32_t(textures.size()));
+        }
         if (!animation || !animation->isValid()) {
             if (animation) animation->release();
             material->release();

@@ -35,7 +35,7 @@ constexpr uint32_t MAT_TABLE = TEX_TABLE + 2 * rMaterial::TEXTURE_SIZE; // 180
 constexpr uint32_t PARAMS = MAT_TABLE + 2 * rMaterial::MATERIAL_SIZE;   // 300
 constexpr uint32_t PARAM_BYTES = 4 * 12 + 64;
 constexpr uint32_t ANIM = PARAMS + PARAM_BYTES;                          // 412
-constexpr uint32_t FILE_SIZE = ANIM + 24;
+constexpr uint32_t FILE_SIZE = ANIM + 52;
 constexpr uint32_t SHADER_VERSION = 0x77;
 // Draw-flag words of material 0: stencil 5, clip reference 0xAB, clip enable with mode
 // 3, default pass 12, layer 2, pass-17 shadows; four parameters, ID 0x7F, fog kind,
@@ -136,11 +136,19 @@ protected:
         put(b, m1 + 16, fileId(mDepth));
         put(b, m1 + 20, fileId(mRaster));
         put(b, m1 + 56, ANIM);
+        // One clip writing the constant buffer: a float track of one key.
         put(b, ANIM, 1);
         put(b, ANIM + 4, 8);
         put(b, ANIM + 8, 10);
-        put(b, ANIM + 12, 3);
+        put(b, ANIM + 12, 3u | 1u << 2 | 1u << 18);
+        put(b, ANIM + 16, 28);
         put(b, ANIM + 20, 0x1234);
+        put(b, ANIM + 24, 32);
+        put(b, ANIM + 28, fileId(mBuffer));
+        put(b, ANIM + 32, fileId(mBuffer));
+        put(b, ANIM + 36, 1u << 4 | 1u << 8);
+        put(b, ANIM + 40, 2u << 12);
+        putF(b, ANIM + 48, 0.25f);
         return b;
     }
 
@@ -206,6 +214,13 @@ TEST_F(rMaterialTest, AGoodFileBuildsItsMaterialsWithParametersAndTexturesByNumb
     ASSERT_NE(cloth->getAnimation(), nullptr);
     EXPECT_EQ(cloth->getAnimation()->getClipNum(), 1u);
     EXPECT_EQ(cloth->getAnimation()->findClipCrc(0x1234), 0);
+    // The clip's ids are the current ones; the file block keeps what it read.
+    const nDraw::Animation::Clip* clip = cloth->getAnimation()->getClip(0);
+    ASSERT_EQ(clip->mIds.size(), 1u);
+    EXPECT_EQ(clip->mIds[0], id(mBuffer));
+    ASSERT_EQ(clip->mTracks.size(), 1u);
+    EXPECT_EQ(clip->mTracks[0].mId, id(mBuffer));
+    EXPECT_EQ(ZrLittleEndian::get32(mResource.getData().data() + ANIM + 32), fileId(mBuffer));
     // Without clip enable the clip mode field is 7.
     EXPECT_EQ(cloth->mDrawFlags, 7u << 9);
 
