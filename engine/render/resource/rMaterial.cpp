@@ -177,8 +177,12 @@ bool rMaterial::load(ZrStream* stream) {
             uint32_t curve[16];
             for (uint32_t w = 0; w < 16; ++w)
                 curve[w] = word(mData, at + 12 + 4 * w);
-            if (curve[0] > 5 || curve[2] == 0 || curve[2] > MAX_CURVE_WIDTH || curve[3] > MAX_CURVE_LEVELS)
-                return fail("rMaterial : a generated texture has an unknown shape, width or level count %s %s.%s\n");
+            // The device takes a 1D texture of a format it has, not in blocks, with no more
+            // levels than the width has.
+            if (curve[0] > 5 || curve[2] == 0 || curve[2] > MAX_CURVE_WIDTH ||
+                curve[3] > nDraw::Texture::calcLevelCount(curve[2]) ||
+                nDraw::Texture::getGpuFormat(curve[1]) == ZrGpuFormat::UNKNOWN || nDraw::Texture::isBlockFormat(curve[1]))
+                return fail("rMaterial : a generated texture has an unknown shape, format, width or level count %s %s.%s\n");
             // Only the 32-bit float format carries data. The texture's data covers every
             // level it may have (the curve in level 0, zeros after it).
             std::vector<float> texels;

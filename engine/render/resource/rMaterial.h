@@ -47,7 +47,7 @@ class rMaterial : public cResource {
     static constexpr uint32_t MAX_FILE_SIZE = 64u << 20;
     /// The widest generated curve texture accepted.
     static constexpr uint32_t MAX_CURVE_WIDTH = 4096;
-    /// The most mip levels a generated curve texture may ask for.
+    /// Mip levels the data of a generated curve covers (more than the widest chain has).
     static constexpr uint32_t MAX_CURVE_LEVELS = 16;
     /// The texture format of a generated curve that carries data (32-bit float).
     static constexpr uint32_t CURVE_FORMAT = 14;
