@@ -9,7 +9,6 @@
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/render/resource/nDrawMaterial.h"
 #include "engine/render/resource/rMaterial.h"
-#include "engine/render/sRender.h"
 #include "engine/render/sShader2.h"
 #include "engine/render/shader/rShader2.h"
 #include "fuzz/ZrFuzzSupport.h"
@@ -23,7 +22,6 @@ namespace {
 struct Shaders {
     ZrGpuRecordingDevice device;
     rShader2 db;
-    std::unique_ptr<sRender> render;
     std::unique_ptr<sShader2> shaders;
     Shaders() {
         ZrGpuDevice::setCurrent(&device);
@@ -35,7 +33,7 @@ struct Shaders {
         db.addObject("SSLinearWrap", rShader2::KIND_SAMPLER);
         db.addObject("FLight", rShader2::KIND_FUNCTION);
         db.mVersion = 0x77;
-        render = std::make_unique<sRender>();
+        // No renderer: with no frames in flight, released draw objects go at once.
         shaders = std::make_unique<sShader2>();
         shaders->bindObjects(&db);
         shaders->setParamTables(64);
