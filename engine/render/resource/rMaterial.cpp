@@ -172,7 +172,7 @@ bool rMaterial::load(ZrStream* stream) {
             char path[PATH_BYTES];
             std::memcpy(path, mData.data() + at + 12, PATH_BYTES);
             if (!std::memchr(path, 0, PATH_BYTES)) return fail("rMaterial : a texture path is not terminated %s %s.%s\n");
-            if (sResource* rs = sResource::getInstance()) slot.mpResource = rs->getResource(dti, path, 1);
+            if (sResource* rs = sResource::getInstance()) slot.mpResource = rs->getResource(dti, path, sResource::LOAD_SYNC);
         } else {
             uint32_t curve[16];
             for (uint32_t w = 0; w < 16; ++w)
