@@ -171,8 +171,10 @@ bool rMaterial::load(ZrStream* stream) {
                 return fail("DTI loading failed  %s %s.%s\n");
             char path[PATH_BYTES];
             std::memcpy(path, mData.data() + at + 12, PATH_BYTES);
-            if (!std::memchr(path, 0, PATH_BYTES)) return fail("rMaterial : a texture path is not terminated %s %s.%s\n");
-            if (sResource* rs = sResource::getInstance()) slot.mpResource = rs->getResource(dti, path, sResource::LOAD_SYNC);
+            if (!std::memchr(path, 0, PATH_BYTES))
+                return fail("rMaterial : a texture path is not terminated %s %s.%s\n");
+            if (sResource* rs = sResource::getInstance())
+                slot.mpResource = rs->getResource(dti, path, sResource::LOAD_SYNC);
         } else {
             uint32_t curve[16];
             for (uint32_t w = 0; w < 16; ++w)
@@ -181,8 +183,10 @@ bool rMaterial::load(ZrStream* stream) {
             // levels than the width has.
             if (curve[0] > 5 || curve[2] == 0 || curve[2] > MAX_CURVE_WIDTH ||
                 curve[3] > nDraw::Texture::calcLevelCount(curve[2]) ||
-                nDraw::Texture::getGpuFormat(curve[1]) == ZrGpuFormat::UNKNOWN || nDraw::Texture::isBlockFormat(curve[1]))
-                return fail("rMaterial : a generated texture has an unknown shape, format, width or level count %s %s.%s\n");
+                nDraw::Texture::getGpuFormat(curve[1]) == ZrGpuFormat::UNKNOWN ||
+                nDraw::Texture::isBlockFormat(curve[1]))
+                return fail("rMaterial : a generated texture has an unknown shape, format, width or level count "
+                            "%s %s.%s\n");
             // Only the 32-bit float format carries data. The texture's data covers every
             // level it may have (the curve in level 0, zeros after it).
             std::vector<float> texels;
@@ -199,7 +203,8 @@ bool rMaterial::load(ZrStream* stream) {
                 std::copy(slot.mCurve.begin(), slot.mCurve.end(), texels.begin());
             }
             slot.mpGenerated = new nDraw::Texture();
-            slot.mpGenerated->initTexture1D(curve[2], curve[3], 1, curve[1], 0, 0, texels.empty() ? nullptr : texels.data());
+            slot.mpGenerated->initTexture1D(curve[2], curve[3], 1, curve[1], 0, 0,
+                                            texels.empty() ? nullptr : texels.data());
         }
     }
     mMaterials.assign(materialNum, nullptr);
@@ -293,7 +298,8 @@ bool rMaterial::setupMaterial(uint32_t num) {
         case nDraw::Material::KIND_GENERATED: {
             const uint32_t function = resolve(value);
             if (!function) {
-                ZrLog::print("Invalid Material shader function handle at[material num:%d,state:%d]\n", int(num), int(s));
+                ZrLog::print("Invalid Material shader function handle at[material num:%d,state:%d]\n", int(num),
+                             int(s));
                 return false;
             }
             p.mValue = defaultObject(function & 0xFFF);
