@@ -203,6 +203,7 @@ bool rMaterial::load(ZrStream* stream) {
                 std::copy(slot.mCurve.begin(), slot.mCurve.end(), texels.begin());
             }
             slot.mpGenerated = new nDraw::Texture();
+            if (!slot.mpGenerated) return fail("rMaterial : no memory for a generated texture %s %s.%s\n");
             slot.mpGenerated->initTexture1D(curve[2], curve[3], 1, curve[1], 0, 0,
                                             texels.empty() ? nullptr : texels.data());
         }
