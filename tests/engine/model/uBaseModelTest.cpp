@@ -278,9 +278,11 @@ namespace {
 // A material that names one shader for the entry the model asks about.
 class uBaseModelTestShaderMaterial : public nDraw::Material {
 public:
-    explicit uBaseModelTestShaderMaterial(uint32_t shader) : mShader(shader) {}
-    uint32_t getShaderId(uint32_t entryId) const override {
-        return entryId == uBaseModel::SHADER_ENTRY_ID ? mShader : 0;
+    // The shader is bound as the function parameter of the entry; the value word only
+    // marks the entry bound (no shader system runs here, and nothing draws it).
+    explicit uBaseModelTestShaderMaterial(uint32_t shader) : mShader(shader) {
+        const Parameter entry{(uBaseModel::SHADER_ENTRY_ID & 0xFFFu) << 20 | KIND_FUNCTION, 1, shader};
+        setParameters(&entry, 1, nullptr, 0, true);
     }
     Material* clone() const override { return new uBaseModelTestShaderMaterial(mShader); }
     uint32_t mShader;
