@@ -148,6 +148,14 @@ template <typename T> void sCollision::cReserveList<T>::release() {
     mCount = mCapacity = 0;
 }
 
+// Every list the system keeps, so that the other files of the system link against these.
+template class sCollision::cReserveList<uint32_t>;
+template class sCollision::cReserveList<sCollision::cSbcMoveReserveInfo>;
+template class sCollision::cReserveList<sCollision::cSbcMoveReserveInfoAll>;
+template class sCollision::cReserveList<sCollision::cSbcMoveResetReserveInfo>;
+template class sCollision::cReserveList<sCollision::cSbcMoveResetReserveInfoAll>;
+template class sCollision::cReserveList<sCollision::cSbcRegistReserveInfo>;
+
 // ---- the system -------------------------------------------------------------------
 
 sCollision::sCollision(const cSystemInitializeParam* param) {

@@ -527,8 +527,13 @@ bool ZrFile::tryOpen(const char* path, int32_t mode, int* errorOut) {
             mode = MODE_READ;
     }
 
-    const ZrFilePackageCall package;
-    if (package.isInstalled() && package.hooks().mIsPackagePath(path)) {
+    bool packaged = false;
+    {
+        // The hooks are held only for their own calls: nothing else runs under their lock.
+        const ZrFilePackageCall package;
+        packaged = package.isInstalled() && package.hooks().mIsPackagePath(path);
+    }
+    if (packaged) {
         // Package entries are read-only.
         if (mode != MODE_READ && mode != MODE_READ_ASYNC) return false;
         const size_t length = std::strlen(path);
@@ -536,18 +541,29 @@ bool ZrFile::tryOpen(const char* path, int32_t mode, int* errorOut) {
             printTooLong(path);
             return false;
         }
-        const int32_t handle = package.hooks().mOpen(path);
-        if (handle < 0) return false;
         if (mode == MODE_READ_ASYNC) {
             mpSectorBuffer = static_cast<uint8_t*>(temporaryHeap()->allocate(SECTOR_SIZE, 16));
-            if (!mpSectorBuffer) {
-                package.hooks().mClose(handle);
-                return false;
+            if (!mpSectorBuffer) return false;
+        }
+        int32_t handle = -1;
+        uint32_t size = 0;
+        {
+            const ZrFilePackageCall package;
+            if (package.isInstalled()) {
+                handle = package.hooks().mOpen(path);
+                if (handle >= 0) size = package.hooks().mSize(handle);
             }
+        }
+        if (handle < 0) {
+            if (mpSectorBuffer) {
+                temporaryHeap()->free(mpSectorBuffer);
+                mpSectorBuffer = nullptr;
+            }
+            return false;
         }
         std::memcpy(mPath, path, length + 1);
         mPackageHandle = handle;
-        mSize = package.hooks().mSize(handle);
+        mSize = size;
         mPosition = 0;
         mMode = mode;
         return true;

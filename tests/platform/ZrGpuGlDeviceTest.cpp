@@ -12,22 +12,6 @@
 #include <thread>
 #include <vector>
 
-// Mesa's driver keeps allocations of its own to the end of the process.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\nleak:libLLVM\n";
-}
-// Its rasteriser threads synchronise in ways ThreadSanitizer cannot see (the driver and
-// LLVM are not instrumented): what happens inside them is left out of the reports.
-extern "C" const char* __tsan_default_suppressions();
-extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\nmutex:swrast_dri.so\ndeadlock:"
-           "swrast_dri.so\n"
-           "called_from_lib:libLLVM\nrace:libLLVM\nmutex:libLLVM\ndeadlock:libLLVM\n"
-           // The code the rasteriser compiles registers its unwind tables under libgcc's lock.
-           "deadlock:__register_frame_info_bases\ndeadlock:__deregister_frame_info_bases\n";
-}
-
 namespace {
 
 /// A headless GL device for one test, or a skip with the one line that says why not.

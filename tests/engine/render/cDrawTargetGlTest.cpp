@@ -11,10 +11,6 @@
 
 #include <cstdlib>
 
-// Mesa's driver keeps allocations of its own to the end of the process.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libLLVM\n"; }
-
 namespace {
 
 TEST(cDrawTargetGlTest, AClearAndACopyOfTheWholeTargetLeaveTheirColour) {

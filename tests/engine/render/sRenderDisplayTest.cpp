@@ -362,11 +362,17 @@ namespace {
 // that only the test's thread drives the renderer; its first frame asks to quit.
 std::atomic<bool> gDisplayTestMainGo{false};
 
-class cDisplayTestMain : public sMain {
-    ZR_DTI_DECLARE(cDisplayTestMain)
-    cDisplayTestMain() {
+/// Holds the game thread before any of the main system is built (the main system's own
+/// constructor publishes it and fills its fields, which the renderer reads).
+struct cDisplayTestMainGate {
+    cDisplayTestMainGate() {
         while (!gDisplayTestMainGo.load()) ZrPerformance::sleep(1);
     }
+};
+
+class cDisplayTestMain : private cDisplayTestMainGate, public sMain {
+    ZR_DTI_DECLARE(cDisplayTestMain)
+    cDisplayTestMain() = default;
     void move() override {
         sMain::move();
         requestQuit();

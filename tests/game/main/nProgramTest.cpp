@@ -16,12 +16,6 @@
 #include <thread>
 #include <vector>
 
-// Without a display SDL tries its real video drivers before it falls back, and the
-// session-bus library leaks a buffer on that way whatever the program does: the leak
-// checker is told to pass over that library's own allocations.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace {
 
 /// Sets an environment variable (null removes it) and puts the old value back at the end.
