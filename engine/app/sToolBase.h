@@ -24,6 +24,7 @@
 
 #include "engine/app/cSystem.h"
 #include "engine/app/nProfile.h"
+#include "engine/app/sPad.h"
 #include "engine/core/ZrPropertyList.h"
 
 #include <cstdint>
@@ -40,20 +41,22 @@ class sToolBase : public cSystem {
     static constexpr int32_t PAGE_MAX = 16;
     static constexpr int32_t GROUP_MAX = 32;
     /// L1 + R1 + L2 + R2.
-    static constexpr uint32_t OPEN_COMBINATION = 0x0F00;
+    static constexpr uint32_t OPEN_COMBINATION = sPad::BUTTON_L1 | sPad::BUTTON_R1 | sPad::BUTTON_L2 | sPad::BUTTON_R2;
     static constexpr int32_t SOURCE_KEYBOARD = 3;
 
+    /// The menu's buttons: bits of the pad words (sPad.h); cancel and decide are the right
+    /// and lower face buttons.
     enum MenuButton : uint32_t {
-        BUTTON_UP = 0x10,
-        BUTTON_RIGHT = 0x20,
-        BUTTON_DOWN = 0x40,
-        BUTTON_LEFT = 0x80,
-        BUTTON_L1 = 0x100,
-        BUTTON_R1 = 0x200,
-        BUTTON_L2 = 0x400,
-        BUTTON_R2 = 0x800,
-        BUTTON_CANCEL = 0x2000,
-        BUTTON_DECIDE = 0x4000,
+        BUTTON_UP = sPad::BUTTON_UP,
+        BUTTON_RIGHT = sPad::BUTTON_RIGHT,
+        BUTTON_DOWN = sPad::BUTTON_DOWN,
+        BUTTON_LEFT = sPad::BUTTON_LEFT,
+        BUTTON_L1 = sPad::BUTTON_L1,
+        BUTTON_R1 = sPad::BUTTON_R1,
+        BUTTON_L2 = sPad::BUTTON_L2,
+        BUTTON_R2 = sPad::BUTTON_R2,
+        BUTTON_CANCEL = sPad::BUTTON_CIRCLE,
+        BUTTON_DECIDE = sPad::BUTTON_CROSS,
     };
 
     /// One level of the page stack.
