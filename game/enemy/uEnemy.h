@@ -19,6 +19,10 @@ class uEnemy : public uActor {
     /// count again (`sProcessCtrl::removeEnemy`).
     void die() override;
 
+    /// Pad vibration of kind `kind` (`sMediator::requestVibration`); the stop is the pad's.
+    void startVibration(int32_t kind);
+    void stopVibration(int32_t pad);
+
     int32_t mKindWord = 0;      ///< 0 native, 1 artificial (the hub's enemy tables)
     int32_t mEnemyKind = 0;     ///< 0 to 40: orb bonus, survival time, death counter
     int32_t mGreenOrbType = 0;  ///< fixed green orb type of its drop
