@@ -7,13 +7,21 @@
 
 class cMissionEvaluate {
 public:
-    void reset() {
-        mSurvivalDamage = 0;
-        mbContinued = false;
-    }
+    void reset() { *this = cMissionEvaluate{}; }
     /// A continue after a game over: the mission is marked as continued.
     void markContinue() { mbContinued = true; }
 
     uint8_t mSurvivalDamage = 0;
     bool mbContinued = false;
+
+    // What the score overlay prints; the evaluation fills them as the mission runs.
+    float mPlayTime = 0.0f;
+    float BattlePointTotal = 0.0f;
+    float BattlePointAdd = 0.0f;
+    float DamageValue = 0.0f;
+    float EnemyMultilple = 0.0f;
+    float StylishMultilple = 0.0f;
+    int32_t Keisu_N = 0;
+    int32_t Keisu_A = 0;
+    float Keisu_Answer = 0.0f;
 };

@@ -56,6 +56,7 @@ sMediator::sMediator() {
     for (const char*& name : mResourceNameList) name = "NULL";
     mKillChain.mTimer = 60.0f;
     mPlParamSave.reset();
+    initSecretInput();
 
     // The graphics options, as user settings of the application.
     mOptTextureResolution = 1;
@@ -79,6 +80,7 @@ sMediator::sMediator() {
 }
 
 sMediator::~sMediator() {
+    deleteBenchmarkRecord();
     releaseScreenCapture();
     if (spInstance == this) spInstance = nullptr;
 }
@@ -175,8 +177,10 @@ void sMediator::createProperty(ZrPropertyList* list) {
     add("mNowLoadingMode", P::TYPE_U32, &mNowLoadingMode);
     add("mpLoadMessage", P::TYPE_CLASSREF, &mpLoadMessage, P::ATTR_READONLY);
     list->addField("NowLoading", P::TYPE_GROUPEND, P::ATTR_NOSTORE, this, nullptr);
+    add("mpBenchmarkFpsRecord", P::TYPE_CLASSREF, &mpBenchmarkFpsRecord, P::ATTR_READONLY);
     add("mEnemyNoDeathMode", P::TYPE_BOOL, &mEnemyNoDeathMode);
     add("mBenchmarkLoop", P::TYPE_BOOL, &mBenchmarkLoop);
+    add("mMousePtrCtrl", P::TYPE_CLASS, &mMousePtrCtrl);
     add("mEnemyDeadSELimitMax", P::TYPE_S32, &mEnemyDeadSELimitMax);
     add("mFreezeDistortionResolveFlg", P::TYPE_BOOL, &mFreezeDistortionResolveFlg, P::ATTR_READONLY);
     list->addAccessor("DemoMaxFps", P::TYPE_F32, 0, this, &getDemoMaxFpsProperty, &setDemoMaxFpsProperty);
@@ -335,6 +339,10 @@ void sMediator::move() {
         mpNowLoading->die();
         mpNowLoading = nullptr;
     }
+
+    // 7., 8.
+    if (mpBenchmarkFpsRecord) mpBenchmarkFpsRecord->update();
+    mMousePtrCtrl.update();
 
     // 9. Death-sound slots.
     for (uint32_t i = 0; i < DEAD_SE_NUM; ++i) {

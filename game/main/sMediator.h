@@ -27,6 +27,7 @@
 #include "engine/core/ZrVector.h"
 
 #include <cstdint>
+#include <vector>
 
 class cResource;
 class cUnit;
@@ -419,6 +420,111 @@ class sMediator : public cSystem {
     /// Both em025 blocks back to their fight start: parts 1000, cores 0, the rest zero.
     void resetEm025Status();
 
+    // --- vibration, benchmark record, mouse pointer, debug overlays (sMediatorInput.cpp,
+    //     sMediatorDebug.cpp) ---------------------------------------------------------
+
+    static constexpr uint32_t VIBRATION_KIND_NUM = 55;
+    /// One row of the vibration table: two motor ramps of 8-bit levels over `mFrames`.
+    struct VibrationKind {
+        int32_t mPad;
+        int32_t mMotor0Start, mMotor0End;
+        int32_t mMotor1Start, mMotor1End;
+        float mFrames;
+    };
+    /// The table row of `kind`, or null from 55 on.
+    [[nodiscard]] static const VibrationKind* getVibrationKind(int32_t kind);
+    /// Under the lock: both motors of the row's pad ramp as the row says. Kinds 55 and above
+    /// do nothing; the pad view applies its own rules (options, debug switches, focus).
+    void requestVibration(int32_t kind);
+    /// Under the lock: the pad view `pad` frees its ramps and stops its motors.
+    void stopVibration(int32_t pad);
+
+    /// Frame rates of up to four benchmark runs: a sample per 60 nominal frames, 75 a run,
+    /// and each run's average so far.
+    class cBenchmarkFpsRecord : public ZrObject {
+        ZR_DTI_DECLARE(cBenchmarkFpsRecord)
+
+        static constexpr uint32_t RUN_NUM = 4;
+        static constexpr uint32_t SAMPLE_NUM = 75;
+
+        void createProperty(ZrPropertyList* list) override;
+        /// One frame of the current run (nothing unless a run 0..3 is recording).
+        void update();
+
+        float mFpsData[RUN_NUM][SAMPLE_NUM];
+        float mAvgFpsData[RUN_NUM] = {};
+        int32_t mCurrentData = -1;
+        uint32_t mDataCtr = 0;
+        float mFrameTime = 0.0f;
+        uint32_t mFrameCount = 0;
+        float mAvgFrameTime = 0.0f;
+        uint32_t mAvgFrameCount = 0;
+    };
+    /// Replaces the record with a fresh one (no run recording); on a failed allocation
+    /// there is none.
+    void createBenchmarkRecord();
+    void deleteBenchmarkRecord();
+    /// Starts recording run `n`: its counters restart, earlier samples and averages stay.
+    void startBenchmarkRun(int32_t n);
+    /// The 75 samples of run `n`, or null without a record or for a run outside 0..3.
+    [[nodiscard]] const float* getBenchmarkSamples(int32_t n) const;
+    /// The average of run `n`, 0 without a record or for a run outside 0..3.
+    [[nodiscard]] float getBenchmarkAverage(int32_t n) const;
+    [[nodiscard]] cBenchmarkFpsRecord* getBenchmarkRecord() const { return mpBenchmarkFpsRecord; }
+
+    /// Whether a screen asked for the mouse pointer, and how long the mouse has rested.
+    class cMousePointerCtrl : public ZrObject {
+        ZR_DTI_DECLARE(cMousePointerCtrl)
+
+        static constexpr float NO_MOVE_LIMIT = 300.0f;
+
+        void createProperty(ZrPropertyList* list) override;
+        /// Once a frame: the idle timer, the mouse system's raised flag, the request moved
+        /// into `mIsDispOnReqOld`.
+        void update();
+
+        bool mIsDispOnReq = false;    ///< set by screens during the frame
+        bool mIsDispOnReqOld = false; ///< the request of the previous frame
+        float mNoMoveTimer = 0.0f;    ///< nominal frames since the mouse last moved
+    };
+
+    /// One line of a debug overlay, as handed to the message system's debug text.
+    struct DebugText {
+        int32_t mX, mY, mWidth, mHeight;
+        char mText[96];
+    };
+    static constexpr uint32_t DEBUG_TEXT_COLOR = 0xFFFFFFFF;
+    static constexpr uint32_t DIP_SCORE_DEBUG = 156;
+    static constexpr uint32_t DIP_MEMORY_DEBUG = 159;
+    static constexpr uint32_t DIP_PAD_DEBUG = 160;
+    static constexpr uint32_t DIP_FPS_DEBUG = 161;
+    /// The lines each overlay draws this frame (none while its debug switch is off or the
+    /// game debug system holds its pause); `draw*Debug` hands them to the message system.
+    void collectScoreDebug(std::vector<DebugText>* out) const;
+    void collectMemoryDebug(std::vector<DebugText>* out) const;
+    void collectPadDebug(std::vector<DebugText>* out) const;
+    void collectFpsDebug(std::vector<DebugText>* out) const;
+    void drawScoreDebug() const;
+    void drawMemoryDebug() const;
+    void drawPadDebug() const;
+    void drawFpsDebug() const;
+
+    /// The title screen's hidden input: an 11-letter word on the keyboard, or, holding a
+    /// two-button chord, two rounds of four buttons pressed twice in order and a final pair.
+    struct SecretInput {
+        static constexpr uint32_t KEY_NUM = 11;
+        static constexpr uint32_t PAD_STEP_NUM = 8;
+        bool mMatched = false;
+        int32_t mStage = 0;
+        int32_t mStep = 0;
+        uint32_t mMask = 0;
+        int32_t mKeyCode[KEY_NUM] = {};
+    };
+    /// True on the frame the keyboard word or the pad sequence completes.
+    bool checkSecretInput();
+    /// Clears the sequence and stores the word's key codes.
+    void initSecretInput();
+
     // --- state ------------------------------------------------------------------------
 
     /// A drop of items deferred until the boss's end (enemy kind -1: none).
@@ -571,6 +677,9 @@ class sMediator : public cSystem {
     int32_t mRedOrbUnitNum[3] = {};
     int32_t mThunderHitNum = 0;
     int32_t mThunderBallNum = 0;
+    cBenchmarkFpsRecord* mpBenchmarkFpsRecord = nullptr; ///< owned
+    cMousePointerCtrl mMousePtrCtrl;
+    SecretInput mSecretInput;
 
 private:
     static uint32_t getFrameRateProperty(void* owner);

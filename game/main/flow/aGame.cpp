@@ -116,6 +116,15 @@ bool aGame::load() {
     }
 }
 
+void aGame::move() {
+    const sMediator* hub = sMediator::getInstance();
+    if (!hub) return;
+    hub->drawScoreDebug();
+    hub->drawMemoryDebug();
+    hub->drawPadDebug();
+    hub->drawFpsDebug();
+}
+
 void aGame::start() {
     if (sKaldoPad* pads = sKaldoPad::getInstance()) pads->fixUserPad(0);
     sMediator* hub = sMediator::getInstance();

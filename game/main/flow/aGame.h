@@ -38,6 +38,9 @@ class aGame : public cArea {
     /// Binds the player to pad 0, the frame-rate requests, the second system sound bank,
     /// and the first area below by the hub's mission number when none is live there.
     void start() override;
+    /// Every frame: the hub's debug overlays (score, heaps, pad, frame rate), each only
+    /// while its debug switch is on.
+    void move() override;
     ZrDTI* getParentDTI() override;
     const char* getName() override { return "Game"; }
 

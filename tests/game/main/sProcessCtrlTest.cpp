@@ -59,6 +59,18 @@ TEST_F(sProcessCtrlTest, TheCountStaysWithinItsBounds) {
     EXPECT_EQ(mCtrl.mEnemyNum, 0);
 }
 
+TEST_F(sProcessCtrlTest, EnemiesCountThemselvesInAtStartUpAndOutAtTheirFirstEnd) {
+    uEm011* a = addUnit<uEm011>();
+    addUnit<uEm012>();
+    mUnits.move();
+    EXPECT_EQ(mCtrl.mEnemyNum, 2);
+    mUnits.move(); // start-up runs once
+    EXPECT_EQ(mCtrl.mEnemyNum, 2);
+    a->die();
+    a->die(); // a second end request counts nothing
+    EXPECT_EQ(mCtrl.mEnemyNum, 1);
+}
+
 TEST_F(sProcessCtrlTest, ShadowsGoFromTheThresholdOnlyAtTheManyEnemyDifficulty) {
     uEm011* em = addUnit<uEm011>();
     const struct {

@@ -1,0 +1,5 @@
+#include "game/main/sException.h"
+
+ZR_DTI_DEFINE(sException, cSystem, 0)
+
+sException::~sException() = default;
