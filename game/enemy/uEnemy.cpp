@@ -13,6 +13,11 @@ void uEnemy::startup() {
     }
 }
 
+void uEnemy::move() {
+    uActor::move();
+    mAppearMove.updateTimers(this);
+}
+
 void uEnemy::die() {
     uActor::die();
     if (mbCounted && getState() == STATE_DYING) {

@@ -5,6 +5,7 @@
 // load control's enemy count, which follows its start-up and its death.
 
 #include "game/actor/uActor.h"
+#include "game/enemy/cEnemyCreateData.h"
 
 #include <cstdint>
 
@@ -18,6 +19,8 @@ class uEnemy : public uActor {
     /// The unit's end; the first one of a counted enemy takes it out of the load control's
     /// count again (`sProcessCtrl::removeEnemy`).
     void die() override;
+    /// Every frame: the appear motion's timers.
+    void move() override;
 
     /// Pad vibration of kind `kind` (`sMediator::requestVibration`); the stop is the pad's.
     void startVibration(int32_t kind);
@@ -29,6 +32,8 @@ class uEnemy : public uActor {
     int32_t mWhiteOrbType = 0;  ///< fixed white orb type of its drop
     bool mBattle = false;       ///< takes part in a battle
     uEnemySetCtrl* mpSetCtrl = nullptr; ///< its spawn set, or null
+    cEnemyCreateData mEnemyCreateData;  ///< how it appears, filled by its spawn set
+    cEmAppearMove mAppearMove;
 
 private:
     bool mbCounted = false; ///< counted into the load control and not yet taken out

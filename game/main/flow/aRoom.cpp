@@ -9,6 +9,7 @@
 #include "engine/io/rArchive.h"
 #include "game/data/rEventHit.h"
 #include "game/data/rRoomDefault.h"
+#include "game/main/flow/cEventCtrl.h"
 #include "game/main/flow/cEventHit.h"
 #include "game/main/flow/uScriptPlayer.h"
 #include "game/main/sDip.h"
@@ -72,6 +73,8 @@ aRoom::~aRoom() {
     mpRoomDefault = nullptr;
     delete mpEventHit;
     mpEventHit = nullptr;
+    delete mpEventCtrl;
+    mpEventCtrl = nullptr;
     releaseExtraArchives();
     aMission::releaseArchive(mpDemoArchive);
     aMission::releaseArchive(mpArchive);

@@ -21,6 +21,8 @@
 #include "game/main/flow/aMission.h"
 #include "game/main/flow/cRoomScript.h"
 
+class cEventCtrl;
+
 #include <cstdint>
 #include <mutex>
 
@@ -160,6 +162,7 @@ class aRoom : public cArea {
     cRoomScript mLoadScript;
     cRoomScript mEventScript;
     bool mIsPadConnected = false;
+    cEventCtrl* mpEventCtrl = nullptr; ///< owned; none unless attached
     uint32_t mBgmStatus = 0;
     cResource* mpStream = nullptr;   ///< the room BGM bank
     bool mKeepResources = false;     ///< the game area's music is not stopped on destruction

@@ -3,6 +3,7 @@
 #include "engine/core/ZrPropertyList.h"
 #include "engine/geometry/ZrCollision.h"
 #include "game/data/rEventHit.h"
+#include "game/main/flow/cEventCtrl.h"
 #include "game/main/sMediator.h"
 #include "game/main/services/sKaldoPad.h"
 #include "game/player/uPlayer.h"
@@ -162,4 +163,9 @@ bool cEventHit::isPlayerIn(int32_t index) const {
     // The player's own event readiness comes with the player core; a live player counts.
     in.mEventReady = true;
     return isIn(index, in);
+}
+
+void cEventHit::execute(int32_t index) const {
+    const cEventHitData* record = getRecord(index);
+    if (record && record->Exec == 1) (void)cEventCtrl::addRoomChange(*record);
 }

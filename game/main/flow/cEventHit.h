@@ -65,6 +65,9 @@ class cEventHit : public ZrObject {
     [[nodiscard]] bool isPlayerInArea(int32_t index) const;
     /// Record `index` holds the player's test point and its condition passes.
     [[nodiscard]] bool isPlayerIn(int32_t index) const;
+    /// Entering hit area `index`: a record whose `Exec` is 1 queues a room change on the
+    /// live room's event controller; other values do nothing.
+    void execute(int32_t index) const;
 
     uint8_t* mpHitTable = nullptr;
     int32_t mHitTblNum = 0;
