@@ -143,12 +143,6 @@ void digestStopVibration() {
     if (sVibration* vibration = sVibration::getInstance()) vibration->stopAll();
 }
 
-/// Loads the default cube texture at once and lets it go again.
-void digestTouchDefaultCube() {
-    if (sKaldoResource* res = sKaldoResource::getInstance())
-        if (cResource* r = res->loadResource(&rTexture::DTI, "system\\texture\\DefaultCube_CM", 1)) r->release();
-}
-
 bool digestStartPressed() {
     const sKaldoPad* pads = sKaldoPad::getInstance();
     return pads && (pads->getTrg(0) & sKaldoPad::BTN_START) != 0;
@@ -538,7 +532,7 @@ void aDemoDigest::failDemo() {
     mEndIndex = 0;
     mIndex = 0;
     mPlayAll = false;
-    digestTouchDefaultCube();
+    nFlowArea::touchDefaultCube();
     setStep(0);
 }
 
@@ -588,7 +582,7 @@ void aDemoDigest::move() {
     case 8:
         mTimer += 1.0f;
         if (mTimer <= 5.0f) break;
-        digestTouchDefaultCube();
+        nFlowArea::touchDefaultCube();
         if (mPlayAll && !mSkip) {
             ++mIndex;
             if (mIndex < mEndIndex) {

@@ -7,9 +7,17 @@
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrProperty.h"
 #include "engine/core/ZrPropertyList.h"
+#include "engine/io/cResource.h"
+#include "engine/render/scene/rTexture.h"
+#include "game/main/services/sKaldoResource.h"
 
 void nFlowArea::killAllUnits() {
     if (sUnit* units = sUnit::getInstance()) units->killAll();
+}
+
+void nFlowArea::touchDefaultCube() {
+    if (sKaldoResource* res = sKaldoResource::getInstance())
+        if (cResource* r = res->loadResource(&rTexture::DTI, "system\\texture\\DefaultCube_CM", 1)) r->release();
 }
 
 void nFlowArea::requestArea(const char* name) {

@@ -15,6 +15,9 @@ namespace nFlowArea {
 
 /// `sUnit::killAll`; nothing without a unit system. Units with the keep-alive flag stay.
 void killAllUnits();
+/// Loads the texture "system\texture\DefaultCube_CM" at once and lets it go again, so
+/// that the scene's copy stays in the resource cache across the area change.
+void touchDefaultCube();
 /// Requests the area of class `name`; nothing when the class or the area manager does
 /// not exist (a line names a missing class).
 void requestArea(const char* name);

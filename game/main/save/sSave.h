@@ -127,6 +127,9 @@ class sSave : public cSystem, public cSaveData {
     /// Next mission of the difficulty = mission + 1 (at most 20), in `mMissionNo` and the
     /// campaign's record; "ClearMission" raised to the mission, the campaign's cleared entry
     /// set to it. Nothing for a difficulty of 7 or more.
+    /// The difficulty mode chosen last (`mMissionModeNo`, never below 0), also kept in the
+    /// record of `campaign` when it is one.
+    void setMissionMode(int32_t mode, int32_t campaign);
     void setClearMission(uint32_t mission, uint32_t difficulty, int32_t campaign);
     [[nodiscard]] uint32_t getClearMissionMax(int32_t campaign) const;
     [[nodiscard]] uint32_t getClearMission(uint32_t difficulty, int32_t campaign) const;

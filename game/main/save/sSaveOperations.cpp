@@ -107,6 +107,11 @@ bool sSave::addCharMeritgem(int32_t charId, int32_t delta) {
 
 // --- mission progress ----------------------------------------------------------------------
 
+void sSave::setMissionMode(int32_t mode, int32_t campaign) {
+    mMissionModeNo = std::max(mode, 0);
+    if (campaign >= 0 && campaign < int32_t(CAMPAIGN_NUM)) mCampaign[campaign].mMode = mMissionModeNo;
+}
+
 void sSave::setClearMission(uint32_t mission, uint32_t difficulty, int32_t campaign) {
     if (difficulty >= DIFFICULTY_NUM) return;
     const int32_t next = int32_t(std::min<uint32_t>(mission, 19) + 1);

@@ -13,6 +13,7 @@
 #include "game/main/flow/aInit.h"
 #include "game/main/flow/aKaldo.h"
 #include "game/main/aMissionSelect.h"
+#include "game/main/flow/aGame.h"
 #include "game/main/sDip.h"
 #include "game/main/sKaldoMain.h"
 #include "game/main/sMediator.h"
@@ -303,8 +304,11 @@ TEST_F(sKaldoMainOrderTest, AGoodCommandLineSaveStartsAtMissionSelect) {
     main->move();
     EXPECT_FALSE(main->isQuitRequested());
     EXPECT_FALSE(main->mbFirstFrame);
-    ASSERT_NE(main->mpArea->mpArea[0], nullptr);
-    EXPECT_TRUE(main->mpArea->mpArea[0]->isKindOf(&aMissionSelect::DTI));
+    // The select area's path: the root area, the game area, then the select area.
+    ASSERT_EQ(main->mpArea->mAreaPt, 3u);
+    EXPECT_TRUE(main->mpArea->mpArea[0]->isKindOf(&aKaldo::DTI));
+    EXPECT_TRUE(main->mpArea->mpArea[1]->isKindOf(&aGame::DTI));
+    EXPECT_TRUE(main->mpArea->mpArea[2]->isKindOf(&aMissionSelect::DTI));
     EXPECT_EQ(rec.text().find("Load failed."), std::string::npos);
 }
 
