@@ -2,6 +2,7 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/ZrAllocator.h"
+#include "engine/core/ZrFixedCount.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/app/cUnit.h"
 #include "engine/app/sUnit.h"
@@ -24,7 +25,8 @@ void setArea(void* o, ZrObject* area, uint32_t i) {
     if (i >= sArea::LEVEL_MAX) return;
     areaSelf(o)->mpArea[i] = area && area->isKindOf(&cArea::DTI) ? static_cast<cArea*>(area) : nullptr;
 }
-uint32_t getLevelCount(void*) { return sArea::LEVEL_MAX; }
+// The level table has the engine's fixed count of eight entries.
+static_assert(sArea::LEVEL_MAX == 8);
 const char* getPatrolName(void* o, uint32_t i) {
     const sArea* s = areaSelf(o);
     if (!s->mpPatrolList || i >= s->mPatrolCount || !s->mpPatrolList[i]) return "Invalid";
@@ -254,7 +256,7 @@ void sArea::createProperty(ZrPropertyList* list) {
     cSystem::createProperty(list);
     constexpr uint16_t kHeader = P::ATTR_NOSTORE | P::ATTR_HEADER;
     cUnit::addAccessor(list, "mpArea", P::TYPE_CLASSREF, P::ATTR_ARRAY, this, P::fn(&getArea),
-                       P::fn(&setArea), P::fn(&getLevelCount));
+                       P::fn(&setArea), P::fn(&getFixedCount8));
     list->addField("mAreaPt", P::TYPE_U32, P::ATTR_READONLY, this, &mAreaPt);
     list->addField("PatrolArea(Debug)", P::TYPE_GROUP, kHeader, this, nullptr);
     list->addField("mPatrolTimer", P::TYPE_F32, P::ATTR_READONLY, this, &mPatrolTimer);

@@ -1,6 +1,7 @@
 #include "engine/core/ZrCollisionUtil.h"
 
 #include "engine/core/ZrProperty.h"
+#include "engine/core/ZrPropertyAccess.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/core/ZrString.h"
 
@@ -31,7 +32,6 @@ using ZrCollisionUtil::ZrArrayEx;
 ZrArrayEx* self(void* owner) { return static_cast<ZrArrayEx*>(owner); }
 
 uint8_t getAutoDelete(void* owner) { return self(owner)->mAutoDelete; }
-void setAutoDelete(void* owner, uint8_t value) { self(owner)->mAutoDelete = value != 0; }
 uint32_t getLength(void* owner) { return self(owner)->mLength; }
 void setLengthEntry(void* owner, uint32_t count) { self(owner)->setLength(count); }
 
@@ -149,7 +149,10 @@ void ZrList::createProperty(ZrPropertyList* list) {
 
 void ZrArrayEx::createProperty(ZrPropertyList* list) {
     ZrObject::createProperty(list);
-    list->addAccessor("mAutoDelete", P::TYPE_BOOL, 0, this, &getAutoDelete, &setAutoDelete);
+    // The byte setter every "store the low 8 bits" entry shares (a bool member takes any
+    // non-zero value as true).
+    list->addAccessor("mAutoDelete", P::TYPE_BOOL, 0, this, &getAutoDelete,
+                      &ZrPropertyAccess::setValue<uint8_t, &ZrArray::mAutoDelete>);
     list->addAccessor("mLength", P::TYPE_U32, P::ATTR_READONLY | P::ATTR_NOSTORE, this, &getLength, &setLengthEntry);
     list->addAccessor("ArrayDTI", P::TYPE_STRING, P::ATTR_READONLY | P::ATTR_NOSTORE, this, &getElementClassName,
                       &setElementClassName);

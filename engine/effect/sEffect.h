@@ -21,6 +21,8 @@ class sEffect : public cSystem {
 
     /// The start of a frame: no work yet.
     virtual void beginFrame();
+    /// The number of cull distances: the engine's fixed count 8 (ZrFixedCount.h).
+    virtual uint32_t getCullDistNum();
 
     /// The per-frame step: no work yet.
     void move() override;
@@ -30,6 +32,12 @@ class sEffect : public cSystem {
 
     /// Adds the system's menu entries: none yet.
     void createMenu(ZrPropertyList* menu) override;
+
+    /// "mCullDist": the eight cull distances, indexed.
+    void createProperty(ZrPropertyList* list) override;
+
+    static constexpr uint32_t CULL_DIST_NUM = 8;
+    float mCullDist[CULL_DIST_NUM] = {};
 
 private:
     static sEffect* spInstance;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class cResource;
+
 class sGUI : public cSystem {
     ZR_DTI_DECLARE(sGUI)
 
@@ -44,9 +46,25 @@ class sGUI : public cSystem {
     /// Releases what the system holds: nothing yet.
     void clear() override;
 
+    /// "Language" (the language table, indexed, read), "FontSlot" (the eight font
+    /// resources, indexed, read), "UseSystemFont" and "UseIconFontFilter" (read).
+    void createProperty(ZrPropertyList* list) override;
+
+    /// Entries of the language table; font slots.
+    static constexpr uint32_t LANGUAGE_NUM = 3;
+    static constexpr uint32_t FONT_SLOT_NUM = 8;
+    /// Bits of `mFontFlag`.
+    enum FontFlag : uint32_t {
+        FONT_USE_ICON_FILTER = 0x1,
+        FONT_USE_SYSTEM_FONT = 0x2,
+    };
+
     SetupParam mSetup;
     /// The GUI's language: 0 Japanese, 1 English, 2 French, 3 Spanish, 4 German, 5 Italian.
     int32_t mLanguage = 1;
+    uint32_t mLanguageTable[LANGUAGE_NUM] = {};
+    cResource* mpFontSlot[FONT_SLOT_NUM] = {};
+    uint32_t mFontFlag = 0;
 
 private:
     static sGUI* spInstance;

@@ -3,12 +3,14 @@
 #include "engine/app/sApp.h"
 #include "engine/app/sMain.h"
 #include "engine/app/sSyncPoint.h"
+#include "engine/app/sToolBase.h"
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrRegistry.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/device/nDrawCommand.h"
 #include "engine/render/resource/nDrawResource.h"
 #include "engine/render/resource/nDrawVertexBuffer.h"
+#include "engine/render/sPrimitive.h"
 #include "engine/render/shader/nDrawTargetView.h"
 #include "platform/window/ZrPlatformWindow.h"
 
@@ -532,6 +534,18 @@ void sRender::move() {
     // The frame cache keeps the picture the scene left in colour target 0.
     captureFrameCache(mpDraw.get());
     drawOverlay();
+    // The tool system's menu and overlay, in a branch of their own so that its state
+    // changes end with it; its quads go into a primitive tag drawn when it closes.
+    if (sToolBase* tool = sToolBase::getInstance()) {
+        cDraw* context = mpDraw.get();
+        context->beginBranch(context->mState.mBranchKind, "SysMenu");
+        // Only a tag this step opened is closed here.
+        sPrimitive* primitive = sPrimitive::getInstance();
+        const bool tagged = primitive && primitive->pushTag(context, nullptr, 0, 1) == 0;
+        tool->draw(context);
+        if (tagged) (void)primitive->popTag(context, nullptr, 0);
+        context->endBranch();
+    }
     if (mShowSafetyArea) drawSafetyArea(mpDraw.get());
 
     // The sort may leave the top-level tags in the work half: both lie in this buffer's

@@ -5,11 +5,13 @@
 #include "engine/io/rArchive.h"
 #include "engine/io/sResource.h"
 #include "engine/render/cDraw.h"
+#include "engine/render/scene/rTexture.h"
 #include "engine/render/sShader2.h"
 #include "engine/render/shader/ShaderEntry.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/rShaderPackage.h"
 #include "engine/sound/rSoundStreamRequest.h"
+#include "platform/gpu/ZrGpuRecordingDevice.h"
 #include "tests/support/ZrTestSupport.h"
 #include "tools/shader_tool/cShaderBuilder.h"
 
@@ -50,6 +52,7 @@ const std::set<std::string> kDemoDataExpected = {
     "nativeDX10/app_shader/AppShaderPackage.mfx",
     "nativeDX10/system/shader/ShaderPackage.mfx",
     "nativeDX10/sa/DX10/root.arc",
+    "nativeDX10/system/texture/detail_sysfont_AM_NOMIP.tex",
 };
 
 /// Every regular file below `root`, as '/'-separated paths relative to it, names as stored.
@@ -121,6 +124,20 @@ TEST_F(cDemoDataBuilderTest, EveryFileLoadsEmptyThroughItsEngineClass) {
             ASSERT_NE(t, nullptr);
             EXPECT_EQ(t->mKind, rShader2::KIND_TECHNIQUE);
             EXPECT_EQ(t->mPass.size(), size_t(cShaderBuilder::PASS_NUM));
+            continue;
+        }
+        if (file.mKind == cDemoDataBuilder::KIND_DEBUG_FONT) {
+            // The path the scene's system textures ask for: a 256 x 256 texture.
+            ZrGpuRecordingDevice device;
+            ZrGpuDevice::setCurrent(&device);
+            auto* font = static_cast<rTexture*>(system.getResource(&rTexture::DTI, file.mPath, sResource::LOAD_SYNC));
+            ASSERT_NE(font, nullptr);
+            EXPECT_TRUE(font->getState() & cResource::STATE_LOADED);
+            EXPECT_NE(font->getTexture(), nullptr);
+            EXPECT_EQ(font->getWidth(), 256u);
+            EXPECT_EQ(font->getHeight(), 256u);
+            font->release();
+            ZrGpuDevice::setCurrent(nullptr);
             continue;
         }
         if (file.mKind == cDemoDataBuilder::KIND_ARCHIVE) {

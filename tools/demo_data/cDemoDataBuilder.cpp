@@ -5,6 +5,7 @@
 #include "engine/sound/rSoundStreamRequest.h"
 #include "tools/arc_builder/cArcBuilder.h"
 #include "tools/shader_tool/cShaderBuilder.h"
+#include "tools/sysfont_builder/cSysFontBuilder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,8 @@ const std::vector<cDemoDataBuilder::File>& cDemoDataBuilder::getFiles() {
         {"system\\shader\\ShaderPackage", KIND_SHADER_DATABASE},
         // The root shader archive of the platform "DX10".
         {"sa\\DX10\\root", KIND_SHADER_ARCHIVE},
+        // The font the developer tools write their text with.
+        {"system\\texture\\detail_sysfont_AM_NOMIP", KIND_DEBUG_FONT},
     };
     return files;
 }
@@ -86,6 +89,8 @@ const char* cDemoDataBuilder::getExtension(Kind kind) {
         return "mfx";
     case KIND_SHADER_ARCHIVE:
         return "arc";
+    case KIND_DEBUG_FONT:
+        return "tex";
     }
     return "";
 }
@@ -110,6 +115,8 @@ bool cDemoDataBuilder::makeBytes(const File& file, std::vector<uint8_t>& out, st
         return demoDataShaderBytes(false, out, error);
     case KIND_SHADER_ARCHIVE:
         return demoDataShaderBytes(true, out, error);
+    case KIND_DEBUG_FONT:
+        return cSysFontBuilder::build(cSysFontBuilder::DEFAULT_FONT, out, error);
     }
     return demoDataFail(error, "unknown kind of file");
 }

@@ -13,7 +13,9 @@
 //     requests, 64 bytes): the music, demo-voice and stage-music tables;
 //   - the shader object database ("mfx") under the game's path and under the
 //     shader system's default path, and the root shader archive holding the
-//     root shader package, as the shader tool builds them (tools/shader_tool).
+//     root shader package, as the shader tool builds them (tools/shader_tool);
+//   - the developer tools' debug font texture ("tex"), rendered by
+//     tools/sysfont_builder from DejaVu Sans Mono.
 //
 //   std::string error;
 //   if (!cDemoDataBuilder::writeSet("build/release/data", &error)) ...
@@ -29,6 +31,7 @@ public:
         KIND_STREAM_REQUEST, ///< a stream request table without streams or requests
         KIND_SHADER_DATABASE, ///< the shader object database of the shader tool
         KIND_SHADER_ARCHIVE,  ///< an archive holding the shader tool's root package
+        KIND_DEBUG_FONT,      ///< the tools' debug font texture (tools/sysfont_builder)
     };
     /// The root package's resource path inside the root shader archive.
     static constexpr const char* ROOT_PACKAGE_PATH = "sc\\DX10\\root";
