@@ -140,7 +140,7 @@ TEST_F(ScriptSetupTest, EachGroupAsksForItsOwnPackagesOnly) {
 TEST_F(ScriptSetupTest, OnlyMissingPackagesAreInstalledAndNothingMissingSaysSo) {
     markInstalled({"cmake", "ninja-build", "g++", "ccache", "pkg-config", "mold", "libgtest-dev", "libgmock-dev",
                    "libbullet-dev", "zlib1g-dev", "libdeflate-dev", "libegl-dev", "libgl-dev", "libopengl-dev",
-                   "libgl1-mesa-dri", "libegl-mesa0"});
+                   "libgl1-mesa-dri", "libegl-mesa0", "libfreetype-dev", "fonts-dejavu-core"});
     ZrScriptResult r = runSetup("");
     ASSERT_EQ(r.mExitCode, 0) << r.mErr;
     EXPECT_EQ(r.mOut, "setup: installing libsdl2-dev\n");
