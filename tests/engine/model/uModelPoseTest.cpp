@@ -101,6 +101,22 @@ TEST(uModelBindTest, TracksOfMissingJointsBindOnlyRootChannels) {
     EXPECT_EQ(rig.mUnit.mMotionCalcFlag & 0x02000000u, 0u);
 }
 
+// A layer whose joint work could not be allocated binds its root tracks only and leaves
+// the joints to the other layers.
+TEST(uModelBindTest, LayerWithoutJointWorkBindsOnlyItsRoot) {
+    rMotionList::Image bank = poseBank();
+    bank.mMotion[1].mTrack.push_back(vecTrack(ROOT_TRANS, 0, {{0, 0, 0, 9}, {9, 0, 0, 0}}));
+    Rig rig(4, bank);
+    uModel::Motion& m = rig.layer(1);
+    delete[] m.mJointWork;
+    m.mJointWork = nullptr;
+    ASSERT_TRUE(rig.mUnit.setMotion(0, 0x000, 0.0f, 0.0f, 1.0f, 0));
+    ASSERT_TRUE(rig.mUnit.setMotion(1, 0x001, 4.0f, 0.0f, 1.0f, 0));
+    rig.step(3);
+    EXPECT_NE(m.mRootTransSlot.mpTrack, nullptr);
+    expectQuat(rig.joint(1).mQuat, kA); // layer 0's pose only
+}
+
 TEST(uModelBindTest, FirstMotionTakesItsPoseAtOnceAndLaterOnesFadeIn) {
     Rig rig(4, poseBank());
     ASSERT_TRUE(rig.mUnit.setMotion(0, 0x000, 10.0f, 0.0f, 1.0f, 0));
