@@ -37,7 +37,7 @@ inline ZrQuaternion inverse(const ZrQuaternion& q) {
 }
 
 /// q scaled to unit length (left as it is when its length is zero).
-inline ZrQuaternion normalize(const ZrQuaternion& q) {
+[[gnu::always_inline]] inline ZrQuaternion normalize(const ZrQuaternion& q) {
     const float n = dot(q, q);
     if (!(n > 0.0f))
         return q;
@@ -46,7 +46,7 @@ inline ZrQuaternion normalize(const ZrQuaternion& q) {
 }
 
 /// nlerp: b negated when the dot product is below 0, a + (b - a) w, normalised.
-inline ZrQuaternion nlerp(const ZrQuaternion& a, const ZrQuaternion& bIn, float w) {
+[[gnu::always_inline]] inline ZrQuaternion nlerp(const ZrQuaternion& a, const ZrQuaternion& bIn, float w) {
     ZrQuaternion b = bIn;
     if (dot(a, b) < 0.0f)
         b = {-b.x, -b.y, -b.z, -b.w};

@@ -7,9 +7,21 @@
 //
 // Setting a model with byte-identical joint records keeps the joints and their
 // pose; any other skeleton rebuilds them at the rest pose. Each frame `move`
-// runs the view mask, the local matrix and the world matrices: the unit's, then
-// every joint's in calculation order (parents before children), then the
-// bounds from the joints.
+// runs the view mask, the motion step (restarts and binding, root motion into
+// the unit's position and rotation, the layers' tracks into the joints' local
+// poses, then the advance of every layer), the local matrix with the
+// cross-fade of the joints, and the world matrices: the unit's, then every
+// joint's in calculation order (parents before children), then the bounds
+// from the joints.
+//
+// Motions play on eight layers; the first `mBlendNum` take part. A request
+// (`setMotion`) is bound in the next step, so game code reads `isEnd`,
+// `mFrame`, the sequence bits and the key-frame values after the step:
+//
+//   m->setMotionList(0, bank);
+//   m->setMotion(0, 0x003, 8.0f, 0.0f, 1.0f, 0);  // bank 0, motion 3, 8-frame fade
+//   m->move();
+//   if (m->mMotion[0].isEnd()) ...
 //
 //   uModel* m = ...; m->setModel(model);
 //   m->getJoint(3)->setQuat(&q);  // pose a joint, then
