@@ -14,6 +14,10 @@
 // joint's in calculation order (parents before children), then the bounds
 // from the joints.
 //
+// The first step after `setModel` serves the layers' restart requests, which
+// returns the joints to the rest pose when no motion plays; later steps with
+// no motion leave the joints as other code poses them.
+//
 // Motions play on eight layers; the first `mBlendNum` take part. A request
 // (`setMotion`) is bound in the next step, so game code reads `isEnd`,
 // `mFrame`, the sequence bits and the key-frame values after the step:

@@ -1,4 +1,5 @@
 #include "engine/core/ZrLog.h"
+#include "engine/core/ZrPropertyList.h"
 #include "tests/engine/model/cMotionRig.h"
 #include "tests/support/ZrTestSupport.h"
 
@@ -73,6 +74,38 @@ TEST(uModelLayerTest, CrossFadeStateOfANewMotionByLayer) {
 
     // The layer table is fixed: layer 8 is refused and changes nothing.
     EXPECT_FALSE(u.setMotion(8, 0x000, 0.0f, 0.0f, 1.0f, 0));
+}
+
+TEST(uModelLayerTest, MotionNumberAndFrameSettersAskForARestart) {
+    Rig rig(4, layerBank());
+    uModel::Motion& m = rig.layer(2);
+    ZrPropertyList list;
+    m.createProperty(&list);
+    ZrProperty* no = list.findTyped(ZrProperty::TYPE_U32, "mMotionNo");
+    ZrProperty* frame = list.findTyped(ZrProperty::TYPE_F32, "mFrame");
+    ASSERT_NE(no, nullptr);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(list.findTyped(ZrProperty::TYPE_U32, "KeyFrame"), nullptr);
+
+    // The frame property writes the next frame and the shown one together.
+    frame->setF32(3.0f);
+    EXPECT_EQ(m.mNextFrame, 3.0f);
+    EXPECT_EQ(m.mFrame, 3.0f);
+    EXPECT_EQ(frame->getF32(), 3.0f);
+
+    // Without a cross-fade length: a restart only.
+    m.mState = 0;
+    no->setU32(0x001);
+    EXPECT_EQ(no->getU32(), 0x001u);
+    EXPECT_EQ(m.mState, 0x0002);
+    EXPECT_EQ(m.mInterCount, 0.0f);
+    m.mInterFrame = 6.0f;
+    m.setMotionNo(0x000);
+    EXPECT_EQ(m.mState, 0x0102);
+    EXPECT_EQ(m.mInterCount, 6.0f);
+    rig.step();
+    EXPECT_EQ(m.mFrameMax, 10.0f); // bound in the step
+    EXPECT_EQ(m.mState & 0x0002, 0);
 }
 
 TEST(uModelLayerTest, StartFrameClampsAndCountsFromTheOverFrame) {
