@@ -397,3 +397,27 @@ TEST(uModelRootMotionTest, MirroredLayerNegatesTheRootsX) {
     expectVec(rig.layer(0).mPrevTrans, {-2, 0, 2});
     expectVec(rig.layer(0).mBaseTrans, {-9, 0, 9}); // frames 0 to 9
 }
+
+// A motion started relative to the reference (0x10000) carries on the root's movement of
+// the step before, and one started from the over-run frame (0x20000) carries on its frames.
+TEST(uModelRootMotionTest, FollowingMotionContinuesTheRootAndTheFrames) {
+    rMotionList::Image bank;
+    bank.mMotion = {motion(11, -1, {vecTrack(ROOT_TRANS, 0, {{0, 0, 0, 10}, {10, 0, 0, 0}})}),
+                    motion(11, -1, {vecTrack(ROOT_TRANS, 0, {{5, 0, 0, 10}, {25, 0, 0, 0}})})};
+    Rig rig(4, bank);
+    uModel::Motion& m = rig.layer(0);
+    ASSERT_TRUE(rig.mUnit.setMotion(0, 0x000, 0.0f, 0.0f, 1.5f, 0));
+    rig.step(7); // shows frame 9: the end is crossed in this window
+    expectVec(rig.mUnit.mDeltaPos, {1.5f, 0, 0});
+    EXPECT_FLOAT_EQ(m.mOverFrame, 0.5f);
+    expectVec(m.mRefTrans, {1, 0, 0}); // to the end of the motion
+
+    ASSERT_TRUE(rig.mUnit.setMotion(0, 0x001, 0.0f, 0.0f, 1.0f, 0x10000 | 0x20000));
+    EXPECT_EQ(m.mNextFrame, 0.5f);
+    EXPECT_EQ(m.mStartFrame, 0.0f);
+    const ZrVector3 before = rig.mUnit.mPos;
+    rig.step();
+    // The reference stands one step before the start frame: the unit moves the reference
+    // displacement plus the new motion's own half frame (2 units a frame).
+    expectVec(rig.mUnit.mPos - before, {2.0f, 0, 0});
+}
