@@ -58,17 +58,10 @@ uModel::~uModel() {
     }
 }
 
-void uModel::setMotionList(uint32_t bank, rMotionList* list) {
-    if (bank >= MOTION_LIST_NUM || mpMotionList[bank] == list)
-        return;
-    if (mpMotionList[bank])
-        cResource::release(mpMotionList[bank]);
-    mpMotionList[bank] = list;
-    if (list)
-        list->addRef();
-}
-
 void uModel::freeJoints() {
+    freeJointWork();
+    mJointInterArray.reset();
+    mJointInter = nullptr;
     mJointArray.reset();
     mCalcOrder.reset();
     mpJoint = nullptr;
@@ -144,6 +137,9 @@ ZrQuaternion uModel::quaternionOf(const float m[16]) {
 void uModel::setModel(rModel* model) {
     if (model == mpModel)
         return;
+    // Once per unit: the layers' key-frame state buffer.
+    if (!mKeyFrameStateBuffer && KeyFrameNum != 0)
+        allocKeyFrameStates();
     mModelStatus = 0;
     // Same skeleton: the same count and byte-identical joint records keep the joints.
     const uint32_t count = model ? model->mJointNum : 0;
@@ -180,6 +176,12 @@ void uModel::setModel(rModel* model) {
         mpJoint = mJointArray.get();
         mpCalcOrder = mCalcOrder.get();
         mJointNum = count;
+        // Per layer in use the joint work records (the layer is bound again), and the
+        // cross-fade records, owned by no layer.
+        for (uint32_t i = 0; i < mBlendNum && i < MOTION_NUM; ++i)
+            (void)allocJointWork(mMotion[i]);
+        mJointInterArray.reset(new (std::nothrow) JointInter[count]);
+        mJointInter = mJointInterArray.get();
     }
     if (same)
         return; // the joints hold their pose

@@ -7,9 +7,25 @@
 //
 // Setting a model with byte-identical joint records keeps the joints and their
 // pose; any other skeleton rebuilds them at the rest pose. Each frame `move`
-// runs the view mask, the local matrix and the world matrices: the unit's, then
-// every joint's in calculation order (parents before children), then the
-// bounds from the joints.
+// runs the view mask, the motion step (restarts and binding, root motion into
+// the unit's position and rotation, the layers' tracks into the joints' local
+// poses, then the advance of every layer), the local matrix with the
+// cross-fade of the joints, and the world matrices: the unit's, then every
+// joint's in calculation order (parents before children), then the bounds
+// from the joints.
+//
+// The first step after `setModel` serves the layers' restart requests, which
+// returns the joints to the rest pose when no motion plays; later steps with
+// no motion leave the joints as other code poses them.
+//
+// Motions play on eight layers; the first `mBlendNum` take part. A request
+// (`setMotion`) is bound in the next step, so game code reads `isEnd`,
+// `mFrame`, the sequence bits and the key-frame values after the step:
+//
+//   m->setMotionList(0, bank);
+//   m->setMotion(0, 0x003, 8.0f, 0.0f, 1.0f, 0);  // bank 0, motion 3, 8-frame fade
+//   m->move();
+//   if (m->mMotion[0].isEnd()) ...
 //
 //   uModel* m = ...; m->setModel(model);
 //   m->getJoint(3)->setQuat(&q);  // pose a joint, then
@@ -18,12 +34,12 @@
 //
 // Threads: everything here runs on the thread that moves the unit.
 
+#include "engine/core/ZrCurve.h"
+#include "engine/model/rMotionList.h"
 #include "engine/model/uBaseModel.h"
 
 #include <cstdint>
 #include <memory>
-
-class rMotionList;
 
 class uModel : public uBaseModel {
     ZR_DTI_DECLARE(uModel)
@@ -78,11 +94,103 @@ class uModel : public uBaseModel {
         uint32_t mShaderAttributes = 0; ///< per-joint shader colour, bytes r, g, b, a
     };
 
-    /// One motion layer. Only its type record is built here; playing motions is not.
+    /// One joint's work record in a layer: the rotation, translation and scale track slots
+    /// and the channel flags (JOINT_WORK_*).
+    struct JointWork {
+        MotionTrackSlot mSlot[3];
+        uint32_t mFlags = 0;
+    };
+    /// One key-frame value state of a layer: the current key, the value (s32 or f32 bits) and
+    /// the value of the step before.
+    struct KeyFrameState {
+        uint32_t mCursor = 0;
+        uint32_t mValue = 0;
+        uint32_t mPrevValue = 0;
+    };
+    static_assert(sizeof(KeyFrameState) == 12);
+    /// One joint's cross-fade snapshot: the layer that owns it (-1 none), the flags
+    /// (INTER_*) and the joint's local pose when the snapshot was taken.
+    struct JointInter {
+        int32_t mOwner = -1;
+        uint32_t mFlags = 0;
+        uint32_t mReserved[2] = {};
+        ZrQuaternion mQuat;
+        ZrVector3 mTrans;
+        ZrVector3 mScale;
+    };
+
+    /// One motion layer: the motion it plays, its position, speed, loop and end state, the
+    /// cross-fade from the previous pose, the root-motion reference values, the sequence bits
+    /// and the key-frame values. The model constructs its eight layers in place.
     class Motion : public ZrObject {
         ZR_DTI_DECLARE(Motion)
 
+        static constexpr uint16_t NO_MOTION = 0xFFFF;
+        /// `mState` bits.
+        static constexpr uint16_t STATE_END = 0x0001;     ///< the end is reached within the next step
+        static constexpr uint16_t STATE_RESTART = 0x0002; ///< (re)bind in the next update
+        static constexpr uint16_t STATE_AT_END = 0x0004;  ///< held at the end, or wrapped this step
+        static constexpr uint16_t STATE_INTER = 0x0100;   ///< cross-fading from the previous pose
+
         Motion() = default;
+        /// Frees the joint work records.
+        ~Motion() override;
+        Motion(const Motion&) = delete;
+        Motion& operator=(const Motion&) = delete;
+
+        /// "Param" (motion number, frames, speed, blend, cross-fade, state, attributes), the
+        /// cross-fade curve, "Sequence", the key-frame groups and the root values ("Null").
+        void createProperty(ZrPropertyList* list) override;
+
+        /// True at the end: bit 0x0001 or 0x0004 of `mState`.
+        [[nodiscard]] bool isEnd() const { return (mState & (STATE_END | STATE_AT_END)) != 0; }
+        /// The motion-number setter of the property list: asks for a restart, with the
+        /// cross-fade of `mInterFrame`.
+        void setMotionNo(uint32_t no);
+        /// The OR of the bits of list `list`'s entries that overlap frames `from` to `to`
+        /// (both included); 0 without the list.
+        [[nodiscard]] uint32_t getSequenceBits(uint32_t list, int32_t from, int32_t to) const;
+        /// The end frame of the first entry of list `list` carrying bit `bit`; -1 when none.
+        [[nodiscard]] int32_t getSequenceFrame(uint32_t list, uint32_t bit) const;
+        /// Every key-frame value track of the layer at `frame` into its state.
+        void updateKeyFrame(float frame);
+        /// The current value of key-frame state `i` (0 past `KeyFrameNum`), as stored bits.
+        [[nodiscard]] uint32_t getKeyFrameValue(uint32_t i) const;
+        /// Key-frame state `i`'s value as a float (the track stores f32) or integer (s32).
+        [[nodiscard]] float getKeyFrameFloat(uint32_t i) const;
+
+        uint16_t mMotionNo = NO_MOTION;
+        uint16_t mState = 0;
+        uint16_t mPrevState = 0;
+        uint32_t mAttr = 0;
+        float mStartFrame = 0.0f;
+        float mOverFrame = 0.0f;
+        float mLastStep = 0.0f;
+        ZrQuaternion mRefQuat;
+        ZrVector3 mRefTrans;
+        float mInterFrame = 0.0f;
+        float mInterCount = 0.0f;
+        float mBlend = 1.0f;
+        float mNextFrame = 0.0f;
+        float mFrame = 0.0f;
+        float mFrameMax = 0.0f;
+        float mLoopFrame = 0.0f;
+        float mSpeed = 1.0f;
+        float mInterRate = 1.0f;
+        float mEvalStart = 0.0f;
+        float mEvalEnd = 0.0f;
+        ZrEaseCurve mInterCurve;
+        ZrQuaternion mPrevQuat, mBaseQuat, mRootQuat;
+        ZrVector3 mPrevTrans, mBaseTrans, mRootTrans;
+        MotionTrackSlot mRootTransSlot;
+        MotionTrackSlot mRootQuatSlot;
+        const rMotionList::SequenceList* mSequenceList[rMotionList::SEQUENCE_LIST_NUM] = {};
+        uint32_t mSequence[rMotionList::SEQUENCE_LIST_NUM] = {};
+        uint32_t mPrevSequence[rMotionList::SEQUENCE_LIST_NUM] = {};
+        JointWork* mJointWork = nullptr; ///< one per joint of the model (owned); null when none
+        uint32_t KeyFrameNum = 0;        ///< key-frame value tracks in use
+        const rMotionList::KeyFrameTrack* mKeyFrameTrack = nullptr;
+        KeyFrameState* mKeyFrameState = nullptr; ///< this layer's slice of the model's buffer
     };
 
     uModel();
@@ -177,8 +285,76 @@ class uModel : public uBaseModel {
     bool mIsRCNEnable = false;
     bool mIsFromTextureCalcTangent = false;
 
+    // --- Motion layers, binding, pose evaluation and root motion --------------------------
+
+    /// `JointWork::mFlags`: a slot with non-zero weight (rotation, translation, scale), the
+    /// joint-type chain flag, and a slot of weight exactly 1.0.
+    static constexpr uint32_t JOINT_WORK_ROTATION = 0x1, JOINT_WORK_TRANSLATION = 0x2,
+                              JOINT_WORK_SCALE = 0x4, JOINT_WORK_CHAIN = 0x8,
+                              JOINT_WORK_FULL_SHIFT = 4;
+    /// `JointInter::mFlags`: channels covered by a layer above (0x7), snapshot wanted, taken,
+    /// kept across restarts.
+    static constexpr uint32_t INTER_COVERED = 0x7, INTER_WANTED = 0x8, INTER_TAKEN = 0x10,
+                              INTER_KEEP = 0x20;
+    /// `mMotionCalcFlag` bits: a bound track gave a joint a type; some layer has a motion.
+    static constexpr uint32_t CALC_JOINT_TYPE = 0x02000000u, CALC_ROOT_MOTION = 0x20000000u;
+
+    /// Starts motion `motionNo` (bank in bits 8-11, index in bits 0-7) on layer `layer` (0-7)
+    /// with a cross-fade of `inter` frames; false (the layer cleared) when no motion is found.
+    /// The tracks are bound by the next `updateMotion`.
+    virtual bool setMotion(uint32_t layer, uint32_t motionNo, float inter, float start,
+                           float speed, uint32_t attr);
+    /// `setMotion` on layer 0.
+    virtual bool setMainMotion(uint32_t motionNo, float inter, float start, float speed,
+                               uint32_t attr) {
+        return setMotion(0, motionNo, inter, start, speed, attr);
+    }
+    /// The number of active layers; above 8 prints an error and uses 8.
+    void setBlendNum(uint32_t num);
+    /// The motion record of `motionNo`, or null (0xFFFF, empty bank, no such motion).
+    [[nodiscard]] const rMotionList::Motion* getMotion(uint32_t motionNo) const;
+    /// One step: restarts, the attribute word, evaluation at the layers' positions, advance.
+    void updateMotion();
+    /// The evaluation windows, the root motion and the joint pose of the step.
+    void evaluateMotion();
+    /// Every active layer's `mEvalStart` and `mEvalEnd`.
+    void updateEvalFrame();
+    /// Advances every active layer by one step (cross-fade, frames, ends, loops, sequences).
+    void advanceMotion();
+    /// Serves the layers' restart requests: cross-fade snapshots, unbinding, binding.
+    void restartMotion();
+    /// Binds motion `motion` (null: nothing) to layer `layer`'s slots and root references.
+    void bindMotion(uint32_t layer, const rMotionList::Motion* motion);
+    /// Fades the joints' local poses toward their cross-fade snapshots.
+    void applyInterpolation();
+    /// The layers' joint tracks into the joints' local poses, with scale, mirroring and typed
+    /// joints.
+    void evaluatePose();
+    /// The layers' rotation and translation tracks into the joints' local poses.
+    void evaluatePoseSimple();
+    /// Turns the partner's local pose (in `trans` and `rot`, each optional) into `joint`'s own
+    /// local pose reflected across the YZ plane.
+    void mirrorJointPose(const Joint* joint, ZrVector3* trans, ZrQuaternion* rot) const;
+    /// The layers' root tracks into the unit's position and rotation, `mDeltaPos`, `mDeltaQuat`.
+    void applyRootMotion();
+    /// View mask, motion step, local matrix with the cross-fade, world matrices and bounds.
+    void move() override;
+    /// The unit's local matrix, then the cross-fade of the joints' poses.
+    void updateLocalMatrix() override;
+
+    JointInter* mJointInter = nullptr; ///< one per joint (owned); null without joints
+
 private:
     void freeJoints();
+    void freeJointWork();
+    bool allocJointWork(Motion& layer);
+    void allocKeyFrameStates();
+    void unbindMotion(Motion& layer);
+    void setupJointChain(Motion& layer, uint32_t index, uint8_t type);
+    template <bool FULL>
+    void evaluateLayers();
+    std::unique_ptr<JointInter[]> mJointInterArray;
+    std::unique_ptr<KeyFrameState[]> mKeyFrameStateBuffer;
 
     std::unique_ptr<Joint[]> mJointArray;
     std::unique_ptr<uint8_t[]> mCalcOrder;
