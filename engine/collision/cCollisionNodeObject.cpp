@@ -8,6 +8,7 @@
 #include "engine/io/ZrDataReader.h"
 #include "engine/io/ZrDataWriter.h"
 
+#include <atomic>
 #include <cstdint>
 
 ZR_DTI_DEFINE(nCollision::cCollisionNodeObject, nCollision::cCollisionNode, 0)
@@ -129,8 +130,8 @@ void cCollisionNodeObject::setUserData(ZrObject* object) {
 }
 
 void cCollisionNodeObject::notifyOwner() {
-    if (mbMark) return;
-    mbMark = true;
+    // A test-and-set: of two threads preparing one node, one tells the owner.
+    if (std::atomic_ref<bool>(mbMark).exchange(true)) return;
     if (Owner && mpCallback) (Owner->*mpCallback)();
 }
 
