@@ -4,12 +4,14 @@
 
 #include "engine/app/sMain.h"
 #include "engine/collision/sCollisionCollider.h"
+#include "engine/geometry/cDynamicBVHCollision.h"
 #include "engine/geometry/object/ZrGeomSphere.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -276,4 +278,64 @@ TEST(ColliderJobs, RegistrationsAndPassesOnTheJobWorkersMatchOneThread) {
     EXPECT_GT(results[0].size(), 100u);
     EXPECT_TRUE(results[0] == results[1]) << results[0].size() << " calls on one thread, " << results[1].size()
                                           << " on the job workers";
+}
+
+namespace {
+
+/// Runs tree queries from whatever job worker takes it.
+struct TreeQueries {
+    const cDynamicBVHCollision* mpTree;
+    const std::vector<ZrGeomSphere>* mpShapes;
+    const std::vector<std::vector<uintptr_t>>* mpWant;
+    std::atomic<int> mMismatches{0};
+    std::atomic<uint32_t> mSlots{0};
+    static int collect(void* owner, const ZrGeometry*, void* user, void*) {
+        static_cast<std::vector<uintptr_t>*>(owner)->push_back(reinterpret_cast<uintptr_t>(user));
+        return 0;
+    }
+    void run(sMain::Word i) {
+        mSlots.fetch_or(1u << sCollision::getThreadIndex());
+        for (size_t k = 0; k < mpShapes->size(); ++k) {
+            std::vector<uintptr_t> a, b;
+            mpTree->query(&(*mpShapes)[k], &a, &collect, nullptr, false, -1);
+            mpTree->queryJob(&(*mpShapes)[k], &b, &collect, nullptr, false, -1);
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            if (a != (*mpWant)[k] || b != (*mpWant)[k]) ++mMismatches;
+        }
+        (void)i;
+    }
+};
+
+} // namespace
+
+TEST(ColliderJobs, TreeQueriesOnEveryJobWorkerMatchOneThread) {
+    sMain::setLogicalProcessorOverride(5);
+    sMain main;
+    sMain::setLogicalProcessorOverride(0);
+    std::unique_ptr<sCollision> sys(new sCollision()); // the node-stack pool and the thread slots
+    ASSERT_TRUE(cDynamicBVHCollision::hasNodeStackPool());
+    cDynamicBVHCollision tree;
+    for (uintptr_t i = 0; i < 300; ++i) {
+        const float x = float(i % 17) * 3, y = float(i % 5) * 2, z = float(i / 17) * 3;
+        ASSERT_NE(tree.insert(ZrAABB{ZrVector3(x, y, z), ZrVector3(x + 2, y + 1, z + 2)}, reinterpret_cast<void*>(i + 1)),
+                  nullptr);
+    }
+    std::vector<ZrGeomSphere> shapes(30);
+    std::vector<std::vector<uintptr_t>> want;
+    for (size_t k = 0; k < shapes.size(); ++k) {
+        shapes[k].mSphere = ZrSphere(ZrVector3(float(k) * 2, 3, float(k % 7) * 5), 4);
+        std::vector<uintptr_t> w;
+        tree.queryRecursive(&shapes[k], &w, &TreeQueries::collect, nullptr, false);
+        std::sort(w.begin(), w.end());
+        want.push_back(w);
+    }
+    TreeQueries jobs;
+    jobs.mpTree = &tree;
+    jobs.mpShapes = &shapes;
+    jobs.mpWant = &want;
+    for (uint32_t i = 0; i < 64; ++i) main.addJob(&jobs, sMain::method<&TreeQueries::run>(), i);
+    main.executeJob(sMain::JOB_CALL_ARG_ALT);
+    EXPECT_EQ(jobs.mMismatches.load(), 0);
+    EXPECT_EQ(jobs.mSlots.load() & ~0xFFFFu, 0u) << "job workers query in their own slots";
 }
