@@ -9,7 +9,7 @@
 #include <new>
 
 ZR_DTI_DEFINE(cDynamicBVHCollision, ZrObject, 0)
-ZR_DTI_DEFINE(cDynamicBVHCollision::Node, ZrObject, 0)
+ZR_DTI_DEFINE(cDynamicBVHCollision::Node, nCollision::cAllocaterIntermediate, 0)
 
 namespace {
 
@@ -84,7 +84,7 @@ Node* newHeapNode() {
 cDynamicBVHCollision::Node::Node() : mAABB{ZrVector3(kBig, kBig, kBig), ZrVector3(-kBig, -kBig, -kBig)} {}
 
 void cDynamicBVHCollision::Node::createProperty(ZrPropertyList* list) {
-    ZrObject::createProperty(list);
+    nCollision::cAllocaterIntermediate::createProperty(list);
     list->addField("mpParent", P::TYPE_CLASSREF, P::ATTR_REFERENCE, this, &mpParent);
     list->addField("mpChild", P::TYPE_CLASSREF, P::ATTR_REFERENCE, this, &mpChild[0]);
     list->addField("mpChild", P::TYPE_CLASSREF, P::ATTR_REFERENCE, this, &mpChild[1]);

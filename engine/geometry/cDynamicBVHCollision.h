@@ -38,6 +38,7 @@
 #include "engine/core/ZrCollisionUtil.h"
 #include "engine/core/ZrGeomTypes.h"
 #include "engine/core/ZrObject.h"
+#include "engine/geometry/cAllocaterIntermediate.h"
 
 #include <cstdint>
 
@@ -59,7 +60,7 @@ class cDynamicBVHCollision : public ZrObject {
     static constexpr uint32_t NEST_LEVEL_NUM = 3;
 
     /// A node. A leaf has a null second child; its first child link is the user pointer.
-    class Node : public ZrObject {
+    class Node : public nCollision::cAllocaterIntermediate {
         ZR_DTI_DECLARE(Node)
 
         Node();
