@@ -137,32 +137,19 @@ void cCollisionNodeObject::notifyOwner() {
 
 bool cCollisionNodeObject::write(ZrDataWriter* writer, ZrStream* stream) {
     if (!cCollisionNode::write(writer, stream)) return false;
-    writer->writeU32(Attribute);
-    writer->writeU32(mUserValue);
-    writer->writeU8(AutoDelete ? 1 : 0);
-    return writeUserObject(writer, stream, mpUserDataPtr);
+    return cUserFields{Attribute, mUserValue, AutoDelete, mpUserDataPtr}.write(writer, stream);
 }
 
 bool cCollisionNodeObject::read(ZrDataReader* reader, ZrStream* stream) {
     if (!cCollisionNode::read(reader, stream)) return false;
     if (AutoDelete) delete mpUserDataPtr;
     mpUserDataPtr = nullptr;
-    uint32_t attribute = 0, value = 0;
-    uint8_t autoDelete = 0;
-    if (!readWord(reader, &attribute) || !readWord(reader, &value) || !readByte(reader, &autoDelete)) {
-        ZrLog::print("cCollisionNodeObject: the record ends inside its fields\n");
-        return false;
-    }
-    Attribute = attribute;
-    mUserValue = value;
-    AutoDelete = autoDelete != 0;
-    ZrObject* object = nullptr;
-    const bool ok = readUserObject(reader, stream, &object);
-    if (object && !ok) {
-        delete object;
-        object = nullptr;
-    }
-    mpUserDataPtr = object;
+    cUserFields fields;
+    const bool ok = fields.read(reader, stream, "cCollisionNodeObject");
+    Attribute = fields.mWord0;
+    mUserValue = fields.mWord1;
+    AutoDelete = fields.mbAutoDelete;
+    mpUserDataPtr = fields.mpObject;
     return ok;
 }
 

@@ -28,40 +28,51 @@ void setUserAddress(void*, uint32_t) {}
 
 } // namespace
 
-bool readUserObject(ZrDataReader* reader, ZrStream* stream, ZrObject** out) {
-    *out = nullptr;
+bool cUserFields::read(ZrDataReader* reader, ZrStream* stream, const char* owner) {
+    mpObject = nullptr;
+    uint8_t autoDelete = 0;
     uint32_t id = 0;
-    if (!cObjectBase::readWord(reader, &id)) {
-        ZrLog::print("nCollision: the record ends before its user object's class\n");
+    if (!cObjectBase::readWord(reader, &mWord0) || !cObjectBase::readWord(reader, &mWord1) ||
+        !cObjectBase::readByte(reader, &autoDelete) || !cObjectBase::readWord(reader, &id)) {
+        ZrLog::print("%s: the record ends inside its user fields\n", owner);
         return false;
     }
+    mbAutoDelete = autoDelete != 0;
     if (id == 0) return true;
     const ZrDTI* record = ZrDTI::from(id);
     ZrObject* object = record && record->isCreatableFromFiles() ? record->newInstance() : nullptr;
     if (!object) {
-        ZrLog::print("nCollision: user object class id 0x%08x names no class to create\n", id);
+        ZrLog::print("%s: user object class id 0x%08x names no class to create\n", owner, id);
         return false;
     }
-    *out = object;
     if (!stream) stream = reader->getStream();
     // The tree is read straight from the stream: hand back the bytes read ahead first.
     reader->seek(0, ZrStream::ORIGIN_CURRENT);
     ZrSerializer serializer;
     serializer.setObjectMax(kUserObjectMax);
-    return stream && serializer.loadBinary(stream, 0, object) == object;
+    if (!stream || serializer.loadBinary(stream, 0, object) != object) {
+        ZrLog::print("%s: the user object of class %s cannot be read\n", owner, record->getName());
+        delete object; // a half-read object is never kept
+        return false;
+    }
+    mpObject = object;
+    return true;
 }
 
-bool writeUserObject(ZrDataWriter* writer, ZrStream* stream, ZrObject* object) {
-    if (!object) {
+bool cUserFields::write(ZrDataWriter* writer, ZrStream* stream) const {
+    writer->writeU32(mWord0);
+    writer->writeU32(mWord1);
+    writer->writeU8(mbAutoDelete ? 1 : 0);
+    if (!mpObject) {
         writer->writeU32(0);
         return true;
     }
-    writer->writeU32(object->getDTI()->getId());
+    writer->writeU32(mpObject->getDTI()->getId());
     writer->flush();
     if (!stream) stream = writer->getStream();
     ZrSerializer serializer;
     serializer.setObjectMax(kUserObjectMax);
-    return stream && serializer.saveBinary(stream, 0, object, 0, nullptr);
+    return stream && serializer.saveBinary(stream, 0, mpObject, 0, nullptr);
 }
 
 cGeometryExpansion::~cGeometryExpansion() {
@@ -93,32 +104,18 @@ bool cGeometryExpansion::read(ZrDataReader* reader, ZrStream* stream) {
     if (AutoDelete) delete mpUserPtr;
     mpUserPtr = nullptr;
     if (!cGeometry::read(reader, stream)) return false;
-    uint32_t attribute = 0, id = 0;
-    uint8_t autoDelete = 0;
-    if (!readWord(reader, &attribute) || !readWord(reader, &id) || !readByte(reader, &autoDelete)) {
-        ZrLog::print("cGeometryExpansion: the record ends inside its fields\n");
-        return false;
-    }
-    Attribute = attribute;
-    UserID = id;
-    AutoDelete = autoDelete != 0;
-    ZrObject* object = nullptr;
-    const bool ok = readUserObject(reader, stream, &object);
-    if (object && !ok) {
-        // A half-read object is never kept: the entry has no user object then.
-        delete object;
-        object = nullptr;
-    }
-    mpUserPtr = object;
+    cUserFields fields;
+    const bool ok = fields.read(reader, stream, "cGeometryExpansion");
+    Attribute = fields.mWord0;
+    UserID = fields.mWord1;
+    AutoDelete = fields.mbAutoDelete;
+    mpUserPtr = fields.mpObject;
     return ok;
 }
 
 bool cGeometryExpansion::write(ZrDataWriter* writer, ZrStream* stream) {
     cGeometry::write(writer, stream);
-    writer->writeU32(Attribute);
-    writer->writeU32(UserID);
-    writer->writeU8(AutoDelete ? 1 : 0);
-    return writeUserObject(writer, stream, mpUserPtr);
+    return cUserFields{Attribute, UserID, AutoDelete, mpUserPtr}.write(writer, stream);
 }
 
 void cGeometryExpansion::copy(const ZrObject* other) {

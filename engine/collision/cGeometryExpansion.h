@@ -44,12 +44,19 @@ class cGeometryExpansion : public cGeometry {
     bool AutoDelete = false;       ///< the entry owns the user object
 };
 
-/// Reads a user object stored as its class id and a binary object tree (the form of the
-/// entries and node objects). `*out` is null for id 0 (true). False on a short record, an
-/// id naming no class files may create, or a tree the serialiser refuses; the object
-/// made before a refused tree is given back in `*out` for its new owner to delete.
-[[nodiscard]] bool readUserObject(ZrDataReader* reader, ZrStream* stream, ZrObject** out);
-/// Writes a user object in that form; the serialiser's result (true without one).
-bool writeUserObject(ZrDataWriter* writer, ZrStream* stream, ZrObject* object);
+/// The user fields that entries and node objects store alike: two words, the ownership
+/// byte and the user object (its class id, 0 for none, then a binary object tree on the
+/// stream). The read fails on a short record, on an id naming no class files may create,
+/// and on a tree the serialiser refuses (the half-read object is deleted, `*object` null).
+struct cUserFields {
+    uint32_t mWord0 = 0;
+    uint32_t mWord1 = 0;
+    bool mbAutoDelete = false;
+    ZrObject* mpObject = nullptr;
+
+    [[nodiscard]] bool read(ZrDataReader* reader, ZrStream* stream, const char* owner);
+    /// The serialiser's result (true without an object).
+    bool write(ZrDataWriter* writer, ZrStream* stream) const;
+};
 
 } // namespace nCollision
