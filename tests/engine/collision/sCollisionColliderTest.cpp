@@ -339,3 +339,24 @@ TEST(ColliderJobs, TreeQueriesOnEveryJobWorkerMatchOneThread) {
     EXPECT_EQ(jobs.mMismatches.load(), 0);
     EXPECT_EQ(jobs.mSlots.load() & ~0xFFFFu, 0u) << "job workers query in their own slots";
 }
+
+TEST_F(Collider, NodesStartInAGroupOfTheirOwnAndCopyTheirHitCallback) {
+    auto a = sphereNode(0);
+    EXPECT_EQ(a->Group, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a.get())));
+    EXPECT_EQ(a->getEntryNum(), 1u);
+    EXPECT_NE(a->getGeometry(0), nullptr) << "the node's own copy of the shape";
+    EXPECT_EQ(a->mActiveStamp.load(), sCollision::Node::NO_STAMP);
+    a->setCallback(&passiveOwner, &cRecorder::onCall);
+    sCollision::Node b;
+    b.copy(a.get());
+    EXPECT_EQ(b.mpHitCallback, &cRecorder::onCall);
+    EXPECT_EQ(b.getEntryNum(), 1u);
+    b.notifyHit(1, a.get(), 9, nullptr, 0, 0, 0, 0);
+    ASSERT_EQ(passiveOwner.kinds(), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(passiveOwner.mCalls[0].node, &b);
+    EXPECT_EQ(passiveOwner.mCalls[0].user, 9u);
+    nCollision::cCollisionNodeObject plain;
+    sCollision::Node c;
+    c.copy(&plain); // not a collider node: ignored
+    EXPECT_EQ(c.mpHitCallback, nullptr);
+}
