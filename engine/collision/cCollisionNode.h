@@ -3,10 +3,17 @@
 // collision entries of one element class (cGeometry or a class derived from
 // it), the union of their boxes, a display colour and a per-pass mark.
 //
-//   nCollision::cCollisionNode* node =
-//       static_cast<nCollision::cCollisionNode*>(nCollision::cCollisionNode::DTI.newInstance());
-//   node->getElementDTI();   // &nCollision::cGeometry::DTI
-//   delete node;             // deletes its entries
+//   nCollision::cCollisionNode node;                 // entries of cGeometry
+//   const int32_t i = node.addGeometry(&sphere, true); // the node's own copy
+//   node.update();                                   // entry boxes and their union
+//   node.removeGeometry(i, false);                   // slot i stays, empty
+//
+// Slots may be empty (null); an entry added later fills the first empty slot.
+//
+// Stored form: the enable byte, u32 number of slots, per slot u8 1 and the
+// entry's record or u8 0 for an empty slot, then the box (32 raw bytes). The
+// read checks every field against the data: a slot count the data cannot hold
+// or an entry record that fails ends the read with false.
 //
 // Threads: no lock; a node is changed by its owner's thread only.
 
@@ -16,7 +23,11 @@
 
 #include <cstdint>
 
+class ZrGeometry;
+
 namespace nCollision {
+
+class cGeometry;
 
 class cCollisionNode : public cObjectBase {
     ZR_DTI_DECLARE(cCollisionNode)
@@ -32,10 +43,55 @@ class cCollisionNode : public cObjectBase {
     /// Appends "Active", the element class's name, the entry array and the box.
     void createProperty(ZrPropertyList* list) override;
 
+    /// The node record (see above). False without an element class (after the enable
+    /// byte), on a short record, or when an entry's record fails.
+    [[nodiscard]] bool read(ZrDataReader* reader, ZrStream* stream) override;
+    /// The node record; false without an element class (after the enable byte).
+    bool write(ZrDataWriter* writer, ZrStream* stream) override;
+    /// While enabled: every entry's `update` and the union of the entry boxes (disabled
+    /// entries' stale boxes included); no entries leave the inverted box.
+    void update() override;
+    /// `copyFrom (other, false, true)`.
+    void copy(const ZrObject* other) override;
+
+    /// Copies another node: enable flag, the element class (unless kept), the slot count,
+    /// the entries (when asked) and box, colour and mark. False for other classes.
+    virtual bool copyFrom(const ZrObject* other, bool keepElementClass, bool copyEntries);
+    virtual void clearMark() { mbMark = false; }
+    /// Tells the node's owner once per pass; nothing on a plain node.
+    virtual void notifyOwner() {}
+    /// A new entry holding `geometry` in the first empty slot or at the end: its index,
+    /// -1 without an element class or when no entry could be made.
+    virtual int32_t addGeometry(ZrGeometry* geometry, bool copy);
+    /// The entry at `index` takes `geometry`; without one there, as `addGeometry`.
+    virtual int32_t setGeometry(ZrGeometry* geometry, uint32_t index, bool copy);
+    /// A new entry inserted at `index` (later slots move up); past the end as
+    /// `setGeometry`.
+    virtual int32_t insertGeometry(ZrGeometry* geometry, uint32_t index, bool copy);
+    /// The shape of the entry at `index`, null out of range or for an empty slot.
+    virtual ZrGeometry* getGeometry(uint32_t index) const;
+    /// With `erase` the slot goes (later slots move down); without, the entry is deleted
+    /// and the slot stays empty. False past the end, and for an empty slot without erase.
+    virtual bool removeGeometry(uint32_t index, bool erase);
+    /// Deletes every entry and frees the array.
+    virtual void clearGeometry();
+    /// Prepares the entry at `index` after it was made; nothing here.
+    virtual void setupEntry(uint32_t) {}
+
+    /// Refreshes every entry's box (enabled or not) and unites them into the node box.
+    void recomputeAABB();
+    /// The entry at `index`, null past the end or for an empty slot.
+    cGeometry* getEntry(uint32_t index) const;
+    uint32_t getEntryNum() const { return mGeometryArray.mLength; }
+    /// False when the mark is set; otherwise sets it when `set` and answers true.
+    bool tryMark(bool set) {
+        if (mbMark) return false;
+        if (set) mbMark = true;
+        return true;
+    }
+
     /// The class entries are made of, or null.
     ZrDTI* getElementDTI() const { return mpElementDTI; }
-    /// The entry at `index`, null past the end or for an empty slot.
-    ZrObject* getEntry(uint32_t index) const { return mGeometryArray.getAt(index); }
 
     /// The colour every new node takes; 0x00FF00FF at start.
     static uint32_t sDefaultColor;
@@ -45,6 +101,13 @@ class cCollisionNode : public cObjectBase {
     ZrAABB mBoundingAABB;                      ///< union of the entry boxes
     uint32_t mColor;                           ///< display colour
     bool mbMark = false;                       ///< set once per collider pass
+
+protected:
+    /// A new entry of the element class, or null.
+    cGeometry* newEntry() const;
+    /// Stores `entry` in the first empty slot or appends it; the index, -1 when the array
+    /// cannot grow (the entry is not stored).
+    int32_t placeEntry(cGeometry* entry);
 };
 
 } // namespace nCollision

@@ -168,6 +168,7 @@ sCollision::sCollision(const cSystemInitializeParam* param) {
     setWallAngle(80.0f);
     setCeilingAngle(-10.0f);
     cBVHCollision::initTraversalStacks();
+    createCollider(param->mColliderCapacity);
     for (uint32_t t = 0; t < THREAD_MAX; ++t) {
         mThreadWork[0][t] = 0;
         mThreadWork[1][t] = 2;
@@ -189,6 +190,7 @@ sCollision::sCollision(const cSystemInitializeParam* param) {
 
 sCollision::~sCollision() {
     releaseAll();
+    destroyCollider();
     if (spInstance == this) spInstance = nullptr;
     for (uint32_t i = 0; i < mSbcNum; ++i) delete mpSbcArray[i];
     if (mpSbcArray) ZrDTI::getAllocator(&sCollision::DTI)->free(mpSbcArray);
@@ -216,17 +218,20 @@ void sCollision::createProperty(ZrPropertyList* list) {
 
 void sCollision::clear() {
     releaseAll();
+    clearCollider();
 }
 
 void sCollision::beginFrame() {
     mbInFrame = 1;
     mbMoved = 0;
+    beginColliderFrame();
 }
 
 void sCollision::move() {
     const bool locked = mbStepLock != 0;
     if (locked) lock();
     applyReservations();
+    runCollider();
     if (mbCountFrames) {
         ++mFrameCount;
         if (mFrameCount == ~uint64_t(0)) mFrameCount = 0;

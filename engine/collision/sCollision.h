@@ -628,4 +628,27 @@ private:
     cBlockPool mBlockPool;
     uint64_t mFrameCount = 0;
     ZrVector3 mWorldOrigin;
+
+    // ---- node collider (sCollisionCollider.h) -------------------------------------------
+public:
+    class Node;
+    class ActiveNodeInfo;
+    class ColliderActiveNodeInfo;
+    class ColliderPassiveNodeInfo;
+    class NodeList;
+    class Collider;
+    /// The node collider (made with the system, `mColliderCapacity` layers).
+    Collider* getCollider() const { return mpCollider; }
+    /// The pass counter the collider stamps registrations with (the frame counter).
+    uint64_t getPassCounter() const { return mFrameCount; }
+    uint8_t mbColliderSwitch = 1; ///< the move runs a collider pass while set
+
+private:
+    // sCollisionCollider.cpp: made and destroyed with the system, its frame steps.
+    void createCollider(uint32_t layerCount);
+    void destroyCollider();
+    void beginColliderFrame();
+    void runCollider();
+    void clearCollider();
+    Collider* mpCollider = nullptr;
 };

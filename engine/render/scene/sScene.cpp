@@ -282,9 +282,9 @@ void sScene::updateTreeEntry(const ZrAABB& box, TreeEntry* entry) {
     if (!entry || !entry->mpNode) return;
     const uint32_t index = entry->mWord & kTreeIndexMask;
     cDynamicBVHCollision* tree = index == TREE_LIGHT ? mpLightTree : index == TREE_WIND ? mpWindTree : nullptr;
-    if (!tree || boxCornersEqual(entry->mpNode->mBox, box)) return;
+    if (!tree || boxCornersEqual(entry->mpNode->mAABB, box)) return;
     lock();
-    tree->update(entry->mpNode, box, cDynamicBVHCollision::UPDATE_IF_MOVED);
+    tree->update(box, entry->mpNode, cDynamicBVHCollision::UPDATE_REINSERT);
     unlock();
 }
 

@@ -63,7 +63,7 @@ struct LightQuery {
 };
 
 /// The light tree's callback of `collectLights`: ranks one candidate into the list.
-uint32_t sortLightByPriority(void* context, void* user, void*) {
+int sortLightByPriority(void* context, const ZrGeometry*, void* user, void*) {
     auto* q = static_cast<LightQuery*>(context);
     auto* unit = static_cast<cUnit*>(user);
     if (!unit || !unit->isKindOf(&uLight::DTI)) return 0;
@@ -105,7 +105,7 @@ void addContribution(AccumulateQuery* q, uLight* light) {
 }
 
 /// The light tree's callback of `applyApproximateLighting`.
-uint32_t accumulateLight(void* context, void* user, void*) {
+int accumulateLight(void* context, const ZrGeometry*, void* user, void*) {
     auto* q = static_cast<AccumulateQuery*>(context);
     auto* unit = static_cast<cUnit*>(user);
     if (!unit || !unit->isKindOf(&uLight::DTI)) return 0;
@@ -164,7 +164,7 @@ uint32_t sScene::collectLights(uLight** list, uint32_t sceneMode, uint32_t group
         shape.mSphere = sphere;
         shape.setMargin(QUERY_MARGIN);
         LightQuery q{modeBit, groupMask, maxCount, list, j, sphere};
-        mpLightTree->query(&shape, &q, &sortLightByPriority, nullptr, 0, -1);
+        mpLightTree->query(&shape, &q, &sortLightByPriority, nullptr, false, -1);
         return q.mCount;
     }
 
@@ -317,10 +317,11 @@ void sScene::applyApproximateLighting(cDraw* context, uint32_t groupMask, uint32
             ZrGeomSphere shape;
             shape.mSphere = sphere;
             shape.setMargin(QUERY_MARGIN);
-            mpLightTree->query(&shape, &q, &accumulateLight, nullptr, 0, -1);
+            mpLightTree->query(&shape, &q, &accumulateLight, nullptr, false, -1);
         } else {
             const Group locals = mGroup[CATEGORY_LOCAL_LIGHT];
-            for (uint32_t i = locals.mFirst; i < locals.mFirst + locals.mNum; ++i) accumulateLight(&q, mpPool[i].mpUnit, nullptr);
+            for (uint32_t i = locals.mFirst; i < locals.mFirst + locals.mNum; ++i)
+                accumulateLight(&q, nullptr, mpPool[i].mpUnit, nullptr);
         }
 
         // Shadow lights: the strongest shadow at the drawable's centre.

@@ -57,7 +57,7 @@ void insertWindAt(WindQuery* q, uint32_t at, uGrassWind* wind) {
 
 /// The wind tree's callback: ranks one wind by priority word (higher first), equal ones
 /// by the serial they attached with.
-uint32_t sortWindByPriority(void* context, void* user, void*) {
+int sortWindByPriority(void* context, const ZrGeometry*, void* user, void*) {
     auto* q = static_cast<WindQuery*>(context);
     auto* unit = static_cast<cUnit*>(user);
     if (!unit || !unit->isKindOf(&uGrassWind::DTI)) return 0;
@@ -224,7 +224,7 @@ uint32_t sScene::selectWinds(uint32_t maxCount, const ZrAABB& box, uGrassWind** 
     if (mUseBVH && mpWindTree) {
         ZrGeomAABB shape(box);
         shape.setMargin(QUERY_MARGIN);
-        mpWindTree->query(&shape, &q, &sortWindByPriority, nullptr, 0, -1);
+        mpWindTree->query(&shape, &q, &sortWindByPriority, nullptr, false, -1);
     } else {
         const Group lg = mGroup[CATEGORY_LOCAL_WIND];
         for (uint32_t i = lg.mFirst; i < lg.mFirst + lg.mNum; ++i) {

@@ -2,7 +2,11 @@
 #include "engine/collision/cGeometryExpansion.h"
 #include "tests/engine/collision/cCollisionTestUtil.h"
 
+#include "engine/geometry/object/ZrGeomSphere.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <cstdint>
 #include <iterator>
@@ -180,5 +184,195 @@ TEST(cCollisionNodeObjectTest, DeletesTheUserObjectOnlyWhenItOwnsIt) {
         EXPECT_EQ(cTrackedUserObject::sDeleted, own ? 1 : 0);
         if (!own)
             delete user;
+    }
+}
+
+namespace {
+
+struct HitLog {
+    struct Hit {
+        uint32_t i, j;
+        float dist;
+    };
+    std::vector<Hit> mHits;
+    int mPairCalls = 0;
+    int mStopAfter = -1;
+    bool mNodePass = true;
+};
+
+void logHit(void* context, cCollisionNodeObject*, cCollisionNodeObject*, uint32_t i, uint32_t j,
+            ZrCollision::Contact* contact, void*) {
+    static_cast<HitLog*>(context)->mHits.push_back({i, j, contact->dist});
+}
+bool nodeFilter(void* context, cCollisionNodeObject*, cCollisionNodeObject*, void*) {
+    return static_cast<HitLog*>(context)->mNodePass;
+}
+bool pairFilter(void* context, cCollisionNodeObject*, cCollisionNodeObject*, uint32_t, uint32_t, void*) {
+    auto* log = static_cast<HitLog*>(context);
+    return log->mStopAfter < 0 || log->mPairCalls++ < log->mStopAfter;
+}
+
+/// Two node objects of spheres along x, boxes refreshed.
+struct NodePair {
+    cCollisionNodeObject a, b;
+    NodePair(std::initializer_list<float> ax, std::initializer_list<float> bx) {
+        for (float x : ax) add(a, x);
+        for (float x : bx) add(b, x);
+        a.Group = 1;
+        b.Group = 2;
+        a.recomputeAABB();
+        b.recomputeAABB();
+    }
+    static void add(cCollisionNodeObject& n, float x) {
+        ZrGeomSphere s;
+        s.mSphere = ZrSphere(ZrVector3(x, 0, 0), 1);
+        n.addGeometry(&s, true);
+    }
+};
+
+} // namespace
+
+TEST(cCollisionNodeObjectTest, CheckHitFiltersByGroupAttributeAndBoxes) {
+    struct Case {
+        const char* what;
+        uint32_t groupB, attributeB;
+        float bx;
+        uint8_t group, attribute, box;
+    };
+    const Case cases[] = {
+        {"same group", 1, 0xFF, 0.5f, 0, 0, 0},
+        {"disjoint attributes", 2, 0x100, 0.5f, 1, 0, 0},
+        {"apart boxes", 2, 0xFF, 50.0f, 1, 1, 0},
+        {"all passed", 2, 0xFF, 0.5f, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        NodePair p({0.0f}, {c.bx});
+        p.a.Attribute = 0xFF;
+        p.b.Attribute = c.attributeB;
+        p.b.Group = c.groupB;
+        HitLog log;
+        cCollisionNodeObject::CheckResult r;
+        p.a.checkHit(&r, &p.b, cCollisionNodeObject::TEST_OVERLAP, &log, &logHit, nullptr, nullptr, nullptr);
+        EXPECT_EQ(r.mGroup, c.group) << c.what;
+        EXPECT_EQ(r.mAttribute, c.attribute) << c.what;
+        EXPECT_EQ(r.mBox, c.box) << c.what;
+        EXPECT_EQ(r.mHit, c.box) << c.what;
+        EXPECT_EQ(log.mHits.size(), c.box) << c.what;
+    }
+}
+
+TEST(cCollisionNodeObjectTest, CheckHitWalksEnabledPairsByKind) {
+    NodePair p({0.0f, 10.0f}, {1.5f, 30.0f, 11.0f});
+    p.b.getEntry(2)->setEnable(false);
+    for (uint32_t kind : {0u, 1u}) {
+        HitLog log;
+        cCollisionNodeObject::CheckResult r;
+        p.a.checkHit(&r, &p.b, kind, &log, &logHit, nullptr, nullptr, nullptr);
+        EXPECT_EQ(r.mTested, 1u) << "only (0, 0) has overlapping boxes; kind " << kind;
+        ASSERT_EQ(r.mHit, 1u) << kind;
+        EXPECT_EQ(log.mHits[0].i, 0u);
+        EXPECT_EQ(log.mHits[0].j, 0u);
+        if (kind == 1) {
+            EXPECT_NEAR(log.mHits[0].dist, -0.5f, 1e-4f) << "the contact of the test";
+        }
+    }
+    // Kind 7 counts the pair but never hits.
+    HitLog log;
+    cCollisionNodeObject::CheckResult r;
+    p.a.checkHit(&r, &p.b, 7, &log, &logHit, nullptr, nullptr, nullptr);
+    EXPECT_EQ(r.mTested, 1u);
+    EXPECT_EQ(r.mHit, 0u);
+
+    // A sweep of the first node along +x meets the far sphere too.
+    p.a.mMove = ZrVector3(30, 0, 0);
+    p.a.getEntry(0)->mGeometryAABB.maxpos.x = 40; // the box covers the sweep
+    p.a.checkHit(&r, &p.b, cCollisionNodeObject::TEST_SWEEP, &log, &logHit, nullptr, nullptr, nullptr);
+    EXPECT_EQ(r.mHit, 2u);
+
+    // Without a context or callback nothing is tested; the node filter can refuse.
+    p.a.checkHit(&r, &p.b, 0, nullptr, &logHit, nullptr, nullptr, nullptr);
+    EXPECT_EQ(r.mGroup, 0u);
+    log.mNodePass = false;
+    p.a.checkHit(&r, &p.b, 0, &log, &logHit, &nodeFilter, nullptr, nullptr);
+    EXPECT_EQ(r.mAttribute, 1u);
+    EXPECT_EQ(r.mBox, 0u);
+    // The pair filter ends the walk at once.
+    log.mNodePass = true;
+    log.mStopAfter = 0;
+    p.a.checkHit(&r, &p.b, 0, &log, &logHit, &nodeFilter, &pairFilter, nullptr);
+    EXPECT_EQ(r.mTested, 0u);
+    p.a.checkHit(&r, &p.a, 0, &log, &logHit, nullptr, nullptr, nullptr);
+    EXPECT_EQ(r.mGroup, 0u) << "never against itself";
+}
+
+TEST(cCollisionNodeObjectTest, NotifyOwnerCallsOncePerMark) {
+    cNodeOwner owner;
+    cCollisionNodeObject node;
+    node.setOwnerCallback(&owner, passCallback());
+    node.notifyOwner();
+    node.notifyOwner();
+    EXPECT_EQ(owner.mCalls, 1);
+    EXPECT_FALSE(node.tryMark(false));
+    node.clearMark();
+    EXPECT_TRUE(node.tryMark(false));
+    EXPECT_FALSE(node.mbMark) << "a try without set leaves the mark";
+    node.notifyOwner();
+    EXPECT_EQ(owner.mCalls, 2);
+}
+
+TEST(cCollisionNodeObjectTest, RegisteredEntriesCarryTheirFields) {
+    cTrackedUserObject::sDeleted = 0;
+    {
+        cCollisionNodeObject node;
+        ZrGeomSphere s;
+        auto* user = new cTrackedUserObject;
+        EXPECT_EQ(node.registGeometry(&s, 0x4, 11, user, true, true), 0);
+        EXPECT_EQ(node.getAttribute(0), 0x4u);
+        EXPECT_EQ(node.getUserID(0), 11u);
+        EXPECT_EQ(node.getUserPtr(0), user);
+        EXPECT_TRUE(node.getAutoDelete(0));
+        EXPECT_EQ(node.registGeometryAt(&s, 0, 0x8, 12, new cTrackedUserObject, true, true), 0);
+        EXPECT_EQ(cTrackedUserObject::sDeleted, 1) << "the owned user object is replaced";
+        EXPECT_EQ(node.registGeometryAt(&s, 5, 0x8, 13, nullptr, true, false), 1) << "appended";
+        EXPECT_EQ(node.getAttribute(9), 0u);
+        EXPECT_EQ(node.getUserPtr(9), nullptr);
+
+        // A copy borrows what the source owns: each object is deleted once.
+        node.setUserData(new cTrackedUserObject);
+        node.AutoDelete = true;
+        cCollisionNodeObject copy;
+        copy.AutoDelete = true;
+        copy.copy(&node);
+        EXPECT_EQ(copy.getEntryNum(), 2u);
+        EXPECT_EQ(copy.getUserPtr(0), node.getUserPtr(0));
+        EXPECT_FALSE(copy.getAutoDelete(0));
+        EXPECT_EQ(copy.mpUserDataPtr, node.mpUserDataPtr);
+        EXPECT_FALSE(copy.AutoDelete);
+        EXPECT_EQ(copy.Group, node.Group);
+    }
+    EXPECT_EQ(cTrackedUserObject::sDeleted, 3);
+}
+
+TEST(cCollisionNodeObjectTest, ReadsBackItsFieldsAndUserData) {
+    cCollisionNodeObject node;
+    ZrGeomSphere s;
+    s.mSphere = ZrSphere(ZrVector3(1, 2, 3), 1);
+    node.registGeometry(&s, 0x5, 6, nullptr, true, false);
+    node.Attribute = 0x30;
+    node.mUserValue = 99;
+    node.setUserData(new cTrackedUserObject);
+    node.AutoDelete = true;
+    const std::vector<uint8_t> bytes = storeObject(node);
+    cCollisionNodeObject back;
+    ASSERT_TRUE(loadObject(back, bytes));
+    EXPECT_EQ(back.Attribute, 0x30u);
+    EXPECT_EQ(back.mUserValue, 99u);
+    EXPECT_TRUE(back.AutoDelete);
+    ASSERT_NE(back.mpUserDataPtr, nullptr);
+    EXPECT_EQ(back.getAttribute(0), 0x5u);
+    EXPECT_EQ(back.getUserID(0), 6u);
+    for (size_t n = 0; n < bytes.size(); n += 3) {
+        cCollisionNodeObject cut;
+        EXPECT_FALSE(loadObject(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + n))) << n;
     }
 }

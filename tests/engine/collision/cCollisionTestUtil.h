@@ -6,6 +6,9 @@
 #include "engine/geometry/object/ZrGeometry.h"
 #include "tests/support/ZrTestPropertyList.h"
 
+#include <cstdint>
+#include <vector>
+
 /// A user object; `sDeleted` counts the objects deleted so far.
 class cTrackedUserObject : public ZrObject {
     ZR_DTI_DECLARE(cTrackedUserObject)
@@ -43,3 +46,9 @@ inline constexpr ZrPropertyRow kCollisionNodeRows[] = {
     {"", ZrProperty::TYPE_GROUPEND, ZrProperty::ATTR_NOSTORE},
     {"", ZrProperty::TYPE_PAGEEND, ZrProperty::ATTR_NOSTORE},
 };
+
+/// The stored record of a collision object, as its `write` gives it (the write's result in
+/// `ok` when given).
+std::vector<uint8_t> storeObject(nCollision::cObjectBase& object, bool* ok = nullptr);
+/// `read` of a collision object from `bytes`.
+bool loadObject(nCollision::cObjectBase& object, const std::vector<uint8_t>& bytes);

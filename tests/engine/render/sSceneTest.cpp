@@ -153,7 +153,7 @@ TEST_F(sScenePoolTest, TheTreeUpkeepFollowsLifeDrawabilityAndTheLocalBit) {
     // A moved box moves the node; an unchanged one leaves it.
     local->mBoundingBox.maxpos.x = 5;
     mScene.move();
-    EXPECT_EQ(local->mTreeEntry.mpNode->mBox.maxpos.x, 5.0f);
+    EXPECT_EQ(local->mTreeEntry.mpNode->mAABB.maxpos.x, 5.0f);
 
     // Alive but not drawable: stays in group 0 and loses its node.
     local->setFlag(cUnit::BE_DRAW, false);
@@ -251,10 +251,10 @@ TEST_F(sScenePoolTest, TranslateShiftsEveryNodeOfBothTrees) {
     wind->mBox.maxpos = ZrVector3(1, 1, 1);
     mScene.move();
     mScene.translate(ZrVector3(10, -1, 2));
-    EXPECT_EQ(light->mTreeEntry.mpNode->mBox.minpos, ZrVector3(11, -2, 1));
-    EXPECT_EQ(light->mTreeEntry.mpNode->mBox.maxpos, ZrVector3(13, 0, 3));
-    EXPECT_EQ(wind->mTreeEntry.mpNode->mBox.minpos, ZrVector3(10, -1, 2));
-    EXPECT_EQ(mScene.getLightTree()->getRoot()->mBox.minpos, ZrVector3(11, -2, 1));
+    EXPECT_EQ(light->mTreeEntry.mpNode->mAABB.minpos, ZrVector3(11, -2, 1));
+    EXPECT_EQ(light->mTreeEntry.mpNode->mAABB.maxpos, ZrVector3(13, 0, 3));
+    EXPECT_EQ(wind->mTreeEntry.mpNode->mAABB.minpos, ZrVector3(10, -1, 2));
+    EXPECT_EQ(mScene.getLightTree()->getRoot()->mAABB.minpos, ZrVector3(11, -2, 1));
 }
 
 TEST_F(sScenePoolTest, GroupNameTablesListEveryBit) {

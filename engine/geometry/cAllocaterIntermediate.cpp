@@ -1,0 +1,3 @@
+#include "engine/geometry/cAllocaterIntermediate.h"
+
+ZR_DTI_DEFINE_ABSTRACT(nCollision::cAllocaterIntermediate, ZrObject, 0)
