@@ -489,9 +489,10 @@ TEST(CollisionSearch, JobWorkersSearchAtOnceLikeOneThread) {
     for (uint32_t i = 0; i < queries.size(); ++i) main.addJob(&jobs, sMain::method<&SearchJobs::run>(), i);
     main.executeJob(sMain::JOB_CALL_ARG_ALT);
     EXPECT_EQ(jobs.mResults, single.mResults);
-    // Only job-thread slots did the work, more than one of them.
+    // Only job-thread slots did the work. (How many workers took jobs depends on how
+    // busy the machine is; the answers may not.)
     EXPECT_EQ(jobs.mSlots.load() & ~0xFFFFu, 0u);
-    EXPECT_GT(__builtin_popcount(jobs.mSlots.load()), 1);
+    EXPECT_NE(jobs.mSlots.load(), 0u);
     for (uint32_t s = 0; s < cBVHCollision::SLOT_NUM; ++s) EXPECT_EQ(cBVHCollision::sTraversalDepth[s], 0u) << s;
 }
 
