@@ -3,7 +3,7 @@
 // and the push along a direction.
 
 #include "engine/collision/sCollisionQuery.h"
-#include "engine/core/ZrLog.h"
+#include "engine/geometry/ZrCollisionGjk.h"
 #include "engine/geometry/object/ZrGeomCapsule.h"
 #include "engine/geometry/object/ZrGeomSphere.h"
 
@@ -32,12 +32,41 @@ bool shapeAxis(const ZrGeometry& shape, const ZrVector3& pos, ZrVector3* a0, ZrV
     return false;
 }
 
+/// A box (its local box placed at the info's position) by the convex cast.
+bool castBoxShapeTriangle(const sCollision::ScrCollisionInfoAdjustPosition& info, const sCollision::Candidate& c,
+                          ZrVector3* point, ZrVector3* normal, float* dist, float* travel) {
+    const ZrAABB& local = static_cast<const ZrGeomAABB*>(info.mpShape)->mAABB;
+    ZrOBB box;
+    const ZrVector3 centre = info.mPos + (local.minpos + local.maxpos) * 0.5f;
+    box.coord.m[3][0] = centre.x;
+    box.coord.m[3][1] = centre.y;
+    box.coord.m[3][2] = centre.z;
+    box.extent = (local.maxpos - local.minpos) * 0.5f;
+    const ZrVector3* v = c.triangle();
+    ZrCollisionGjk gjk(0.002f, 64, 0.001f, 0.001f);
+    ZrCollision::Contact onBox, onTriangle;
+    if (!nCollisionQuery::castBoxTriangle(gjk, box, ZrTriangle{v[0], v[1], v[2]}, info.mMove, &onBox, &onTriangle,
+                                          true))
+        return false;
+    ZrVector3 n = -onBox.normal;
+    if (n.lengthSq() < EPS) n = info.mMove.dot(c.normal()) > 0 ? -c.normal() : c.normal();
+    *normal = n.normalized();
+    *point = onTriangle.pos;
+    *travel = onBox.travel * info.mMove.length();
+    *dist = onBox.travel == 0 && onBox.dist < 0 ? onBox.dist : 0;
+    return true;
+}
+
 /// The sweep of the cast shape from the info's position along its move against the
 /// candidate's triangle under test.
 int32_t castShapeTriangle(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
     auto& info = static_cast<sCollision::ScrCollisionInfoAdjustPosition&>(*ctx.mpInfo);
     ZrVector3 a0, a1, point, normal;
     float r = 0, dist = 0, travel = 0;
+    if (info.mpShape->mType == ZrGeometry::KIND_AABB) {
+        if (!castBoxShapeTriangle(info, c, &point, &normal, &dist, &travel)) return 0;
+        return info.offer(*ctx.mpSystem, c, point, normal, dist, travel) ? 1 : 0;
+    }
     if (!shapeAxis(*info.mpShape, info.mPos, &a0, &a1, &r)) return 0;
     if (!nCollisionQuery::sweepCapsuleTriangle(a0, a1, r, info.mMove, c.triangle(), c.normal(), &point, &normal,
                                                &dist, &travel))
@@ -290,7 +319,9 @@ bool sweepOnce(sCollision* sys, const ZrVector3& from, const ZrVector3& move, co
 
 int32_t sCollision::checkShapeMove(const ZrVector3& from, const ZrVector3& to, const ZrGeometry& shape,
                                    TriangleInfo* result, const Param& param) {
-    if (shape.mType != ZrGeometry::KIND_SPHERE && shape.mType != ZrGeometry::KIND_CAPSULE) return 0;
+    if (shape.mType != ZrGeometry::KIND_SPHERE && shape.mType != ZrGeometry::KIND_CAPSULE &&
+        shape.mType != ZrGeometry::KIND_AABB)
+        return 0;
     ZrGeometry& s = const_cast<ZrGeometry&>(shape);
     ScrCollisionInfoAdjustPosition info(from, to - from, &s, &s, result, param.mClearance, 0, param.mCastByte);
     if (!sweepOnce(this, from, to - from, param, info)) return 0;

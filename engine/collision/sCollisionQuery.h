@@ -13,10 +13,13 @@
 
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
+#include "engine/geometry/ZrCollision.h"
 #include "engine/geometry/object/ZrGeomAABB.h"
 #include "engine/geometry/object/ZrGeomLineSegment.h"
 
 #include <cstdint>
+
+class ZrCollisionGjk;
 
 /// One sloped height-field cell: its corners, plane and edges.
 struct HeightCellFrame {
@@ -216,5 +219,16 @@ uint32_t classifyHit(const sCollision& system, uint32_t attribute, float up, uin
 /// crossing; front faces only unless `twoSided`; grazing segments never hit.
 bool hitSegmentTriangle(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3 tri[3], const ZrVector3& normal,
                         bool twoSided, float* t);
+
+/// The convex cast of an oriented box moved by `motion` against a triangle (both grown
+/// by the 0.04 margin): 1 on a hit, with the contacts' `travel` the fraction of the
+/// motion; a miss clears both contacts. Touching at the start gives fraction 0 and, with
+/// `wantDepth`, the penetration's contacts (`dist` minus the depth).
+uint16_t castBoxTriangle(ZrCollisionGjk& gjk, const ZrOBB& box, const ZrTriangle& triangle, const ZrVector3& motion,
+                         ZrCollision::Contact* contactBox, ZrCollision::Contact* contactTriangle, bool wantDepth);
+/// 1 when the box and triangle overlap, with the penetration's contacts; apart, their
+/// closest points and 0.
+uint16_t penetrateBoxTriangle(ZrCollisionGjk& gjk, const ZrOBB& box, const ZrTriangle& triangle,
+                              ZrCollision::Contact* contactBox, ZrCollision::Contact* contactTriangle);
 
 }  // namespace nCollisionQuery

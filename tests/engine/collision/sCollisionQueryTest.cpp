@@ -3,6 +3,7 @@
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollision.h"
 #include "engine/collision/sCollisionQuery.h"
+#include "engine/geometry/ZrCollisionGjk.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "tools/sbc_builder/cSbcBuilder.h"
 
@@ -432,4 +433,106 @@ TEST_F(SceneQuery, QueriesFromEveryWorkerMatchOneThread) {
         hits += alone.mCodes[i] != 0;
     }
     EXPECT_GT(hits, N / 4);
+}
+
+// ---- box against triangle -------------------------------------------------------------------
+
+namespace {
+
+ZrOBB unitBox(ZrVector3 centre, float half) {
+    ZrOBB b;
+    b.coord.m[3][0] = centre.x;
+    b.coord.m[3][1] = centre.y;
+    b.coord.m[3][2] = centre.z;
+    b.extent = ZrVector3(half, half, half);
+    return b;
+}
+
+const ZrTriangle kGround{ZrVector3(-100, 0, -100), ZrVector3(100, 0, -100), ZrVector3(0, 0, 100)};
+
+}  // namespace
+
+TEST(BoxTriangleCast, FallingBoxStopsAtTheMargin) {
+    ZrCollisionGjk gjk(0.002f, 64, 0.001f, 0.001f);
+    ZrCollision::Contact onBox, onTriangle;
+    // Half size 1 at height 11: 10 to fall, less the two margins (0.08), over a move of 20.
+    ASSERT_EQ(nCollisionQuery::castBoxTriangle(gjk, unitBox({0, 11, 0}, 1), kGround, {0, -20, 0}, &onBox,
+                                               &onTriangle, false) & 0xFF,
+              1);
+    EXPECT_NEAR(onBox.travel, (10 - 0.08f) / 20, 1e-3);
+    EXPECT_EQ(onBox.travel, onTriangle.travel);
+    EXPECT_NEAR(onBox.normal.y, -1, 1e-3);  // from the box towards the triangle
+    EXPECT_NEAR(onTriangle.pos.y, 0, 1e-2);
+    EXPECT_NEAR(onBox.pos.y, 0.08f, 1e-2);
+}
+
+TEST(BoxTriangleCast, MissesAndOverlaps) {
+    ZrCollisionGjk gjk(0.002f, 64, 0.001f, 0.001f);
+    ZrCollision::Contact onBox, onTriangle;
+    onBox.hit = onTriangle.hit = true;
+    // Parallel to the plane, or away from it: no hit, the contacts cleared.
+    EXPECT_EQ(nCollisionQuery::castBoxTriangle(gjk, unitBox({0, 5, 0}, 1), kGround, {50, 0, 0}, &onBox,
+                                               &onTriangle, false),
+              0);
+    EXPECT_FALSE(onBox.hit);
+    EXPECT_FALSE(onTriangle.hit);
+    EXPECT_EQ(nCollisionQuery::castBoxTriangle(gjk, unitBox({0, 5, 0}, 1), kGround, {0, 10, 0}, &onBox, &onTriangle,
+                                               false),
+              0);
+    // Reaching the triangle only beyond the end of the move.
+    EXPECT_EQ(nCollisionQuery::castBoxTriangle(gjk, unitBox({0, 11, 0}, 1), kGround, {0, -5, 0}, &onBox,
+                                               &onTriangle, false),
+              0);
+    // Overlapping at the start: fraction 0, and asked, the depth along the normal.
+    const ZrOBB sunk = unitBox({0, 0.5f, 0}, 1);
+    ASSERT_EQ(nCollisionQuery::castBoxTriangle(gjk, sunk, kGround, {0, -1, 0}, &onBox, &onTriangle, false), 1);
+    EXPECT_EQ(onBox.travel, 0);
+    EXPECT_TRUE(onBox.hit);
+    ASSERT_EQ(nCollisionQuery::castBoxTriangle(gjk, sunk, kGround, {0, -1, 0}, &onBox, &onTriangle, true), 1);
+    EXPECT_EQ(onBox.travel, 0);
+    EXPECT_NEAR(onBox.dist, -0.5f, 0.02f);  // the depth of the shapes themselves
+    EXPECT_NEAR(std::fabs(onBox.normal.y), 1, 1e-3);
+    EXPECT_EQ(nCollisionQuery::penetrateBoxTriangle(gjk, unitBox({0, 5, 0}, 1), kGround, &onBox, &onTriangle), 0);
+}
+
+TEST_F(SceneQuery, BoxSweepsStopOnTheFloor) {
+    addRoom();
+    ZrGeomAABB box(ZrAABB{ZrVector3(-10, 0, -10), ZrVector3(10, 20, 10)});
+    sCollision::TriangleInfo hit;
+    ASSERT_EQ(sys->checkShapeMove(ZrVector3(1000, 100, 1000), ZrVector3(1000, -100, 1000), box, &hit, param), 1);
+    EXPECT_EQ(hit.mPolygonNo, 0);
+    EXPECT_NEAR(hit.mT, (100 - 0.08f) / 200, 1e-3);
+    EXPECT_EQ(sys->checkShapeMove(ZrVector3(1000, 100, 1000), ZrVector3(1200, 100, 1000), box, &hit, param), 0);
+}
+
+// ---- solver switches --------------------------------------------------------------------------
+
+TEST_F(SceneQuery, SnapDownAndRefusal) {
+    // A step: a floor at 0 and a platform at 100 for x above 2000.
+    cSbcBuilder::Mesh low = cSbcBuilder::makeFloor(2, 1000, 0);
+    cSbcBuilder::Mesh high = cSbcBuilder::makeFloor(2, 1000, 100);
+    for (ZrVector3& v : high.mVertices) v.x += 2000;
+    add(loadParts({low, high}));
+    const ZrSphere ball(ZrVector3(0, 50, 0), 50);
+    // Down and sideways from above the platform onto the low floor: the slide along the
+    // platform ends above the goal height; with 0x10000000 a straight cast goes down.
+    sCollision::Param snap(param);
+    snap.mHitFlags = 0x10000000;
+    ZrVector3 plain(1900, -50, 500), snapped = plain;
+    sys->castSphere(plain, ZrVector3(2500, 101, 500), ball, param);
+    sys->castSphere(snapped, ZrVector3(2500, 101, 500), ball, snap);
+    EXPECT_GT(plain.y, 50);
+    EXPECT_LT(snapped.y, 1);
+    EXPECT_GT(snapped.y, 0);
+    // With 0x20000000 a short move that ends going backwards leaves the shape at its start:
+    // head-on into a wall 0.05 away, the clearance of 0.1 pushes it back.
+    addRoom();
+    sCollision::Param refuse(param);
+    refuse.mHitFlags = 0x20000000;
+    const ZrVector3 start(4000 - 50 - 0.05f, 1000, 1000);
+    ZrVector3 back = start + ZrVector3(0.4f, 0, 0), kept = back;
+    sys->castSphere(back, start, ZrSphere(ZrVector3(), 50), param);
+    EXPECT_LT(back.x, start.x);
+    sys->castSphere(kept, start, ZrSphere(ZrVector3(), 50), refuse);
+    EXPECT_EQ(kept, start);
 }
