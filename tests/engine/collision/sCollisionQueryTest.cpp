@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -535,4 +536,70 @@ TEST_F(SceneQuery, SnapDownAndRefusal) {
     EXPECT_LT(back.x, start.x);
     sys->castSphere(kept, start, ZrSphere(ZrVector3(), 50), refuse);
     EXPECT_EQ(kept, start);
+}
+
+// ---- grid layouts ---------------------------------------------------------------------------
+
+namespace {
+
+struct GridRecorder {
+    std::vector<uint32_t> mIndices;
+    static int32_t record(sCollision*, void* user, uint32_t index, void*) {
+        static_cast<GridRecorder*>(user)->mIndices.push_back(index);
+        return 0;
+    }
+};
+
+ZrAABB meshPolygonBox(const cSbcBuilder::Mesh& m, const cSbcBuilder::Polygon& p) {
+    ZrAABB b{ZrVector3(3e38f, 3e38f, 3e38f), ZrVector3(-3e38f, -3e38f, -3e38f)};
+    for (uint16_t t : {p.mFirst, p.mSecond})
+        if (t != 0xFFFF)
+            for (uint16_t c : m.mTriangles[t].mCorner) unionAABB(&b, b, ZrAABB{m.mVertices[c], m.mVertices[c]});
+    return b;
+}
+
+}  // namespace
+
+TEST_F(SceneQuery, GridPartsReportEachCandidateOnce) {
+    std::vector<cSbcBuilder::Mesh> parts;
+    for (uint32_t p = 0; p < 3; ++p) {
+        cSbcBuilder::Mesh m = cSbcBuilder::makeFloor(6, 150, 20.0f * p);
+        for (ZrVector3& v : m.mVertices) v.x += 700.0f * p;
+        parts.push_back(m);
+    }
+    std::unique_ptr<rCollision> r = loadParts(parts, cSbcBuilder::LAYOUT_GRID);
+    ASSERT_EQ(r->getPartTree(0), nullptr);
+    ASSERT_NE(r->getPartGrid(0), nullptr);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> pos(-200, 2400), ext(0, 600);
+    uint32_t met = 0;
+    for (uint32_t i = 0; i < 200; ++i) {
+        const ZrVector3 a(pos(rng), pos(rng) * 0.05f - 20, pos(rng) * 0.5f);
+        const ZrGeomAABB box(ZrAABB{a, a + ZrVector3(ext(rng), ext(rng) * 0.2f, ext(rng))});
+        GridRecorder found;
+        r->findParts(&box, sys.get(), &GridRecorder::record, &found, 0);
+        std::vector<uint32_t> expectParts;
+        for (uint32_t p = 0; p < parts.size(); ++p) {
+            const ZrAABB pb{r->mpParts[p].mMin.xyz(), r->mpParts[p].mMax.xyz()};
+            if (box.isHit(pb)) expectParts.push_back(p);
+            std::vector<uint32_t> expect;
+            for (uint32_t k = 0; k < parts[p].mPolygons.size(); ++k)
+                if (box.isHit(meshPolygonBox(parts[p], parts[p].mPolygons[k]))) expect.push_back(k);
+            GridRecorder polys;
+            r->findPolygons(p, &box, sys.get(), &GridRecorder::record, &polys, 0);
+            std::sort(polys.mIndices.begin(), polys.mIndices.end());
+            ASSERT_EQ(polys.mIndices, expect) << "query " << i << " part " << p;  // once each
+            met += !expect.empty();
+        }
+        std::sort(found.mIndices.begin(), found.mIndices.end());
+        ASSERT_EQ(found.mIndices, expectParts) << "query " << i;
+    }
+    EXPECT_GT(met, 50u);
+    // And the queries see them.
+    meshes.push_back(std::move(r));
+    sys->registSbc(meshes.back().get(), 1, 0, true, 0);
+    sCollision::TriangleInfo hit;
+    EXPECT_EQ(sys->checkLineSegment(seg({1500, 500, 400}, {1500, -500, 400}), 0, &hit, param), 1);
+    EXPECT_EQ(hit.mPartNo, 2);
+    EXPECT_NEAR(hit.mHitPos.y, 40, 1e-3);
 }
