@@ -697,11 +697,10 @@ public:
     int32_t moveAndSlide(ZrVector3& goal, const ZrVector3& start, QueryContext& context, Broadphase broadphase,
                          ScrCollisionInfoAdjustPosition& info);
 
-    /// The scene walks: closest hit, first hit, the context's candidate list, one part.
+    /// The scene walks: closest hit, first hit, the context's candidate list.
     static int32_t traverseClosest(sCollision* system, const ZrGeometry& shape, QueryContext& context);
     static int32_t traverseAny(sCollision* system, const ZrGeometry& shape, QueryContext& context);
     static int32_t traverseCandidates(sCollision* system, const ZrGeometry& shape, QueryContext& context);
-    int32_t traversePart(const ZrGeometry& shape, int32_t handle, uint32_t part, QueryContext& context);
 
     virtual uint32_t* getDefaultColor(uint32_t* out, uint32_t, uint32_t, uint32_t) const;
     virtual uint32_t* getDefaultAttribute(uint32_t* out, uint32_t, uint32_t, uint32_t) const;
@@ -717,6 +716,10 @@ private:
     uint32_t nextQueryStamp(uint32_t slot);
     /// Slot 40 is shared by every thread outside the pools: its queries take turns.
     ZrCriticalSection mSharedQueryLock;
-    uint32_t mQueryStamp[THREAD_MAX] = {};
+    /// One cache line per slot: every walk writes its slot's stamp.
+    struct alignas(64) QueryStamp {
+        uint32_t mValue = 0;
+    };
+    QueryStamp mQueryStamp[THREAD_MAX];
     friend class QuerySlot;
 };

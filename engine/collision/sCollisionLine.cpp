@@ -88,25 +88,16 @@ int32_t hitSegmentHeightCell(sCollision::QueryContext& ctx, sCollision::Candidat
     return 1;
 }
 
+/// The segment's two geometries; the trees are searched with the segment itself at every
+/// length (its slab test prunes far better than its box).
 struct SegmentQuery {
     ZrGeomLineSegment mShape, mWork;
-    ZrGeomAABB mBox;
-    const ZrGeometry* mpBroadphase;
+    const ZrGeometry* mpBroadphase = &mShape;
 
-    SegmentQuery(const sCollision& sys, const ZrLineSegment& segment) {
+    explicit SegmentQuery(const ZrLineSegment& segment) {
         mShape.mLineSegment.p0 = ZrVector3(segment.p0.x, segment.p0.y, segment.p0.z);
         mShape.mLineSegment.p1 = ZrVector3(segment.p1.x, segment.p1.y, segment.p1.z);
         mWork.mLineSegment = mShape.mLineSegment;
-        // Short segments by their box grown by 1 (cheaper on the tree nodes), long ones
-        // by the segment itself, whose box would cover too much.
-        if ((segment.p1 - segment.p0).lengthSq() < sys.mFarDistanceSq) {
-            ZrAABB b;
-            mShape.getAABB(&b);
-            mBox.mAABB = ZrAABB{b.minpos - ZrVector3(1, 1, 1), b.maxpos + ZrVector3(1, 1, 1)};
-            mpBroadphase = &mBox;
-        } else {
-            mpBroadphase = &mShape;
-        }
     }
 };
 
@@ -127,7 +118,7 @@ int32_t sCollision::checkLineSegment(const ZrLineSegment& segment, uint8_t twoSi
     ctx.mSlot = slot.get();
     ctx.mCallback[0].mPolygonTest = &hitSegmentPolygon;
     ctx.mCallback[0].mHeightCellTest = &hitSegmentHeightCell;
-    SegmentQuery q(*this, segment);
+    SegmentQuery q(segment);
     ScrCollisionInfo info(segment.p0, segment.p1 - segment.p0, &q.mShape, &q.mWork);
     setupSegment(info, twoSided);
     ctx.mpInfo = &info;
@@ -152,7 +143,7 @@ bool sCollision::isHitLineSegment(const ZrLineSegment& segment, const Param& par
     ctx.mSlot = slot.get();
     ctx.mCallback[0].mPolygonTest = &hitSegmentPolygon;
     ctx.mCallback[0].mHeightCellTest = &hitSegmentHeightCell;
-    SegmentQuery q(*this, segment);
+    SegmentQuery q(segment);
     ScrCollisionInfo info(segment.p0, segment.p1 - segment.p0, &q.mShape, &q.mWork);
     setupSegment(info, 0);
     ctx.mpInfo = &info;

@@ -105,12 +105,8 @@ public:
     const ZrGeometry* mpShape = nullptr;
     ScrCollisionInfo* mpInfo = nullptr;
     const Param* mpParam = nullptr;
-    uint8_t mbRide = 0;
     uint8_t mbAnyHit = 0;
     const CandidateList* mpCandidates = nullptr;
-    /// A restricted walk tests only this mesh and part (-1: no restriction).
-    int32_t mFilterSbc = -1;
-    int32_t mFilterPart = -1;
     uint32_t mSlot = 0;
     uint32_t mStamp = 0;
 };

@@ -44,9 +44,8 @@ void sCollision::QueryContext::clear() {
     mpShape = nullptr;
     mpInfo = nullptr;
     mpParam = nullptr;
-    mbRide = mbAnyHit = 0;
+    mbAnyHit = 0;
     mpCandidates = nullptr;
-    mFilterSbc = mFilterPart = -1;
     mSlot = mStamp = 0;
 }
 
@@ -218,7 +217,6 @@ bool isPartExcluded(const sCollision::Sbc& sbc, uint32_t part, const sCollision:
 
 int32_t visitPart(sCollision* system, void* user, uint32_t index, void*) {
     MeshWalk& w = *static_cast<MeshWalk*>(user);
-    if (w.mpContext->mFilterPart >= 0 && index != static_cast<uint32_t>(w.mpContext->mFilterPart)) return 0;
     if (isPartExcluded(*w.mpSbc, index, *w.mpContext->mpParam)) return 0;
     return walkPart(system, w, index);
 }
@@ -268,8 +266,8 @@ uint32_t visitCell(void*, uint32_t x, uint32_t z, uint32_t index, void* user,
 
 uint32_t sCollision::nextQueryStamp(uint32_t slot) {
     if (slot >= THREAD_MAX) return 0;
-    uint32_t s = ++mQueryStamp[slot];
-    if (s == 0) s = mQueryStamp[slot] = 1;
+    uint32_t s = ++mQueryStamp[slot].mValue;
+    if (s == 0) s = mQueryStamp[slot].mValue = 1;
     return s;
 }
 
@@ -279,7 +277,6 @@ int32_t sCollision::walkScene(const ZrGeometry& shape, QueryContext& ctx) {
     int32_t result = 0;
     if (param.mKindFlags & 4) {
         for (uint32_t h = 0; h < mSbcNum; ++h) {
-            if (ctx.mFilterSbc >= 0 && h != static_cast<uint32_t>(ctx.mFilterSbc)) continue;
             const Sbc* sbc = mpSbcArray[h];
             if (!isSelected(sbc, param)) continue;
             MeshWalk w{&ctx, static_cast<int32_t>(h), sbc, sbc->mpResource, nullptr, nullptr, 0, any};
@@ -293,7 +290,6 @@ int32_t sCollision::walkScene(const ZrGeometry& shape, QueryContext& ctx) {
             } else {
                 // Parts moving by themselves: each in its own space.
                 for (uint32_t p = 0; p < sbc->mPartNum && p < w.mpResource->mHeader.mPartsNum; ++p) {
-                    if (ctx.mFilterPart >= 0 && p != static_cast<uint32_t>(ctx.mFilterPart)) continue;
                     if (isPartExcluded(*sbc, p, param)) continue;
                     w.mpMatrix = partMatrix(*sbc, p);
                     const LocalShape local(shape, w.mpMatrix);
@@ -309,7 +305,7 @@ int32_t sCollision::walkScene(const ZrGeometry& shape, QueryContext& ctx) {
             if (result && any) return result;
         }
     }
-    if (ctx.mFilterSbc < 0 && ctx.current().mHeightCellTest) {
+    if (ctx.current().mHeightCellTest) {
         for (uint32_t i = 0; i < mHeightFieldNum; ++i) {
             rCollisionHeightField* field = mpHeightFields[i];
             if (!field) continue;
@@ -343,17 +339,6 @@ int32_t sCollision::traverseClosest(sCollision* system, const ZrGeometry& shape,
 int32_t sCollision::traverseAny(sCollision* system, const ZrGeometry& shape, QueryContext& ctx) {
     ctx.mStamp = system ? system->nextQueryStamp(ctx.mSlot) : 0;
     return runWalk(system, shape, ctx, 1, &sCollision::walkScene);
-}
-
-int32_t sCollision::traversePart(const ZrGeometry& shape, int32_t handle, uint32_t part, QueryContext& ctx) {
-    const Sbc* sbc = getSbc(handle);
-    if (!ctx.mpParam || !isSelected(sbc, *ctx.mpParam) || part >= sbc->mPartNum ||
-        part >= sbc->mpResource->mHeader.mPartsNum)
-        return 0;
-    MeshWalk w{&ctx, handle, sbc, sbc->mpResource, nullptr, partMatrix(*sbc, part), part, ctx.mbAnyHit != 0};
-    const LocalShape local(shape, w.mpMatrix);
-    w.mpLocal = local.get();
-    return walkPart(this, w, part);
 }
 
 int32_t sCollision::traverseCandidates(sCollision* system, const ZrGeometry& shape, QueryContext& ctx) {
