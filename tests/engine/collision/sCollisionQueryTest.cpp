@@ -4,7 +4,9 @@
 #include "engine/collision/sCollision.h"
 #include "engine/collision/sCollisionQuery.h"
 #include "engine/geometry/ZrCollisionGjk.h"
+#include "engine/geometry/object/ZrGeomSphere.h"
 #include "engine/io/ZrMemoryStream.h"
+#include "tests/support/ZrTestSupport.h"
 #include "tools/sbc_builder/cSbcBuilder.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +240,28 @@ TEST_F(SceneQuery, WalkingIntoAWallSlidesAlongIt) {
     EXPECT_LT(stopped.z, 1200);  // stopped at the contact
 }
 
+TEST_F(SceneQuery, CapsuleWalksUpAHeightFieldSlope) {
+    // Heights rising by 10 per 500 along x: a gentle slope.
+    std::vector<float> heights;
+    for (uint32_t z = 0; z <= 8; ++z)
+        for (uint32_t x = 0; x <= 8; ++x) heights.push_back(10.0f * x);
+    addField(8, heights);
+    ZrVector3 pos(600, 200, 2000);
+    ZrVector3 goal(600, 0, 2000);
+    EXPECT_TRUE(sys->castCapsule(goal, pos, kActor, param) & sCollision::CLASS_FLOOR);
+    EXPECT_NEAR(goal.y, 12 + 0.1f, 0.05f);
+    // Frames of walking +x with a fall of 2: the capsule follows the ground up.
+    for (int frame = 0; frame < 100; ++frame) {
+        pos = goal;
+        goal = pos + ZrVector3(20, -2, 0);
+        sys->castCapsule(goal, pos, kActor, param);
+        const float ground = goal.x / 50.0f;
+        EXPECT_GT(goal.y, ground - 0.01f) << frame;
+        EXPECT_LT(goal.y, ground + 2.5f) << frame;
+    }
+    EXPECT_GT(goal.x, 2500);
+}
+
 TEST_F(SceneQuery, SolverEndsWithoutAPassLimit) {
     addRoom();
     sCollision::Param unlimited(param);
@@ -247,13 +271,56 @@ TEST_F(SceneQuery, SolverEndsWithoutAPassLimit) {
     sys->castSphere(goal, ZrVector3(3000, 1000, 3000), ZrSphere(ZrVector3(), 50), unlimited);
     EXPECT_LT(goal.x, 4000 - 49);
     EXPECT_LT(goal.z, 4000 - 49);
-    // A sphere larger than the room overlaps every wall: each push-out meets another
-    // wall. Endless retries and no limit must still end, at the pass cap.
-    unlimited.mPushRetry = 0xFFFFFFFFu;
-    ZrVector3 big(1000, 1000, 1000);
-    const int32_t r = sys->castSphere(big, ZrVector3(1000, 1000, 1000), ZrSphere(ZrVector3(), 5000), unlimited);
-    EXPECT_NE(r, 0);
-    EXPECT_LE(sys->getCastPassCount(), sCollision::SOLVER_PASS_CAP);
+}
+
+namespace {
+
+/// A scene that touches the shape at every pass: a wall met at an angle at once (a touch
+/// that shortens the move by 0.01 a pass) or overlapped by 1 (a push every pass).
+template <bool Overlap> int32_t alwaysTouching(sCollision* sys, const ZrGeometry&, sCollision::QueryContext& ctx) {
+    auto& info = static_cast<sCollision::ScrCollisionInfoAdjustPosition&>(*ctx.mpInfo);
+    sCollision::Candidate c;
+    return info.offer(*sys, c, info.mPos, ZrVector3(0.6f, 0, 0.8f), Overlap ? -1.0f : 0.0f, 0) ? 1 : 0;
+}
+
+int32_t runSolver(sCollision& sys, sCollision::Broadphase broadphase, const sCollision::Param& param) {
+    ZrGeomSphere shape, work;
+    shape.mSphere = work.mSphere = ZrSphere(ZrVector3(), 10);
+    ZrVector3 goal(-1000, 0, 0);
+    const ZrVector3 start(0, 0, 0);
+    sCollision::QueryContext ctx;
+    ctx.mpSystem = &sys;
+    ctx.mpParam = &param;
+    ctx.mSlot = sCollision::getThreadIndex();
+    sCollision::ScrCollisionInfoAdjustPosition info(start, goal - start, &shape, &work, nullptr, param.mClearance, 0,
+                                                    param.mCastByte);
+    ctx.mpInfo = &info;
+    return sys.moveAndSlide(goal, start, ctx, broadphase, info);
+}
+
+}  // namespace
+
+TEST_F(SceneQuery, SolverPassesAreCappedAndLogged) {
+    // No pass limit, a touch that never ends the move, or endless push retries: the run
+    // still ends at the cap, with one line.
+    sCollision::Param unlimited(param);
+    unlimited.mPassLimit = 0;
+    for (bool overlap : {false, true}) {
+        unlimited.mPushRetry = overlap ? 0xFFFFFFFFu : 3;
+        ZrLogCapture log;
+        EXPECT_NE(runSolver(*sys, overlap ? &alwaysTouching<true> : &alwaysTouching<false>, unlimited), 0);
+        // Push-out retries are not counted passes; the touches are, up to the cap.
+        EXPECT_EQ(sys->getCastPassCount(), overlap ? 0u : sCollision::SOLVER_PASS_CAP);
+        uint32_t lines = 0;
+        for (const ZrLogCapture::Line& line : log.all())
+            lines += line.text.find("moveAndSlide: stopped after") != std::string::npos;
+        EXPECT_EQ(lines, 1u) << "overlap " << overlap;
+    }
+    // With its limit the same touch ends after the limit's passes, silently.
+    ZrLogCapture log;
+    runSolver(*sys, &alwaysTouching<false>, param);
+    EXPECT_EQ(sys->getCastPassCount(), param.mPassLimit - 1);
+    EXPECT_TRUE(log.all().empty());
 }
 
 TEST_F(SceneQuery, SplitCastOrsBothHalves) {
