@@ -74,11 +74,13 @@ int32_t castShapeTriangle(sCollision::QueryContext& ctx, sCollision::Candidate& 
     return info.offer(*ctx.mpSystem, c, point, normal, dist, travel) ? 1 : 0;
 }
 
-int32_t castShapeCell(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
+/// A height-field cell: the triangle test on both of its triangles.
+template <int32_t (*Test)(sCollision::QueryContext&, sCollision::Candidate&)>
+int32_t castCell(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
     int32_t result = 0;
     for (uint32_t s = 0; s < c.mTriangleNum; ++s) {
         c.mSide = s;
-        result |= castShapeTriangle(ctx, c);
+        result |= Test(ctx, c);
     }
     return result;
 }
@@ -107,15 +109,6 @@ int32_t castProbeTriangle(sCollision::QueryContext& ctx, sCollision::Candidate& 
     const int32_t r = castShapeTriangle(ctx, c);
     probeTriangle(ctx, c);
     return r;
-}
-
-int32_t castProbeCell(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
-    int32_t result = 0;
-    for (uint32_t s = 0; s < c.mTriangleNum; ++s) {
-        c.mSide = s;
-        result |= castProbeTriangle(ctx, c);
-    }
-    return result;
 }
 
 }  // namespace
@@ -177,8 +170,7 @@ bool sCollision::ScrCollisionInfoAdjustPosition::offer(const sCollision& system,
     mNormal = ZrVector3(normal.x, normal.y, normal.z);
     mPlane = plane;
     mContactPoint = mHitPos = ZrVector3(point.x, point.y, point.z);
-    c.fill(&mHit);
-    mHitAttribute = c.mAttribute[c.mSide];
+    recordHit(c);
     return true;
 }
 
@@ -194,9 +186,7 @@ int32_t sCollision::castShape(ZrVector3& goal, const ZrVector3& start, ZrGeometr
                               const CandidateList* candidates, const Param& param) {
     const QuerySlot slot(this);
     QueryContext ctx;
-    ctx.mpSystem = this;
-    ctx.mpParam = &param;
-    ctx.mSlot = slot.get();
+    ctx.begin(this, &param, slot.get());
     ctx.mpCandidates = candidates;
     const ZrVector3 move = goal - start;
     ScrCollisionInfoAdjustPosition info(start, move, &shape, &work, nullptr, param.mClearance, 0, param.mCastByte);
@@ -206,7 +196,7 @@ int32_t sCollision::castShape(ZrVector3& goal, const ZrVector3& start, ZrGeometr
     info.mExtent = ZrVector3(r, r, r);
     if (param.mProbeMode == 1 || param.mProbeMode == 2) {
         ctx.mCallback[0].mGeometryTest = &castProbeTriangle;
-        ctx.mCallback[0].mHeightCellTest = &castProbeCell;
+        ctx.mCallback[0].mHeightCellTest = &castCell<&castProbeTriangle>;
         ctx.mLastSet = 1;
         info.mProbeMode = param.mProbeMode;
         info.mProbeSegment.p0 = param.mProbeSegment[0];
@@ -215,7 +205,7 @@ int32_t sCollision::castShape(ZrVector3& goal, const ZrVector3& start, ZrGeometr
         info.mProbeMove = param.mProbeMove;
     }
     ctx.mCallback[ctx.mLastSet].mGeometryTest = &castShapeTriangle;
-    ctx.mCallback[ctx.mLastSet].mHeightCellTest = &castShapeCell;
+    ctx.mCallback[ctx.mLastSet].mHeightCellTest = &castCell<&castShapeTriangle>;
     ctx.mpInfo = &info;
     return moveAndSlide(goal, start, ctx, candidates ? &sCollision::traverseCandidates : &sCollision::traverseClosest,
                         info);
@@ -299,14 +289,13 @@ namespace {
 
 /// One sweep of the shape from `from` by `move` over the scene; the info keeps the
 /// earliest contact.
-bool sweepOnce(sCollision* sys, const ZrVector3& from, const ZrVector3& move, const sCollision::Param& param, sCollision::ScrCollisionInfoAdjustPosition& info) {
+bool sweepOnce(sCollision* sys, const ZrVector3& from, const ZrVector3& move, const sCollision::Param& param,
+               sCollision::ScrCollisionInfoAdjustPosition& info) {
     const sCollision::QuerySlot slot(sys);
     sCollision::QueryContext ctx;
-    ctx.mpSystem = sys;
-    ctx.mpParam = &param;
-    ctx.mSlot = slot.get();
+    ctx.begin(sys, &param, slot.get());
     ctx.mCallback[0].mGeometryTest = &castShapeTriangle;
-    ctx.mCallback[0].mHeightCellTest = &castShapeCell;
+    ctx.mCallback[0].mHeightCellTest = &castCell<&castShapeTriangle>;
     ctx.mpInfo = &info;
     info.setMove(from, move);
     info.resetHit();

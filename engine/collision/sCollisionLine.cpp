@@ -14,9 +14,7 @@ void recordSegmentHit(sCollision::QueryContext& ctx, sCollision::Candidate& c, f
                       const ZrVector3& planePoint) {
     sCollision::ScrCollisionInfo& info = *ctx.mpInfo;
     info.mBestT = t;
-    info.mbFound = 1;
-    c.fill(&info.mHit);
-    info.mHitAttribute = c.mHeightField >= 0 ? c.mAttribute[c.mSide] : info.mHit.getAttribute();
+    info.recordHit(c);
     info.mNormal = ZrVector3(normal.x, normal.y, normal.z);
     info.mPlane = ZrVector4(normal.x, normal.y, normal.z, -normal.dot(planePoint));
     info.mHitPos = info.mPos + info.mMove * t;
@@ -88,43 +86,48 @@ int32_t hitSegmentHeightCell(sCollision::QueryContext& ctx, sCollision::Candidat
     return 1;
 }
 
-/// The segment's two geometries; the trees are searched with the segment itself at every
-/// length (its slab test prunes far better than its box).
+}  // namespace
+
+namespace {
+
+/// The segment's two geometries and the info around them.
 struct SegmentQuery {
     ZrGeomLineSegment mShape, mWork;
-    const ZrGeometry* mpBroadphase = &mShape;
-
-    explicit SegmentQuery(const ZrLineSegment& segment) {
-        mShape.mLineSegment.p0 = ZrVector3(segment.p0.x, segment.p0.y, segment.p0.z);
-        mShape.mLineSegment.p1 = ZrVector3(segment.p1.x, segment.p1.y, segment.p1.z);
+    sCollision::ScrCollisionInfo mInfo;
+    explicit SegmentQuery(const ZrLineSegment& s) : mInfo(s.p0, s.p1 - s.p0, &mShape, &mWork) {
+        mShape.mLineSegment = ZrLineSegment{s.p0, s.p1};
+        mShape.mLineSegment.clearW();
         mWork.mLineSegment = mShape.mLineSegment;
     }
 };
 
-void setupSegment(sCollision::ScrCollisionInfo& info, uint8_t twoSided) {
+/// The segment query: the closest hit, or with `any` the first; true on a hit.
+bool runSegment(sCollision* sys, uint8_t twoSided, bool any, const sCollision::Param& param,
+                sCollision::ScrCollisionInfo& info) {
+    const sCollision::QuerySlot slot(sys);
+    sCollision::QueryContext ctx;
+    ctx.begin(sys, &param, slot.get());
+    ctx.mCallback[0].mPolygonTest = &hitSegmentPolygon;
+    ctx.mCallback[0].mHeightCellTest = &hitSegmentHeightCell;
     info.mbTwoSided = twoSided;
     info.mLength = info.mMove.length();
     info.mDir = info.mLength > EPS ? info.mMove / info.mLength : ZrVector3();
+    ctx.mpInfo = &info;
+    // The trees are searched with the segment itself at every length: its slab test
+    // prunes far better than its box.
+    (any ? &sCollision::traverseAny : &sCollision::traverseClosest)(sys, *info.mpShape, ctx);
+    if (!info.mbFound) return false;
+    param.notifyHit(&info, &info.mHit);
+    return true;
 }
 
 }  // namespace
 
 int32_t sCollision::checkLineSegment(const ZrLineSegment& segment, uint8_t twoSided, TriangleInfo* result,
                                      const Param& param) {
-    const QuerySlot slot(this);
-    QueryContext ctx;
-    ctx.mpSystem = this;
-    ctx.mpParam = &param;
-    ctx.mSlot = slot.get();
-    ctx.mCallback[0].mPolygonTest = &hitSegmentPolygon;
-    ctx.mCallback[0].mHeightCellTest = &hitSegmentHeightCell;
     SegmentQuery q(segment);
-    ScrCollisionInfo info(segment.p0, segment.p1 - segment.p0, &q.mShape, &q.mWork);
-    setupSegment(info, twoSided);
-    ctx.mpInfo = &info;
-    traverseClosest(this, *q.mpBroadphase, ctx);
-    if (!info.mbFound) return 0;
-    param.notifyHit(&info, &info.mHit);
+    const ScrCollisionInfo& info = q.mInfo;
+    if (!runSegment(this, twoSided, false, param, q.mInfo)) return 0;
     if (result) {
         static_cast<SbcInfo&>(*result) = info.mHit;
         result->mPlane = info.mPlane;
@@ -136,19 +139,6 @@ int32_t sCollision::checkLineSegment(const ZrLineSegment& segment, uint8_t twoSi
 }
 
 bool sCollision::isHitLineSegment(const ZrLineSegment& segment, const Param& param) {
-    const QuerySlot slot(this);
-    QueryContext ctx;
-    ctx.mpSystem = this;
-    ctx.mpParam = &param;
-    ctx.mSlot = slot.get();
-    ctx.mCallback[0].mPolygonTest = &hitSegmentPolygon;
-    ctx.mCallback[0].mHeightCellTest = &hitSegmentHeightCell;
     SegmentQuery q(segment);
-    ScrCollisionInfo info(segment.p0, segment.p1 - segment.p0, &q.mShape, &q.mWork);
-    setupSegment(info, 0);
-    ctx.mpInfo = &info;
-    traverseAny(this, *q.mpBroadphase, ctx);
-    if (!info.mbFound) return false;
-    param.notifyHit(&info, &info.mHit);
-    return true;
+    return runSegment(this, 0, true, param, q.mInfo);
 }

@@ -18,18 +18,14 @@ int32_t hitShapeTriangle(sCollision::QueryContext& ctx, sCollision::Candidate& c
     else if (info.mpShape->mType == ZrGeometry::KIND_CAPSULE)
         hit = ZrCollision::isHitTriangleCapsule(tri, static_cast<const ZrGeomCapsule*>(info.mpShape)->mCapsule);
     if (!hit) return 0;
-    info.mbFound = 1;
-    c.fill(&info.mHit);
-    info.mHitAttribute = c.mAttribute[c.mSide];
+    info.recordHit(c);
     return 1;
 }
 
 bool runOverlap(sCollision* sys, ZrGeometry& shape, const ZrAABB& box, const sCollision::Param& param) {
     const sCollision::QuerySlot slot(sys);
     sCollision::QueryContext ctx;
-    ctx.mpSystem = sys;
-    ctx.mpParam = &param;
-    ctx.mSlot = slot.get();
+    ctx.begin(sys, &param, slot.get());
     ctx.mCallback[0].mGeometryTest = &hitShapeTriangle;
     sCollision::ScrCollisionInfo info(ZrVector3(), ZrVector3(), &shape, &shape);
     ctx.mpInfo = &info;

@@ -93,8 +93,14 @@ struct sCollisionCallbackSet {
 class sCollision::QueryContext {
 public:
     QueryContext() { clear(); }
-    /// Callbacks, counters, bytes, pointers and filters back to nothing.
+    /// Callbacks, counters, bytes and pointers back to nothing.
     void clear();
+    /// A query of `system` under `param` on a thread slot.
+    void begin(sCollision* system, const Param* param, uint32_t slot) {
+        mpSystem = system;
+        mpParam = param;
+        mSlot = slot;
+    }
     const sCollisionCallbackSet& current() const { return mCallback[mCurrentSet < 3 ? mCurrentSet : 2]; }
 
     sCollision* mpSystem = nullptr;
@@ -121,6 +127,8 @@ public:
 
     /// No hit; the best distances to the largest float.
     virtual void resetHit();
+    /// The candidate's triangle under test is the hit.
+    void recordHit(const Candidate& candidate);
     void setMove(const ZrVector3& start, const ZrVector3& move);
     /// The box of the shape at the current position (and, moving, at its end).
     void getShapeBounds(ZrAABB* out, bool withMove) const;

@@ -75,6 +75,12 @@ void sCollision::ScrCollisionInfo::resetHit() {
     mBestT = 3.4028235e38f;
 }
 
+void sCollision::ScrCollisionInfo::recordHit(const Candidate& c) {
+    mbFound = 1;
+    c.fill(&mHit);
+    mHitAttribute = c.mAttribute[c.mSide];
+}
+
 void sCollision::ScrCollisionInfo::setMove(const ZrVector3& start, const ZrVector3& move) {
     mPos = mStart = ZrVector3(start.x, start.y, start.z);
     mMove = mStartMove = ZrVector3(move.x, move.y, move.z);
