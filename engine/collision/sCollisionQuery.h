@@ -62,14 +62,11 @@ struct sCollision::Candidate {
     int32_t mHandle = -1;
     uint32_t mPart = 0;
     uint32_t mPolygon = 0;  ///< relative to the part's first polygon
-    const rCollision* mpResource = nullptr;
-    /// The part's world matrix, or null for a part placed as stored.
-    const ZrMatrix44* mpMatrix = nullptr;
     int32_t mHeightField = -1;
     uint32_t mCellX = 0, mCellZ = 0, mCellIndex = 0;
-    /// The triangle under test (0 or 1) and its index relative to the part's first.
+    /// The triangle under test (0 or 1), the triangles' count and their indices relative
+    /// to the part's first triangle.
     uint32_t mSide = 0;
-    uint32_t mTriangle = 0;
     uint32_t mTriangleNum = 1;
     uint32_t mTriangleIndex[2] = {0, 0};
     ZrVector3 mV[2][3];

@@ -171,8 +171,6 @@ bool makePolygonCandidate(const MeshWalk& w, uint32_t index, sCollision::Candida
     c->mHandle = w.mHandle;
     c->mPart = w.mPart;
     c->mPolygon = index;
-    c->mpResource = &r;
-    c->mpMatrix = w.mpMatrix;
     c->mSide = 0;
     c->mTriangleNum = 0;
     for (uint32_t k = 0; k < 2; ++k) {
@@ -370,14 +368,12 @@ int32_t sCollision::traverseCandidates(sCollision* system, const ZrGeometry& sha
         c.mHandle = full.mSbcDataNo;
         c.mPart = static_cast<uint32_t>(full.mPartNo);
         c.mPolygon = static_cast<uint32_t>(full.mPolygonNo);
-        c.mpResource = system->getSbcResource(full.mSbcDataNo);
         c.mTriangleNum = 1;
         c.mTriangleIndex[0] = static_cast<uint32_t>(full.mTriangleNo);
         if (!full.getTriangleWorld(&c.mV[0][0], &c.mV[0][1], &c.mV[0][2])) continue;
         const auto* tri = static_cast<const rCollision::Triangle*>(full.mpTriangleData);
         const Sbc* sbc = system->getSbc(full.mSbcDataNo);
-        c.mpMatrix = partMatrix(*sbc, c.mPart);
-        c.mNormal[0] = normalToWorld(c.mpMatrix, tri->mNormal);
+        c.mNormal[0] = normalToWorld(partMatrix(*sbc, c.mPart), tri->mNormal);
         c.mAttribute[0] = tri->mAttributeWord;
         if (set.mGeometryTest) result |= set.mGeometryTest(ctx, c);
     }
