@@ -16,7 +16,8 @@ bool isMoving(uint8_t hasMatrix, uint8_t matrixFlag) {
 }
 
 bool groupSelected(const sCollision::Sbc* sbc, uint32_t groupMask) {
-    return sbc && sbc->mbEnable && sbc->mpResource && sbc->mpResource->mpParts && (sbc->mGroupBits & groupMask);
+    return sbc && sbc->mbEnable && sbc->mpResource && sbc->mpResource->mpParts && (sbc->mGroupBits & groupMask) &&
+           ((groupMask >> (sbc->mGroup & 31)) & 1);
 }
 
 /// The world box of a box stored in the space of `m`.

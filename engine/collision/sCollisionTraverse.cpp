@@ -234,6 +234,8 @@ const ZrMatrix44* partMatrix(const sCollision::Sbc& sbc, uint32_t part) {
 bool isSelected(const sCollision::Sbc* sbc, const sCollision::Param& param) {
     if (!sbc || !sbc->mbEnable || !sbc->mpResource || !sbc->mpResource->mpParts) return false;
     if (!(sbc->mKindMask & param.mKindMask) || !(sbc->mGroupBits & param.mGroupMask)) return false;
+    // The pass over the meshes visits only the broad-phase groups the mask names.
+    if (!((param.mGroupMask >> (sbc->mGroup & 31)) & 1)) return false;
     if (param.mpExcludeOwner && sbc->mpOwner == param.mpExcludeOwner) return false;
     return !(param.mExcludeKind == 1 && param.mpExclude == sbc);
 }

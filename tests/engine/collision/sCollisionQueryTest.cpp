@@ -93,6 +93,28 @@ TEST_F(SceneQuery, SegmentFindsTheFloorOnEveryTreeLayout) {
     }
 }
 
+TEST_F(SceneQuery, MeshesAreFilteredByKindGroupOwnerAndAttribute) {
+    meshes.push_back(loadParts({cSbcBuilder::makeBoxRoom()}));
+    const int32_t h = sys->registSbc(meshes.back().get(), 2, 3, true, 0);  // kind 2, group 3
+    const ZrLineSegment down = seg({1000, 500, 1000}, {1000, -500, 1000});
+    EXPECT_EQ(sys->checkLineSegment(down, 0, nullptr, param), 0);  // group 3 not in the mask 1
+    param.mGroupMask = 1 | 8;
+    EXPECT_EQ(sys->checkLineSegment(down, 0, nullptr, param), 1);
+    param.mKindMask = 1;
+    EXPECT_EQ(sys->checkLineSegment(down, 0, nullptr, param), 0);
+    param.mKindMask = 2;
+    int owner = 0;
+    sys->setSbcOwner(&owner, h);
+    param.mpExcludeOwner = &owner;
+    EXPECT_FALSE(sys->isHitLineSegment(down, param));
+    param.mpExcludeOwner = nullptr;
+    param.mAttributeMask = 2;  // the polygons' attribute word is 1
+    EXPECT_FALSE(sys->isHitLineSegment(down, param));
+    param.mAttributeMask = 0x3FFFFFFF;
+    sys->setSbcEnable(h, false);
+    EXPECT_FALSE(sys->isHitLineSegment(down, param));
+}
+
 TEST_F(SceneQuery, SegmentSidesAndGrazing) {
     addRoom();
     struct Case {
