@@ -406,7 +406,7 @@ TEST_F(SceneQuery, OverlapsCountBothSides) {
 
 TEST_F(SceneQuery, CapsuleRidesARisingLift) {
     const int32_t h = add(loadParts({cSbcBuilder::makeFloor(4, 500, 0), cSbcBuilder::makeFloor(1, 400, 0)}));
-    // The second mesh piece (index 1) is a lift at x, z 3000..3400, moved each frame (its frame not kept).
+    // The mesh's second part (index 1) is a lift at x, z 3000..3400, moved each frame (its frame not kept).
     ZrMatrix44 at;
     at.m[3][0] = at.m[3][2] = 3000;
     at.m[3][1] = 100;
