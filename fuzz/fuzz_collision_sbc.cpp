@@ -4,12 +4,14 @@
 // collision system, and answers hit records for every polygon of every part, in
 // the part's own space and in the world after a reserved move. Tree searches
 // with a box around everything report only parts and polygons that exist.
+// Segment probes, a capsule cast and an overlap run on what loads and end.
 //
 // Input: a background collision file.
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
 #include "engine/geometry/object/ZrGeomAABB.h"
 #include "engine/io/ZrMemoryStream.h"
+#include "fuzz/ZrFuzzCollisionQueries.h"
 #include "fuzz/ZrFuzzSupport.h"
 
 #include <vector>
@@ -75,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (uint32_t z = 0; z < g->mNz; ++z)
                     for (uint32_t k = 0; k < g->getLength(x, z); ++k) ZR_FUZZ_CHECK(g->getEntry(x, z, k) < part.mPolygonNum);
     }
+    zrFuzzRunQueries(*gSystem, h.mBoundsMin.xyz(), h.mBoundsMax.xyz());
     gSystem->releaseSbc(handle);
     return 0;
 }

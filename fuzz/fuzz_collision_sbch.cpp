@@ -2,13 +2,15 @@
 // arbitrary bytes: no crash or overrun; a field that loads has every grid entry,
 // cell corner and attribute number inside its tables, answers every square's
 // cell, both of its triangles and its attributes, finds cells under boxes, gives
-// hit records their triangles, and saves.
+// hit records their triangles, and saves. Segment probes, a capsule cast and an
+// overlap run over the field and end.
 //
 // Input: a height-field file.
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollision.h"
 #include "engine/geometry/object/ZrGeomAABB.h"
 #include "engine/io/ZrMemoryStream.h"
+#include "fuzz/ZrFuzzCollisionQueries.h"
 #include "fuzz/ZrFuzzSupport.h"
 
 #include <cstring>
@@ -55,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     info.setHeightFieldHit(index, 1, 0, 0);
     ZrVector3 a, b, c;
     (void)info.getTriangleWorld(&a, &b, &c);
+    zrFuzzRunQueries(*gSystem, g.mOrigin, ZrVector3(g.mMax.x, g.mMax.y, g.mMax.z));
     gSystem->releaseAll();
     ZrMemoryStream out;
     ZR_FUZZ_CHECK(f.save(&out));

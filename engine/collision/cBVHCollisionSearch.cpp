@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <initializer_list>
 
 cBVHCollision::StackEntry cBVHCollision::sTraversalStack[SLOT_NUM][LEVEL_NUM][STACK_SIZE];
 uint32_t cBVHCollision::sTraversalDepth[SLOT_NUM];
@@ -43,10 +44,50 @@ struct BoxTest {
     }
 };
 
+/// The segment's slab test with its direction, reciprocals and per-axis lengths worked out
+/// once per search: the operations of `ZrCollision::isHitAABBSegment` in the same order
+/// (axes x, z, y; an axis whose unit direction is below 0.001 tests the start against the
+/// slab), so every node gets the same answer.
 struct SegmentTest {
-    const ZrLineSegment& mSegment;
+    float mP0[3];
+    bool mbPoint = false;
+    bool mbFlat[3] = {};
+    float mInv[3] = {}, mLen[3] = {};
+
+    explicit SegmentTest(const ZrLineSegment& s) : mP0{s.p0.x, s.p0.y, s.p0.z} {
+        const ZrVector3 a = s.p1 - s.p0;
+        const float lengthSq = a.lengthSq();
+        mbPoint = lengthSq < ZrCollision::EPSILON;
+        if (mbPoint) return;
+        const ZrVector3 u = a * (1.0f / std::sqrt(lengthSq));
+        for (int k = 0; k < 3; ++k) {
+            mbFlat[k] = std::fabs(u[k]) < ZrCollision::TOLERANCE;
+            mInv[k] = u[k] != 0 ? 1.0f / u[k] : 0.0f;
+            mLen[k] = a[k] * mInv[k];
+        }
+    }
     bool operator()(const ZrVector4& mn, const ZrVector4& mx) const {
-        return ZrCollision::isHitAABBSegment(makeBox(mn, mx), mSegment);
+        const float lo[3] = {mn.x, mn.y, mn.z}, hi[3] = {mx.x, mx.y, mx.z};
+        if (mbPoint) {
+            for (int k = 0; k < 3; ++k)
+                if (!(lo[k] <= mP0[k] && mP0[k] <= hi[k])) return false;
+            return true;
+        }
+        float enter = -ZrCollision::NO_CROSSING, exit = ZrCollision::NO_CROSSING;
+        for (int k : {0, 2, 1}) {
+            if (mbFlat[k]) {
+                if (!(lo[k] <= mP0[k] && mP0[k] <= hi[k])) return false;
+                continue;
+            }
+            const float t1 = (lo[k] - mP0[k]) * mInv[k];
+            const float t2 = (hi[k] - mP0[k]) * mInv[k];
+            if ((t1 < 0 && t2 < 0) || (t1 > mLen[k] && t2 > mLen[k])) return false;
+            const float nearT = t1 < t2 ? t1 : t2, farT = t1 < t2 ? t2 : t1;
+            if (nearT > enter) enter = nearT;
+            if (farT < exit) exit = farT;
+            if (enter > exit) return false;
+        }
+        return true;
     }
 };
 
@@ -311,13 +352,13 @@ int32_t cBVHCollision::queryPairAABBFirst(const ZrGeometry* shape, sCollision* s
 int32_t cBVHCollision::queryPairSegment(const ZrGeometry* shape, sCollision* system, CandidateFunc func,
                                         void* user, uint32_t slot) const {
     if (!isKind(shape, ZrGeometry::KIND_SEGMENT)) return 0;
-    return runPair<false>(*this, SegmentTest{segmentOf(shape)}, system, func, user, slot);
+    return runPair<false>(*this, SegmentTest(segmentOf(shape)), system, func, user, slot);
 }
 
 int32_t cBVHCollision::queryPairSegmentFirst(const ZrGeometry* shape, sCollision* system, CandidateFunc func,
                                              void* user, uint32_t slot) const {
     if (!isKind(shape, ZrGeometry::KIND_SEGMENT)) return 0;
-    return runPair<true>(*this, SegmentTest{segmentOf(shape)}, system, func, user, slot);
+    return runPair<true>(*this, SegmentTest(segmentOf(shape)), system, func, user, slot);
 }
 
 int32_t cBVHCollision::queryLinkedAABB(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,
@@ -335,13 +376,13 @@ int32_t cBVHCollision::queryLinkedAABBFirst(const ZrGeometry* shape, sCollision*
 int32_t cBVHCollision::queryLinkedSegment(const ZrGeometry* shape, sCollision* system, CandidateFunc func,
                                           void* user, uint32_t slot) const {
     if (!isKind(shape, ZrGeometry::KIND_SEGMENT)) return 0;
-    return runLinked<false>(*this, shape, SegmentTest{segmentOf(shape)}, system, func, user, slot);
+    return runLinked<false>(*this, shape, SegmentTest(segmentOf(shape)), system, func, user, slot);
 }
 
 int32_t cBVHCollision::queryLinkedSegmentFirst(const ZrGeometry* shape, sCollision* system, CandidateFunc func,
                                                void* user, uint32_t slot) const {
     if (!isKind(shape, ZrGeometry::KIND_SEGMENT)) return 0;
-    return runLinked<true>(*this, shape, SegmentTest{segmentOf(shape)}, system, func, user, slot);
+    return runLinked<true>(*this, shape, SegmentTest(segmentOf(shape)), system, func, user, slot);
 }
 
 int32_t cBVHCollision::queryLinkedRayY(const ZrGeometry* shape, sCollision* system, CandidateFunc func, void* user,

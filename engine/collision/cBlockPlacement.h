@@ -10,11 +10,13 @@ struct cBlockPlacement {
     uint32_t mUsed = 0;
     uint32_t mSize = 0;
 
-    /// `bytes` more of the block, or null when they do not fit.
-    void* place(uint64_t bytes) {
-        if (!mpBase || bytes > uint64_t(mSize) - mUsed) return nullptr;
-        void* p = mpBase + mUsed;
-        mUsed += static_cast<uint32_t>(bytes);
+    /// `bytes` more of the block, starting at a multiple of `alignment` (a power of two;
+    /// the base is 16-aligned), or null when they do not fit.
+    void* place(uint64_t bytes, uint32_t alignment = 1) {
+        const uint64_t at = (uint64_t(mUsed) + alignment - 1) & ~uint64_t(alignment - 1);
+        if (!mpBase || at > mSize || bytes > mSize - at) return nullptr;
+        void* p = mpBase + at;
+        mUsed = static_cast<uint32_t>(at + bytes);
         return p;
     }
 };

@@ -126,7 +126,7 @@ bool cGridCollision::readBlock(ZrDataReader* reader, bool, Placement* block) {
     const uint32_t squares = uint32_t(nx) * nz;
     if (packed) {
         const uint64_t tableBytes = uint64_t(squares) * sizeof(Square);
-        mpSquares = static_cast<Square*>(block ? block->place(tableBytes)
+        mpSquares = static_cast<Square*>(block ? block->place(tableBytes, alignof(Square))
                                                : gridHeap()->allocate(static_cast<uint32_t>(tableBytes), 16));
         mbExternal = block != nullptr;
         if (!mpSquares || reader->read(mpSquares, static_cast<uint32_t>(tableBytes)) != tableBytes ||
@@ -141,7 +141,7 @@ bool cGridCollision::readBlock(ZrDataReader* reader, bool, Placement* block) {
                 reset();
                 return false;
             }
-            mpIndexData = block ? block->place(dataBytes)
+            mpIndexData = block ? block->place(dataBytes, elem)
                                 : gridHeap()->allocate(static_cast<uint32_t>(dataBytes ? dataBytes : 16), 16);
             if (!mpIndexData || reader->read(mpIndexData, static_cast<uint32_t>(dataBytes)) != dataBytes) {
                 reset();

@@ -51,6 +51,12 @@ bool rCollision::load(ZrStream* stream) {
     return ok;
 }
 
+namespace {
+/// A packed grid's square table and index data start on their own alignment: at most
+/// 3 bytes of padding before each.
+constexpr uint64_t GRID_ALIGN_SLACK = 8;
+}  // namespace
+
 uint64_t rCollision::getBlockSize(const Header& h, uint32_t treeDataSize) {
     uint64_t size = uint64_t(h.mPartsNum) * sizeof(Part) + uint64_t(h.mAttrNum) * sizeof(Attribute) +
                     uint64_t(h.mTriangleNum) * sizeof(Triangle) + uint64_t(h.mVertexNum) * sizeof(ZrVector4) +
@@ -58,12 +64,12 @@ uint64_t rCollision::getBlockSize(const Header& h, uint32_t treeDataSize) {
     if (usesTree(h.mPartsTreeKind))
         size += uint64_t(h.mPartsNum) * align16(sizeof(cBVHCollision));
     else if (h.mPartsTreeKind == KIND_GRID)
-        size += uint64_t(h.mPartsNum) * align16(sizeof(cGridCollision)) +
+        size += uint64_t(h.mPartsNum) * (align16(sizeof(cGridCollision)) + GRID_ALIGN_SLACK) +
                 uint64_t(h.mPolygonNum) * sizeof(GridElement);
     if (usesTree(h.mTreeKind))
         size += align16(sizeof(cBVHCollision));
     else if (h.mTreeKind == KIND_GRID)
-        size += align16(sizeof(cGridCollision)) + uint64_t(h.mPartsNum) * sizeof(GridElement);
+        size += align16(sizeof(cGridCollision)) + GRID_ALIGN_SLACK + uint64_t(h.mPartsNum) * sizeof(GridElement);
     return size;
 }
 

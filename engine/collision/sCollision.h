@@ -651,4 +651,97 @@ private:
     void runCollider();
     void clearCollider();
     Collider* mpCollider = nullptr;
+    // ---- scene queries (sCollisionQuery.h holds the records they build) ------------------
+public:
+    class QueryContext;
+    class ScrCollisionInfo;
+    class ScrCollisionInfoAdjustPosition;
+    struct Candidate;
+    /// A query's hold on the calling thread's slot.
+    class QuerySlot;
+    /// A cast's list of the only records it tests; with `mbFallback` the whole scene.
+    struct CandidateList {
+        const SbcInfoBase* mpRecords = nullptr;
+        uint32_t mCount = 0;
+        uint8_t mbFallback = 0;
+    };
+    /// The walk a query runs over the scene for one broadphase box or segment.
+    using Broadphase = int32_t (*)(sCollision* system, const ZrGeometry& shape, QueryContext& context);
+
+    /// The closest hit along a segment: a hit code (0 for none), the hit into `result`.
+    int32_t checkLineSegment(const ZrLineSegment& segment, uint8_t twoSided, TriangleInfo* result,
+                             const Param& param);
+    /// Whether anything the parameters select lies on the segment (front faces only).
+    bool isHitLineSegment(const ZrLineSegment& segment, const Param& param);
+    bool isHitSphere(const ZrSphere& sphere, const Param& param);
+    bool isHitCapsule(const ZrCapsule& capsule, const Param& param);
+
+    /// Moves a sphere or capsule (relative to the position) from `start` towards `goal`,
+    /// sliding along what it meets; `goal` receives the reached position. The hit kinds
+    /// in bits 0-19, the first contact's class in 20-23, the second's from 24.
+    int32_t castSphere(ZrVector3& goal, const ZrVector3& start, const ZrSphere& sphere, const Param& param);
+    int32_t castCapsule(ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule, const Param& param);
+    int32_t castSphereAmong(ZrVector3& goal, const ZrVector3& start, const ZrSphere& sphere,
+                            const CandidateList& candidates, const Param& param);
+    int32_t castCapsuleAmong(ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule,
+                             const CandidateList& candidates, const Param& param);
+    /// Two casts, the first to `fraction` of the move; the second limited to the larger of
+    /// `count` and the first's passes when the first hit.
+    int32_t castSphereSplit(ZrVector3& goal, const ZrVector3& start, const ZrSphere& sphere, const Param& param,
+                            uint32_t count, float fraction);
+    int32_t castSphereInTwo(ZrVector3& goal, const ZrVector3& start, const ZrSphere& sphere, const Param& param);
+    /// Solver passes of the last cast on the calling thread.
+    uint32_t getCastPassCount() const;
+    /// The capsule cast that is carried by the moving part it stands on.
+    int32_t castCapsuleRiding(ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule,
+                              const Param& param);
+    /// Non-zero when the capsule's box at start and goal touches moving collision.
+    int32_t isCapsuleNearMoving(const ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule,
+                                const Param& param);
+    /// Whether a registered mesh of the groups has a part (or itself) moving each frame.
+    bool hasMovingInGroups(uint32_t groupMask) const;
+    /// 1 when the box touches a moving mesh or part of the parameters' groups.
+    int32_t isBoxNearMoving(const ZrAABB& box, const Param& param) const;
+
+    /// A sweep without slide of a sphere (5), capsule (6) or box (7) geometry placed at the
+    /// position; non-zero on a hit, with `to` left unchanged. Other kinds give 0.
+    int32_t checkShapeMove(const ZrVector3& from, const ZrVector3& to, const ZrGeometry& shape,
+                           TriangleInfo* result, const Param& param);
+    int32_t checkSphereMove(const ZrVector3& to, const ZrVector3& from, const ZrSphere& sphere,
+                            TriangleInfo* result, const Param& param);
+    /// Moves `position` along `direction` to 0.01 before the first contact; 1 when moved.
+    int32_t pushSphereOut(ZrVector3& position, const ZrSphere& sphere, const ZrVector3& direction,
+                          const Param& param);
+    int32_t pushCapsuleOut(ZrVector3& position, const ZrCapsule& capsule, const ZrVector3& direction,
+                           const Param& param);
+
+    /// The move-and-slide solver behind every cast.
+    int32_t moveAndSlide(ZrVector3& goal, const ZrVector3& start, QueryContext& context, Broadphase broadphase,
+                         ScrCollisionInfoAdjustPosition& info);
+
+    /// The scene walks: closest hit, first hit, the context's candidate list.
+    static int32_t traverseClosest(sCollision* system, const ZrGeometry& shape, QueryContext& context);
+    static int32_t traverseAny(sCollision* system, const ZrGeometry& shape, QueryContext& context);
+    static int32_t traverseCandidates(sCollision* system, const ZrGeometry& shape, QueryContext& context);
+
+    virtual uint32_t* getDefaultColor(uint32_t* out, uint32_t, uint32_t, uint32_t) const;
+    virtual uint32_t* getDefaultAttribute(uint32_t* out, uint32_t, uint32_t, uint32_t) const;
+
+    /// Passes a solver run may take, whatever its limit: far above what a real move needs.
+    static constexpr uint32_t SOLVER_PASS_CAP = 256;
+
+private:
+    int32_t castShape(ZrVector3& goal, const ZrVector3& start, ZrGeometry& shape, ZrGeometry& work,
+                      const CandidateList* candidates, const Param& param);
+    int32_t walkScene(const ZrGeometry& shape, QueryContext& context);
+    /// A fresh visit stamp of a thread slot for the height-field cells.
+    uint32_t nextQueryStamp(uint32_t slot);
+    /// Slot 40 is shared by every thread outside the pools: its queries take turns.
+    ZrCriticalSection mSharedQueryLock;
+    /// One cache line per slot: every walk writes its slot's stamp.
+    struct alignas(64) QueryStamp {
+        uint32_t mValue = 0;
+    };
+    QueryStamp mQueryStamp[THREAD_MAX];
+    friend class QuerySlot;
 };

@@ -33,5 +33,6 @@ int main(int argc, char** argv) {
     cSbcBuilder::Layout layout = cSbcBuilder::LAYOUT_PAIR;
     if (argc > 2 && std::strcmp(argv[2], "wide") == 0) layout = cSbcBuilder::LAYOUT_WIDE;
     if (argc > 2 && std::strcmp(argv[2], "grid") == 0) layout = cSbcBuilder::LAYOUT_GRID;
-    return writeFile(argv[1], cSbcBuilder::write({cSbcBuilder::makeBoxRoom()}, layout));
+    // Attribute word 1: the queries' default filter takes only polygons sharing a bit with it.
+    return writeFile(argv[1], cSbcBuilder::write({cSbcBuilder::makeBoxRoom()}, layout, {1}));
 }

@@ -1,0 +1,362 @@
+// Sphere and capsule casts: the callback sets that sweep the shape against each
+// candidate triangle and cell, the cast entry points, the sweep without slide
+// and the push along a direction.
+
+#include "engine/collision/sCollisionQuery.h"
+#include "engine/geometry/ZrCollisionGjk.h"
+#include "engine/geometry/object/ZrGeomCapsule.h"
+#include "engine/geometry/object/ZrGeomSphere.h"
+
+#include <cmath>
+
+namespace {
+
+using nCollisionQuery::EPS;
+
+/// The axis (world) and radius of a sphere or capsule geometry placed at `pos`; false
+/// for any other kind.
+bool shapeAxis(const ZrGeometry& shape, const ZrVector3& pos, ZrVector3* a0, ZrVector3* a1, float* r) {
+    if (shape.mType == ZrGeometry::KIND_SPHERE) {
+        const ZrSphere& s = static_cast<const ZrGeomSphere&>(shape).mSphere;
+        *a0 = *a1 = pos + s.pos();
+        *r = s.r;
+        return true;
+    }
+    if (shape.mType == ZrGeometry::KIND_CAPSULE) {
+        const ZrCapsule& c = static_cast<const ZrGeomCapsule&>(shape).mCapsule;
+        *a0 = pos + ZrVector3(c.p0.x, c.p0.y, c.p0.z);
+        *a1 = pos + ZrVector3(c.p1.x, c.p1.y, c.p1.z);
+        *r = c.r;
+        return true;
+    }
+    return false;
+}
+
+/// A box (its local box placed at the info's position) by the convex cast.
+bool castBoxShapeTriangle(const sCollision::ScrCollisionInfoAdjustPosition& info, const sCollision::Candidate& c,
+                          ZrVector3* point, ZrVector3* normal, float* dist, float* travel) {
+    const ZrAABB& local = static_cast<const ZrGeomAABB*>(info.mpShape)->mAABB;
+    ZrOBB box;
+    const ZrVector3 centre = info.mPos + (local.minpos + local.maxpos) * 0.5f;
+    box.coord.m[3][0] = centre.x;
+    box.coord.m[3][1] = centre.y;
+    box.coord.m[3][2] = centre.z;
+    box.extent = (local.maxpos - local.minpos) * 0.5f;
+    const ZrVector3* v = c.triangle();
+    ZrCollisionGjk gjk(0.002f, 64, 0.001f, 0.001f);
+    ZrCollision::Contact onBox, onTriangle;
+    if (!nCollisionQuery::castBoxTriangle(gjk, box, ZrTriangle{v[0], v[1], v[2]}, info.mMove, &onBox, &onTriangle,
+                                          true))
+        return false;
+    ZrVector3 n = -onBox.normal;
+    if (n.lengthSq() < EPS) n = info.mMove.dot(c.normal()) > 0 ? -c.normal() : c.normal();
+    *normal = n.normalized();
+    *point = onTriangle.pos;
+    *travel = onBox.travel * info.mMove.length();
+    *dist = onBox.travel == 0 && onBox.dist < 0 ? onBox.dist : 0;
+    return true;
+}
+
+/// The sweep of the cast shape from the info's position along its move against the
+/// candidate's triangle under test.
+int32_t castShapeTriangle(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
+    auto& info = static_cast<sCollision::ScrCollisionInfoAdjustPosition&>(*ctx.mpInfo);
+    ZrVector3 a0, a1, point, normal;
+    float r = 0, dist = 0, travel = 0;
+    if (info.mpShape->mType == ZrGeometry::KIND_AABB) {
+        if (!castBoxShapeTriangle(info, c, &point, &normal, &dist, &travel)) return 0;
+        return info.offer(*ctx.mpSystem, c, point, normal, dist, travel) ? 1 : 0;
+    }
+    if (!shapeAxis(*info.mpShape, info.mPos, &a0, &a1, &r)) return 0;
+    if (!nCollisionQuery::sweepCapsuleTriangle(a0, a1, r, info.mMove, c.triangle(), c.normal(), &point, &normal,
+                                               &dist, &travel))
+        return 0;
+    return info.offer(*ctx.mpSystem, c, point, normal, dist, travel) ? 1 : 0;
+}
+
+/// A height-field cell: the triangle test on both of its triangles.
+template <int32_t (*Test)(sCollision::QueryContext&, sCollision::Candidate&)>
+int32_t castCell(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
+    int32_t result = 0;
+    for (uint32_t s = 0; s < c.mTriangleNum; ++s) {
+        c.mSide = s;
+        result |= Test(ctx, c);
+    }
+    return result;
+}
+
+/// The probe of the first passes against the same triangle: a touch sets the info's
+/// contact byte.
+void probeTriangle(sCollision::QueryContext& ctx, const sCollision::Candidate& c) {
+    auto& info = static_cast<sCollision::ScrCollisionInfoAdjustPosition&>(*ctx.mpInfo);
+    if (info.mbContactByte) return;
+    if (info.mProbeMode == 1) {
+        float t = 0;
+        if (nCollisionQuery::hitSegmentTriangle(info.mProbeSegment.p0, info.mProbeSegment.p1, c.triangle(),
+                                                c.normal(), false, &t))
+            info.mbContactByte = 1;
+    } else if (info.mProbeMode == 2) {
+        ZrVector3 point, normal;
+        float dist = 0, travel = 0;
+        const ZrVector3 centre = info.mProbeSphere.pos();
+        if (nCollisionQuery::sweepCapsuleTriangle(centre, centre, info.mProbeSphere.r, info.mProbeMove, c.triangle(),
+                                                  c.normal(), &point, &normal, &dist, &travel))
+            info.mbContactByte = 1;
+    }
+}
+
+int32_t castProbeTriangle(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
+    const int32_t r = castShapeTriangle(ctx, c);
+    probeTriangle(ctx, c);
+    return r;
+}
+
+}  // namespace
+
+// ---- the cast info -----------------------------------------------------------------
+
+sCollision::ScrCollisionInfoAdjustPosition::ScrCollisionInfoAdjustPosition(const ZrVector3& start,
+                                                                           const ZrVector3& move, ZrGeometry* shape,
+                                                                           ZrGeometry* work, TriangleInfo* result,
+                                                                           float clearance, uint32_t,
+                                                                           uint8_t castByte)
+    : ScrCollisionInfo(start, move, shape, work), mpResult(result), mClearance(clearance), mCastByte(castByte) {}
+
+void sCollision::ScrCollisionInfoAdjustPosition::resetHit() {
+    ScrCollisionInfo::resetHit();
+    mDist = 0;
+    mTravel = 0;
+    mGap = mDepth = 3.4028235e38f;
+    mbSlideContact = 0;
+    mbContactByte = 0;
+    mClass[0] = mClass[1] = 0;
+    mbHasSecond = 0;
+    mSecondTravel = 3.4028235e38f;
+}
+
+bool sCollision::ScrCollisionInfoAdjustPosition::offer(const sCollision& system, const Candidate& c,
+                                                       const ZrVector3& point, const ZrVector3& normal, float dist,
+                                                       float travel) {
+    constexpr float SAME_TRAVEL = 0.001f;
+    // Overlaps rank before touches, the deeper first.
+    const float key = travel + (dist < 0 ? dist : 0);
+    const uint32_t mode = mpParam ? mpParam->mHitFlags & 0xFFFF : 0;
+    const bool floor = system.classifySurface(mode, normal.y) & CLASS_FLOOR;
+    const auto keepSecond = [&](const ZrVector3& n, const ZrVector4& plane, float t) {
+        mbHasSecond = 1;
+        mSecondNormal = ZrVector3(n.x, n.y, n.z);
+        mSecondPlane = plane;
+        mSecondTravel = t;
+    };
+    const ZrVector4 plane(normal.x, normal.y, normal.z, -normal.dot(point));
+    if (mbFound) {
+        const float diff = key - mBestT;
+        const bool sameNormal = normal.dot(mNormal) > 0.9999f;
+        if (diff > SAME_TRAVEL || (diff >= -SAME_TRAVEL && (sameNormal || !floor))) {
+            // Not earlier: at the same travel with another normal it is the second contact.
+            if (diff <= SAME_TRAVEL && !sameNormal && (!mbHasSecond || key < mSecondTravel))
+                keepSecond(normal, plane, key);
+            return false;
+        }
+        // Earlier, or a floor at the same travel: the current one becomes the second.
+        if (diff >= -SAME_TRAVEL && !sameNormal) keepSecond(mNormal, mPlane, mBestT);
+    }
+    mbFound = 1;
+    mBestT = key;
+    mTravel = travel;
+    mDist = dist;
+    mGap = travel;
+    mDepth = dist < 0 ? dist : 3.4028235e38f;
+    mNormal = ZrVector3(normal.x, normal.y, normal.z);
+    mPlane = plane;
+    mContactPoint = mHitPos = ZrVector3(point.x, point.y, point.z);
+    recordHit(c);
+    return true;
+}
+
+void sCollision::ScrCollisionInfoAdjustPosition::finishHit(const sCollision& system) {
+    mMode = mpParam ? mpParam->mHitFlags & 0xFFFF : 0;
+    mClass[0] = mbFound ? system.classifySurface(mMode, mNormal.y) : 0;
+    mClass[1] = mbHasSecond ? system.classifySurface(mMode, mSecondNormal.y) : 0;
+}
+
+// ---- casts --------------------------------------------------------------------------
+
+int32_t sCollision::castShape(ZrVector3& goal, const ZrVector3& start, ZrGeometry& shape, ZrGeometry& work,
+                              const CandidateList* candidates, const Param& param) {
+    const QuerySlot slot(this);
+    QueryContext ctx;
+    ctx.begin(this, &param, slot.get());
+    ctx.mpCandidates = candidates;
+    const ZrVector3 move = goal - start;
+    ScrCollisionInfoAdjustPosition info(start, move, &shape, &work, nullptr, param.mClearance, 0, param.mCastByte);
+    ZrVector3 a0, a1;
+    float r = 0;
+    shapeAxis(shape, ZrVector3(), &a0, &a1, &r);
+    info.mExtent = ZrVector3(r, r, r);
+    if (param.mProbeMode == 1 || param.mProbeMode == 2) {
+        ctx.mCallback[0].mGeometryTest = &castProbeTriangle;
+        ctx.mCallback[0].mHeightCellTest = &castCell<&castProbeTriangle>;
+        ctx.mLastSet = 1;
+        info.mProbeMode = param.mProbeMode;
+        info.mProbeSegment.p0 = param.mProbeSegment[0];
+        info.mProbeSegment.p1 = param.mProbeSegment[1];
+        info.mProbeSphere = ZrSphere(param.mProbeSphere.xyz(), param.mProbeSphere.w);
+        info.mProbeMove = param.mProbeMove;
+    }
+    ctx.mCallback[ctx.mLastSet].mGeometryTest = &castShapeTriangle;
+    ctx.mCallback[ctx.mLastSet].mHeightCellTest = &castCell<&castShapeTriangle>;
+    ctx.mpInfo = &info;
+    return moveAndSlide(goal, start, ctx, candidates ? &sCollision::traverseCandidates : &sCollision::traverseClosest,
+                        info);
+}
+
+int32_t sCollision::castSphere(ZrVector3& goal, const ZrVector3& start, const ZrSphere& sphere, const Param& param) {
+    ZrGeomSphere shape, work;
+    shape.mSphere = work.mSphere = sphere;
+    return castShape(goal, start, shape, work, nullptr, param);
+}
+
+int32_t sCollision::castCapsule(ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule,
+                                const Param& param) {
+    ZrGeomCapsule shape, work;
+    shape.mCapsule = work.mCapsule = capsule;
+    return castShape(goal, start, shape, work, nullptr, param);
+}
+
+int32_t sCollision::castSphereAmong(ZrVector3& goal, const ZrVector3& start, const ZrSphere& sphere,
+                                    const CandidateList& candidates, const Param& param) {
+    ZrGeomSphere shape, work;
+    shape.mSphere = work.mSphere = sphere;
+    return castShape(goal, start, shape, work, &candidates, param);
+}
+
+int32_t sCollision::castCapsuleAmong(ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule,
+                                     const CandidateList& candidates, const Param& param) {
+    ZrGeomCapsule shape, work;
+    shape.mCapsule = work.mCapsule = capsule;
+    return castShape(goal, start, shape, work, &candidates, param);
+}
+
+int32_t sCollision::castSphereSplit(ZrVector3& goal, const ZrVector3& start, const ZrSphere& sphere,
+                                    const Param& param, uint32_t count, float fraction) {
+    const uint32_t slot = getThreadIndex();
+    const ZrVector3 move = goal - start;
+    ZrVector3 mid = start + move * fraction;
+    const ZrVector3 rest = move * (1 - fraction);
+    Param copy(param);
+    int32_t r = castSphere(mid, start, sphere, param);
+    goal = mid + rest;
+    if (r) {
+        const uint32_t passes = getCastPassCount();
+        copy.mPassLimit = count > passes ? count : passes;
+        r |= castSphere(goal, mid, sphere, copy);
+    } else {
+        r = castSphere(goal, mid, sphere, copy);
+    }
+    if (slot < THREAD_MAX) {
+        mThreadWork[1][slot] = 2;
+        mThreadWork[2][slot] = 0;
+    }
+    return r;
+}
+
+int32_t sCollision::castSphereInTwo(ZrVector3& goal, const ZrVector3& start, const ZrSphere& sphere,
+                                    const Param& param) {
+    Param copy(param);
+    copy.setSlideMode();
+    return castSphereSplit(goal, start, sphere, copy, 2, 0.5f);
+}
+
+uint32_t sCollision::getCastPassCount() const {
+    const uint32_t slot = getThreadIndex();
+    return slot < THREAD_MAX ? mThreadWork[0][slot] : 0;
+}
+
+uint32_t* sCollision::getDefaultColor(uint32_t* out, uint32_t, uint32_t, uint32_t) const {
+    *out = 0x808080;
+    return out;
+}
+
+uint32_t* sCollision::getDefaultAttribute(uint32_t* out, uint32_t, uint32_t, uint32_t) const {
+    *out = 0x3FFFFFFF;
+    return out;
+}
+
+// ---- single sweeps --------------------------------------------------------------------
+
+namespace {
+
+/// One sweep of the shape from `from` by `move` over the scene; the info keeps the
+/// earliest contact.
+bool sweepOnce(sCollision* sys, const ZrVector3& from, const ZrVector3& move, const sCollision::Param& param,
+               sCollision::ScrCollisionInfoAdjustPosition& info) {
+    const sCollision::QuerySlot slot(sys);
+    sCollision::QueryContext ctx;
+    ctx.begin(sys, &param, slot.get());
+    ctx.mCallback[0].mGeometryTest = &castShapeTriangle;
+    ctx.mCallback[0].mHeightCellTest = &castCell<&castShapeTriangle>;
+    ctx.mpInfo = &info;
+    info.setMove(from, move);
+    info.resetHit();
+    info.getShapeBounds(&ctx.mBounds.mAABB, true);
+    sCollision::traverseClosest(sys, ctx.mBounds, ctx);
+    return info.mbFound != 0;
+}
+
+}  // namespace
+
+int32_t sCollision::checkShapeMove(const ZrVector3& from, const ZrVector3& to, const ZrGeometry& shape,
+                                   TriangleInfo* result, const Param& param) {
+    if (shape.mType != ZrGeometry::KIND_SPHERE && shape.mType != ZrGeometry::KIND_CAPSULE &&
+        shape.mType != ZrGeometry::KIND_AABB)
+        return 0;
+    ZrGeometry& s = const_cast<ZrGeometry&>(shape);
+    ScrCollisionInfoAdjustPosition info(from, to - from, &s, &s, result, param.mClearance, 0, param.mCastByte);
+    if (!sweepOnce(this, from, to - from, param, info)) return 0;
+    if (result) {
+        static_cast<SbcInfo&>(*result) = info.mHit;
+        result->mPlane = info.mPlane;
+        result->mHitPos = info.mContactPoint;
+        const float length = (to - from).length();
+        result->mDir = length > EPS ? (from - to) / length : ZrVector3();
+        result->mT = length > EPS ? info.mTravel / length : 0;
+    }
+    return 1;
+}
+
+int32_t sCollision::checkSphereMove(const ZrVector3& to, const ZrVector3& from, const ZrSphere& sphere,
+                                    TriangleInfo* result, const Param& param) {
+    ZrGeomSphere shape;
+    shape.mSphere = sphere;
+    return checkShapeMove(from, to, shape, result, param);
+}
+
+namespace {
+
+int32_t pushOut(sCollision* sys, ZrVector3& position, ZrGeometry& shape, const ZrVector3& direction,
+                const sCollision::Param& param) {
+    sCollision::ScrCollisionInfoAdjustPosition info(position, direction, &shape, &shape, nullptr, param.mClearance,
+                                                    0, param.mCastByte);
+    if (!sweepOnce(sys, position, direction, param, info)) return 0;
+    const float length = direction.length();
+    if (length <= EPS || info.mTravel <= 0.01f) return 0;
+    position = position + direction * ((info.mTravel - 0.01f) / length);
+    return 1;
+}
+
+}  // namespace
+
+int32_t sCollision::pushSphereOut(ZrVector3& position, const ZrSphere& sphere, const ZrVector3& direction,
+                                  const Param& param) {
+    ZrGeomSphere shape;
+    shape.mSphere = sphere;
+    return pushOut(this, position, shape, direction, param);
+}
+
+int32_t sCollision::pushCapsuleOut(ZrVector3& position, const ZrCapsule& capsule, const ZrVector3& direction,
+                                   const Param& param) {
+    ZrGeomCapsule shape;
+    shape.mCapsule = capsule;
+    return pushOut(this, position, shape, direction, param);
+}
