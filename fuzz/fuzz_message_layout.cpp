@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t wide[] = {'A', 10, 0x8140, 0};
     sMessage::Rect out;
     (void)s.measureString(wide, &out, origin);
-    (void)s.drawString("ab\ncd", origin, 0, 0xFFFFFFFF, 0, 8, 0);
+    // A string of 16-bit units ending in a zero unit reads within itself in either character mode.
+    const uint16_t both[] = {0x6261, 0x0A63, 0x8140, 0x0064, 0};
+    (void)s.drawString(both, origin, 0, 0xFFFFFFFF, 0, 8, 0);
     return 0;
 }
