@@ -1509,6 +1509,64 @@ uint32_t sMessage::drawNumberNow(cDraw* context, cUnit* unit, int32_t value, con
     return n;
 }
 
+float sMessage::placeNumberPair(int32_t a, int32_t b, const Rect& box, uint32_t flags, float widths[3]) {
+    const uint32_t plain = flags & ~uint32_t(LAYOUT_RIGHT);
+    const uint32_t slot = (flags & LAYOUT_NUMBER_WINDOW_1) ? 1 : 0;
+    Rect r;
+    measureNumber(a, &r, &box, plain);
+    widths[0] = r.w;
+    measureMessageLength(68, slot, &r, &box, plain);
+    widths[1] = r.w;
+    measureNumber(b, &r, &box, plain);
+    widths[2] = r.w;
+    const float total = widths[0] + widths[1] + widths[2];
+    return (flags & LAYOUT_RIGHT) ? box.x - total : box.x;
+}
+
+uint32_t sMessage::drawNumberPair(int32_t a, int32_t b, const Rect& box, uint32_t layoutFlags, uint32_t colour1,
+                                  uint32_t drawFlags, uint32_t stateWord, uint32_t priority) {
+    float w[3];
+    DrawRequest r;
+    r.mRect = box;
+    r.mRect.x = placeNumberPair(a, b, box, layoutFlags, w);
+    r.mLayoutFlags = layoutFlags & ~uint32_t(LAYOUT_RIGHT);
+    r.mColour[0] = colour1;
+    r.mDrawFlags = drawFlags;
+    r.mStateWord = stateWord;
+    r.mPriority = priority;
+    const uint32_t slot = (layoutFlags & LAYOUT_NUMBER_WINDOW_1) ? 1 : 0;
+    uint32_t count = drawNumber(a, r);
+    r.mRect.x += w[0];
+    count += drawMessage(68, slot, r);
+    r.mRect.x += w[1];
+    return count + drawNumber(b, r);
+}
+
+uint32_t sMessage::drawNumberPairNow(cDraw* context, cUnit* unit, int32_t a, int32_t b, const DrawRequest& request) {
+    if (!isImmediatePhase(context)) return 0;
+    float w[3];
+    DrawRequest r = request;
+    r.mRect.x = placeNumberPair(a, b, request.mRect, request.mLayoutFlags, w);
+    r.mLayoutFlags = request.mLayoutFlags & ~uint32_t(LAYOUT_RIGHT);
+    const uint32_t slot = (request.mLayoutFlags & LAYOUT_NUMBER_WINDOW_1) ? 1 : 0;
+    uint32_t count = drawNumberNow(context, unit, a, r);
+    r.mRect.x += w[0];
+    count += drawMessageNow(context, unit, 68, slot, r);
+    r.mRect.x += w[1];
+    return count + drawNumberNow(context, unit, b, r);
+}
+
+void sMessage::measureNumberPair(int32_t a, int32_t b, Rect* outBox, const Rect* origin, uint32_t flags) {
+    if (!outBox) return;
+    const Rect box = origin ? *origin : Rect{};
+    float w[3];
+    const float x = placeNumberPair(a, b, box, flags, w);
+    Rect ra, rb;
+    measureNumber(a, &ra, &box, flags & ~uint32_t(LAYOUT_RIGHT));
+    measureNumber(b, &rb, &box, flags & ~uint32_t(LAYOUT_RIGHT));
+    *outBox = Rect{x, box.y, w[0] + w[1] + w[2], std::max(ra.h, rb.h)};
+}
+
 // --- strings in window 11 ------------------------------------------------------------------------------
 
 const sMessage::Instr* sMessage::findGlyph(const void* chars) {

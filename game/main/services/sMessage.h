@@ -363,6 +363,13 @@ class sMessage : public cSystem {
     void measureNumber(int32_t value, Rect* outBox, const Rect* origin, uint32_t flags);
     uint32_t drawNumber(int32_t value, const DrawRequest& request);
     uint32_t drawNumberNow(cDraw* context, cUnit* unit, int32_t value, const DrawRequest& request);
+    /// a, message 68 of the number window, then b, each starting where the one before ends
+    /// (with 0x800 the run ends at the box's x); the sum of the three counts.
+    uint32_t drawNumberPair(int32_t a, int32_t b, const Rect& box, uint32_t layoutFlags, uint32_t colour1,
+                            uint32_t drawFlags, uint32_t stateWord, uint32_t priority);
+    uint32_t drawNumberPairNow(cDraw* context, cUnit* unit, int32_t a, int32_t b, const DrawRequest& request);
+    /// The combined box of the pair as `drawNumberPair` places it.
+    void measureNumberPair(int32_t a, int32_t b, Rect* outBox, const Rect* origin, uint32_t flags);
 
     // --- strings in window 11 ------------------------------------------------------------
     uint32_t drawString(const void* chars, const Rect& box, uint32_t layoutFlags, uint32_t colour1,
@@ -425,6 +432,8 @@ private:
     uint32_t measureChars(const char* text, uint32_t n, float widths[16], Rect* outBox, const Rect* origin,
                           uint32_t flags);
     bool isGamePadInUse() const;
+    /// The widths of a, the separator message and b, and where the run starts.
+    float placeNumberPair(int32_t a, int32_t b, const Rect& box, uint32_t flags, float widths[3]);
 
     static sMessage* spInstance;
 

@@ -239,6 +239,19 @@ TEST_F(sMessageTest, NumbersMeasureTheirDigitMessages) {
     EXPECT_EQ(mMessage->drawNumber(12, r), 2u);
     ASSERT_EQ(window(0).mDrawNum, 2u);
     EXPECT_FLOAT_EQ(window(0).mpDraw[1].mRect.x, 111.0f);
+
+    // A pair: "1", message 68, "2", each where the one before ends; right-aligned it ends at x.
+    mMessage->clearDrawLists();
+    EXPECT_EQ(mMessage->drawNumberPair(1, 2, origin, 0, 0xFFFFFFFF, 0, 8, 0), 3u);
+    ASSERT_EQ(window(0).mDrawNum, 3u);
+    EXPECT_FLOAT_EQ(window(0).mpDraw[0].mRect.x, 100.0f);
+    EXPECT_FLOAT_EQ(window(0).mpDraw[1].mRect.x, 110.0f);
+    EXPECT_FLOAT_EQ(window(0).mpDraw[2].mRect.x, 120.0f);
+    EXPECT_EQ(window(0).mpDraw[1].mCell.x, 68 * 24 % 480);
+    Rect pair;
+    mMessage->measureNumberPair(1, 2, &pair, &origin, sMessage::LAYOUT_RIGHT);
+    EXPECT_FLOAT_EQ(pair.x, 100.0f - 40.0f);
+    EXPECT_FLOAT_EQ(pair.w, 40.0f);
 }
 
 TEST_F(sMessageTest, GlyphCellsComeFromAnEvenGrid) {
