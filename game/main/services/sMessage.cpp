@@ -991,6 +991,13 @@ uint32_t sMessage::drawMessageRect(int32_t messageNo, uint32_t slot, float x, fl
     return drawMessage(messageNo, slot, r);
 }
 
+uint32_t sMessage::drawMessageRelative(int32_t messageNo, uint32_t slot, float x, float y, float fontW, float fontH,
+                                       uint32_t layoutFlags, uint32_t colour) {
+    const sRender* r = sRender::getInstance();
+    const float w = r ? float(r->mScreenSize.mWidth) : 1280.0f, h = r ? float(r->mScreenSize.mHeight) : 720.0f;
+    return drawMessageRect(messageNo, slot, x * w, y * h, fontW, fontH, layoutFlags, colour);
+}
+
 // --- draw at once ------------------------------------------------------------------------------
 
 namespace {
@@ -1063,6 +1070,15 @@ uint32_t sMessage::drawMessageNow(cDraw* context, cUnit* unit, int32_t messageNo
     }
     unlock();
     return count;
+}
+
+uint32_t sMessage::drawMessageNowRect(cDraw* context, cUnit* unit, int32_t messageNo, uint32_t slot, float x,
+                                      float y, float fontW, float fontH, uint32_t layoutFlags, uint32_t colour) {
+    DrawRequest r;
+    r.mRect = Rect{x, y, fontW, fontH};
+    r.mLayoutFlags = layoutFlags;
+    r.mColour[0] = colour;
+    return drawMessageNow(context, unit, messageNo, slot, r);
 }
 
 void sMessage::drawGlyphNow(cDraw* context, cUnit* unit, uint16_t code, uint8_t widthByte, uint32_t cellKind,
@@ -1488,6 +1504,15 @@ uint32_t sMessage::drawNumber(int32_t value, const DrawRequest& r) {
         each.mRect.x += widths[i] + 1.0f;
     }
     return n;
+}
+
+uint32_t sMessage::drawNumberRect(int32_t value, float x, float y, float fontW, float fontH, uint32_t layoutFlags,
+                                  uint32_t colour) {
+    DrawRequest r;
+    r.mRect = Rect{x, y, fontW, fontH};
+    r.mLayoutFlags = layoutFlags;
+    r.mColour[0] = colour;
+    return drawNumber(value, r);
 }
 
 uint32_t sMessage::drawNumberNow(cDraw* context, cUnit* unit, int32_t value, const DrawRequest& r) {

@@ -342,10 +342,15 @@ class sMessage : public cSystem {
     uint32_t drawMessage(int32_t messageNo, uint32_t slot, const DrawRequest& request);
     uint32_t drawMessageRect(int32_t messageNo, uint32_t slot, float x, float y, float fontW, float fontH,
                              uint32_t layoutFlags, uint32_t colour);
+    /// `drawMessageRect` with x and y given as fractions of the renderer's screen size.
+    uint32_t drawMessageRelative(int32_t messageNo, uint32_t slot, float x, float y, float fontW, float fontH,
+                                 uint32_t layoutFlags, uint32_t colour);
 
     // --- draw at once ----------------------------------------------------------------------
     uint32_t drawMessageNow(cDraw* context, cUnit* unit, int32_t messageNo, uint32_t slot,
                             const DrawRequest& request);
+    uint32_t drawMessageNowRect(cDraw* context, cUnit* unit, int32_t messageNo, uint32_t slot, float x, float y,
+                                float fontW, float fontH, uint32_t layoutFlags, uint32_t colour);
     void drawGlyphNow(cDraw* context, cUnit* unit, uint16_t code, uint8_t widthByte, uint32_t cellKind,
                       uint32_t slot, const Rect& rect, uint32_t layoutFlags, const uint32_t colour[3],
                       uint32_t drawFlags, uint32_t stateWord, uint32_t priority, const WarpQuad* warp);
@@ -362,6 +367,8 @@ class sMessage : public cSystem {
                         uint32_t flags);
     void measureNumber(int32_t value, Rect* outBox, const Rect* origin, uint32_t flags);
     uint32_t drawNumber(int32_t value, const DrawRequest& request);
+    uint32_t drawNumberRect(int32_t value, float x, float y, float fontW, float fontH, uint32_t layoutFlags,
+                            uint32_t colour);
     uint32_t drawNumberNow(cDraw* context, cUnit* unit, int32_t value, const DrawRequest& request);
     /// a, message 68 of the number window, then b, each starting where the one before ends
     /// (with 0x800 the run ends at the box's x); the sum of the three counts.

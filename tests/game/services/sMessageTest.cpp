@@ -384,6 +384,11 @@ TEST_F(sMessageTest, DrawTextWrapsBeforeTheScreenEdgeAndSkipsHighBytes) {
     EXPECT_EQ(w.mpDraw[0].mColour[0], 0xFFFF0000u);
     EXPECT_EQ(w.mpDraw[0].mColour[1], sMessage::GREY);
     EXPECT_EQ(w.mpDraw[0].mStateWord, 8u);
+    // A whole message at a place given as fractions of the screen.
+    mMessage->clearDrawLists();
+    EXPECT_EQ(mMessage->drawMessageRelative(0, 11, 0.5f, 0.25f, 10, 10, 0, 0xFFFFFFFF), 96u);
+    EXPECT_FLOAT_EQ(w.mpDraw[0].mRect.x, 640.0f);
+    EXPECT_FLOAT_EQ(w.mpDraw[0].mRect.y, 180.0f);
     // Closed window 11: nothing.
     mMessage->closeWindow(11, nullptr, nullptr);
     mMessage->drawText(pos, size, 0xFFFFFFFF, "A");
