@@ -43,9 +43,29 @@ struct DepthScope {
     bool mOk;
 };
 
-// Every walk takes at most this many steps: a text may jump to other
-// messages, but a walk that comes back again and again loops on bad data.
-uint32_t walkBudget(const rMessage* m) { return m ? 4 * (m->getWordCount() + rMessage::GUARD_NUM) + 64 : 0; }
+// Every operation that walks words has a budget of steps, shared by the walks
+// nested in it (a right-aligned line measuring its rest, a section scanning
+// for its end): a text may jump to other messages, but a walk that comes
+// back again and again loops on bad data, and nested walks over looping data
+// would otherwise multiply. Sixteen passes over the whole stream are far more
+// than any page needs.
+thread_local uint32_t tWalkSteps = 0;
+thread_local int tWalkSessions = 0;
+
+struct WalkSession {
+    explicit WalkSession(const rMessage* m) {
+        if (tWalkSessions++ == 0) tWalkSteps = m ? 16 * (m->getWordCount() + 16) : 0;
+    }
+    ~WalkSession() { --tWalkSessions; }
+    WalkSession(const WalkSession&) = delete;
+    WalkSession& operator=(const WalkSession&) = delete;
+};
+
+bool walkStep() {
+    if (tWalkSteps == 0) return false;
+    --tWalkSteps;
+    return true;
+}
 
 bool isTag(const rMessage::Word* p) { return p && (p->mFlags & rMessage::FLAG_TAG); }
 
@@ -801,9 +821,9 @@ const sMessage::Instr* sMessage::findPageStop(const Instr* instr, uint32_t slot,
     if (!depth.mOk) return nullptr;
     TextState s;
     s.reset(layoutFlags, WHITE, DARK_GREY, GREY, 0x80, 5);
-    uint32_t budget = walkBudget(mWindow[slot].mpMessage);
+    WalkSession session(mWindow[slot].mpMessage);
     const Instr* p = instr;
-    while (p && budget-- > 0) {
+    while (p && walkStep()) {
         if (isEnd(p, slot)) return nullptr;
         if (!isTag(p)) {
             p = advance(p, 1, slot);
@@ -839,10 +859,10 @@ const sMessage::Instr* sMessage::measure(const Instr* start, const Instr* limit,
     s.mFontH = origin->h;
     s.mBox = *origin;
     float minX = origin->x, maxX = origin->x, minY = origin->y, maxY = origin->y;
-    uint32_t budget = walkBudget(mWindow[slot].mpMessage);
+    WalkSession session(mWindow[slot].mpMessage);
     const Instr* p = start;
     bool more = true;
-    while (p && more && !isEnd(p, slot) && !(limit && p == limit) && budget-- > 0) {
+    while (p && more && !isEnd(p, slot) && !(limit && p == limit) && walkStep()) {
         if (isTag(p)) {
             if (kind == 1) more = continuesPage(p, &s, true);
             else if (kind == 2) {
@@ -945,9 +965,9 @@ uint32_t sMessage::layoutPage(const Instr* start, const Instr* limit, uint32_t s
         return 0.0f;
     };
     uint32_t count = 0;
-    uint32_t budget = walkBudget(w.mpMessage);
+    WalkSession session(w.mpMessage);
     const Instr* p = start;
-    while (p && !isEnd(p, slot) && !(limit && p >= limit) && budget-- > 0) {
+    while (p && !isEnd(p, slot) && !(limit && p >= limit) && walkStep()) {
         if (isTag(p)) {
             const bool more = continuesPage(p, &s, true);
             p = execTag(p, &s, slot);
@@ -1045,9 +1065,9 @@ uint32_t sMessage::drawMessageNow(cDraw* context, cUnit* unit, int32_t messageNo
         return 0.0f;
     };
     uint32_t count = 0;
-    uint32_t budget = walkBudget(mWindow[slot].mpMessage);
+    WalkSession session(mWindow[slot].mpMessage);
     const Instr* p = first;
-    while (p && !isEnd(p, slot) && budget-- > 0) {
+    while (p && !isEnd(p, slot) && walkStep()) {
         if (isTag(p)) {
             p = execTag(p, &s, slot);
             if (s.mLayoutFlags & LAYOUT_ICON) {
@@ -1598,8 +1618,8 @@ const sMessage::Instr* sMessage::findGlyph(const void* chars) {
     if (!chars || !mWindow[DEBUG_WINDOW].isOpen()) return nullptr;
     const auto* b = static_cast<const uint8_t*>(chars);
     const uint16_t value = uint16_t(b[0] | (b[0] ? b[1] << 8 : 0));
-    uint32_t budget = walkBudget(mWindow[DEBUG_WINDOW].mpMessage);
-    for (const Instr* p = mWindow[DEBUG_WINDOW].getMessageStart(0); p && !isEnd(p, DEBUG_WINDOW) && budget-- > 0;
+    WalkSession session(mWindow[DEBUG_WINDOW].mpMessage);
+    for (const Instr* p = mWindow[DEBUG_WINDOW].getMessageStart(0); p && !isEnd(p, DEBUG_WINDOW) && walkStep();
          p = advance(p, 1, DEBUG_WINDOW))
         if (p->mCode == value) return p;
     return nullptr;
@@ -1607,8 +1627,8 @@ const sMessage::Instr* sMessage::findGlyph(const void* chars) {
 
 uint8_t sMessage::getGlyphWidth(uint16_t code) {
     if (!mWindow[DEBUG_WINDOW].isOpen()) return 128;
-    uint32_t budget = walkBudget(mWindow[DEBUG_WINDOW].mpMessage);
-    for (const Instr* p = mWindow[DEBUG_WINDOW].getMessageStart(0); p && !isEnd(p, DEBUG_WINDOW) && budget-- > 0;
+    WalkSession session(mWindow[DEBUG_WINDOW].mpMessage);
+    for (const Instr* p = mWindow[DEBUG_WINDOW].getMessageStart(0); p && !isEnd(p, DEBUG_WINDOW) && walkStep();
          p = advance(p, 1, DEBUG_WINDOW))
         if (p->mCode == code) return p->mWidth;
     return 128;
