@@ -135,6 +135,19 @@ bool sMath::getTriangleNormal(const ZrVector3& p0, const ZrVector3& p1, const Zr
     return lengthSq(out) > 0.0f;
 }
 
+ZrVector3& sMath::getHitPolygonNormal(ZrVector3& out, const sCollision::TriangleInfo& hit) {
+    ZrVector3 p0, p1, p2;
+    (void)hit.getTriangle(&p0, &p1, &p2); // no triangle: the corners stay zero, and so does the normal
+    ZrVector3 e0, e1, n;
+    subVector(e0, p1, p0);
+    subVector(e1, p2, p0);
+    cross(n, e0, e1);
+    const float len = length(n);
+    if (len >= EPSILON) scaleVector(n, n, 1.0f / len);
+    out = ZrVector3(n.x, n.y, n.z, 0.0f);
+    return out;
+}
+
 uint32_t sMath::intersectSegmentPlane(ZrVector3& out, const ZrVector3& p0, const ZrVector3& n, const ZrVector3& a,
                                       const ZrVector3& b) {
     float da = dot(n, a) - dot(n, p0), db = dot(n, b) - dot(n, p0);

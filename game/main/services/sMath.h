@@ -19,6 +19,7 @@
 //   sMath::makeMatrixAxisZ(m, forward, up);   // look along +Z, Y up
 
 #include "engine/app/cSystem.h"
+#include "engine/collision/sCollision.h"
 #include "engine/core/ZrObject.h"
 #include "engine/core/ZrVector.h"
 
@@ -88,6 +89,9 @@ class sMath : public cSystem {
     static float getPlaneDistance(const ZrVector3& p0, const ZrVector3& n, const ZrVector3& q);
     /// (p1 - p0) x (p2 - p1), unnormalised; true when it is not zero.
     static bool getTriangleNormal(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3& p2, ZrVector3& out);
+    /// Unit normal (P1 - P0) x (P2 - P0) of the triangle a scene-collision query hit, its corners
+    /// as the mesh stores them (left as it is when shorter than 2^-23; zero without a triangle).
+    static ZrVector3& getHitPolygonNormal(ZrVector3& out, const sCollision::TriangleInfo& hit);
     /// Classifies segment a-b against the plane through p0 with normal n: bits 1/2 for a in
     /// front/behind, 0x10/0x20 for b, 0 for an end within 0.001; may write a point (see source).
     static uint32_t intersectSegmentPlane(ZrVector3& out, const ZrVector3& p0, const ZrVector3& n,

@@ -1,3 +1,4 @@
+#include "engine/collision/rCollision.h"
 #include "game/main/services/sMath.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,24 @@ TEST(sMathTest, SegmentsAreClassifiedAgainstAPlane) {
     EXPECT_FALSE(sMath::getTriangleNormal(ZrVector3(0, 0, 0), ZrVector3(1, 0, 0), ZrVector3(2, 0, 0), normal));
     EXPECT_TRUE(sMath::getTriangleNormal(ZrVector3(0, 0, 0), ZrVector3(0, 0, 1), ZrVector3(1, 0, 1), normal));
     EXPECT_GT(normal.y, 0.0f);
+
+    // The normal of a hit triangle, from the mesh's corners; zero without a hit.
+    sCollision::TriangleInfo hit;
+    sMath::getHitPolygonNormal(normal, hit);
+    EXPECT_EQ(sMath::lengthSq(normal), 0.0f);
+    const ZrVector4 corners[4] = {{9, 9, 9, 0}, {0, 0, 0, 0}, {0, 0, 4, 0}, {4, 0, 0, 0}};
+    rCollision::Triangle tri{};
+    tri.mCorner[0] = 1;
+    tri.mCorner[1] = 2;
+    tri.mCorner[2] = 3;
+    hit.mpPartData = &tri;
+    hit.mpTriangleData = &tri;
+    hit.mpVertexData = corners;
+    normal.w = 5;
+    sMath::getHitPolygonNormal(normal, hit);
+    EXPECT_FLOAT_EQ(normal.y, 1.0f);
+    EXPECT_EQ(normal.w, 0.0f);
+    hit.mpPartData = hit.mpTriangleData = hit.mpVertexData = nullptr; // the record's reset reads them
 }
 
 TEST(sMathTest, BlendAndLimitedTurnKeepTheirFrames) {
