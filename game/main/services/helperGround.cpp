@@ -137,7 +137,7 @@ void calcCapsuleAABB(ZrAABB& out, const ZrCapsule& c) {
 
 void calcOBBAABB(ZrAABB& out, const ZrOBB& b) {
     const ZrMatrix44& m = b.coord;
-    float lo[3], hi[3];
+    float lo[3] = {m.m[3][0], m.m[3][1], m.m[3][2]}, hi[3] = {lo[0], lo[1], lo[2]};
     for (int k = 0; k < 8; ++k) {
         const float sx = (k & 1) ? b.extent.x : -b.extent.x, sy = (k & 2) ? b.extent.y : -b.extent.y,
                     sz = (k & 4) ? b.extent.z : -b.extent.z;
