@@ -599,8 +599,8 @@ void sKaldoMain::moveFrame() {
     mpCollision->beginFrame();
     trace("sMediator::clearBattleState");
     mpMediator->clearBattleState();
-    trace("sMessage::clearRequests");
-    mpMessage->clearRequests();
+    trace("sMessage::clearDrawLists");
+    mpMessage->clearDrawLists();
     trace("sPrimitive::beginFrame");
     if (mpPrim) mpPrim->beginFrame();
     trace("sGpuParticle::beginFrame");

@@ -113,6 +113,13 @@ class sSave : public cSystem, public cSaveData {
     void checkRankSAndSecret(int32_t rankCode);
     /// Every difficulty clear and a survival character clear: the all-clear achievement.
     void checkGameAllClear();
+    /// The achievement debug page: page 1 lists the flags of achievements 0-19, page 2
+    /// those of 20-41, as debug text (window 11) at x 50 from y 36, 20 apart, 18 x 18;
+    /// other pages, or no message system, print nothing.
+    void drawAchievementDebug(int32_t page);
+    /// The line the debug page prints for achievement `id` ("01 Easy Clear : %d"), or
+    /// null past the last.
+    [[nodiscard]] static const char* getAchievementDebugLine(uint32_t id);
     /// A boss defeated: the top-style boss achievements of the hub's mission flags.
     void checkClearAchievement();
     void checkBossAchievements(int32_t difficulty);

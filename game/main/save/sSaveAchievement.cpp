@@ -6,6 +6,7 @@
 #include "game/main/flow/aMission.h"
 #include "game/main/sAchievement.h"
 #include "game/main/sMediator.h"
+#include "game/main/services/sMessage.h"
 
 #include <clocale>
 #include <cstring>
@@ -159,4 +160,72 @@ void sSave::checkSurvivalClear() {
     if (hub->mMissionScore.mSurvivalDamage == 0) unlockAchievement(31);
     if (mIsTurbo) unlockAchievement(32);
     checkGameAllClear();
+}
+
+namespace {
+
+/// The debug page's line of each achievement, its flag printed as 0 or 1.
+constexpr const char* kAchDebugLine[kAchievementNum] = {
+    "01 Easy Clear : %d",
+    "02 Normal Clear : %d",
+    "03 SOH Clear : %d",
+    "04 RMD Clear : %d",
+    "05 Hell or Heaven Clear : %d",
+    "06 Hell and Hell Clear : %d",
+    "07 Game All Clear : %d",
+    "08 Easy All S Clear : %d",
+    "09 Normal All S Clear : %d",
+    "10 SOH All S Clear : %d",
+    "11 RMD All S Clear : %d",
+    "12 Secret All Clear : %d",
+    "13 All Skill Collection Solen : %d",
+    "14 All Skill Collection Ravik : %d",
+    "15 VG Clear : %d",
+    "16 Enemy 100 Kills : %d",
+    "17 Enemy 1000 Kills : %d",
+    "18 S Style : %d",
+    "19 SS Style : %d",
+    "20 SSS Style : %d",
+    "21 QMH Clear : %d",
+    "22 QMH All S Clear : %d",
+    "23 Kaedric Game Clear : %d",
+    "24 MV Game Clear : %d",
+    "25 VG Solen Clear : %d",
+    "26 VG Ravik Clear : %d",
+    "27 VG Kaedric Clear : %d",
+    "28 VG Meriel Clear : %d",
+    "29 VG Vyra Clear : %d",
+    "30 VG All  Players Clear : %d",
+    "31 Clear in hour : %d",
+    "32 VG No Damage Clear All : %d",
+    "33 VG Turbo Mode Clear : %d",
+    "34 Kill Ravik in SSS Style : %d",
+    "35 Kill Pyrrhax in SSS Style : %d",
+    "36 Kill Glacor Frigor in SSS Style : %d",
+    "37 Kill Vipressa in SSS Style : %d",
+    "38 Kill Seravel Paladrin in SSS Style : %d",
+    "39 Kill Seravel Vitrean in SSS Style : %d",
+    "40 Kill Hieron Umbrael in SSS Style : %d",
+    "41 Enemy 10000 Kills : %d",
+    "42 Enemy Kills of Once Attack : %d",
+};
+/// The debug text colour: opaque white.
+constexpr uint32_t kAchDebugColour = 0xFFFFFFFF;
+
+} // namespace
+
+const char* sSave::getAchievementDebugLine(uint32_t id) { return id < kAchievementNum ? kAchDebugLine[id] : nullptr; }
+
+void sSave::drawAchievementDebug(int32_t page) {
+    sMessage* message = sMessage::getInstance();
+    if (!message || (page != 1 && page != 2)) return;
+    const uint32_t first = page == 1 ? 0 : 20, last = page == 1 ? 20 : kAchievementNum;
+    const int32_t size[2] = {18, 18};
+    for (uint32_t id = first; id < last; ++id) {
+        const int32_t pos[2] = {50, 36 + 20 * int32_t(id - first)};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        message->drawText(pos, size, kAchDebugColour, kAchDebugLine[id], int((mAchievementFlag >> id) & 1));
+#pragma GCC diagnostic pop
+    }
 }

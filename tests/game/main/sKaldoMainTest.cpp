@@ -127,7 +127,7 @@ Steps kaldoMainFrame(bool parallel) {
     Steps frame = {
     "sMediator::applyFrameRate", "sMediator::applyFrameWait", "sMain::move", "sResource::beginFrame",
     "sKaldoTool::beginFrame", "sKaldoEffect::beginFrame", "sKaldoCollision::beginFrame",
-    "sMediator::clearBattleState", "sMessage::clearRequests", "sPrimitive::beginFrame", "sGpuParticle::beginFrame",
+    "sMediator::clearBattleState", "sMessage::clearDrawLists", "sPrimitive::beginFrame", "sGpuParticle::beginFrame",
     "sGUI::beginFrame", "sRender::kickFrame",
     // input
     "sKaldoVibration::move", "sKaldoPad::move", "sKeyboard::move", "sMouse::move", "sArea::move", "sKaldoDebug::move",
