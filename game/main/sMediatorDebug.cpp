@@ -5,13 +5,13 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/ZrAllocator.h"
-#include "engine/core/ZrStandIn.h"
 #include "engine/render/sRender.h"
 #include "game/debug/sKaldoDebug.h"
 #include "game/main/sDip.h"
 #include "game/main/sEnemyCtrl.h"
 #include "game/main/save/sSave.h"
 #include "game/main/services/sKaldoPad.h"
+#include "game/main/services/sMessage.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -43,8 +43,13 @@ void mediatorClock(float t, int32_t* h, int32_t* m, int32_t* s) {
 }
 
 void mediatorEmit(const std::vector<sMediator::DebugText>& lines) {
-    if (lines.empty()) return;
-    ZR_STAND_IN("sMessage::drawText");
+    sMessage* messages = sMessage::getInstance();
+    if (!messages) return;
+    for (const sMediator::DebugText& l : lines) {
+        const int32_t pos[2] = {l.mX, l.mY};
+        const int32_t size[2] = {l.mWidth, l.mHeight};
+        messages->drawText(pos, size, sMediator::DEBUG_TEXT_COLOR, "%s", l.mText);
+    }
 }
 
 } // namespace
