@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 class ZrGpuRecordingDevice::Texture : public ZrGpuTexture {
 public:
@@ -416,13 +417,17 @@ namespace {
 
 /// Creation of the objects that keep nothing but their number.
 template <class Base, class Adopt, class Result, class Record>
-uint32_t gpuRecCreatePlain(const char* callName, std::string text, Base** out, Adopt adopt, Result result,
-                           Record record) {
+uint32_t gpuRecCreatePlain(const char* callName, std::string text, const char* invalid, Base** out, Adopt adopt,
+                           Result result, Record record) {
     if (!out) {
         record(callName, text, ZrGpuDevice::E_INVALIDARG, "no out-pointer");
         return ZrGpuDevice::E_INVALIDARG;
     }
     *out = nullptr;
+    if (invalid) {
+        record(callName, text, ZrGpuDevice::E_INVALIDARG, invalid);
+        return ZrGpuDevice::E_INVALIDARG;
+    }
     if (const uint32_t code = result(callName); code != ZrGpuDevice::OK) {
         record(callName, text, code, nullptr);
         return code;
@@ -434,37 +439,100 @@ uint32_t gpuRecCreatePlain(const char* callName, std::string text, Base** out, A
     return ZrGpuDevice::OK;
 }
 
+// The state descriptions a device takes: the numbers of the device's enumerations, write
+// masks of four bits, no colour factor for alpha, at most 16 times anisotropy, a mip bias of
+// -16 to 15.99, and numbers where floats are given.
+bool gpuRecIsBlendFactor(uint32_t f) { return (f >= 1 && f <= 11) || (f >= 14 && f <= 19); }
+bool gpuRecIsColourFactor(uint32_t f) { return f == 3 || f == 4 || f == 9 || f == 10 || f == 16 || f == 17; }
+bool gpuRecIsFunc(uint32_t f) { return f >= 1 && f <= 8; }
+
+const char* gpuRecCheckBlend(const ZrGpuBlendDesc& d) {
+    if (!gpuRecIsBlendFactor(d.mSrcBlend) || !gpuRecIsBlendFactor(d.mDestBlend)) return "invalid blend factor";
+    if (!gpuRecIsBlendFactor(d.mSrcBlendAlpha) || !gpuRecIsBlendFactor(d.mDestBlendAlpha) ||
+        gpuRecIsColourFactor(d.mSrcBlendAlpha) || gpuRecIsColourFactor(d.mDestBlendAlpha))
+        return "invalid alpha blend factor";
+    if (d.mBlendOp < 1 || d.mBlendOp > 5 || d.mBlendOpAlpha < 1 || d.mBlendOpAlpha > 5) return "invalid blend operation";
+    for (uint8_t m : d.mWriteMask) {
+        if (m > 15) return "invalid write mask";
+    }
+    return nullptr;
+}
+
+const char* gpuRecCheckDepthStencil(const ZrGpuDepthStencilDesc& d) {
+    if (!gpuRecIsFunc(d.mDepthFunc) || !gpuRecIsFunc(d.mStencilFunc)) return "invalid comparison function";
+    if (!gpuRecIsFunc(d.mStencilPass) || !gpuRecIsFunc(d.mStencilFail) || !gpuRecIsFunc(d.mStencilDepthFail))
+        return "invalid stencil operation";
+    return nullptr;
+}
+
+const char* gpuRecCheckRasterizer(const ZrGpuRasterizerDesc& d) {
+    if (d.mFillMode < 2 || d.mFillMode > 3) return "invalid fill mode";
+    if (d.mCullMode < 1 || d.mCullMode > 3) return "invalid cull mode";
+    if (!(d.mSlopeScaledDepthBias == d.mSlopeScaledDepthBias)) return "slope-scaled depth bias is not a number";
+    return nullptr;
+}
+
+const char* gpuRecCheckSampler(const ZrGpuSamplerDesc& d) {
+    static constexpr uint32_t FILTERS[] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15, 0x55, 0x80,
+                                           0x81, 0x84, 0x85, 0x90, 0x91, 0x94, 0x95, 0xD5, 0x80000000u};
+    if (std::find(std::begin(FILTERS), std::end(FILTERS), d.mFilter) == std::end(FILTERS)) return "invalid filter";
+    for (uint32_t a : d.mAddress) {
+        if (a < 1 || a > 5) return "invalid address mode";
+    }
+    if (d.mMaxAnisotropy > 16) return "anisotropy above 16";
+    if (!(d.mMipLODBias >= -16.0f && d.mMipLODBias <= 15.99f)) return "mip LOD bias out of range";
+    return nullptr;
+}
+
 } // namespace
 
-#define ZR_GPU_REC_PLAIN(callName, kind, text, out)                                                                  \
+#define ZR_GPU_REC_PLAIN(callName, kind, text, invalid, out)                                                         \
     enter(callName);                                                                                                 \
     std::lock_guard<std::mutex> lock(mLock);                                                                         \
     return gpuRecCreatePlain(                                                                                        \
-        callName, text, out, [&](ZrGpuObject* o) { adopt(o, kind); },                                                \
+        callName, text, invalid, out, [&](ZrGpuObject* o) { adopt(o, kind); },                                       \
         [&](const char* n) { return creationResult(n); },                                                            \
         [&](const char* n, const std::string& t, uint32_t r, const char* e) { record(n, t, r, e); })
 
 uint32_t ZrGpuRecordingDevice::createBlendState(const ZrGpuBlendDesc& desc, ZrGpuBlendState** out) {
+    // Target 0's enable and mask, then every field.
+    std::string enables, masks;
+    for (uint32_t i = 0; i < TARGET_NUM; ++i) {
+        enables += desc.mbBlendEnable[i] ? '1' : '0';
+        masks += gpuRecFormat("%x", desc.mWriteMask[i]);
+    }
     ZR_GPU_REC_PLAIN("createBlendState", Kind::BLEND,
-                     gpuRecFormat("blend %d mask %x", desc.mbBlendEnable[0], desc.mWriteMask[0]), out);
+                     gpuRecFormat("blend %d mask %x a2c %d enable %s masks %s color %u %u %u alpha %u %u %u",
+                                  desc.mbBlendEnable[0], desc.mWriteMask[0], desc.mbAlphaToCoverage, enables.c_str(),
+                                  masks.c_str(), desc.mSrcBlend, desc.mDestBlend, desc.mBlendOp, desc.mSrcBlendAlpha,
+                                  desc.mDestBlendAlpha, desc.mBlendOpAlpha),
+                     gpuRecCheckBlend(desc), out);
 }
 
 uint32_t ZrGpuRecordingDevice::createDepthStencilState(const ZrGpuDepthStencilDesc& desc,
                                                        ZrGpuDepthStencilState** out) {
     ZR_GPU_REC_PLAIN("createDepthStencilState", Kind::DEPTH_STENCIL,
-                     gpuRecFormat("depth %d write %d stencil %d", desc.mbDepthEnable, desc.mbDepthWrite,
-                                  desc.mbStencilEnable),
-                     out);
+                     gpuRecFormat("depth %d write %d stencil %d func %u masks %x %x stencil func %u ops %u %u %u",
+                                  desc.mbDepthEnable, desc.mbDepthWrite, desc.mbStencilEnable, desc.mDepthFunc,
+                                  desc.mStencilReadMask, desc.mStencilWriteMask, desc.mStencilFunc, desc.mStencilFail,
+                                  desc.mStencilDepthFail, desc.mStencilPass),
+                     gpuRecCheckDepthStencil(desc), out);
 }
 
 uint32_t ZrGpuRecordingDevice::createRasterizerState(const ZrGpuRasterizerDesc& desc, ZrGpuRasterizerState** out) {
     ZR_GPU_REC_PLAIN("createRasterizerState", Kind::RASTERIZER,
-                     gpuRecFormat("fill %u cull %u scissor %d", desc.mFillMode, desc.mCullMode, desc.mbScissorEnable),
-                     out);
+                     gpuRecFormat("fill %u cull %u scissor %d ccw %d bias %d slope %g multisample %d", desc.mFillMode,
+                                  desc.mCullMode, desc.mbScissorEnable, desc.mbFrontCounterClockwise, desc.mDepthBias,
+                                  double(desc.mSlopeScaledDepthBias), desc.mbMultisampleEnable),
+                     gpuRecCheckRasterizer(desc), out);
 }
 
 uint32_t ZrGpuRecordingDevice::createSamplerState(const ZrGpuSamplerDesc& desc, ZrGpuSamplerState** out) {
-    ZR_GPU_REC_PLAIN("createSamplerState", Kind::SAMPLER, gpuRecFormat("filter 0x%x", desc.mFilter), out);
+    ZR_GPU_REC_PLAIN("createSamplerState", Kind::SAMPLER,
+                     gpuRecFormat("filter 0x%x address %u %u %u bias %g anisotropy %u", desc.mFilter,
+                                  desc.mAddress[0], desc.mAddress[1], desc.mAddress[2], double(desc.mMipLODBias),
+                                  desc.mMaxAnisotropy),
+                     gpuRecCheckSampler(desc), out);
 }
 
 uint32_t ZrGpuRecordingDevice::createInputLayout(const ZrGpuInputElement* elements, uint32_t count,
@@ -481,7 +549,7 @@ uint32_t ZrGpuRecordingDevice::createInputLayout(const ZrGpuInputElement* elemen
         record("createInputLayout", text, E_INVALIDARG, "elements missing");
         return E_INVALIDARG;
     }
-    ZR_GPU_REC_PLAIN("createInputLayout", Kind::LAYOUT, text, out);
+    ZR_GPU_REC_PLAIN("createInputLayout", Kind::LAYOUT, text, nullptr, out);
 }
 
 #undef ZR_GPU_REC_PLAIN

@@ -20,7 +20,11 @@
 // slot out of range, a map of a mapped subresource or one its usage does not
 // allow, a draw without a vertex shader or input layout, an indexed draw
 // without an index buffer or whose indices run past it, copies outside their
-// resources, and texture releases while views still look at the texture.
+// resources, texture releases while views still look at the texture, and state
+// descriptions outside the device's enumerations (blend factors and operations,
+// colour factors for alpha, write masks above 15, comparison functions, stencil
+// operations, fill and cull modes, filters, address modes, anisotropy above 16,
+// a mip bias outside -16 to 15.99, NaN biases).
 //
 // Tests script the answers: the adapter, its outputs, the multisample quality
 // levels, a code for every following creation (`failCreation`), codes for the
