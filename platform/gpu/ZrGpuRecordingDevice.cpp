@@ -9,7 +9,7 @@
 class ZrGpuRecordingDevice::Texture : public ZrGpuTexture {
 public:
     ZrGpuTextureDesc mDesc;
-    std::vector<std::vector<uint8_t>> mData; ///< packed, one entry per subresource; empty without data
+    std::vector<ZrGpuBytes> mData; ///< packed, one entry per subresource; empty without data
     std::vector<bool> mMapped;               ///< per subresource
     uint32_t mViewNum = 0;
     uint32_t mRefNum = 1;                    ///< a swap chain's buffer holds one more per `getBuffer`
@@ -18,7 +18,7 @@ public:
 class ZrGpuRecordingDevice::Buffer : public ZrGpuBuffer {
 public:
     ZrGpuBufferDesc mDesc;
-    std::vector<uint8_t> mBytes;
+    ZrGpuBytes mBytes;
     bool mbMapped = false;
 };
 
@@ -244,7 +244,7 @@ uint32_t ZrGpuRecordingDevice::createTexture(const ZrGpuTextureDesc& desc, const
             info.packedSize(std::max(1u, desc.mWidth >> level), std::max(1u, desc.mHeight >> level), &rowBytes,
                             &rows);
             const uint32_t depth = gpuRecLevelDepth(desc, level);
-            std::vector<uint8_t>& packed = t->mData[index];
+            ZrGpuBytes& packed = t->mData[index];
             packed.assign(size_t(rowBytes) * rows * depth, 0);
             if (!data) continue;
             const ZrGpuSubresourceData& s = data[index];
@@ -668,7 +668,7 @@ bool ZrGpuRecordingDevice::getTextureDesc(ZrGpuTexture* texture, ZrGpuTextureDes
     return true;
 }
 
-std::vector<uint8_t>* ZrGpuRecordingDevice::subresourceBytes(ZrGpuResource* resource, uint32_t subresource,
+ZrGpuBytes* ZrGpuRecordingDevice::subresourceBytes(ZrGpuResource* resource, uint32_t subresource,
                                                              uint32_t* rowBytes, uint32_t* rows, uint32_t* depth) {
     if (Buffer* b = findBuffer(resource)) {
         if (subresource != 0) return nullptr;
@@ -691,7 +691,7 @@ uint32_t ZrGpuRecordingDevice::map(ZrGpuResource* resource, uint32_t subresource
     std::lock_guard<std::mutex> lock(mLock);
     std::string text = gpuRecFormat("%s %u type %u", name(resource).c_str(), subresource, static_cast<uint32_t>(type));
     uint32_t rowBytes = 0, rows = 0, depth = 0;
-    std::vector<uint8_t>* bytes = subresourceBytes(resource, subresource, &rowBytes, &rows, &depth);
+    ZrGpuBytes* bytes = subresourceBytes(resource, subresource, &rowBytes, &rows, &depth);
     Buffer* b = findBuffer(resource);
     Texture* t = findTexture(resource);
     const ZrGpuUsage usage = b ? b->mDesc.mUsage : t ? t->mDesc.mUsage : ZrGpuUsage::DEFAULT;
@@ -761,7 +761,7 @@ void ZrGpuRecordingDevice::updateSubresource(ZrGpuResource* resource, uint32_t s
                                   box->mBottom, box->mBack);
     text += gpuRecFormat(" pitch %u %u", rowPitch, depthPitch);
     uint32_t rowBytes = 0, rows = 0, depth = 0;
-    std::vector<uint8_t>* bytes = subresourceBytes(resource, subresource, &rowBytes, &rows, &depth);
+    ZrGpuBytes* bytes = subresourceBytes(resource, subresource, &rowBytes, &rows, &depth);
     const Buffer* b = findBuffer(resource);
     const Texture* t = findTexture(resource);
     const ZrGpuUsage usage = b ? b->mDesc.mUsage : t ? t->mDesc.mUsage : ZrGpuUsage::DEFAULT;
@@ -843,8 +843,8 @@ void ZrGpuRecordingDevice::copySubresourceRegion(ZrGpuResource* dest, uint32_t d
     if (box) text += gpuRecFormat(" box %u,%u,%u-%u,%u,%u", box->mLeft, box->mTop, box->mFront, box->mRight,
                                   box->mBottom, box->mBack);
     uint32_t dRow = 0, dRows = 0, dDepth = 0, sRow = 0, sRows = 0, sDepth = 0;
-    std::vector<uint8_t>* to = subresourceBytes(dest, destSub, &dRow, &dRows, &dDepth);
-    std::vector<uint8_t>* from = subresourceBytes(source, sourceSub, &sRow, &sRows, &sDepth);
+    ZrGpuBytes* to = subresourceBytes(dest, destSub, &dRow, &dRows, &dDepth);
+    ZrGpuBytes* from = subresourceBytes(source, sourceSub, &sRow, &sRows, &sDepth);
     const Texture* dt = findTexture(dest);
     const Texture* st = findTexture(source);
     const char* error = nullptr;
@@ -881,8 +881,8 @@ void ZrGpuRecordingDevice::resolveSubresource(ZrGpuResource* dest, uint32_t dest
     std::string text = gpuRecFormat("%s %u from %s %u %s", name(dest).c_str(), destSub, name(source).c_str(),
                                     sourceSub, ZrGpuFormatInfo::name(format));
     uint32_t dRow = 0, dRows = 0, dDepth = 0, sRow = 0, sRows = 0, sDepth = 0;
-    std::vector<uint8_t>* to = subresourceBytes(dest, destSub, &dRow, &dRows, &dDepth);
-    std::vector<uint8_t>* from = subresourceBytes(source, sourceSub, &sRow, &sRows, &sDepth);
+    ZrGpuBytes* to = subresourceBytes(dest, destSub, &dRow, &dRows, &dDepth);
+    ZrGpuBytes* from = subresourceBytes(source, sourceSub, &sRow, &sRows, &sDepth);
     const Texture* dt = findTexture(dest);
     const Texture* st = findTexture(source);
     const char* error = nullptr;
@@ -1236,7 +1236,7 @@ uint32_t ZrGpuRecordingDevice::createSwapChain(const ZrGpuSwapChainDesc& desc, Z
     t.mBindFlags = BIND_RENDER_TARGET;
     uint32_t rowBytes, rows;
     ZrGpuFormatInfo::of(t.mFormat).packedSize(t.mWidth, t.mHeight, &rowBytes, &rows);
-    c->mpBuffer->mData.assign(1, std::vector<uint8_t>(size_t(rowBytes) * rows, 0));
+    c->mpBuffer->mData.assign(1, ZrGpuBytes(size_t(rowBytes) * rows, 0));
     c->mpBuffer->mMapped.assign(1, false);
     adopt(c, Kind::SWAP_CHAIN);
     adopt(c->mpBuffer, Kind::TEXTURE);
@@ -1340,7 +1340,7 @@ uint32_t ZrGpuRecordingDevice::resizeBuffers(ZrGpuSwapChain* chain, uint32_t buf
     t.mBindFlags = BIND_RENDER_TARGET;
     uint32_t rowBytes, rows;
     ZrGpuFormatInfo::of(format).packedSize(width, height, &rowBytes, &rows);
-    c->mpBuffer->mData.assign(1, std::vector<uint8_t>(size_t(rowBytes) * rows, 0));
+    c->mpBuffer->mData.assign(1, ZrGpuBytes(size_t(rowBytes) * rows, 0));
     c->mpBuffer->mMapped.assign(1, false);
     adopt(c->mpBuffer, Kind::TEXTURE);
     record("resizeBuffers", text + " -> " + name(c->mpBuffer), OK, nullptr);
@@ -1431,13 +1431,27 @@ std::vector<uint8_t> ZrGpuRecordingDevice::getData(const ZrGpuTexture* texture, 
     std::lock_guard<std::mutex> lock(mLock);
     const Texture* t = findTexture(texture);
     if (!t || subresource >= t->mData.size()) return {};
-    return t->mData[subresource];
+    return std::vector<uint8_t>(t->mData[subresource].begin(), t->mData[subresource].end());
 }
 
 std::vector<uint8_t> ZrGpuRecordingDevice::getBufferData(const ZrGpuBuffer* buffer) const {
     std::lock_guard<std::mutex> lock(mLock);
     const Buffer* b = findBuffer(buffer);
-    return b ? b->mBytes : std::vector<uint8_t>();
+    return b ? std::vector<uint8_t>(b->mBytes.begin(), b->mBytes.end()) : std::vector<uint8_t>();
+}
+
+ZrGpuBytes ZrGpuRecordingDevice::copyBytes(const ZrGpuResource* resource, uint32_t subresource) const {
+    std::lock_guard<std::mutex> lock(mLock);
+    if (const Buffer* b = findBuffer(resource)) return subresource == 0 ? b->mBytes : ZrGpuBytes();
+    const Texture* t = findTexture(resource);
+    return t && subresource < t->mData.size() ? t->mData[subresource] : ZrGpuBytes();
+}
+
+size_t ZrGpuRecordingDevice::getByteNum(const ZrGpuResource* resource, uint32_t subresource) const {
+    std::lock_guard<std::mutex> lock(mLock);
+    if (const Buffer* b = findBuffer(resource)) return subresource == 0 ? b->mBytes.size() : 0;
+    const Texture* t = findTexture(resource);
+    return t && subresource < t->mData.size() ? t->mData[subresource].size() : 0;
 }
 
 const ZrGpuTexture* ZrGpuRecordingDevice::getViewTexture(const ZrGpuShaderView* view) const {
