@@ -1,12 +1,15 @@
 // The shader object database reader (rShader2::load) on arbitrary bytes: no crash,
 // overrun or endless record walk; a database that loads has at most 4,096 objects
-// whose dependencies and version lists name objects of the file, and writing it
-// again reads back the same objects.
+// whose dependencies and version lists name objects of the file, its state objects
+// are made on the recording device, which refuses none of them (a refusal would end
+// the program through the renderer's result check), and writing it again reads back
+// the same objects.
 //
 // Input: a database file.
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/render/shader/rShader2.h"
 #include "fuzz/ZrFuzzSupport.h"
+#include "platform/gpu/ZrGpuRecordingDevice.h"
 
 #include <vector>
 
@@ -18,6 +21,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     std::vector<uint8_t> bytes(data, data + size);
+    static ZrGpuRecordingDevice device;
+    device.setLogging(false);
+    ZrGpuDevice::setCurrent(&device);
+    const uint32_t errors = device.getErrorNum();
     rShader2 db;
     if (!zrFuzzLoad(db, bytes)) {
         ZR_FUZZ_CHECK(db.getObjectNum() == 1);
@@ -30,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint16_t d : o->mFunctionDep) ZR_FUZZ_CHECK(d != 0 && d < n);
         for (uint16_t d : o->mOtherDep) ZR_FUZZ_CHECK(d != 0 && d < n);
         for (uint16_t v : o->mVersionList) ZR_FUZZ_CHECK(v < n);
+        if (rShader2::getDescriptionNum(o->mKind)) ZR_FUZZ_CHECK(o->mpState != nullptr);
     }
+    ZR_FUZZ_CHECK(device.getErrorNum() == errors);
     const std::vector<uint8_t> again = db.write();
     rShader2 back;
     ZrMemoryStream in(const_cast<uint8_t*>(again.data()), static_cast<uint32_t>(again.size()), ZrMemoryStream::MODE_READ);
@@ -39,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 1; i < n; ++i) {
         ZR_FUZZ_CHECK(back.getObject(i)->mKind == db.getObject(i)->mKind);
         ZR_FUZZ_CHECK(back.getObject(i)->mName == db.getObject(i)->mName);
+        for (uint32_t w = 0; w < 8; ++w)
+            ZR_FUZZ_CHECK(back.getObject(i)->mDescription[w] == db.getObject(i)->mDescription[w]);
     }
     return 0;
 }

@@ -277,7 +277,7 @@ GLbitfield glDevStageBit(uint32_t stage) {
 
 /// Turns packed depth-stencil words between the device's layout (depth low, stencil high)
 /// and GL's (depth high, stencil low).
-void glDevSwapDepthStencil(std::vector<uint8_t>& bytes, bool toGl) {
+template <class Bytes> void glDevSwapDepthStencil(Bytes& bytes, bool toGl) {
     for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
         uint32_t v;
         std::memcpy(&v, &bytes[i], 4);
@@ -399,7 +399,7 @@ struct ZrGpuGlDevice::State {
             *z = GLint(slice);
     }
 
-    void upload(const GlDevTexture& t, uint32_t sub, std::vector<uint8_t> bytes) {
+    void upload(const GlDevTexture& t, uint32_t sub, ZrGpuBytes bytes) {
         GLint level, y, z;
         uint32_t w, h, d;
         subresourceBox(t, sub, &level, &y, &z, &w, &h, &d);
@@ -445,7 +445,7 @@ struct ZrGpuGlDevice::State {
             glGetTextureSubImage(t.mName, level, 0, y, z, GLsizei(w), rows, layers, f.mFormat, f.mType, GLsizei(size),
                                  out);
         if (f.mbSwapDepthStencil) {
-            std::vector<uint8_t> bytes(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + size);
+            ZrGpuBytes bytes(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + size);
             glDevSwapDepthStencil(bytes, false);
             std::memcpy(out, bytes.data(), size);
         }
@@ -896,13 +896,13 @@ uint32_t ZrGpuGlDevice::createTexture(const ZrGpuTextureDesc& desc, const ZrGpuS
         return E_INVALIDARG;
     }
     uint32_t result = E_INVALIDARG;
-    std::vector<std::vector<uint8_t>> contents;
+    std::vector<ZrGpuBytes> contents;
     submit([&]() -> Work {
         result = ZrGpuRecordingDevice::createTexture(desc, data, out);
         if (result != OK || !format) return {};
         // The recording device keeps packed copies: the GL gets those.
         if (data) {
-            for (uint32_t sub = 0; sub < desc.mLevelNum * desc.mArrayNum; ++sub) contents.push_back(getData(*out, sub));
+            for (uint32_t sub = 0; sub < desc.mLevelNum * desc.mArrayNum; ++sub) contents.push_back(copyBytes(*out, sub));
         }
         return [this, desc, format, texture = out ? *out : nullptr, contents = std::move(contents)]() mutable {
             State& s = *mpState;
@@ -1022,11 +1022,11 @@ uint32_t ZrGpuGlDevice::createShaderView(ZrGpuTexture* texture, const ZrGpuShade
 
 uint32_t ZrGpuGlDevice::createBuffer(const ZrGpuBufferDesc& desc, const void* data, ZrGpuBuffer** out) {
     uint32_t result = E_INVALIDARG;
-    std::vector<uint8_t> contents;
+    ZrGpuBytes contents;
     submit([&]() -> Work {
         result = ZrGpuRecordingDevice::createBuffer(desc, data, out);
         if (result != OK) return {};
-        contents = getBufferData(*out);
+        contents = copyBytes(*out, 0);
         return [this, buffer = out ? *out : nullptr, contents = std::move(contents)] {
             State& s = *mpState;
             GLuint name = 0;
@@ -1328,7 +1328,7 @@ uint32_t ZrGpuGlDevice::map(ZrGpuResource* resource, uint32_t subresource, ZrGpu
             ZrGpuBufferDesc d;
             size = getBufferDesc(static_cast<ZrGpuBuffer*>(resource), &d) ? d.mByteWidth : 0;
         } else {
-            size = getData(static_cast<ZrGpuTexture*>(resource), subresource).size();
+            size = getByteNum(resource, subresource);
         }
         if (!reads) return {};
         return [&] {
@@ -1347,9 +1347,7 @@ uint32_t ZrGpuGlDevice::map(ZrGpuResource* resource, uint32_t subresource, ZrGpu
 
 ZrGpuGlDevice::Work ZrGpuGlDevice::uploadShadow(ZrGpuResource* resource, uint32_t subresource, const char* callName) {
     // The recording device's copy holds what the caller wrote: it goes up whole.
-    std::vector<uint8_t> contents = getType(resource) == ZrGpuResourceType::BUFFER
-                                        ? getBufferData(static_cast<ZrGpuBuffer*>(resource))
-                                        : getData(static_cast<ZrGpuTexture*>(resource), subresource);
+    ZrGpuBytes contents = copyBytes(resource, getType(resource) == ZrGpuResourceType::BUFFER ? 0 : subresource);
     return [this, resource, subresource, callName, contents = std::move(contents)]() mutable {
         State& s = *mpState;
         if (const GlDevTexture* t = s.texture(resource)) {
@@ -1460,7 +1458,7 @@ std::vector<uint8_t> ZrGpuGlDevice::readTexture(ZrGpuTexture* texture, uint32_t 
     submitAndWait([&]() -> Work {
         ZrGpuTextureDesc d;
         if (!getTextureDesc(texture, &d) || d.mSampleCount > 1) return {};
-        bytes = getData(texture, subresource);
+        bytes.assign(getByteNum(texture, subresource), 0);
         if (bytes.empty()) return {};
         return [&] {
             State& s = *mpState;

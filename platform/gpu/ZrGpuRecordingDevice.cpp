@@ -4,11 +4,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 class ZrGpuRecordingDevice::Texture : public ZrGpuTexture {
 public:
     ZrGpuTextureDesc mDesc;
-    std::vector<std::vector<uint8_t>> mData; ///< packed, one entry per subresource; empty without data
+    std::vector<ZrGpuBytes> mData; ///< packed, one entry per subresource; empty without data
     std::vector<bool> mMapped;               ///< per subresource
     uint32_t mViewNum = 0;
     uint32_t mRefNum = 1;                    ///< a swap chain's buffer holds one more per `getBuffer`
@@ -17,7 +18,7 @@ public:
 class ZrGpuRecordingDevice::Buffer : public ZrGpuBuffer {
 public:
     ZrGpuBufferDesc mDesc;
-    std::vector<uint8_t> mBytes;
+    ZrGpuBytes mBytes;
     bool mbMapped = false;
 };
 
@@ -243,7 +244,7 @@ uint32_t ZrGpuRecordingDevice::createTexture(const ZrGpuTextureDesc& desc, const
             info.packedSize(std::max(1u, desc.mWidth >> level), std::max(1u, desc.mHeight >> level), &rowBytes,
                             &rows);
             const uint32_t depth = gpuRecLevelDepth(desc, level);
-            std::vector<uint8_t>& packed = t->mData[index];
+            ZrGpuBytes& packed = t->mData[index];
             packed.assign(size_t(rowBytes) * rows * depth, 0);
             if (!data) continue;
             const ZrGpuSubresourceData& s = data[index];
@@ -416,13 +417,17 @@ namespace {
 
 /// Creation of the objects that keep nothing but their number.
 template <class Base, class Adopt, class Result, class Record>
-uint32_t gpuRecCreatePlain(const char* callName, std::string text, Base** out, Adopt adopt, Result result,
-                           Record record) {
+uint32_t gpuRecCreatePlain(const char* callName, std::string text, const char* invalid, Base** out, Adopt adopt,
+                           Result result, Record record) {
     if (!out) {
         record(callName, text, ZrGpuDevice::E_INVALIDARG, "no out-pointer");
         return ZrGpuDevice::E_INVALIDARG;
     }
     *out = nullptr;
+    if (invalid) {
+        record(callName, text, ZrGpuDevice::E_INVALIDARG, invalid);
+        return ZrGpuDevice::E_INVALIDARG;
+    }
     if (const uint32_t code = result(callName); code != ZrGpuDevice::OK) {
         record(callName, text, code, nullptr);
         return code;
@@ -434,37 +439,100 @@ uint32_t gpuRecCreatePlain(const char* callName, std::string text, Base** out, A
     return ZrGpuDevice::OK;
 }
 
+// The state descriptions a device takes: the numbers of the device's enumerations, write
+// masks of four bits, no colour factor for alpha, at most 16 times anisotropy, a mip bias of
+// -16 to 15.99, and numbers where floats are given.
+bool gpuRecIsBlendFactor(uint32_t f) { return (f >= 1 && f <= 11) || (f >= 14 && f <= 19); }
+bool gpuRecIsColourFactor(uint32_t f) { return f == 3 || f == 4 || f == 9 || f == 10 || f == 16 || f == 17; }
+bool gpuRecIsFunc(uint32_t f) { return f >= 1 && f <= 8; }
+
+const char* gpuRecCheckBlend(const ZrGpuBlendDesc& d) {
+    if (!gpuRecIsBlendFactor(d.mSrcBlend) || !gpuRecIsBlendFactor(d.mDestBlend)) return "invalid blend factor";
+    if (!gpuRecIsBlendFactor(d.mSrcBlendAlpha) || !gpuRecIsBlendFactor(d.mDestBlendAlpha) ||
+        gpuRecIsColourFactor(d.mSrcBlendAlpha) || gpuRecIsColourFactor(d.mDestBlendAlpha))
+        return "invalid alpha blend factor";
+    if (d.mBlendOp < 1 || d.mBlendOp > 5 || d.mBlendOpAlpha < 1 || d.mBlendOpAlpha > 5) return "invalid blend operation";
+    for (uint8_t m : d.mWriteMask) {
+        if (m > 15) return "invalid write mask";
+    }
+    return nullptr;
+}
+
+const char* gpuRecCheckDepthStencil(const ZrGpuDepthStencilDesc& d) {
+    if (!gpuRecIsFunc(d.mDepthFunc) || !gpuRecIsFunc(d.mStencilFunc)) return "invalid comparison function";
+    if (!gpuRecIsFunc(d.mStencilPass) || !gpuRecIsFunc(d.mStencilFail) || !gpuRecIsFunc(d.mStencilDepthFail))
+        return "invalid stencil operation";
+    return nullptr;
+}
+
+const char* gpuRecCheckRasterizer(const ZrGpuRasterizerDesc& d) {
+    if (d.mFillMode < 2 || d.mFillMode > 3) return "invalid fill mode";
+    if (d.mCullMode < 1 || d.mCullMode > 3) return "invalid cull mode";
+    if (!(d.mSlopeScaledDepthBias == d.mSlopeScaledDepthBias)) return "slope-scaled depth bias is not a number";
+    return nullptr;
+}
+
+const char* gpuRecCheckSampler(const ZrGpuSamplerDesc& d) {
+    static constexpr uint32_t FILTERS[] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15, 0x55, 0x80,
+                                           0x81, 0x84, 0x85, 0x90, 0x91, 0x94, 0x95, 0xD5, 0x80000000u};
+    if (std::find(std::begin(FILTERS), std::end(FILTERS), d.mFilter) == std::end(FILTERS)) return "invalid filter";
+    for (uint32_t a : d.mAddress) {
+        if (a < 1 || a > 5) return "invalid address mode";
+    }
+    if (d.mMaxAnisotropy > 16) return "anisotropy above 16";
+    if (!(d.mMipLODBias >= -16.0f && d.mMipLODBias <= 15.99f)) return "mip LOD bias out of range";
+    return nullptr;
+}
+
 } // namespace
 
-#define ZR_GPU_REC_PLAIN(callName, kind, text, out)                                                                  \
+#define ZR_GPU_REC_PLAIN(callName, kind, text, invalid, out)                                                         \
     enter(callName);                                                                                                 \
     std::lock_guard<std::mutex> lock(mLock);                                                                         \
     return gpuRecCreatePlain(                                                                                        \
-        callName, text, out, [&](ZrGpuObject* o) { adopt(o, kind); },                                                \
+        callName, text, invalid, out, [&](ZrGpuObject* o) { adopt(o, kind); },                                       \
         [&](const char* n) { return creationResult(n); },                                                            \
         [&](const char* n, const std::string& t, uint32_t r, const char* e) { record(n, t, r, e); })
 
 uint32_t ZrGpuRecordingDevice::createBlendState(const ZrGpuBlendDesc& desc, ZrGpuBlendState** out) {
+    // Target 0's enable and mask, then every field.
+    std::string enables, masks;
+    for (uint32_t i = 0; i < TARGET_NUM; ++i) {
+        enables += desc.mbBlendEnable[i] ? '1' : '0';
+        masks += gpuRecFormat("%x", desc.mWriteMask[i]);
+    }
     ZR_GPU_REC_PLAIN("createBlendState", Kind::BLEND,
-                     gpuRecFormat("blend %d mask %x", desc.mbBlendEnable[0], desc.mWriteMask[0]), out);
+                     gpuRecFormat("blend %d mask %x a2c %d enable %s masks %s color %u %u %u alpha %u %u %u",
+                                  desc.mbBlendEnable[0], desc.mWriteMask[0], desc.mbAlphaToCoverage, enables.c_str(),
+                                  masks.c_str(), desc.mSrcBlend, desc.mDestBlend, desc.mBlendOp, desc.mSrcBlendAlpha,
+                                  desc.mDestBlendAlpha, desc.mBlendOpAlpha),
+                     gpuRecCheckBlend(desc), out);
 }
 
 uint32_t ZrGpuRecordingDevice::createDepthStencilState(const ZrGpuDepthStencilDesc& desc,
                                                        ZrGpuDepthStencilState** out) {
     ZR_GPU_REC_PLAIN("createDepthStencilState", Kind::DEPTH_STENCIL,
-                     gpuRecFormat("depth %d write %d stencil %d", desc.mbDepthEnable, desc.mbDepthWrite,
-                                  desc.mbStencilEnable),
-                     out);
+                     gpuRecFormat("depth %d write %d stencil %d func %u masks %x %x stencil func %u ops %u %u %u",
+                                  desc.mbDepthEnable, desc.mbDepthWrite, desc.mbStencilEnable, desc.mDepthFunc,
+                                  desc.mStencilReadMask, desc.mStencilWriteMask, desc.mStencilFunc, desc.mStencilFail,
+                                  desc.mStencilDepthFail, desc.mStencilPass),
+                     gpuRecCheckDepthStencil(desc), out);
 }
 
 uint32_t ZrGpuRecordingDevice::createRasterizerState(const ZrGpuRasterizerDesc& desc, ZrGpuRasterizerState** out) {
     ZR_GPU_REC_PLAIN("createRasterizerState", Kind::RASTERIZER,
-                     gpuRecFormat("fill %u cull %u scissor %d", desc.mFillMode, desc.mCullMode, desc.mbScissorEnable),
-                     out);
+                     gpuRecFormat("fill %u cull %u scissor %d ccw %d bias %d slope %g multisample %d", desc.mFillMode,
+                                  desc.mCullMode, desc.mbScissorEnable, desc.mbFrontCounterClockwise, desc.mDepthBias,
+                                  double(desc.mSlopeScaledDepthBias), desc.mbMultisampleEnable),
+                     gpuRecCheckRasterizer(desc), out);
 }
 
 uint32_t ZrGpuRecordingDevice::createSamplerState(const ZrGpuSamplerDesc& desc, ZrGpuSamplerState** out) {
-    ZR_GPU_REC_PLAIN("createSamplerState", Kind::SAMPLER, gpuRecFormat("filter 0x%x", desc.mFilter), out);
+    ZR_GPU_REC_PLAIN("createSamplerState", Kind::SAMPLER,
+                     gpuRecFormat("filter 0x%x address %u %u %u bias %g anisotropy %u", desc.mFilter,
+                                  desc.mAddress[0], desc.mAddress[1], desc.mAddress[2], double(desc.mMipLODBias),
+                                  desc.mMaxAnisotropy),
+                     gpuRecCheckSampler(desc), out);
 }
 
 uint32_t ZrGpuRecordingDevice::createInputLayout(const ZrGpuInputElement* elements, uint32_t count,
@@ -481,7 +549,7 @@ uint32_t ZrGpuRecordingDevice::createInputLayout(const ZrGpuInputElement* elemen
         record("createInputLayout", text, E_INVALIDARG, "elements missing");
         return E_INVALIDARG;
     }
-    ZR_GPU_REC_PLAIN("createInputLayout", Kind::LAYOUT, text, out);
+    ZR_GPU_REC_PLAIN("createInputLayout", Kind::LAYOUT, text, nullptr, out);
 }
 
 #undef ZR_GPU_REC_PLAIN
@@ -600,7 +668,7 @@ bool ZrGpuRecordingDevice::getTextureDesc(ZrGpuTexture* texture, ZrGpuTextureDes
     return true;
 }
 
-std::vector<uint8_t>* ZrGpuRecordingDevice::subresourceBytes(ZrGpuResource* resource, uint32_t subresource,
+ZrGpuBytes* ZrGpuRecordingDevice::subresourceBytes(ZrGpuResource* resource, uint32_t subresource,
                                                              uint32_t* rowBytes, uint32_t* rows, uint32_t* depth) {
     if (Buffer* b = findBuffer(resource)) {
         if (subresource != 0) return nullptr;
@@ -623,7 +691,7 @@ uint32_t ZrGpuRecordingDevice::map(ZrGpuResource* resource, uint32_t subresource
     std::lock_guard<std::mutex> lock(mLock);
     std::string text = gpuRecFormat("%s %u type %u", name(resource).c_str(), subresource, static_cast<uint32_t>(type));
     uint32_t rowBytes = 0, rows = 0, depth = 0;
-    std::vector<uint8_t>* bytes = subresourceBytes(resource, subresource, &rowBytes, &rows, &depth);
+    ZrGpuBytes* bytes = subresourceBytes(resource, subresource, &rowBytes, &rows, &depth);
     Buffer* b = findBuffer(resource);
     Texture* t = findTexture(resource);
     const ZrGpuUsage usage = b ? b->mDesc.mUsage : t ? t->mDesc.mUsage : ZrGpuUsage::DEFAULT;
@@ -693,7 +761,7 @@ void ZrGpuRecordingDevice::updateSubresource(ZrGpuResource* resource, uint32_t s
                                   box->mBottom, box->mBack);
     text += gpuRecFormat(" pitch %u %u", rowPitch, depthPitch);
     uint32_t rowBytes = 0, rows = 0, depth = 0;
-    std::vector<uint8_t>* bytes = subresourceBytes(resource, subresource, &rowBytes, &rows, &depth);
+    ZrGpuBytes* bytes = subresourceBytes(resource, subresource, &rowBytes, &rows, &depth);
     const Buffer* b = findBuffer(resource);
     const Texture* t = findTexture(resource);
     const ZrGpuUsage usage = b ? b->mDesc.mUsage : t ? t->mDesc.mUsage : ZrGpuUsage::DEFAULT;
@@ -775,8 +843,8 @@ void ZrGpuRecordingDevice::copySubresourceRegion(ZrGpuResource* dest, uint32_t d
     if (box) text += gpuRecFormat(" box %u,%u,%u-%u,%u,%u", box->mLeft, box->mTop, box->mFront, box->mRight,
                                   box->mBottom, box->mBack);
     uint32_t dRow = 0, dRows = 0, dDepth = 0, sRow = 0, sRows = 0, sDepth = 0;
-    std::vector<uint8_t>* to = subresourceBytes(dest, destSub, &dRow, &dRows, &dDepth);
-    std::vector<uint8_t>* from = subresourceBytes(source, sourceSub, &sRow, &sRows, &sDepth);
+    ZrGpuBytes* to = subresourceBytes(dest, destSub, &dRow, &dRows, &dDepth);
+    ZrGpuBytes* from = subresourceBytes(source, sourceSub, &sRow, &sRows, &sDepth);
     const Texture* dt = findTexture(dest);
     const Texture* st = findTexture(source);
     const char* error = nullptr;
@@ -813,8 +881,8 @@ void ZrGpuRecordingDevice::resolveSubresource(ZrGpuResource* dest, uint32_t dest
     std::string text = gpuRecFormat("%s %u from %s %u %s", name(dest).c_str(), destSub, name(source).c_str(),
                                     sourceSub, ZrGpuFormatInfo::name(format));
     uint32_t dRow = 0, dRows = 0, dDepth = 0, sRow = 0, sRows = 0, sDepth = 0;
-    std::vector<uint8_t>* to = subresourceBytes(dest, destSub, &dRow, &dRows, &dDepth);
-    std::vector<uint8_t>* from = subresourceBytes(source, sourceSub, &sRow, &sRows, &sDepth);
+    ZrGpuBytes* to = subresourceBytes(dest, destSub, &dRow, &dRows, &dDepth);
+    ZrGpuBytes* from = subresourceBytes(source, sourceSub, &sRow, &sRows, &sDepth);
     const Texture* dt = findTexture(dest);
     const Texture* st = findTexture(source);
     const char* error = nullptr;
@@ -1168,7 +1236,7 @@ uint32_t ZrGpuRecordingDevice::createSwapChain(const ZrGpuSwapChainDesc& desc, Z
     t.mBindFlags = BIND_RENDER_TARGET;
     uint32_t rowBytes, rows;
     ZrGpuFormatInfo::of(t.mFormat).packedSize(t.mWidth, t.mHeight, &rowBytes, &rows);
-    c->mpBuffer->mData.assign(1, std::vector<uint8_t>(size_t(rowBytes) * rows, 0));
+    c->mpBuffer->mData.assign(1, ZrGpuBytes(size_t(rowBytes) * rows, 0));
     c->mpBuffer->mMapped.assign(1, false);
     adopt(c, Kind::SWAP_CHAIN);
     adopt(c->mpBuffer, Kind::TEXTURE);
@@ -1272,7 +1340,7 @@ uint32_t ZrGpuRecordingDevice::resizeBuffers(ZrGpuSwapChain* chain, uint32_t buf
     t.mBindFlags = BIND_RENDER_TARGET;
     uint32_t rowBytes, rows;
     ZrGpuFormatInfo::of(format).packedSize(width, height, &rowBytes, &rows);
-    c->mpBuffer->mData.assign(1, std::vector<uint8_t>(size_t(rowBytes) * rows, 0));
+    c->mpBuffer->mData.assign(1, ZrGpuBytes(size_t(rowBytes) * rows, 0));
     c->mpBuffer->mMapped.assign(1, false);
     adopt(c->mpBuffer, Kind::TEXTURE);
     record("resizeBuffers", text + " -> " + name(c->mpBuffer), OK, nullptr);
@@ -1363,13 +1431,27 @@ std::vector<uint8_t> ZrGpuRecordingDevice::getData(const ZrGpuTexture* texture, 
     std::lock_guard<std::mutex> lock(mLock);
     const Texture* t = findTexture(texture);
     if (!t || subresource >= t->mData.size()) return {};
-    return t->mData[subresource];
+    return std::vector<uint8_t>(t->mData[subresource].begin(), t->mData[subresource].end());
 }
 
 std::vector<uint8_t> ZrGpuRecordingDevice::getBufferData(const ZrGpuBuffer* buffer) const {
     std::lock_guard<std::mutex> lock(mLock);
     const Buffer* b = findBuffer(buffer);
-    return b ? b->mBytes : std::vector<uint8_t>();
+    return b ? std::vector<uint8_t>(b->mBytes.begin(), b->mBytes.end()) : std::vector<uint8_t>();
+}
+
+ZrGpuBytes ZrGpuRecordingDevice::copyBytes(const ZrGpuResource* resource, uint32_t subresource) const {
+    std::lock_guard<std::mutex> lock(mLock);
+    if (const Buffer* b = findBuffer(resource)) return subresource == 0 ? b->mBytes : ZrGpuBytes();
+    const Texture* t = findTexture(resource);
+    return t && subresource < t->mData.size() ? t->mData[subresource] : ZrGpuBytes();
+}
+
+size_t ZrGpuRecordingDevice::getByteNum(const ZrGpuResource* resource, uint32_t subresource) const {
+    std::lock_guard<std::mutex> lock(mLock);
+    if (const Buffer* b = findBuffer(resource)) return subresource == 0 ? b->mBytes.size() : 0;
+    const Texture* t = findTexture(resource);
+    return t && subresource < t->mData.size() ? t->mData[subresource].size() : 0;
 }
 
 const ZrGpuTexture* ZrGpuRecordingDevice::getViewTexture(const ZrGpuShaderView* view) const {

@@ -20,7 +20,11 @@
 // slot out of range, a map of a mapped subresource or one its usage does not
 // allow, a draw without a vertex shader or input layout, an indexed draw
 // without an index buffer or whose indices run past it, copies outside their
-// resources, and texture releases while views still look at the texture.
+// resources, texture releases while views still look at the texture, and state
+// descriptions outside the device's enumerations (blend factors and operations,
+// colour factors for alpha, write masks above 15, comparison functions, stencil
+// operations, fill and cull modes, filters, address modes, anisotropy above 16,
+// a mip bias outside -16 to 15.99, NaN biases).
 //
 // Tests script the answers: the adapter, its outputs, the multisample quality
 // levels, a code for every following creation (`failCreation`), codes for the
@@ -31,6 +35,7 @@
 // and drawing on another are safe; the hook is set while no other thread calls.
 
 #include "platform/gpu/ZrGpuDevice.h"
+#include "platform/gpu/ZrGpuMemory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -208,6 +213,11 @@ protected:
     [[nodiscard]] ZrGpuTexture* chainBuffer(const ZrGpuSwapChain* chain) const;
     /// Records a call the backend refused on its own grounds (it answers `E_INVALIDARG`).
     void refuse(const char* callName, std::string args, const char* error);
+    /// A copy, in device memory, of what a live buffer (its one subresource) or a texture's
+    /// subresource holds; empty for anything else.
+    [[nodiscard]] ZrGpuBytes copyBytes(const ZrGpuResource* resource, uint32_t subresource) const;
+    /// The byte count of that subresource (0 for anything else), without a copy.
+    [[nodiscard]] size_t getByteNum(const ZrGpuResource* resource, uint32_t subresource) const;
 
 private:
     enum class Kind : uint8_t {
@@ -244,8 +254,8 @@ private:
     /// Text of an object argument: "#n", "null", or "?" for one that is not alive.
     std::string name(const ZrGpuObject* object) const;
     /// The bytes of a subresource (buffers: their one subresource), or null when out of range.
-    std::vector<uint8_t>* subresourceBytes(ZrGpuResource* resource, uint32_t subresource, uint32_t* rowBytes,
-                                           uint32_t* rows, uint32_t* depth);
+    ZrGpuBytes* subresourceBytes(ZrGpuResource* resource, uint32_t subresource, uint32_t* rowBytes, uint32_t* rows,
+                                 uint32_t* depth);
     /// Creation of a render-target or depth-stencil view of `kind` over a texture made with `bind`.
     template <class View, class Out>
     uint32_t createTargetView(const char* callName, Kind kind, uint32_t bind, ZrGpuTexture* texture,

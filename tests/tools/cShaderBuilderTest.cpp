@@ -3,6 +3,8 @@
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/sShader2.h"
+#include "engine/render/shader/nDrawState.h"
+#include "platform/gpu/ZrGpuRecordingDevice.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +78,52 @@ TEST_F(cShaderBuilderTest, TheDatabaseHoldsTheCatalogueWhereTheDrawContextLooks)
     }
     // The clears of n targets use the fill of n targets.
     EXPECT_EQ(t->mPass[cShaderBuilder::PASS_FILL4].mProgram[1] & 0xFFF, uint32_t(cShaderBuilder::INDEX_PS_TARGET_FILL1 + 3));
+}
+
+TEST_F(cShaderBuilderTest, TheStatesOfClearsAndCopiesReachTheDeviceAsDescribed) {
+    cShaderBuilder builder;
+    std::string error;
+    ASSERT_TRUE(builder.build(cShaderBuilder::getSourceFolder(), &error)) << error;
+
+    ZrGpuRecordingDevice device;
+    ZrGpuDevice::setCurrent(&device);
+    {
+        rShader2 db;
+        std::vector<uint8_t> bytes = builder.getDatabaseBytes();
+        ZrMemoryStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
+        ASSERT_TRUE(db.load(&in));
+        // Each state object at its slot carries the draw object of its kind.
+        EXPECT_NE(dynamic_cast<nDraw::SamplerState*>(db.getObject(cShaderBuilder::INDEX_COPY_SAMPLER)->mpState), nullptr);
+        for (uint32_t i : {384u, 398u, 471u, 484u})
+            EXPECT_NE(dynamic_cast<nDraw::BlendState*>(db.getObject(i)->mpState), nullptr) << i;
+        for (uint32_t i : {435u, 439u, 440u, 443u})
+            EXPECT_NE(dynamic_cast<nDraw::DepthStencilState*>(db.getObject(i)->mpState), nullptr) << i;
+        EXPECT_NE(dynamic_cast<nDraw::RasterizerState*>(db.getObject(444)->mpState), nullptr);
+
+        // The device saw them in object order with these descriptions.
+        std::vector<std::string> calls =
+            device.getLog("createSamplerState createBlendState createDepthStencilState createRasterizerState");
+        for (std::string& c : calls) c = c.substr(0, c.find(" ->"));
+        ASSERT_EQ(calls.size(), 23u);
+        const std::vector<std::string> expected = {
+            "createSamplerState filter 0x0 address 3 3 3 bias 0 anisotropy 0",
+            "createBlendState blend 0 mask f a2c 0 enable 00000000 masks ffffffff color 2 1 1 alpha 2 1 1",
+            "createBlendState blend 0 mask 0 a2c 0 enable 00000000 masks 00000000 color 2 1 1 alpha 2 1 1",
+            "createDepthStencilState depth 0 write 0 stencil 0 func 1 masks 0 0 stencil func 1 ops 1 1 1",
+            "createDepthStencilState depth 1 write 1 stencil 0 func 8 masks 0 0 stencil func 1 ops 1 1 1",
+            "createDepthStencilState depth 1 write 1 stencil 1 func 8 masks ff ff stencil func 8 ops 1 1 3",
+            "createDepthStencilState depth 0 write 0 stencil 1 func 1 masks ff ff stencil func 8 ops 1 1 3",
+            "createRasterizerState fill 3 cull 1 scissor 0 ccw 0 bias 0 slope 0 multisample 0",
+            "createRasterizerState fill 3 cull 1 scissor 0 ccw 1 bias 0 slope 0 multisample 0",
+            "createBlendState blend 0 mask 1 a2c 0 enable 00000000 masks 11111111 color 2 1 1 alpha 2 1 1",
+        };
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(calls[i], expected[i]) << i;
+        EXPECT_EQ(calls.back(),
+                  "createBlendState blend 0 mask e a2c 0 enable 00000000 masks eeeeeeee color 2 1 1 alpha 2 1 1");
+        EXPECT_EQ(device.getErrorNum(), 0u);
+    }
+    EXPECT_EQ(device.getLiveObjectNum(), 0u);
+    ZrGpuDevice::setCurrent(nullptr);
 }
 
 TEST_F(cShaderBuilderTest, ThePackageHoldsEveryVariantUnderTheEnginesKeys) {

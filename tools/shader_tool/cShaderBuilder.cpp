@@ -23,18 +23,54 @@ using B = cShaderBuilder;
 
 /// The named objects of the catalogue that are not programs, and the technique. The
 /// target quad's technique and layout carry a suffix chosen so that the low 20 bits of
-/// their names' CRC-32 give the ids the draw context addresses them by.
+/// their names' CRC-32 give the ids the draw context addresses them by. States carry their
+/// packed description (the rest of `mWord` is 0).
 struct BuilderObject {
     uint32_t mIndex;
     const char* mpName;
     uint32_t mKind;
+    uint32_t mWord[8];
 };
+
+// Packed state words (the database's layouts): blend word 0 bits 9-16 the source factor,
+// 17-24 the destination's (index 0 ZERO, 1 ONE), word 1 the alpha factors, words 2-3 the
+// write masks of targets 0-7; depth-stencil word 0 bit 0 depth, bit 1 depth write, bits
+// 2-5 depth function (7 ALWAYS), bit 6 stencil, 7-14 / 15-22 read / write masks, 23-30
+// front fail / depth-fail operations, word 1 front pass operation (2 REPLACE) and
+// function, then the back face's; rasterizer word 0 bits 0-2 fill (1 SOLID), 3-5 cull
+// (0 NONE), bit 7 depth clip; sampler word 0 bits 0-7 filter (0 point), 8-16 address
+// U, V, W (2 CLAMP), word 3 the maximum LOD.
+constexpr uint32_t builderBlendWord0 = 1u << 9;                        // ONE, ZERO, ADD; no blending
+constexpr uint32_t builderBlendWord1 = 1u;                             // alpha: ONE, ZERO, ADD
+constexpr uint32_t builderMasks(uint32_t m) { return m | m << 8 | m << 16 | m << 24; }
+constexpr uint32_t builderStencilAlways = 0xFFu << 7 | 0xFFu << 15;    // masks; fail ops KEEP
+constexpr uint32_t builderStencilReplace = 2u | 7u << 4 | 2u << 16 | 7u << 20; // pass REPLACE, ALWAYS, both faces
+constexpr uint32_t builderDepthAlways = 1u | 1u << 1 | 7u << 2;
+
 const BuilderObject kBuilderObjects[] = {
-    {B::INDEX_LAYOUT_TARGET_QUAD, "ILTargetQuad_BMDr", rShader2::KIND_INPUT_LAYOUT},
-    {B::INDEX_LAYOUT_COPY_QUAD, "ILCopyQuad", rShader2::KIND_INPUT_LAYOUT},
-    {B::INDEX_COPY_SOURCE, "tCopySource", rShader2::KIND_PARAMETER},
-    {B::INDEX_COPY_SAMPLER, "sCopySource", rShader2::KIND_SAMPLER},
-    {B::INDEX_TECHNIQUE_TARGET_QUAD, "TTargetQuad_BLQf", rShader2::KIND_TECHNIQUE},
+    {B::INDEX_LAYOUT_TARGET_QUAD, "ILTargetQuad_BMDr", rShader2::KIND_INPUT_LAYOUT, {}},
+    {B::INDEX_LAYOUT_COPY_QUAD, "ILCopyQuad", rShader2::KIND_INPUT_LAYOUT, {}},
+    {B::INDEX_COPY_SOURCE, "tCopySource", rShader2::KIND_PARAMETER, {}},
+    // Copies read texel for texel: point sampling, clamped, every level.
+    {B::INDEX_COPY_SAMPLER, "sCopySource", rShader2::KIND_SAMPLER, {2u << 8 | 2u << 11 | 2u << 14, 0, 0, 0x7F7FFFFF}},
+    {B::INDEX_BLEND_WRITE_ALL, "BSWriteAll", rShader2::KIND_BLEND,
+     {builderBlendWord0, builderBlendWord1, builderMasks(15), builderMasks(15)}},
+    {B::INDEX_BLEND_WRITE_NONE, "BSWriteNone", rShader2::KIND_BLEND, {builderBlendWord0, builderBlendWord1, 0, 0}},
+#define ZR_BUILDER_MASK(m)                                                                                             \
+    {B::INDEX_BLEND_WRITE_MASK + m, "BSWriteMask" #m, rShader2::KIND_BLEND,                                            \
+     {builderBlendWord0, builderBlendWord1, builderMasks(m), builderMasks(m)}}
+    ZR_BUILDER_MASK(1), ZR_BUILDER_MASK(2), ZR_BUILDER_MASK(3), ZR_BUILDER_MASK(4), ZR_BUILDER_MASK(5),
+    ZR_BUILDER_MASK(6), ZR_BUILDER_MASK(7), ZR_BUILDER_MASK(8), ZR_BUILDER_MASK(9), ZR_BUILDER_MASK(10),
+    ZR_BUILDER_MASK(11), ZR_BUILDER_MASK(12), ZR_BUILDER_MASK(13), ZR_BUILDER_MASK(14),
+#undef ZR_BUILDER_MASK
+    {B::INDEX_DEPTH_NONE, "DSSNone", rShader2::KIND_DEPTH_STENCIL, {}},
+    {B::INDEX_DEPTH_CLEAR, "DSSClearDepth", rShader2::KIND_DEPTH_STENCIL, {builderDepthAlways, 0}},
+    {B::INDEX_DEPTH_STENCIL_CLEAR, "DSSClearDepthStencil", rShader2::KIND_DEPTH_STENCIL,
+     {builderDepthAlways | 1u << 6 | builderStencilAlways, builderStencilReplace}},
+    {B::INDEX_STENCIL_CLEAR, "DSSClearStencil", rShader2::KIND_DEPTH_STENCIL,
+     {1u << 6 | builderStencilAlways, builderStencilReplace}},
+    {B::INDEX_RASTER_SOLID, "RSSolidNoCull", rShader2::KIND_RASTERIZER, {1u | 1u << 7}},
+    {B::INDEX_TECHNIQUE_TARGET_QUAD, "TTargetQuad_BLQf", rShader2::KIND_TECHNIQUE, {}},
 };
 
 /// The programs of each pass with programs: vertex, pixel.
@@ -200,6 +236,9 @@ bool cShaderBuilder::buildFromTexts(const std::vector<std::pair<std::string, std
         }
         if (db.addObject(name ? name : "", kind) != i) return builderFail(error, "the database has no room for the catalogue");
         rShader2::Object* o = db.getObject(i);
+        for (const BuilderObject& b : kBuilderObjects) {
+            if (b.mIndex == i) std::copy(std::begin(b.mWord), std::end(b.mWord), o->mDescription);
+        }
         // A function's version word: the identity of its code.
         if (kind == rShader2::KIND_FUNCTION) o->mVersionWord = calcCrc32Buffer(code[i].data(), code[i].size(), 0xFFFFFFFFu);
     }

@@ -51,6 +51,18 @@ public:
         INDEX_PS_COPY_TEXTURE = 10,
         INDEX_COPY_SOURCE = 11,    ///< the texture a copy reads (a parameter)
         INDEX_COPY_SAMPLER = 12,   ///< the sampler it reads it through
+        /// The output-merger states of clears and copies, at the slots the draw context reads:
+        /// blend states writing every channel, none, and channel masks 1 to 14 (471-484);
+        /// depth-stencil states for no depth, a depth clear, a depth and stencil clear and a
+        /// stencil clear; the rasterizer state (solid, no culling).
+        INDEX_BLEND_WRITE_ALL = 384,
+        INDEX_BLEND_WRITE_NONE = 398,
+        INDEX_BLEND_WRITE_MASK = 470, ///< + the mask
+        INDEX_DEPTH_NONE = 435,
+        INDEX_DEPTH_CLEAR = 439,
+        INDEX_DEPTH_STENCIL_CLEAR = 440,
+        INDEX_STENCIL_CLEAR = 443,
+        INDEX_RASTER_SOLID = 444,
         INDEX_TECHNIQUE_TARGET_QUAD = 2901,
     };
     /// Passes of the target-quad technique that have programs: the texture copy, then the

@@ -293,4 +293,11 @@ void sRender::createProperty(ZrPropertyList* list) {
     list->addField("mFeatureLevel", P::TYPE_S32, 0, this, &mFeatureLevel);
     list->addField("mMipLODBias", P::TYPE_F32, 0, this, &mMipLODBias);
     groupEnd();
+
+    group("FrameCache");
+    list->addField("mpFrameCacheBuffer", P::TYPE_CLASSREF, P::ATTR_READONLY | P::ATTR_NOSTORE, this,
+                   &mpFrameCacheBuffer);
+    list->addEvent("Begin Cache", this, +[](void* o) { renderOf(o)->beginFrameCache(); });
+    list->addEvent("End Cache", this, +[](void* o) { renderOf(o)->endFrameCache(); });
+    groupEnd();
 }

@@ -1,6 +1,7 @@
 #include "engine/render/resource/rMaterial.h"
 
 #include "engine/core/ZrCrc32.h"
+#include "engine/core/ZrCurve.h"
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrStream.h"
 #include "engine/io/sResource.h"
@@ -110,12 +111,19 @@ bool rMaterial::fail(const char* format) {
 bool rMaterial::makeCurve(const uint32_t curve[16], std::vector<float>& out) {
     out.clear();
     const uint32_t shape = curve[0];
-    if (shape >= 5) return false;
+    if (shape > 5) return false;
     const uint32_t n = curve[2] / 2;
     if (n == 0) return true;
     const float start = wordFloat(curve[4]);
     const float end = wordFloat(curve[5]);
     const float param = wordFloat(curve[6]);
+    // Shape 5: eight keys from sixteen 16-bit values (words 8-15, low half first), each
+    // over 65535 so that 65535 is exactly 1: the keys' x, then their y.
+    ZrHermiteCurve keyed;
+    for (uint32_t j = 0; j < 16; ++j) {
+        const float value = float((curve[8 + j / 2] >> (16 * (j % 2))) & 0xFFFF) / 65535.0f;
+        (j < 8 ? keyed.x[j] : keyed.y[j - 8]) = value;
+    }
     std::vector<float> sample(size_t(n) + 1);
     for (uint32_t i = 0; i <= n; ++i) {
         const float x = float(i) / float(n);
@@ -125,7 +133,8 @@ bool rMaterial::makeCurve(const uint32_t curve[16], std::vector<float>& out) {
         case 1: v = x; break;
         case 2:
         case 3: v = std::pow(x, param); break;
-        default: v = (1.0f - param) * std::pow(1.0f - x, 5.0f) + param; break;
+        case 4: v = (1.0f - param) * std::pow(1.0f - x, 5.0f) + param; break;
+        default: v = keyed.get(x); break;
         }
         v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
         sample[i] = start + (end - start) * v;
@@ -191,11 +200,7 @@ bool rMaterial::load(ZrStream* stream) {
             // level it may have (the curve in level 0, zeros after it).
             std::vector<float> texels;
             if (curve[1] == CURVE_FORMAT) {
-                if (curve[0] == 5)
-                    ZrLog::print("rMaterial : keyed curve left without data %s %s.%s\n", DTI.getName(), mPath,
-                                 getExtension());
-                else
-                    makeCurve(curve, slot.mCurve);
+                makeCurve(curve, slot.mCurve);
                 size_t total = 0;
                 for (uint32_t l = 0; l < MAX_CURVE_LEVELS; ++l)
                     total += std::max<uint32_t>(1, curve[2] >> l);

@@ -100,8 +100,8 @@ class rMaterial : public cResource {
     [[nodiscard]] const std::vector<uint8_t>& getData() const { return mData; }
 
     /// The texel values of a generated curve from its words 3-18 (`curve`): `width` / 2
-    /// samples, then the differences of neighbouring samples. False (nothing made) for the
-    /// keyed shape (5) and above, whose curve is not available here.
+    /// samples, then the differences of neighbouring samples; shape 5 samples the eight-key
+    /// curve of its sixteen 16-bit values. False (nothing made) for a shape above 5.
     static bool makeCurve(const uint32_t curve[16], std::vector<float>& out);
 
 private:

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 ZR_DTI_DEFINE(nDraw::BlendState, nDraw::Resource, 0)
 
@@ -84,6 +85,38 @@ ZrGpuRasterizerDesc stateRasterToGpu(const RasterizerDesc& d) {
 
 constexpr uint32_t STATE_ZERO_WORDS[8] = {};
 
+// Field checks of the packed descriptions. Each records the first field out of range.
+struct StateCheck {
+    const char* mpField = nullptr;
+    uint32_t mValue = 0;
+    /// `v` must not exceed `max`.
+    void upTo(const char* field, uint32_t v, uint32_t max) {
+        if (!mpField && v > max) {
+            mpField = field;
+            mValue = v;
+        }
+    }
+    /// The float in `bits` must be a number (NaN is refused; infinities are left to the range
+    /// checks of the callers).
+    void number(const char* field, uint32_t bits) {
+        const float f = stateFloatOf(bits);
+        if (!mpField && !(f == f)) {
+            mpField = field;
+            mValue = bits;
+        }
+    }
+    const char* result(uint32_t* value) const {
+        if (value) *value = mValue;
+        return mpField;
+    }
+};
+
+/// Blend factor indices of colour factors (SRC_COLOR, INV_SRC_COLOR, DEST_COLOR,
+/// INV_DEST_COLOR, SRC1_COLOR, INV_SRC1_COLOR): the device refuses them for alpha.
+bool stateIsColourFactor(uint32_t index) {
+    return index == 2 || index == 3 || index == 8 || index == 9 || index == 13 || index == 14;
+}
+
 } // namespace
 
 // --- Blend ------------------------------------------------------------------
@@ -102,6 +135,23 @@ BlendDesc BlendState::expand(const uint32_t* p) {
     d.mDestBlendAlpha = stateLookup(STATE_BLEND_FACTORS, (p[1] >> 8) & 0xFF);
     d.mBlendOpAlpha = stateOp5((p[1] >> 16) & 0x7F);
     return d;
+}
+
+const char* BlendState::check(const uint32_t* p, uint32_t* value) {
+    constexpr uint32_t last = std::size(STATE_BLEND_FACTORS) - 1;
+    StateCheck c;
+    c.upTo("source blend factor", (p[0] >> 9) & 0xFF, last);
+    c.upTo("destination blend factor", (p[0] >> 17) & 0xFF, last);
+    c.upTo("blend operation", (p[0] >> 25) & 0x7F, 4);
+    const uint32_t srcAlpha = p[1] & 0xFF, destAlpha = (p[1] >> 8) & 0xFF;
+    c.upTo("source alpha blend factor", srcAlpha, last);
+    c.upTo("destination alpha blend factor", destAlpha, last);
+    // Alpha takes no colour factor.
+    if (stateIsColourFactor(srcAlpha)) c.upTo("source alpha blend factor (a colour factor)", srcAlpha, 0);
+    if (stateIsColourFactor(destAlpha)) c.upTo("destination alpha blend factor (a colour factor)", destAlpha, 0);
+    c.upTo("alpha blend operation", (p[1] >> 16) & 0x7F, 4);
+    for (uint32_t i = 0; i < 8; ++i) c.upTo("render-target write mask", (p[2 + i / 4] >> (i % 4 * 8)) & 0xFF, 15);
+    return c.result(value);
 }
 
 BlendState::BlendState() : BlendState(STATE_ZERO_WORDS) {}
@@ -167,6 +217,20 @@ DepthStencilDesc DepthStencilState::expand(const uint32_t* p) {
     return d;
 }
 
+const char* DepthStencilState::check(const uint32_t* p, uint32_t* value) {
+    StateCheck c;
+    c.upTo("depth function", (p[0] >> 2) & 0xF, 7);
+    c.upTo("front stencil fail operation", (p[0] >> 23) & 0xF, 7);
+    c.upTo("front depth-fail operation", (p[0] >> 27) & 0xF, 7);
+    c.upTo("front pass operation", p[1] & 0xF, 7);
+    c.upTo("front stencil function", (p[1] >> 4) & 0xF, 7);
+    c.upTo("back stencil fail operation", (p[1] >> 8) & 0xF, 7);
+    c.upTo("back depth-fail operation", (p[1] >> 12) & 0xF, 7);
+    c.upTo("back pass operation", (p[1] >> 16) & 0xF, 7);
+    c.upTo("back stencil function", (p[1] >> 20) & 0xF, 7);
+    return c.result(value);
+}
+
 DepthStencilState::DepthStencilState() : DepthStencilState(STATE_ZERO_WORDS) {}
 
 DepthStencilState::DepthStencilState(const uint32_t* packed) : mpDevice(sRender::getDevice()) {
@@ -218,6 +282,15 @@ RasterizerDesc RasterizerState::expand(const uint32_t* p) {
     return d;
 }
 
+const char* RasterizerState::check(const uint32_t* p, uint32_t* value) {
+    StateCheck c;
+    c.upTo("fill mode", p[0] & 7, 1);
+    c.upTo("cull mode", (p[0] >> 3) & 7, std::size(STATE_CULL_MODES) - 1);
+    c.number("depth bias clamp", p[2]);
+    c.number("slope-scaled depth bias", p[3]);
+    return c.result(value);
+}
+
 RasterizerState::RasterizerState() : RasterizerState(STATE_ZERO_WORDS) {}
 
 RasterizerState::RasterizerState(const uint32_t* packed) : mpDevice(sRender::getDevice()) {
@@ -263,6 +336,22 @@ SamplerDesc SamplerState::expand(const uint32_t* p) {
     d.mMaxLOD = stateFloatOf(p[3]);
     for (uint32_t i = 0; i < 4; ++i) d.mBorderColor[i] = stateFloatOf(p[4 + i]);
     return d;
+}
+
+const char* SamplerState::check(const uint32_t* p, uint32_t* value) {
+    StateCheck c;
+    c.upTo("filter", p[0] & 0xFF, std::size(STATE_FILTERS) - 1);
+    c.upTo("address mode U", (p[0] >> 8) & 7, 4);
+    c.upTo("address mode V", (p[0] >> 11) & 7, 4);
+    c.upTo("address mode W", (p[0] >> 14) & 7, 4);
+    c.upTo("maximum anisotropy", (p[0] >> 17) & 0x1F, 16);
+    c.upTo("comparison function", (p[0] >> 22) & 0xF, 7);
+    // The device takes a mip bias of -16 to 15.99 (written so that NaN is refused too).
+    const float bias = stateFloatOf(p[1]);
+    if (!(bias >= -16.0f && bias <= 15.99f)) c.upTo("mip LOD bias", p[1], 0);
+    c.number("minimum LOD", p[2]);
+    c.number("maximum LOD", p[3]);
+    return c.result(value);
 }
 
 SamplerState::SamplerState() : SamplerState(STATE_ZERO_WORDS) {}

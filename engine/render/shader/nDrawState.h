@@ -13,6 +13,12 @@
 // draw by bit 8 of the output-merger record's stencil word; the blend object
 // keeps the colour write mask of each render-target slot.
 //
+// Packed words from outside (the database file) are checked first: `check`
+// names the first field whose index lies outside its table (or whose value the
+// device refuses), so that such a word never reaches the device, whose refusal
+// would end the program (sRender::checkResult). The constructors themselves
+// take any words (an index past a table takes the table's first entry).
+//
 // Creation through a type record builds the object from an all-zero packed
 // description. States are immutable after construction and shared by
 // reference count; they are made on the game thread.
@@ -69,6 +75,11 @@ class BlendState : public Resource {
 
     /// Expands four packed words.
     static BlendDesc expand(const uint32_t* packed);
+    /// Words of the packed description.
+    static constexpr uint32_t PACKED_NUM = 4;
+    /// Null when every field of the packed description is one the device takes; otherwise
+    /// the field's name, with its value in `*value`.
+    [[nodiscard]] static const char* check(const uint32_t* packed, uint32_t* value);
 
     uint32_t mPacked[4] = {};
     ZrGpuDevice* mpDevice = nullptr;
@@ -89,6 +100,11 @@ class DepthStencilState : public Resource {
     ~DepthStencilState() override;
 
     static DepthStencilDesc expand(const uint32_t* packed);
+    /// Words of the packed description.
+    static constexpr uint32_t PACKED_NUM = 2;
+    /// Null when every field of the packed description is one the device takes; otherwise
+    /// the field's name, with its value in `*value`.
+    [[nodiscard]] static const char* check(const uint32_t* packed, uint32_t* value);
 
     uint32_t mPacked[2] = {};
     ZrGpuDevice* mpDevice = nullptr;
@@ -106,6 +122,11 @@ class RasterizerState : public Resource {
     ~RasterizerState() override;
 
     static RasterizerDesc expand(const uint32_t* packed);
+    /// Words of the packed description.
+    static constexpr uint32_t PACKED_NUM = 4;
+    /// Null when every field of the packed description is one the device takes; otherwise
+    /// the field's name, with its value in `*value`.
+    [[nodiscard]] static const char* check(const uint32_t* packed, uint32_t* value);
 
     uint32_t mPacked[4] = {};
     ZrGpuDevice* mpDevice = nullptr;
@@ -122,6 +143,11 @@ class SamplerState : public Resource {
     ~SamplerState() override;
 
     static SamplerDesc expand(const uint32_t* packed);
+    /// Words of the packed description.
+    static constexpr uint32_t PACKED_NUM = 8;
+    /// Null when every field of the packed description is one the device takes; otherwise
+    /// the field's name, with its value in `*value`.
+    [[nodiscard]] static const char* check(const uint32_t* packed, uint32_t* value);
 
     uint32_t mPacked[8] = {};
     ZrGpuDevice* mpDevice = nullptr;

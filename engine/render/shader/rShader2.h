@@ -92,6 +92,9 @@ class rShader2 : public cResource {
         /// Input layouts: the elements' names and packed element words (one each).
         std::vector<std::string> mElementName;
         std::vector<uint32_t> mElementWord;
+        /// Sampler, blend, depth-stencil and rasterizer states: the packed description (8, 4,
+        /// 2 and 4 words; the rest 0).
+        uint32_t mDescription[8] = {};
         /// States and input layouts: the draw object made from the description (owned).
         nDraw::Resource* mpState = nullptr;
     };
@@ -105,15 +108,25 @@ class rShader2 : public cResource {
 
     /// Reads a database file ("mfx"): every offset, count and text is checked against the
     /// file and the objects are unpacked into the structures above (the file's bytes are not
-    /// kept). False (message printed, the objects as before) for a bad file. Input layouts
-    /// get their `nDraw::InputLayout` from their element words (the pair's first word is
-    /// the element's number in `mElementName`); the packed descriptions of the other states
-    /// are checked but not made into draw objects here.
+    /// kept). False (message printed, the objects as before) for a bad file. Every field of
+    /// the packed state descriptions is checked against what the device takes
+    /// (`nDraw::SamplerState::check` and kin); one out of range fails the load, naming the
+    /// object and the field. Once the whole file has passed, each state object gets its
+    /// draw object (device state) made from its description, and each input layout its
+    /// `nDraw::InputLayout` from its element words (the pair's first word is the element's
+    /// number in `mElementName`).
     bool load(ZrStream* stream) override;
     /// The file bytes of the objects (the one writer of the layout; tests and the shader
-    /// tool use it). Input layouts are written with their elements; the other state
-    /// descriptions as zero words.
+    /// tool use it), input layouts with their elements and states with their descriptions.
     [[nodiscard]] std::vector<uint8_t> write() const;
+    /// Words of the packed description of an object of `kind` (0 for kinds without one).
+    [[nodiscard]] static uint32_t getDescriptionNum(uint32_t kind);
+    /// Checks the packed description `words` of a state of `kind`: null when the device takes
+    /// every field, else the field's name (its value in `*value`).
+    [[nodiscard]] static const char* checkDescription(uint32_t kind, const uint32_t* words, uint32_t* value);
+    /// The draw object of a state of `kind` made from `words` (one reference, the caller's);
+    /// null for other kinds. The words must have passed `checkDescription`.
+    [[nodiscard]] static nDraw::Resource* createState(uint32_t kind, const uint32_t* words);
     rShader2(const rShader2&) = delete;
     rShader2& operator=(const rShader2&) = delete;
 

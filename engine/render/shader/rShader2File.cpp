@@ -8,6 +8,7 @@
 #include "engine/render/shader/nShaderFile.h"
 #include "engine/render/shader/rShader2.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -192,7 +193,21 @@ bool rShader2::load(ZrStream* stream) {
         case KIND_BLEND:
         case KIND_DEPTH_STENCIL:
         case KIND_RASTERIZER:
-        case KIND_SAMPLER2: (void)word(6); break; // the packed description starts at word 6
+        case KIND_SAMPLER2: {
+            // The packed description starts at word 6; every field is checked before the
+            // device ever sees it.
+            const uint32_t words = getDescriptionNum(o.mKind);
+            if (!f.has(uint64_t(at) + 24, uint64_t(words) * 4)) return bad("a state description lies past the file");
+            for (uint32_t w = 0; w < words; ++w) o.mDescription[w] = word(6 + w);
+            uint32_t value = 0;
+            if (const char* field = checkDescription(o.mKind, o.mDescription, &value)) {
+                char why[192];
+                std::snprintf(why, sizeof(why), "state object %u (%s): %s %u is out of range", i, o.mName.c_str(),
+                              field, value);
+                return bad(why);
+            }
+            break;
+        }
         case KIND_PARAMETER: break;
         default: return bad("an object of unknown kind");
         }
@@ -214,6 +229,8 @@ bool rShader2::load(ZrStream* stream) {
     }
     mObject = std::move(objects);
     mVersion = version;
+    // Each state's draw object, made from its checked description.
+    for (Object& o : mObject) o.mpState = createState(o.mKind, o.mDescription);
     // Each input layout's vertex format; the pair's first word is the element's number.
     for (Object& o : mObject) {
         if (o.mKind != KIND_INPUT_LAYOUT) continue;
@@ -279,6 +296,8 @@ std::vector<uint8_t> rShader2::write() const {
         if (o.mKind == KIND_TECHNIQUE) words = 7 + 10 * o.mPass.size();
         if (o.mKind == KIND_INPUT_LAYOUT) words = 8 + 2 * o.mElementWord.size();
         if (o.mKind == KIND_STRUCT) words = 8; // word 7: the member records (none written)
+        const uint32_t described = getDescriptionNum(o.mKind);
+        if (described) words = 6 + described;
         const size_t at = append(words * 4);
         put32(20 + 4 * i, static_cast<uint32_t>(at));
         put32(at, textAt(o.mName));
@@ -330,7 +349,9 @@ std::vector<uint8_t> rShader2::write() const {
             }
             break;
         }
-        default: break;
+        default:
+            for (uint32_t w = 0; w < described; ++w) put32(at + 24 + 4 * w, o.mDescription[w]);
+            break;
         }
     }
     put32(16, static_cast<uint32_t>(out.size()));

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -110,6 +112,111 @@ TEST_F(nDrawStateTest, PackedFieldsGoThroughTheTables) {
     EXPECT_EQ(r.mSlopeScaledDepthBias, 2.0f);
 }
 
+TEST_F(nDrawStateTest, PackedWordsAreCheckedFieldByFieldBeforeTheDevice) {
+    enum Kind { SAMPLER, BLEND, DEPTH, RASTER };
+    struct Case {
+        Kind mKind;
+        uint32_t mWord[8];
+        const char* mField; ///< null: every field is good
+        uint32_t mValue;
+    };
+    const uint32_t nan = 0x7FC00000u, big = 0x41800000u /* 16.0 */, low = 0xC1800000u /* -16.0 */;
+    const Case cases[] = {
+        // Every table's last entry is good, one past it is not.
+        {SAMPLER, {18 | 4u << 8 | 4u << 11 | 4u << 14 | 16u << 17 | 7u << 22, low, 0xFF7FFFFF, 0x7F7FFFFF}, nullptr, 0},
+        {SAMPLER, {19}, "filter", 19},
+        {SAMPLER, {0xFF}, "filter", 255},
+        {SAMPLER, {5u << 8}, "address mode U", 5},
+        {SAMPLER, {7u << 11}, "address mode V", 7},
+        {SAMPLER, {5u << 14}, "address mode W", 5},
+        {SAMPLER, {17u << 17}, "maximum anisotropy", 17},
+        {SAMPLER, {8u << 22}, "comparison function", 8},
+        {SAMPLER, {0, big}, "mip LOD bias", big},
+        {SAMPLER, {0, nan}, "mip LOD bias", nan},
+        {SAMPLER, {0, 0, nan}, "minimum LOD", nan},
+        {SAMPLER, {0, 0, 0, nan}, "maximum LOD", nan},
+        {BLEND, {1 | 0xFFu << 1 | 16u << 9 | 16u << 17 | 4u << 25, 16 | 15u << 8 | 4u << 16, 0x0F0F0F0F, 0x0F0F0F0F},
+         nullptr, 0},
+        {BLEND, {17u << 9}, "source blend factor", 17},
+        {BLEND, {0xFFu << 17}, "destination blend factor", 255},
+        {BLEND, {5u << 25}, "blend operation", 5},
+        {BLEND, {0, 2}, "source alpha blend factor (a colour factor)", 2},          // SRC_COLOR
+        {BLEND, {0, 14u << 8}, "destination alpha blend factor (a colour factor)", 14}, // INV_SRC1_COLOR
+        {BLEND, {0, 17}, "source alpha blend factor", 17},
+        {BLEND, {0, 5u << 16}, "alpha blend operation", 5},
+        {BLEND, {0, 0, 0, 0x10000000}, "render-target write mask", 16},
+        {DEPTH, {1 | 1u << 1 | 7u << 2 | 1u << 6 | 0xFFFFu << 7 | 7u << 23 | 7u << 27, 0x777777}, nullptr, 0},
+        {DEPTH, {8u << 2}, "depth function", 8},
+        {DEPTH, {8u << 23}, "front stencil fail operation", 8},
+        {DEPTH, {15u << 27}, "front depth-fail operation", 15},
+        {DEPTH, {0, 8}, "front pass operation", 8},
+        {DEPTH, {0, 8u << 4}, "front stencil function", 8},
+        {DEPTH, {0, 9u << 8}, "back stencil fail operation", 9},
+        {DEPTH, {0, 8u << 12}, "back depth-fail operation", 8},
+        {DEPTH, {0, 8u << 16}, "back pass operation", 8},
+        {DEPTH, {0, 15u << 20}, "back stencil function", 15},
+        {RASTER, {1 | 4u << 3 | 0x7C0, uint32_t(-100), 0x7F800000, 0xFF800000}, nullptr, 0},
+        {RASTER, {2}, "fill mode", 2},
+        {RASTER, {5u << 3}, "cull mode", 5},
+        {RASTER, {0, 0, nan}, "depth bias clamp", nan},
+        {RASTER, {0, 0, 0, nan}, "slope-scaled depth bias", nan},
+    };
+    for (const Case& c : cases) {
+        uint32_t value = 0xDEAD;
+        const char* field = c.mKind == SAMPLER ? nDraw::SamplerState::check(c.mWord, &value)
+                            : c.mKind == BLEND ? nDraw::BlendState::check(c.mWord, &value)
+                            : c.mKind == DEPTH ? nDraw::DepthStencilState::check(c.mWord, &value)
+                                               : nDraw::RasterizerState::check(c.mWord, &value);
+        const std::string expected = c.mField ? c.mField : "(good)";
+        SCOPED_TRACE(expected + " of kind " + std::to_string(c.mKind));
+        EXPECT_EQ(std::string(field ? field : "(good)"), expected);
+        if (!c.mField) continue;
+        EXPECT_EQ(value, c.mValue);
+    }
+
+    // A description that passes makes device states the device takes (the fixture checks
+    // that nothing was refused), however far its fields go.
+    const auto& good = cases[0];
+    nDraw::SamplerState sampler(good.mWord);
+    nDraw::BlendState blend(cases[12].mWord);
+    nDraw::DepthStencilState depth(cases[21].mWord);
+    nDraw::RasterizerState raster(cases[32].mWord);
+    EXPECT_NE(sampler.mpState, nullptr);
+    EXPECT_NE(blend.mpState, nullptr);
+    EXPECT_NE(depth.mpState, nullptr);
+    EXPECT_NE(raster.mpState[1], nullptr);
+}
+
+TEST_F(nDrawStateTest, TheDeviceRefusesDescriptionsOutsideItsEnumerations) {
+    // The recording device refuses what a real device refuses; the renderer's result check
+    // would end the program on such a refusal, hence the checks of the packed words. (A
+    // device of its own: the fixture's must refuse nothing.)
+    ZrGpuRecordingDevice device;
+    ZrGpuSamplerDesc sampler;
+    sampler.mMaxAnisotropy = 17;
+    ZrGpuBlendDesc blend;
+    blend.mSrcBlendAlpha = 3; // SRC_COLOR for alpha
+    ZrGpuDepthStencilDesc depth;
+    depth.mStencilPass = 9;
+    ZrGpuRasterizerDesc raster;
+    raster.mCullMode = 4;
+    ZrGpuSamplerState* s = nullptr;
+    ZrGpuBlendState* b = nullptr;
+    ZrGpuDepthStencilState* d = nullptr;
+    ZrGpuRasterizerState* r = nullptr;
+    EXPECT_EQ(device.createSamplerState(sampler, &s), ZrGpuDevice::E_INVALIDARG);
+    EXPECT_EQ(device.createBlendState(blend, &b), ZrGpuDevice::E_INVALIDARG);
+    EXPECT_EQ(device.createDepthStencilState(depth, &d), ZrGpuDevice::E_INVALIDARG);
+    EXPECT_EQ(device.createRasterizerState(raster, &r), ZrGpuDevice::E_INVALIDARG);
+    EXPECT_TRUE(s == nullptr && b == nullptr && d == nullptr && r == nullptr);
+    EXPECT_EQ(device.getErrors(),
+              (std::vector<std::string>{"createSamplerState: anisotropy above 16",
+                                        "createBlendState: invalid alpha blend factor",
+                                        "createDepthStencilState: invalid stencil operation",
+                                        "createRasterizerState: invalid cull mode"}));
+    EXPECT_EQ(device.getLiveObjectNum(), 0u);
+}
+
 TEST_F(nDrawStateTest, EqualDescriptionsShareAKeyAndRasterVariantsDifferInWindingOnly) {
     const uint32_t a[4] = {1 | 2u << 3};
     const uint32_t b[4] = {1 | 1u << 3};
@@ -119,7 +226,11 @@ TEST_F(nDrawStateTest, EqualDescriptionsShareAKeyAndRasterVariantsDifferInWindin
     // The two device states: the log shows one description twice, the winding aside.
     const std::vector<std::string> log = mDevice.getLog("createRasterizerState");
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[0].substr(0, log[0].find(" ->")), log[1].substr(0, log[1].find(" ->")));
+    std::string first0 = log[0].substr(0, log[0].find(" ->")), first1 = log[1].substr(0, log[1].find(" ->"));
+    ASSERT_NE(first0.find("ccw 0"), std::string::npos) << first0;
+    ASSERT_NE(first1.find("ccw 1"), std::string::npos) << first1;
+    first1.replace(first1.find("ccw 1"), 5, "ccw 0");
+    EXPECT_EQ(first0, first1);
     // Variant 1 is variant 0 with the front face inverted; the key is taken over it.
     nDraw::RasterizerDesc mirrored = nDraw::RasterizerState::expand(a);
     mirrored.mbFrontCounterClockwise ^= 1;

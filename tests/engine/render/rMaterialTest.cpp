@@ -276,6 +276,42 @@ TEST_F(rMaterialTest, GeneratedCurvesFollowTheirShape) {
     EXPECT_EQ(curve(4, 0.0f), (std::vector<float>{3.0f, 1.0f + 2.0f / 32.0f, 2.0f / 32.0f - 2.0f, -2.0f / 32.0f}));
 }
 
+TEST_F(rMaterialTest, TheKeyedCurveTakesItsEightKeysFromSixteenWords) {
+    // Width 8 from 0 to 1: five samples at x = 0, 0.25 .. 1; 16-bit values in words 8-15,
+    // the keys' x first, low half of each word first.
+    const auto curve = [](const uint16_t (&values)[16]) {
+        uint32_t w[16] = {};
+        w[0] = 5;
+        w[1] = rMaterial::CURVE_FORMAT;
+        w[2] = 8;
+        const float start = 0.0f, end = 1.0f;
+        std::memcpy(&w[4], &start, 4);
+        std::memcpy(&w[5], &end, 4);
+        for (uint32_t j = 0; j < 16; ++j) w[8 + j / 2] |= uint32_t(values[j]) << (16 * (j % 2));
+        std::vector<float> out;
+        EXPECT_TRUE(rMaterial::makeCurve(w, out));
+        return out;
+    };
+    // The straight ramp (0, 0) to (1, 1), the other keys at 1: the same as shape 1.
+    const uint16_t ramp[16] = {0, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+                               0, 65535, 65535, 65535, 65535, 65535, 65535, 65535};
+    EXPECT_EQ(curve(ramp), (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f, 0.25f, 0.25f, 0.25f, 0.25f}));
+    // A peak: (0, 0), (0.5, 1), (1, 0). The first segment leaves with the chord's slope and
+    // arrives flat (the tangent through the peak's neighbours), the second mirrors it:
+    // 0.625 at a quarter and at three quarters, 1 at the peak, and 0 at 1, the key there.
+    const uint16_t peak[16] = {0, 32768, 65535, 65535, 65535, 65535, 65535, 65535,
+                               0, 65535, 0, 0, 0, 0, 0, 0};
+    const std::vector<float> texels = curve(peak);
+    ASSERT_EQ(texels.size(), 8u);
+    const float expected[8] = {0.0f, 0.625f, 1.0f, 0.625f, 0.625f, 0.375f, -0.375f, -0.625f};
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_NEAR(texels[i], expected[i], 2e-4f) << i;
+    // 65535 is exactly 1 (the key at 1 is found as such): the last sample is the y at 1.
+    const uint16_t high[16] = {0, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+                               13107, 52428, 0, 0, 0, 0, 0, 0};
+    const std::vector<float> up = curve(high);
+    EXPECT_NEAR(up[3] + up[7], 52428.0f / 65535.0f, 1e-6f);
+}
+
 TEST_F(rMaterialTest, BadFilesFailCleanly) {
     struct Case {
         const char* name;

@@ -4,12 +4,19 @@
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/render/shader/nShaderFile.h"
+#include "engine/render/shader/nDrawState.h"
 #include "engine/render/shader/rShader2.h"
+#include "platform/gpu/ZrGpuRecordingDevice.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -117,6 +124,101 @@ TEST_F(rShader2FileTest, BadFilesFailWithTheirMessageAndKeepTheObjects) {
         EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, c.mMessage)) << log.text(ZrLog::CHANNEL_ERROR);
         EXPECT_EQ(mRead.getObjectNum(), before);
     }
+}
+
+TEST_F(rShader2FileTest, StateDescriptionsAreCheckedAndMadeIntoDeviceStates) {
+    ZrGpuRecordingDevice device;
+    ZrGpuDevice::setCurrent(&device);
+    // A database of this test's own, released before its device.
+    auto holder = std::make_unique<rShader2>();
+    rShader2& read = *holder;
+    read.setPath("system\\shader\\ShaderPackage");
+    auto load = [&read](const std::vector<uint8_t>& bytes) {
+        ZrMemoryStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
+                              ZrMemoryStream::MODE_READ);
+        return read.load(&stream);
+    };
+    // Linear sampling, clamped in U; alpha blending into target 0; a LESS_EQUAL depth test
+    // with writes; solid fill culling back faces.
+    const uint32_t sampler = mDb.addObject("sLinear", rShader2::KIND_SAMPLER);
+    const uint32_t blend = mDb.addObject("BSAlpha", rShader2::KIND_BLEND);
+    const uint32_t depth = mDb.addObject("DSSLessEqual", rShader2::KIND_DEPTH_STENCIL);
+    const uint32_t raster = mDb.addObject("RSBack", rShader2::KIND_RASTERIZER);
+    const uint32_t samplerWords[8] = {7 | 2u << 8, 0, 0, 0x7F7FFFFF};
+    const uint32_t blendWords[4] = {1u << 1 | 4u << 9 | 5u << 17, 1, 0x0F, 0};
+    const uint32_t depthWords[2] = {1 | 1u << 1 | 3u << 2, 0};
+    const uint32_t rasterWords[4] = {1 | 2u << 3 | 1u << 7, 0, 0, 0};
+    std::copy(std::begin(samplerWords), std::end(samplerWords), mDb.getObject(sampler)->mDescription);
+    std::copy(std::begin(blendWords), std::end(blendWords), mDb.getObject(blend)->mDescription);
+    std::copy(std::begin(depthWords), std::end(depthWords), mDb.getObject(depth)->mDescription);
+    std::copy(std::begin(rasterWords), std::end(rasterWords), mDb.getObject(raster)->mDescription);
+    const std::vector<uint8_t> good = mDb.write();
+
+    {
+        ZrLogCapture log;
+        ASSERT_TRUE(load(good)) << log.text(ZrLog::CHANNEL_ERROR);
+    }
+    EXPECT_EQ(std::memcmp(read.getObject(blend)->mDescription, blendWords, sizeof(blendWords)), 0);
+    EXPECT_EQ(read.getObject(sampler)->mDescription[3], 0x7F7FFFFFu);
+    auto* s = dynamic_cast<nDraw::SamplerState*>(read.getObject(sampler)->mpState);
+    auto* b = dynamic_cast<nDraw::BlendState*>(read.getObject(blend)->mpState);
+    auto* d = dynamic_cast<nDraw::DepthStencilState*>(read.getObject(depth)->mpState);
+    auto* r = dynamic_cast<nDraw::RasterizerState*>(read.getObject(raster)->mpState);
+    ASSERT_TRUE(s && b && d && r);
+    EXPECT_NE(s->mpState, nullptr);
+    EXPECT_EQ(r->mpState[1] != nullptr, true);
+    // What the device was asked for.
+    const std::vector<std::string> calls = device.getLog("createSamplerState createBlendState createDepthStencilState "
+                                                         "createRasterizerState");
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0].rfind("createSamplerState filter 0x15 address 3 1 1 bias 0 anisotropy 0", 0), 0u) << calls[0];
+    EXPECT_EQ(calls[1].rfind("createBlendState blend 1 mask f a2c 0 enable 10000000 masks f0000000 color 5 6 1 alpha 2 1 1",
+                             0),
+              0u)
+        << calls[1];
+    EXPECT_EQ(calls[2].rfind("createDepthStencilState depth 1 write 1 stencil 0 func 4", 0), 0u) << calls[2];
+    EXPECT_EQ(calls[3].rfind("createRasterizerState fill 3 cull 3 scissor 0 ccw 0", 0), 0u) << calls[3];
+    EXPECT_EQ(calls[4].rfind("createRasterizerState fill 3 cull 3 scissor 0 ccw 1", 0), 0u) << calls[4];
+    EXPECT_EQ(device.getErrorNum(), 0u);
+
+    // A field out of range fails the load by name before the device sees anything, and the
+    // database keeps what it had.
+    const uint32_t blendAt = mfxTestGet32(good, 20 + 4 * blend);
+    const uint32_t samplerAt = mfxTestGet32(good, 20 + 4 * sampler);
+    struct Case {
+        uint32_t mAt;
+        uint32_t mWord;
+        const char* mMessage;
+    };
+    const Case cases[] = {
+        {blendAt + 24, 17u << 9, "(BSAlpha): source blend factor 17 is out of range"},
+        {blendAt + 28, 8u << 8, "destination alpha blend factor (a colour factor) 8"},
+        {samplerAt + 24, 5u << 11, "address mode V 5"},
+        {samplerAt + 28, 0x7FC00000u, "mip LOD bias"},
+    };
+    device.clearCalls();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mMessage);
+        std::vector<uint8_t> bytes = good;
+        nShaderFile::put32(bytes, c.mAt, c.mWord);
+        ZrLogCapture log;
+        EXPECT_FALSE(load(bytes));
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, c.mMessage)) << log.text(ZrLog::CHANNEL_ERROR);
+        EXPECT_EQ(read.getObject(blend)->mpState, b) << "the loaded states stay";
+    }
+    EXPECT_TRUE(device.getLog("createSamplerState createBlendState").empty());
+    // A description cut off by the end of the file.
+    std::vector<uint8_t> cut = good;
+    nShaderFile::put32(cut, 20 + 4 * raster, static_cast<uint32_t>(cut.size() - 28));
+    {
+        ZrLogCapture log;
+        EXPECT_FALSE(load(cut));
+        EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "past the file")) << log.text(ZrLog::CHANNEL_ERROR);
+    }
+    EXPECT_EQ(read.getObject(raster)->mpState, r);
+    holder.reset();
+    EXPECT_EQ(device.getLiveObjectNum(), 0u) << "the database releases its states";
+    ZrGpuDevice::setCurrent(nullptr);
 }
 
 TEST(rShader2FileRegressionTest, ADatabaseThatLoadsWritesAFileThatLoadsAgain) {

@@ -5,11 +5,13 @@
 
 #include "ZrRenderTestFrame.h"
 
+#include "engine/core/ZrPropertyList.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/shader/nDrawTargetView.h"
 #include "engine/render/shader/nDrawTexture.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace {
@@ -138,6 +140,52 @@ TEST_F(sRenderFrameCacheTest, ACaptureKeepsOneFrameUntilTheCacheEnds) {
         EXPECT_EQ(d->mCalls.size(), calls);
     });
     EXPECT_EQ(mDevice.getErrorNum(), 0u) << (mDevice.getErrors().empty() ? "" : mDevice.getErrors().front());
+}
+
+TEST_F(sRenderFrameCacheTest, ThePropertyGroupsEventsRequestAndDropTheCapture) {
+    ZrPropertyList list;
+    mRender->createProperty(&list);
+    ZrProperty* group = list.find("FrameCache");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->mType, ZrProperty::TYPE_GROUP);
+    ZrProperty* buffer = list.find("mpFrameCacheBuffer");
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->mType, ZrProperty::TYPE_CLASSREF);
+    EXPECT_EQ(buffer->getObject(), mRender->mpFrameCacheBuffer);
+    ZrProperty* begin = list.find("Begin Cache");
+    ZrProperty* end = list.find("End Cache");
+    ASSERT_NE(begin, nullptr);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(begin->mType, ZrProperty::TYPE_EVENT);
+
+    // "Begin Cache" asks for the next frame with a picture; that frame is copied.
+    nDraw::Texture* picture = target();
+    begin->invokeEvent();
+    EXPECT_EQ(mRender->getFrameCacheState(), uint32_t(sRender::FRAME_CACHE_REQUESTED));
+    std::vector<std::string> log = frame([&] { draw()->setRenderTarget(picture->getTargetView(), nullptr, 0); });
+    EXPECT_EQ(only(log, "copySubresourceRegion").size(), 1u);
+    EXPECT_EQ(mRender->getFrameCacheState(), uint32_t(sRender::FRAME_CACHE_CAPTURED));
+
+    // "End Cache" drops it: nothing is drawn from it any more, and the next frame is not
+    // captured.
+    end->invokeEvent();
+    EXPECT_EQ(mRender->getFrameCacheState(), uint32_t(sRender::FRAME_CACHE_NONE));
+    log = frame([&] {
+        cDraw* d = draw();
+        d->setRenderTarget(picture->getTargetView(), nullptr, 0);
+        const size_t calls = d->mCalls.size();
+        mRender->drawFrameCache(d, nullptr, nullptr);
+        EXPECT_EQ(d->mCalls.size(), calls);
+    });
+    EXPECT_TRUE(only(log, "copySubresourceRegion").empty());
+
+    // The group is closed by a group end after the events.
+    bool closed = false;
+    for (uint32_t i = 0; i + 1 < list.getCount(); ++i) {
+        const ZrProperty* e = list.getAt(i);
+        if (e == end) closed = list.getAt(i + 1)->mType == ZrProperty::TYPE_GROUPEND;
+    }
+    EXPECT_TRUE(closed);
 }
 
 TEST_F(sRenderFrameCacheTest, MipChainsDrawEachLevelFromTheOneAbove) {
