@@ -411,4 +411,105 @@ TEST(uChainTest, AFollowChainWithoutAnchorOrSpreadStaysFinite) {
     }
 }
 
+TEST(uChainTest, TheAngleLimitClampsTheDirectionToTheParent) {
+    // A free node hanging 10 below its anchored root, swung 45 degrees about z.
+    struct Case {
+        float limit;
+        float angle; // the angle it ends at
+    };
+    for (const Case& c : {Case{0.2f, 0.2f}, Case{1.0f, 0.78539816f}}) {
+        SCOPED_TRACE(c.limit);
+        ChainRig rig({{0, 0, 0}, {0, -10, 0}}, {0xFF, 0});
+        rChain::NodeInfo free = chainNode(1, false, {0});
+        free.mAngleLimit = 1;
+        for (int a = 0; a < 3; ++a) {
+            free.mAngleMin[a] = -c.limit;
+            free.mAngleMax[a] = c.limit;
+        }
+        rig.bind({chainOf(rChain::KIND_SPRING, {chainNode(0, true, {1}), free})});
+        uChain& u = rig.unit;
+        u.readPose();
+        const float s = std::sqrt(0.5f) * 10.0f;
+        uChain::cNode* node = u.getNode(0, 1);
+        node->mPos = ZrVector3(s, -s, 0);
+        node->mForce = ZrVector3(1, 0, 0);
+        u.limitAngles(0);
+        chainExpectNear(node->mPos, {10 * std::sin(c.angle), -10 * std::cos(c.angle), 0}, 1e-3f);
+        chainExpectNear(node->mMat.translation(), node->mPos);
+        chainExpectNear(node->mMat.axis(1), {-std::sin(c.angle), std::cos(c.angle), 0}, 1e-3f);
+        if (c.limit < 0.5f) {
+            // Moved back across the limit: the force component against the move is cut.
+            const ZrVector3 moved = (node->mPos - ZrVector3(s, -s, 0)).normalized();
+            EXPECT_NEAR(node->mForce.dot(moved), 0.0f, 1e-4f);
+        }
+    }
+}
+
+TEST(uChainTest, AParentThatKeepsItsRotationStillMovesToItsNode) {
+    ChainRig rig({{0, 0, 0}, {0, -10, 0}, {0, -20, 0}}, {0xFF, 0, 1});
+    rChain::NodeInfo mid = chainNode(1, false, {0, 2});
+    mid.mFlags |= rChain::NODE_KEEP_ROTATION;
+    rig.bind({chainOf(rChain::KIND_SPRING, {chainNode(0, true, {1}), mid, chainNode(2, false, {1})})});
+    uChain& u = rig.unit;
+    u.readPose();
+    u.getNode(0, 1)->mPos = ZrVector3(1, -10, 0);
+    u.getNode(0, 2)->mPos = ZrVector3(5, -20, 0);
+    u.writePose(0);
+    const ZrMatrix44& kept = u.getOutPose(1)->mWmat;
+    chainExpectNear(kept.axis(0), {1, 0, 0});
+    chainExpectNear(kept.axis(1), {0, 1, 0});
+    chainExpectNear(kept.translation(), {1, -10, 0});
+    // The root above it turned towards it.
+    const ZrVector3 toMid = ZrVector3(-1, 10, 0).normalized();
+    chainExpectNear(u.getOutPose(0)->mWmat.axis(1), toMid);
+}
+
+TEST(uChainTest, AShortRandomPeriodHoldsTheRandomForceAtFull) {
+    ChainRig rig({{0, 0, 0}, {0, -10, 0}, {0, -20, 0}}, {0xFF, 0, 1});
+    rig.bind(chainHanging());
+    uChain& u = rig.unit;
+    u.mCP.mExforceFlag = true;
+    u.mCP.mRandomForceStep = 3.0f; // below 4 frames
+    u.mCP.mRandomExforce = ZrVector3(0, 0, 1);
+    u.mCP.mExforceApplyWorld = true;
+    u.mCP.mRandomDumpingFlag = false;
+    rig.frame();
+    EXPECT_FLOAT_EQ(u.mCP.mRandomForcePhase, 1.5707964f);
+    // Every node shares the chain's random vector, at full strength.
+    const ZrVector3 shared = u.getNode(0, 0)->mRandomForce;
+    EXPECT_GE(shared.z, 0.0f);
+    EXPECT_LT(shared.z, 1.0f);
+    chainExpectNear(u.getNode(0, 2)->mExforce, shared, 1e-6f);
+}
+
+TEST(uChainTest, ASegmentNodeCollidesOnlyItsLinkToTheLowerJointNumber) {
+    // Joints 0 (anchored), 1 and 2 down the y axis; node 1 collides as capsules. A standing
+    // unit sphere beside the 1-2 segment leaves node 1 alone; beside the 0-1 segment it
+    // pushes node 1 sideways.
+    struct Case {
+        float sphereY;
+        bool pushed;
+    };
+    for (const Case& c : {Case{-15, false}, Case{-5, true}}) {
+        SCOPED_TRACE(c.sphereY);
+        rChainCol::ColInfo sphere;
+        sphere.mPos0[0] = 1.2f;
+        sphere.mPos0[1] = c.sphereY;
+        sphere.mRadius = 1.0f;
+        ChainShapeRig shapes({sphere});
+        ChainRig rig({{0, 0, 0}, {0, -10, 0}, {0, -20, 0}}, {0xFF, 0, 1});
+        rChain::NodeInfo mid = chainNode(1, false, {0, 2});
+        mid.mCollisionMode = 2;
+        mid.mRadius = 0.5f;
+        rig.unit.mpColModel = &shapes.model;
+        rig.bind({chainOf(rChain::KIND_SPRING, {chainNode(0, true, {1}), mid, chainNode(2, true, {1})})});
+        rig.unit.setCollision(&shapes.col);
+        rig.unit.collideShapes(0);
+        const ZrVector3 p = rig.unit.getNode(0, 1)->mPos;
+        if (c.pushed) EXPECT_LT(p.x, -0.1f);
+        else EXPECT_EQ(p, ZrVector3(0, -10, 0));
+        rig.unit.setCollision(nullptr);
+    }
+}
+
 } // namespace
