@@ -87,9 +87,11 @@ float rFacialAnimation::evaluate(uint32_t track, float frame, uint32_t cursor) c
     const Key& a = keys[cursor];
     const Key& b = keys[cursor + 1];
     if (b.mFrame <= a.mFrame) return b.mValue;
-    float t = (frame - static_cast<float>(a.mFrame)) / static_cast<float>(b.mFrame - a.mFrame);
-    t = std::clamp(t, 0.0f, 1.0f); // NaN frames fall to the first key below
-    if (!(t == t)) t = 0.0f;
+    // The span is taken in 64 bits: keys at the ends of the 32-bit range would overflow.
+    const int64_t span = int64_t{b.mFrame} - int64_t{a.mFrame};
+    float t = (frame - static_cast<float>(a.mFrame)) / static_cast<float>(span);
+    if (!(t == t)) t = 0.0f; // a NaN frame takes the first key
+    t = std::clamp(t, 0.0f, 1.0f);
     const float p = std::clamp(mImage.mTrack[track].mCurve, 0.0f, 1.0f);
     const float s = (1.0f - p) * t + p * (3.0f * t * t - 2.0f * t * t * t);
     return a.mValue + (b.mValue - a.mValue) * s;

@@ -55,6 +55,14 @@ TEST(rFacialAnimationTest, LoadsWhatTheWriterLaysOutAndPlaysIt) {
     EXPECT_FLOAT_EQ(a.evaluate(9, 5.0f, 0), 0.0f);  // no track
     EXPECT_FLOAT_EQ(a.evaluate(1, 2.5f, 0), 3 * 0.0625f - 2 * 0.015625f); // smooth step
     EXPECT_EQ(a.getKey(4, 3), nullptr);
+
+    // Keys at the ends of the frame range: the span does not overflow.
+    rFacialAnimation::Image wide = facialImage(0, 1);
+    wide.mTrack[4].mKey = {{-2147483647 - 1, 0}, {16128, 1}};
+    rFacialAnimation w;
+    ASSERT_TRUE(facialLoad(w, rFacialAnimation::write(wide)));
+    EXPECT_NEAR(w.evaluate(4, 16128.0f, 0), 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(w.evaluate(4, std::nanf(""), 0), 0.0f);
     EXPECT_EQ(a.getKey(4, 2)->mFrame, 20);
 }
 
