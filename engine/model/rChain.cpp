@@ -2,6 +2,7 @@
 
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrStream.h"
+#include "engine/model/nModelBytes.h"
 #include "platform/core/ZrLittleEndian.h"
 
 #include <atomic>
@@ -15,19 +16,6 @@ using ZrLittleEndian::get16;
 using ZrLittleEndian::get32;
 using ZrLittleEndian::put16;
 using ZrLittleEndian::put32;
-
-float chainFloat(const uint8_t* p) {
-    const uint32_t bits = get32(p);
-    float f;
-    std::memcpy(&f, &bits, sizeof(f));
-    return f;
-}
-
-void chainPutFloat(uint8_t* p, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof(bits));
-    put32(p, bits);
-}
 
 std::atomic<uint32_t> sChainStamp{0};
 
@@ -86,9 +74,9 @@ bool rChain::load(ZrStream* stream) {
         ChainInfo& chain = chains[c];
         chain.mNodeNum = r[0];
         chain.mKind = r[1];
-        chain.mGravityScale = chainFloat(r + 16);
-        chain.mTimeScale = chainFloat(r + 20);
-        chain.mDampScale = chainFloat(r + 24);
+        chain.mGravityScale = nModelBytes::getF32(r + 16);
+        chain.mTimeScale = nModelBytes::getF32(r + 20);
+        chain.mDampScale = nModelBytes::getF32(r + 24);
         chain.mFirstNode = static_cast<uint32_t>(nodes.size());
         // The node run is counted from this record; it must lie wholly inside the block.
         const int64_t start = int64_t{c} * CHAIN_INFO_SIZE + static_cast<int32_t>(get32(r + 4));
@@ -102,20 +90,20 @@ bool rChain::load(ZrStream* stream) {
             node.mJointNo = get16(q + 4);
             node.mLinkNum = q[6];
             for (int a = 0; a < 3; ++a) {
-                node.mAngleMin[a] = chainFloat(q + 16 + 4 * a);
-                node.mAngleMax[a] = chainFloat(q + 32 + 4 * a);
+                node.mAngleMin[a] = nModelBytes::getF32(q + 16 + 4 * a);
+                node.mAngleMax[a] = nModelBytes::getF32(q + 32 + 4 * a);
             }
-            node.mStiffness = chainFloat(q + 28);
-            node.mLinkDamping = chainFloat(q + 44);
-            node.mMass = chainFloat(q + 48);
+            node.mStiffness = nModelBytes::getF32(q + 28);
+            node.mLinkDamping = nModelBytes::getF32(q + 44);
+            node.mMass = nModelBytes::getF32(q + 48);
             node.mAngleLimit = q[52];
             node.mCollisionMode = q[53];
-            node.mRadius = chainFloat(q + 56);
-            node.mSpeedDamping = chainFloat(q + 60);
+            node.mRadius = nModelBytes::getF32(q + 56);
+            node.mSpeedDamping = nModelBytes::getF32(q + 60);
             std::memcpy(node.mLinkJointNo, q + 64, LINK_MAX);
-            node.mFriction = chainFloat(q + 68);
-            node.mFollowWeakness = chainFloat(q + 72);
-            node.mBendStiffness = chainFloat(q + 76);
+            node.mFriction = nModelBytes::getF32(q + 68);
+            node.mFollowWeakness = nModelBytes::getF32(q + 72);
+            node.mBendStiffness = nModelBytes::getF32(q + 76);
             if (node.mLinkNum > LINK_MAX) return fail("a node has more than four links");
             if (node.mJointNo > 0xFF) return fail("a node's joint number is past 255");
             nodes.push_back(node);
@@ -156,29 +144,29 @@ std::vector<uint8_t> rChain::write(const std::vector<ChainImage>& chains) {
         r[0] = static_cast<uint8_t>(chain.mNode.size());
         r[1] = chain.mInfo.mKind;
         put32(r + 4, nodeAt - c * CHAIN_INFO_SIZE);
-        chainPutFloat(r + 16, chain.mInfo.mGravityScale);
-        chainPutFloat(r + 20, chain.mInfo.mTimeScale);
-        chainPutFloat(r + 24, chain.mInfo.mDampScale);
+        nModelBytes::putF32(r + 16, chain.mInfo.mGravityScale);
+        nModelBytes::putF32(r + 20, chain.mInfo.mTimeScale);
+        nModelBytes::putF32(r + 24, chain.mInfo.mDampScale);
         for (const NodeInfo& node : chain.mNode) {
             uint8_t* q = block + nodeAt;
             q[0] = node.mFlags;
             put16(q + 4, node.mJointNo);
             q[6] = node.mLinkNum;
             for (int a = 0; a < 3; ++a) {
-                chainPutFloat(q + 16 + 4 * a, node.mAngleMin[a]);
-                chainPutFloat(q + 32 + 4 * a, node.mAngleMax[a]);
+                nModelBytes::putF32(q + 16 + 4 * a, node.mAngleMin[a]);
+                nModelBytes::putF32(q + 32 + 4 * a, node.mAngleMax[a]);
             }
-            chainPutFloat(q + 28, node.mStiffness);
-            chainPutFloat(q + 44, node.mLinkDamping);
-            chainPutFloat(q + 48, node.mMass);
+            nModelBytes::putF32(q + 28, node.mStiffness);
+            nModelBytes::putF32(q + 44, node.mLinkDamping);
+            nModelBytes::putF32(q + 48, node.mMass);
             q[52] = node.mAngleLimit;
             q[53] = node.mCollisionMode;
-            chainPutFloat(q + 56, node.mRadius);
-            chainPutFloat(q + 60, node.mSpeedDamping);
+            nModelBytes::putF32(q + 56, node.mRadius);
+            nModelBytes::putF32(q + 60, node.mSpeedDamping);
             std::memcpy(q + 64, node.mLinkJointNo, LINK_MAX);
-            chainPutFloat(q + 68, node.mFriction);
-            chainPutFloat(q + 72, node.mFollowWeakness);
-            chainPutFloat(q + 76, node.mBendStiffness);
+            nModelBytes::putF32(q + 68, node.mFriction);
+            nModelBytes::putF32(q + 72, node.mFollowWeakness);
+            nModelBytes::putF32(q + 76, node.mBendStiffness);
             nodeAt += NODE_INFO_SIZE;
         }
     }

@@ -3,6 +3,7 @@
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrStream.h"
 #include "engine/model/rChain.h"
+#include "engine/model/nModelBytes.h"
 #include "platform/core/ZrLittleEndian.h"
 
 #include <cstring>
@@ -15,19 +16,6 @@ using ZrLittleEndian::get16;
 using ZrLittleEndian::get32;
 using ZrLittleEndian::put16;
 using ZrLittleEndian::put32;
-
-float colFloat(const uint8_t* p) {
-    const uint32_t bits = get32(p);
-    float f;
-    std::memcpy(&f, &bits, sizeof(f));
-    return f;
-}
-
-void colPutFloat(uint8_t* p, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof(bits));
-    put32(p, bits);
-}
 
 } // namespace
 
@@ -65,12 +53,12 @@ bool rChainCol::load(ZrStream* stream) {
         e.mJointNo2 = get16(r + 6);
         e.mType = r[8];
         for (int a = 0; a < 3; ++a) {
-            e.mPos0[a] = colFloat(r + 16 + 4 * a);
-            e.mPos1[a] = colFloat(r + 32 + 4 * a);
-            e.mAngle[a] = colFloat(r + 48 + 4 * a);
+            e.mPos0[a] = nModelBytes::getF32(r + 16 + 4 * a);
+            e.mPos1[a] = nModelBytes::getF32(r + 32 + 4 * a);
+            e.mAngle[a] = nModelBytes::getF32(r + 48 + 4 * a);
         }
         e.mId = get32(r + 28);
-        e.mRadius = colFloat(r + 44);
+        e.mRadius = nModelBytes::getF32(r + 44);
         if (e.mType > SHAPE_ROTATED_BOX) return fail("an entry has an unknown shape type");
     }
     mInfo = std::move(info);
@@ -92,12 +80,12 @@ std::vector<uint8_t> rChainCol::write(const std::vector<ColInfo>& entries) {
         put16(r + 6, e.mJointNo2);
         r[8] = e.mType;
         for (int a = 0; a < 3; ++a) {
-            colPutFloat(r + 16 + 4 * a, e.mPos0[a]);
-            colPutFloat(r + 32 + 4 * a, e.mPos1[a]);
-            colPutFloat(r + 48 + 4 * a, e.mAngle[a]);
+            nModelBytes::putF32(r + 16 + 4 * a, e.mPos0[a]);
+            nModelBytes::putF32(r + 32 + 4 * a, e.mPos1[a]);
+            nModelBytes::putF32(r + 48 + 4 * a, e.mAngle[a]);
         }
         put32(r + 28, e.mId);
-        colPutFloat(r + 44, e.mRadius);
+        nModelBytes::putF32(r + 44, e.mRadius);
     }
     return out;
 }

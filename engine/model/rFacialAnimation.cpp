@@ -2,6 +2,7 @@
 
 #include "engine/core/ZrLog.h"
 #include "engine/io/ZrStream.h"
+#include "engine/model/nModelBytes.h"
 #include "platform/core/ZrLittleEndian.h"
 
 #include <algorithm>
@@ -13,19 +14,6 @@ namespace {
 
 using ZrLittleEndian::get32;
 using ZrLittleEndian::put32;
-
-float facialFloat(const uint8_t* p) {
-    const uint32_t bits = get32(p);
-    float f;
-    std::memcpy(&f, &bits, sizeof(f));
-    return f;
-}
-
-void facialPutFloat(uint8_t* p, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof(bits));
-    put32(p, bits);
-}
 
 } // namespace
 
@@ -65,12 +53,12 @@ bool rFacialAnimation::load(ZrStream* stream) {
         const uint32_t keyNum = get32(r);
         const uint32_t at = get32(r + 8);
         Track& track = image.mTrack[t];
-        track.mCurve = facialFloat(r + 4);
+        track.mCurve = nModelBytes::getF32(r + 4);
         if (at > size || uint64_t{keyNum} * KEY_SIZE > size - at) return fail("a track's keys lie outside the file");
         track.mKey.resize(keyNum);
         for (uint32_t k = 0; k < keyNum; ++k) {
             track.mKey[k].mFrame = static_cast<int32_t>(get32(p + at + k * KEY_SIZE));
-            track.mKey[k].mValue = facialFloat(p + at + k * KEY_SIZE + 4);
+            track.mKey[k].mValue = nModelBytes::getF32(p + at + k * KEY_SIZE + 4);
             if (k > 0 && track.mKey[k].mFrame < track.mKey[k - 1].mFrame)
                 return fail("a track's key frames go backwards");
         }
@@ -128,11 +116,11 @@ std::vector<uint8_t> rFacialAnimation::write(const Image& image) {
         const Track& track = image.mTrack[t];
         uint8_t* r = p + HEADER_SIZE + t * TRACK_SIZE;
         put32(r, static_cast<uint32_t>(track.mKey.size()));
-        facialPutFloat(r + 4, track.mCurve);
+        nModelBytes::putF32(r + 4, track.mCurve);
         put32(r + 8, at);
         for (const Key& k : track.mKey) {
             put32(p + at, static_cast<uint32_t>(k.mFrame));
-            facialPutFloat(p + at + 4, k.mValue);
+            nModelBytes::putF32(p + at + 4, k.mValue);
             at += KEY_SIZE;
         }
     }

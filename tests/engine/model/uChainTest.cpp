@@ -512,4 +512,26 @@ TEST(uChainTest, ASegmentNodeCollidesOnlyItsLinkToTheLowerJointNumber) {
     }
 }
 
+TEST(uChainTest, StabilisingRunsThePendingCountOfUnitSteps) {
+    // The pending count from "StabilizeForDemo" runs inside the next frame and is cleared.
+    ChainRig rig({{0, 0, 0}, {0, -10, 0}, {0, -20, 0}}, {0xFF, 0, 1});
+    rig.bind(chainHanging(4.0f));
+    uChain& u = rig.unit;
+    ZrPropertyList list;
+    u.createProperty(&list);
+    const ZrProperty* demo = list.find("StabilizeForDemo");
+    ASSERT_NE(demo, nullptr);
+    reinterpret_cast<void (*)(void*, uint32_t)>(demo->mpGetter)(&u, 16);
+    EXPECT_EQ(u.mStabilizeCount, 16u);
+    rig.frame();
+    EXPECT_EQ(u.mStabilizeCount, 0u);
+    const float settled = u.getNode(0, 2)->mPos.y;
+
+    // A single frame from rest sags less than 17 frames' worth.
+    ChainRig fresh({{0, 0, 0}, {0, -10, 0}, {0, -20, 0}}, {0xFF, 0, 1});
+    fresh.bind(chainHanging(4.0f));
+    fresh.frame();
+    EXPECT_LT(settled, fresh.unit.getNode(0, 2)->mPos.y);
+}
+
 } // namespace
