@@ -534,4 +534,64 @@ TEST(uChainTest, StabilisingRunsThePendingCountOfUnitSteps) {
     EXPECT_LT(settled, fresh.unit.getNode(0, 2)->mPos.y);
 }
 
+TEST(uChainTest, ABoxFollowsItsJointsScaleAndPositionButNotItsRotation) {
+    rChainCol::ColInfo box;
+    box.mFlags = rChainCol::FLAG_ATTACHED;
+    box.mType = rChainCol::SHAPE_BOX;
+    box.mPos1[0] = 4.0f; // full extents 4 x 2 x 2 about the joint
+    box.mPos1[1] = 2.0f;
+    box.mPos1[2] = 2.0f;
+    ChainShapeRig shapes({box});
+    // The joint turns a quarter about y, doubles its scale and moves to x 5.
+    ZrMatrix44& w = shapes.joints[0].mWmat;
+    w.setRow(0, ZrVector4(0, 0, -2, 0));
+    w.setRow(1, ZrVector4(0, 2, 0, 0));
+    w.setRow(2, ZrVector4(2, 0, 0, 0));
+    w.setRow(3, ZrVector4(5, 0, 0, 1));
+    // The box runs from x 1 to 9 (unturned): a node sphere at x 9.5 is pushed to 10.
+    ChainRig rig({{9.5f, 0, 0}, {100, 0, 0}}, {0xFF, 0xFF});
+    rChain::NodeInfo free = chainNode(0, false, {});
+    free.mRadius = 1.0f;
+    rig.unit.mpColModel = &shapes.model;
+    rig.bind({chainOf(0, {free, chainNode(1, true, {})})});
+    rig.unit.setCollision(&shapes.col);
+    uChain& u = rig.unit;
+    u.updateShapePoses();
+    u.beginShapeMotion();
+    u.advanceShapeMotion();
+    u.advanceShapeMotion();
+    EXPECT_EQ(u.getShape(0)->mScale, ZrVector3(2, 2, 2));
+    rig.unit.collideShapes(0);
+    chainExpectNear(rig.unit.getNode(0, 0)->mPos, {10, 0, 0});
+    rig.unit.setCollision(nullptr);
+}
+
+TEST(uChainTest, WithoutACollisionModelAttachedShapesStayPut) {
+    rChainCol::ColInfo sphere;
+    sphere.mFlags = rChainCol::FLAG_ATTACHED;
+    sphere.mRadius = 1.0f;
+    ChainShapeRig shapes({sphere});
+    uChain& u = shapes.unit;
+    u.mpColModel = nullptr;
+    shapes.joints[0].mWmat.setRow(3, ZrVector4(5, 0, 0, 1));
+    u.updateShapePoses();
+    u.beginShapeMotion();
+    u.advanceShapeMotion();
+    EXPECT_EQ(u.getShape(0)->mScale, ZrVector3(1, 1, 1));
+    EXPECT_EQ(u.getShape(0)->mMat.translation(), ZrVector3());
+}
+
+TEST(uChainTest, AResourceWithoutChainsReadsThePoseAndWritesNothing) {
+    ChainRig rig({{0, 0, 0}, {0, -10, 0}}, {0xFF, 0});
+    rig.bind({});
+    EXPECT_TRUE(rig.unit.isReady());
+    EXPECT_EQ(rig.unit.mCP.mChainInfoNum, 0u);
+    rig.joints[1].mWmat.m[0][0] = 3.0f;
+    const ZrMatrix44 before = rig.joints[1].mWmat;
+    rig.unit.moveFinal();
+    EXPECT_TRUE(rig.unit.mPoseValid);
+    EXPECT_EQ(rig.joints[1].mWmat, before);
+    EXPECT_FLOAT_EQ(rig.unit.getInPose(1)->mScale.x, 3.0f);
+}
+
 } // namespace
