@@ -594,4 +594,24 @@ TEST(uChainTest, AResourceWithoutChainsReadsThePoseAndWritesNothing) {
     EXPECT_FLOAT_EQ(rig.unit.getInPose(1)->mScale.x, 3.0f);
 }
 
+TEST(uChainTest, AFollowChainPullsTowardsTheAnimationByDistanceFromTheAnchors) {
+    // Anchor at the origin, a free node animated 10 below: weight 1 - 10 / (10 x 1.1) = 1/11.
+    ChainRig rig({{0, 0, 0}, {0, -10, 0}}, {0xFF, 0});
+    rChain::NodeInfo free = chainNode(1, false, {0}, 2.0f); // translation inertia 2
+    free.mFollowWeakness = 0.5f;
+    rig.bind({chainOf(rChain::KIND_FOLLOW, {chainNode(0, true, {1}), free})});
+    uChain& u = rig.unit;
+    u.readPose();
+    u.mCP.mGravity = 0.0f;
+    u.getNode(0, 1)->mPos = ZrVector3(1, -10, 0);
+    u.mWorldTrans = ZrVector3(0, 0, 3);
+    u.calcFollowForce(0);
+    const float w = 1.0f / 11.0f;
+    // Pull (A - N) x (1 - weakness) x w, and the model's travel x mass x inertia x w.
+    chainExpectNear(u.getNode(0, 1)->mForce, {-0.5f * w, 0, 6.0f * w}, 1e-5f);
+    u.mCP.mTransApplyWorld = false;
+    u.calcFollowForce(0);
+    chainExpectNear(u.getNode(0, 1)->mForce, {-0.5f * w, 0, 0}, 1e-5f);
+}
+
 } // namespace
