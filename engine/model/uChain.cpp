@@ -159,6 +159,7 @@ void uChain::restart() {
 
 void uChain::setupNodes() {
     mReady = false;
+    mRefused = false;
     if (mForcedInvalid || !mpChain || !mpNodes || !jointsBuilt(mpTargetModel)) return;
     mCP.mChainInfoNum = mpChain->getChainNum() & 0xFF;
     if (mCP.mChainInfoNum == 0) {
@@ -176,6 +177,7 @@ void uChain::setupNodes() {
             if (!ok) {
                 ZrLog::print("uChain : chain %u node %u names a joint the model lacks (%s)\n", c, n,
                              mpChain->getPath());
+                mRefused = true;
                 return;
             }
         }
@@ -272,6 +274,8 @@ bool uChain::updateBinding() {
         restart();
         mpLastColModel = mpColModel;
     }
+    // A model whose joints were not built when it was bound is set up once they are.
+    if (!mReady && !mRefused && mpChain && jointsBuilt(mpTargetModel)) restart();
     return mpTargetModel && mpChain && mReady && jointsBuilt(mpTargetModel);
 }
 

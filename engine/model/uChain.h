@@ -223,5 +223,6 @@ private:
     bool mColliderCollision = false;
     const ZrGeometry* mpColliderHit[COLLIDER_HIT_MAX] = {};
     uint32_t mColliderHitNum = 0;
-    bool mReady = false; ///< the last node set-up succeeded
+    bool mReady = false;   ///< the last node set-up succeeded
+    bool mRefused = false; ///< the last set-up refused the chains (a joint the model lacks)
 };

@@ -614,4 +614,17 @@ TEST(uChainTest, AFollowChainPullsTowardsTheAnimationByDistanceFromTheAnchors) {
     chainExpectNear(u.getNode(0, 1)->mForce, {-0.5f * w, 0, 0}, 1e-5f);
 }
 
+TEST(uChainTest, AModelWhoseJointsAreBuiltLaterIsSetUpThen) {
+    ChainRig rig({{0, 0, 0}, {0, -10, 0}, {0, -20, 0}}, {0xFF, 0, 1});
+    rig.model.mModelStatus = 0; // joint world matrices not built yet
+    rig.bind(chainHanging());
+    EXPECT_FALSE(rig.unit.isReady());
+    rig.frame();
+    EXPECT_FALSE(rig.unit.isReady());
+    rig.model.mModelStatus = 1;
+    rig.frame();
+    EXPECT_TRUE(rig.unit.isReady());
+    EXPECT_EQ(rig.unit.getNode(0, 0)->mPos, ZrVector3(0, 0, 0));
+}
+
 } // namespace
