@@ -29,6 +29,7 @@ class rMaterial;
 
 namespace nDraw {
 class Material;
+class VertexBuffer;
 }
 
 class uBaseModel : public uCoord {
@@ -260,4 +261,85 @@ private:
     }
 
     std::unique_ptr<nDraw::Material*[]> mMaterialArray;
+
+public:
+    // --- drawing (uModelDraw.cpp, nModelShaderState.h) -----------------------------------
+    // A view's draw: the whole-model visibility test, the shader state, then one indexed
+    // draw per visible primitive. Every step writes only the calling thread's draw context,
+    // apart from the frame stamp that lets one view a frame refresh the materials.
+
+    /// Frustum result: outside; 63 = wholly inside every plane.
+    static constexpr int32_t CULL_OUT = -1;
+    static constexpr int32_t CULL_IN = 63;
+    /// The draw of one view (`draw` may be null: nothing).
+    void draw(cDraw* draw) override {
+        if (draw)
+            drawModel(*draw);
+    }
+    /// Materials once per render frame, then the per-draw shader state.
+    virtual void prepareDraw(cDraw& draw) { prepareModelDraw(draw); }
+    /// Per-primitive hooks: 0 skip, 1 draw, 2 draw and bind its material again.
+    virtual uint32_t filterPrimitive(cDraw& draw, uint32_t primitive) {
+        (void)draw;
+        (void)primitive;
+        return 1;
+    }
+    virtual void beforePrimitive(cDraw& draw, uint32_t primitive) {
+        (void)draw;
+        (void)primitive;
+    }
+    virtual void onMaterialBound(cDraw& draw, nDraw::Material* material, uint32_t primitive) {
+        (void)draw;
+        (void)material;
+        (void)primitive;
+    }
+    /// Records the candidate primitives that pass culling against `planeMask`.
+    virtual void drawParts(cDraw& draw, rModel* model, nDraw::Material** materials, const ZrVector4& lodPos,
+                           int32_t planeMask, int32_t shadow) {
+        drawModelParts(draw, model, materials, lodPos, planeMask, shadow);
+    }
+    /// Bit n of `bits` for the n-th candidate: set when it survives culling.
+    virtual void updatePartVisibility(cDraw& draw, uint8_t* bits, rModel* model, int32_t planeMask,
+                                      uint32_t lodMask) {
+        updateModelPartVisibility(draw, bits, model, planeMask, lodMask);
+    }
+
+    /// Frustum and occluder result of the whole model (63 for cull level 0).
+    [[nodiscard]] int32_t checkVisible(cDraw& draw) const;
+    /// Frustum and occluder result of one primitive within `planeMask`.
+    [[nodiscard]] int32_t cullPrimitive(cDraw& draw, const rModel& model, const void* primitive,
+                                        int32_t planeMask) const;
+    /// The world sphere's centre (w 0), or what the topmost parent reports of its sphere.
+    void getLodPosition(ZrVector4* out);
+    /// The level-of-detail mask (1 high, 2 middle, 4 low) at `lodPos` for this view.
+    [[nodiscard]] uint32_t getLodMask(const cDraw& draw, const ZrVector4& lodPos) const;
+    /// Whether a primitive is a candidate: part shown, drawable, of the level, of the pass.
+    [[nodiscard]] bool isCandidate(const cDraw& draw, const void* primitive, uint32_t lodMask) const;
+    /// Shadow-cast, shadow-view, receive and ambient-mask state; the shadow view's result
+    /// (negative: none).
+    int32_t applyShadowState(cDraw& draw);
+    /// Receive technique, shadow direction, technique, topology and vertex variant of one
+    /// primitive.
+    void applyPrimitiveState(cDraw& draw, const void* primitive);
+    /// The average first or second direction of the scene's drawn shadows this model takes.
+    [[nodiscard]] ZrVector4 getShadowDirection() const;
+    /// Binds the model's vertex range of `primitive`, its index buffer and the second
+    /// stream (null none); stamps the buffers for the frame.
+    static void bindPrimitiveStream(cDraw& draw, const rModel& model, const void* primitive,
+                                    nDraw::VertexBuffer* second, uint32_t secondOffset);
+    /// Prepares the shader and records the primitive's indexed draw at sort key `key`;
+    /// false when the shader could not be prepared or the context refused the draw.
+    static bool recordPrimitive(cDraw& draw, const void* primitive, uint32_t key);
+
+protected:
+    void drawModel(cDraw& draw);
+    void prepareModelDraw(cDraw& draw);
+    void drawModelParts(cDraw& draw, rModel* model, nDraw::Material** materials, const ZrVector4& lodPos,
+                        int32_t planeMask, int32_t shadow);
+    void updateModelPartVisibility(cDraw& draw, uint8_t* bits, rModel* model, int32_t planeMask, uint32_t lodMask);
+    /// Ends `material`'s draws (pass 0).
+    static void endMaterial(cDraw& draw, nDraw::Material* material);
+    /// The depth resolve of pass 17 before a primitive at `key` (keyed one step lower), for
+    /// materials whose id bit is in `mZbufferResolveMaterialBit`; `zWrite` its depth-write state.
+    void drawDepthResolve(cDraw& draw, const void* primitive, uint32_t key, bool zWrite);
 };

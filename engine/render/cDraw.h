@@ -594,4 +594,22 @@ private:
     Call& record(Call::Kind kind);
 
     std::vector<std::shared_ptr<uint8_t[]>> mPages; ///< shared, so that copies of the context stay valid
+
+public:
+    /// Records one indexed draw of the bound vertex input (the record `applyShader` made of
+    /// `mState.mInput`: a model's own buffers) at the current sort position. Nothing after a
+    /// failed preparation (bit 4) or in a multi-pass recording without a pass (bit 6),
+    /// unless capturing for a cache (bit 8); nothing without an input record, for no
+    /// indices, or when command memory or the tag array is full. The command, or null.
+    nDraw::DrawCommand* drawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+        if (!(mDrawFlags & 0x100) && (mDrawFlags & 0x50)) return nullptr;
+        if (indexCount == 0 || !mState.mpInputRec) return nullptr;
+        nDraw::DrawCommand* d = writeDraw(nDraw::COMMAND_DRAW_INDEXED);
+        if (!d) return nullptr;
+        d->mpStream = mState.mpInputRec;
+        d->mArg[0] = indexCount;
+        d->mArg[1] = startIndex;
+        d->mArg[2] = static_cast<uint32_t>(baseVertex);
+        return d;
+    }
 };

@@ -47,6 +47,11 @@ class uShadow : public cUnit {
     uLight* mpLight = nullptr;
     uint32_t mOrder = 0;         ///< lower first among shadows of one kind
     uint32_t mMapAttr = 0;       ///< the attribute word of the shadow's map record
+
+    // What models read of a shadow: `mKind` is its group; they average its direction.
+    ZrVector4 mDirection;          ///< the first direction vector
+    ZrVector4 mDirection2;         ///< the second one, used when `mbUseDirection2` is set
+    bool mbUseDirection2 = false;
 };
 
 class uShadowLight : public cUnit {
