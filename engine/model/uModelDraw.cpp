@@ -289,8 +289,9 @@ int32_t uBaseModel::applyShadowState(cDraw& draw) {
         if (scene && set && (set->mFlags & SCENE_MULTI_SHADOW) && (bits & PASS_COLOR)) {
             if (mode & (PASS_GROUP0 | PASS_GROUP1)) {
                 const uint32_t groups = ((mode & PASS_GROUP0) ? 1u : 0u) | ((mode & PASS_GROUP1) ? 2u : 0u);
+                const ZrSphere sphere(ZrVector3(mWorldSphere.x, mWorldSphere.y, mWorldSphere.z), mWorldSphere.w);
                 scene->applyShadows(&draw, groups, getMaxNumGroup0MultiShadowReceive(),
-                                    getMaxNumGroup1MultiShadowReceive(), this);
+                                    getMaxNumGroup1MultiShadowReceive(), &sphere);
             } else {
                 scene->clearShadows(&draw);
             }

@@ -47,6 +47,8 @@ class cModelDrawTest : public ZrRenderFrameTest {
 protected:
     static constexpr uint32_t TAG_NUM = 4096;
     static constexpr uint32_t TECHNIQUE_SLOT = nModelShaderState::SLOT_LAST + 1;
+    /// The slot of the technique materials bind in depth-only branches.
+    static constexpr uint32_t DEPTH_TECHNIQUE_SLOT = 0x17E15B72 & 0xFFF;
 
     void SetUp() override {
         ZrRenderFrameTest::SetUp();
@@ -54,8 +56,13 @@ protected:
         const uint32_t vs = mDb.addObject("VSModel", rShader2::KIND_FUNCTION);
         const uint32_t ps = mDb.addObject("PSModel", rShader2::KIND_FUNCTION);
         ASSERT_EQ(addDrawStateBlock(mDb, "pModelFiller"), cDraw::SLOT_DRAW_STATE);
-        while (mDb.getObjectNum() < TECHNIQUE_SLOT)
-            mDb.addObject(("pModelFiller" + std::to_string(mDb.getObjectNum())).c_str(), rShader2::KIND_PARAMETER);
+        auto fillTo = [&](uint32_t n) {
+            while (mDb.getObjectNum() < n)
+                mDb.addObject(("pModelFiller" + std::to_string(mDb.getObjectNum())).c_str(), rShader2::KIND_PARAMETER);
+        };
+        fillTo(DEPTH_TECHNIQUE_SLOT);
+        ASSERT_EQ(mDb.addObject("TModelDepth", rShader2::KIND_TECHNIQUE), DEPTH_TECHNIQUE_SLOT);
+        fillTo(TECHNIQUE_SLOT);
         ASSERT_EQ(mDb.addObject("TModel", rShader2::KIND_TECHNIQUE), TECHNIQUE_SLOT);
         mShaders = std::make_unique<sShader2>();
         mShaders->bindObjects(&mDb);
@@ -63,6 +70,7 @@ protected:
         pass.mProgram[0] = mShaders->getObjectId(vs);
         pass.mProgram[1] = mShaders->getObjectId(ps);
         mDb.getObject(TECHNIQUE_SLOT)->mPass = {pass, pass};
+        mDb.getObject(DEPTH_TECHNIQUE_SLOT)->mPass = {pass, pass};
         mEntry.mpObjectList = mObjectList;
         mEntry.mObjectNum = 1;
         const uint32_t keys[4] = {};
