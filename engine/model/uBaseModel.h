@@ -337,6 +337,18 @@ protected:
     void drawModelParts(cDraw& draw, rModel* model, nDraw::Material** materials, const ZrVector4& lodPos,
                         int32_t planeMask, int32_t shadow);
     void updateModelPartVisibility(cDraw& draw, uint8_t* bits, rModel* model, int32_t planeMask, uint32_t lodMask);
+    /// The material a primitive walk has bound: the material, its number and whether its
+    /// draws are on (its `begin` answered a pass).
+    struct MaterialBinding {
+        nDraw::Material* mpBound = nullptr;
+        uint32_t mNo = UINT32_MAX;
+        bool mbOn = false;
+    };
+    /// Ends the bound material and binds material `no` of `materials` for primitive
+    /// `primitive` when the number differs (or `again`); calls `onMaterialBound`. True when
+    /// it bound.
+    bool bindPartMaterial(cDraw& draw, nDraw::Material** materials, uint32_t no, uint32_t primitive, bool again,
+                          MaterialBinding& binding);
     /// Ends `material`'s draws (pass 0).
     static void endMaterial(cDraw& draw, nDraw::Material* material);
     /// The depth resolve of pass 17 before a primitive at `key` (keyed one step lower), for

@@ -448,6 +448,17 @@ void uBaseModel::endMaterial(cDraw& draw, nDraw::Material* material) {
     if (material) material->endDraw(draw, 0);
 }
 
+bool uBaseModel::bindPartMaterial(cDraw& draw, nDraw::Material** materials, uint32_t no, uint32_t primitive,
+                                  bool again, MaterialBinding& binding) {
+    if (no == binding.mNo && !again) return false;
+    endMaterial(draw, binding.mpBound);
+    binding.mpBound = materials && no < mMaterialNum ? materials[no] : nullptr;
+    binding.mNo = no;
+    binding.mbOn = binding.mpBound && binding.mpBound->begin(draw, draw.mState.mPass & 0x1F) != 0;
+    onMaterialBound(draw, binding.mpBound, primitive);
+    return true;
+}
+
 void uBaseModel::drawDepthResolve(cDraw& draw, const void* primitive, uint32_t key, bool zWrite) {
     const Primitive& p = primOf(primitive);
     const nDraw::Material* m = mpMaterials && p.getMaterialNo() < mMaterialNum ? mpMaterials[p.getMaterialNo()] : nullptr;
@@ -475,9 +486,7 @@ void uBaseModel::drawModelParts(cDraw& draw, rModel* model, nDraw::Material** ma
     nDraw::DepthStencilView* const startDepth = draw.mState.mpDepthTarget;
     const uint32_t startFlags = draw.mState.mTargetFlags;
 
-    nDraw::Material* bound = nullptr;
-    uint32_t boundNo = UINT32_MAX;
-    bool materialOn = false;
+    MaterialBinding binding;
     for (uint32_t i = 0; i < model->mPrimitiveNum; ++i) {
         const Primitive& p = model->mpPrimitive[i];
         if (!isCandidate(draw, &p, lodMask)) continue;
@@ -485,20 +494,13 @@ void uBaseModel::drawModelParts(cDraw& draw, rModel* model, nDraw::Material** ma
         const uint32_t filter = filterPrimitive(draw, i);
         if (filter == 0) continue;
 
-        // 1. Material: bound only when it changes (or when the filter asks again).
-        const uint32_t no = p.getMaterialNo();
-        if (no != boundNo || filter == 2) {
-            endMaterial(draw, bound);
-            bound = materials && no < mMaterialNum ? materials[no] : nullptr;
-            boundNo = no;
-            materialOn = bound && bound->begin(draw, draw.mState.mPass & 0x1F) != 0;
-            onMaterialBound(draw, bound, i);
-            if (mUseLegacyColorLimit >= 0) {
-                const bool alt = bound && int32_t((bound->mCounts >> 22) & 0xFF) == mUseLegacyColorLimit;
-                S::select(draw, S::SLOT_COLOR_LIMIT, alt ? S::COLOR_LIMIT_ALT : S::COLOR_LIMIT_NORMAL);
-            }
+        // 1. Material, with the colour limit of its id.
+        if (bindPartMaterial(draw, materials, p.getMaterialNo(), i, filter == 2, binding) && mUseLegacyColorLimit >= 0) {
+            const nDraw::Material* m = binding.mpBound;
+            const bool alt = m && int32_t((m->mCounts >> 22) & 0xFF) == mUseLegacyColorLimit;
+            S::select(draw, S::SLOT_COLOR_LIMIT, alt ? S::COLOR_LIMIT_ALT : S::COLOR_LIMIT_NORMAL);
         }
-        if (!materialOn) continue;
+        if (!binding.mbOn) continue;
 
         // 2. Primitive state and its vertex range.
         applyPrimitiveState(draw, &p);
@@ -548,9 +550,9 @@ void uBaseModel::drawModelParts(cDraw& draw, rModel* model, nDraw::Material** ma
 
         // 7. The draw; a material the context asks to bind again is forgotten.
         // A failed preparation binds the material again for the next primitive.
-        if (!recordPrimitive(draw, &p, key) && (draw.mDrawFlags & 0x10)) boundNo = UINT32_MAX;
+        if (!recordPrimitive(draw, &p, key) && (draw.mDrawFlags & 0x10)) binding.mNo = UINT32_MAX;
     }
-    endMaterial(draw, bound);
+    endMaterial(draw, binding.mpBound);
     if (draw.mState.mpTarget[0] != startColor || draw.mState.mpDepthTarget != startDepth)
         draw.setRenderTarget(startColor, startDepth, (startFlags >> 4) & 0xFFF);
     if (mUseLegacyColorLimit >= 0) S::select(draw, S::SLOT_COLOR_LIMIT, S::COLOR_LIMIT_NORMAL);

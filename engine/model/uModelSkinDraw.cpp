@@ -139,23 +139,14 @@ void uModel::drawParts(cDraw& draw, rModel* model, nDraw::Material** materials, 
     const uint32_t baseKey = mDrawPriority << 24 | uint32_t(S::clampInt(double(mWorldSphere.w) + d, 0, 0xFFFFFF));
     const uint32_t layerKey = uint32_t(0x7FFF - S::clampInt(double(d) - double(mPriorityBias), 0, 0x7FFF)) << 12;
 
-    nDraw::Material* bound = nullptr;
-    uint32_t boundNo = UINT32_MAX;
-    bool materialOn = false;
+    MaterialBinding binding;
     for (uint32_t i = 0; i < model->mPrimitiveNum; ++i) {
         const Primitive& p = model->mpPrimitive[i];
         if (!isCandidate(draw, &p, lodMask)) continue;
         const uint32_t filter = filterPrimitive(draw, i);
         if (filter == 0) continue;
-        const uint32_t no = p.getMaterialNo();
-        if (no != boundNo || filter == 2) {
-            endMaterial(draw, bound);
-            bound = materials && no < mMaterialNum ? materials[no] : nullptr;
-            boundNo = no;
-            materialOn = bound && bound->begin(draw, draw.mState.mPass & 0x1F) != 0;
-            onMaterialBound(draw, bound, i);
-        }
-        if (!materialOn) continue;
+        (void)bindPartMaterial(draw, materials, p.getMaterialNo(), i, filter == 2, binding);
+        if (!binding.mbOn) continue;
         applyPrimitiveState(draw, &p);
         beforePrimitive(draw, i);
         bindPrimitiveStream(draw, *model, &p, texelStream ? model->mpVertexToTexel : nullptr,
@@ -184,9 +175,9 @@ void uModel::drawParts(cDraw& draw, rModel* model, nDraw::Material** materials, 
         if (pass == 17) drawDepthResolve(draw, &p, key, mbResolveZBufferZwrite);
 
         // 9. The draw.
-        if (!recordPrimitive(draw, &p, key) && (draw.mDrawFlags & 0x10)) boundNo = UINT32_MAX;
+        if (!recordPrimitive(draw, &p, key) && (draw.mDrawFlags & 0x10)) binding.mNo = UINT32_MAX;
     }
-    endMaterial(draw, bound);
+    endMaterial(draw, binding.mpBound);
     if (texelStream) {
         // The second stream is not left bound for the next unit.
         draw.mState.mInput.mpVertex[1] = nullptr;
