@@ -138,6 +138,8 @@ constexpr uint32_t PASS_GROUP1_ALT = 0x200;
 constexpr uint32_t PASS_LIT = 0x813;
 constexpr uint32_t PASS_NO_DISSOLVE = 0x208;
 constexpr uint32_t PASS_STENCIL_MASK = 0x1000;
+/// The draw context's debug flag (bit 12 of its draw flags): failed cache recordings print.
+constexpr uint32_t DRAW_DEBUG = 0x1000;
 
 /// Truncates toward zero into [lo, hi]; NaN gives lo (sort keys and depths never wrap).
 [[nodiscard]] int32_t clampInt(double v, int32_t lo, int32_t hi);

@@ -11,16 +11,20 @@
 // The context draws one viewport at a time: its viewport number is the view number.
 
 #include "engine/app/sMain.h"
+#include "engine/app/sUnit.h"
+#include "engine/core/ZrLog.h"
 #include "engine/model/nModelShaderState.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uBaseModel.h"
 #include "engine/render/cDraw.h"
+#include "engine/render/draw/nDrawCommandCache.h"
 #include "engine/render/light/uShadow.h"
 #include "engine/render/resource/nDrawMaterial.h"
 #include "engine/render/resource/nDrawVertexBuffer.h"
 #include "engine/render/sRender.h"
 #include "engine/render/scene/nDrawScene.h"
 #include "engine/render/scene/sScene.h"
+#include "engine/render/shader/nDrawTexture.h"
 #include "engine/render/uLightSpaceShadow.h"
 #include "engine/render/uPointShadow.h"
 #include "engine/render/uSpotShadow.h"
@@ -31,6 +35,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace S = nModelShaderState;
 using namespace nModelShaderState;
@@ -162,7 +167,11 @@ void uBaseModel::drawModel(cDraw& draw) {
     getLodPosition(&lodPos);
     prepareDraw(draw);
     const int32_t shadow = applyShadowState(draw);
-    drawParts(draw, mpModel, mpMaterials, lodPos, visible, shadow);
+    const uint32_t kind = getCacheKind(draw);
+    const sUnit* units = sUnit::getInstance();
+    const bool cached = units && units->mCommandCacheActive && kind != CACHE_NONE && mTransparency >= 1.0f &&
+                        drawCached(kind, draw, mpModel, mpMaterials, lodPos, visible, shadow);
+    if (!cached) drawParts(draw, mpModel, mpMaterials, lodPos, visible, shadow);
 
     // The per-draw states go back to their defaults for the next unit.
     S::select(draw, S::SLOT_TRANSFORM, S::SLOT_TRANSFORM);
@@ -480,7 +489,10 @@ void uBaseModel::drawModelParts(cDraw& draw, rModel* model, nDraw::Material** ma
     const int32_t depth = clampInt(double(mWorldSphere.w) - viewZ(draw, ZrVector3(lodPos.x, lodPos.y, lodPos.z)), 0,
                                    0xFFFFFF);
     const uint32_t baseKey = mDrawPriority << 24 | uint32_t(depth);
-    const bool perPrimLight = (mLightAttrWord & 1) && (bits & PASS_LIT);
+    // Off while cached draws are on: a recording must not carry one view's lights.
+    const sUnit* units = sUnit::getInstance();
+    const bool perPrimLight =
+        (mLightAttrWord & 1) && (bits & PASS_LIT) && !(mCacheMode != 0 && units && units->mCommandCacheActive);
     sScene* scene = sScene::getInstance();
     nDraw::RenderTargetView* const startColor = draw.mState.mpTarget[0];
     nDraw::DepthStencilView* const startDepth = draw.mState.mpDepthTarget;
@@ -570,4 +582,109 @@ void uBaseModel::updateModelPartVisibility(cDraw& draw, uint8_t* bits, rModel* m
         else bits[n >> 3] &= uint8_t(~(1u << (n & 7)));
         ++n;
     }
+}
+
+// --- command cache ---------------------------------------------------------------------------
+
+uint32_t uBaseModel::getCacheKind(const cDraw& draw) const {
+    if (mCacheMode == 0) return CACHE_NONE;
+    const uint32_t bits = draw.mState.mBranchKind;
+    static constexpr uint32_t kOrder[5][2] = {
+        {PASS_COLOR, 0}, {PASS_GROUP0_ALT, 2}, {PASS_GROUP1_ALT, 4}, {PASS_GROUP0, 1}, {PASS_GROUP1, 3}};
+    for (const auto& o : kOrder)
+        if (bits & o[0]) return o[1];
+    return CACHE_NONE;
+}
+
+bool uBaseModel::drawCached(uint32_t kind, cDraw& draw, rModel* model, nDraw::Material** materials,
+                            const ZrVector4& lodPos, int32_t planeMask, int32_t shadow) {
+    if (!model) return false;
+    const sRender* render = sRender::getInstance();
+    const int32_t frame = render ? render->getFrameStamp() : 0;
+    // 1. Keys: the target set; parity of an animated material, kind, view and level.
+    const uint32_t lodMask = getLodMask(draw, lodPos);
+    const uintptr_t keyA = reinterpret_cast<uintptr_t>(draw.mState.mpTargetSet);
+    const uint32_t parity = (frame & 1) ? 2u : 1u;
+    const uint32_t keyB = ((mbMaterialAnimated ? parity : 0u) & 3) | (kind & 7) << 2 |
+                          ((uint32_t(draw.mViewportNo) + 1) & 15) << 5 | (lodMask & 7) << 9;
+
+    // 2. The matching entry, claimed; else one recycled within this frame's budget.
+    auto claim = [](CacheEntry& e) {
+        uint32_t expected = CACHE_FREE;
+        return std::atomic_ref<uint32_t>(e.mLock).compare_exchange_strong(expected, CACHE_OWNED);
+    };
+    auto unlock = [](CacheEntry& e) { std::atomic_ref<uint32_t>(e.mLock).exchange(CACHE_FREE); };
+    CacheEntry* entry = nullptr;
+    uint32_t entryNo = 0;
+    for (uint32_t i = 0; i < COMMAND_CACHE_NUM && !entry; ++i) {
+        CacheEntry& e = mCommandCache[i];
+        if (e.mKeyA == keyA && e.mKeyB == keyB) {
+            if (claim(e)) {
+                entry = &e;
+                entryNo = i;
+            }
+            break;
+        }
+    }
+    std::atomic_ref<int32_t> budget(mCacheFreeCount);
+    while (!entry) {
+        const int32_t n = budget.fetch_sub(1) - 1;
+        if (n < 0) return false;
+        CacheEntry& e = mCommandCache[n];
+        if (!claim(e)) continue;
+        int32_t used = std::atomic_ref<int32_t>(e.mLastUse).load();
+        if (used != frame && std::atomic_ref<int32_t>(e.mLastUse).compare_exchange_strong(used, frame)) {
+            e.mKeyA = keyA;
+            e.mKeyB = keyB;
+            if (e.mpCache) e.mpCache->release();
+            e.mpCache = nullptr;
+            entry = &e;
+            entryNo = uint32_t(n);
+        } else {
+            unlock(e);
+        }
+    }
+
+    // 3. Record when empty or recorded for other function bindings.
+    if (!entry->mpCache || !entry->mpCache->isCurrent(draw)) {
+        if (entry->mpCache) entry->mpCache->release();
+        entry->mpCache = nullptr;
+        draw.beginCache();
+        drawParts(draw, model, materials, lodPos, CULL_IN, shadow);
+        uint32_t captured = 0;
+        entry->mpCache = draw.endCache(&captured);
+        if (!entry->mpCache) {
+            if ((draw.mState.mDrawMode & 0x1000) && (draw.mDrawFlags & DRAW_DEBUG))
+                ZrLog::print("\ncreate failed command cache [name=%s][cache=%d] : failed to request shader during "
+                             "the recording of command.\n\n",
+                             getTypeName(), int(entryNo));
+            unlock(*entry);
+            return false;
+        }
+    }
+
+    // 4. Replay: culled primitives switched off, buffers and textures stamped for the frame.
+    nDraw::CommandCache* cache = entry->mpCache;
+    if (getVFCullLevel() >= 2) {
+        std::vector<uint8_t> bits((model->mPrimitiveNum + 7) / 8, 0);
+        updatePartVisibility(draw, bits.data(), model, planeMask, lodMask);
+        for (uint32_t n = 0; n < cache->getCommandNum() && n / 8 < bits.size(); ++n)
+            cache->setEnable(n, (bits[n / 8] >> (n & 7)) & 1);
+    }
+    nDraw::Material::stampUsed(model->mpVertexBuffer);
+    nDraw::Material::stampUsed(model->mpIndexBuffer);
+    for (uint32_t i = 0; materials && i < mMaterialNum; ++i) {
+        nDraw::Texture* textures[32];
+        const uint32_t n = materials[i] ? materials[i]->getTextures(textures, 32) : 0;
+        for (uint32_t t = 0; t < n; ++t) nDraw::Material::stampUsed(textures[t]);
+    }
+    const bool ok = draw.drawCache(cache);
+    if (ok) {
+        std::atomic_ref<int32_t>(entry->mLastUse).store(frame);
+    } else {
+        cache->release();
+        entry->mpCache = nullptr;
+    }
+    unlock(*entry);
+    return ok;
 }
