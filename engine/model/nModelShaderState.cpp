@@ -3,6 +3,7 @@
 #include "engine/render/cDraw.h"
 #include "engine/render/scene/sScene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,6 +18,15 @@ int32_t clampInt(double v, int32_t lo, int32_t hi) {
 float viewZ(const cDraw& draw, const ZrVector3& p) {
     const float* v = draw.getViewMatrix();
     return v ? p.x * v[2] + p.y * v[6] + p.z * v[10] + v[14] : 0.0f;
+}
+
+float axisScale(const ZrMatrix44& m) {
+    float s = 0.0f;
+    for (int r = 0; r < 3; ++r) {
+        const ZrVector3 a = m.axis(r);
+        s = std::max(s, a.x * a.x + a.y * a.y + a.z * a.z);
+    }
+    return std::sqrt(s);
 }
 
 void setSortKey(cDraw& draw, uint32_t key) { draw.mState.mPass = key << 5 | (draw.mState.mPass & 0x1F); }

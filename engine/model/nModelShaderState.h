@@ -114,8 +114,16 @@ constexpr uint32_t SLOT_VERTEX_TEXTURE = 3171; ///< + 0 positions, 1 normals, 2 
 constexpr uint32_t SLOT_RESOLVE = 3174;
 constexpr uint32_t RESOLVE_PLAIN = 3175;
 constexpr uint32_t RESOLVE_ZWRITE = 3176;
+/// Sky models: the sky technique state (its sky variant) and the sky block (fog rates).
+constexpr uint32_t SLOT_SKY = 3177;
+constexpr uint32_t SKY_ON = 3178;
+constexpr uint32_t SLOT_SKY_BLOCK = 3179;
+/// Symmetry models: the two alternative rasterizer states (their slots hold state objects)
+/// taken for materials of cull kind 1 and 2.
+constexpr uint32_t SLOT_RASTER_ALT_A = 3180;
+constexpr uint32_t SLOT_RASTER_ALT_B = 3181;
 /// The last slot of the interface.
-constexpr uint32_t SLOT_LAST = 3176;
+constexpr uint32_t SLOT_LAST = 3181;
 
 // --- material constant blocks of the two special material kinds ---------------------------
 
@@ -145,6 +153,8 @@ constexpr uint32_t DRAW_DEBUG = 0x1000;
 [[nodiscard]] int32_t clampInt(double v, int32_t lo, int32_t hi);
 /// View-space z of world point (x, y, z) in `draw`'s camera (negative in front; 0 without one).
 [[nodiscard]] float viewZ(const cDraw& draw, const ZrVector3& p);
+/// The largest length of the matrix's first three rows (the scale a sphere takes through it).
+[[nodiscard]] float axisScale(const ZrMatrix44& m);
 /// Puts sort key `key` above the pass number of the context's pass word.
 void setSortKey(cDraw& draw, uint32_t key);
 

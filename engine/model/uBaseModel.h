@@ -383,10 +383,10 @@ protected:
         bool mbOn = false;
     };
     /// Ends the bound material and binds material `no` of `materials` for primitive
-    /// `primitive` when the number differs (or `again`); calls `onMaterialBound`. True when
-    /// it bound.
+    /// `primitive` when the number differs (or `again`); calls `onMaterialBound` unless
+    /// `hooks` is false. True when it bound.
     bool bindPartMaterial(cDraw& draw, nDraw::Material** materials, uint32_t no, uint32_t primitive, bool again,
-                          MaterialBinding& binding);
+                          MaterialBinding& binding, bool hooks = true);
     /// Ends `material`'s draws (pass 0).
     static void endMaterial(cDraw& draw, nDraw::Material* material);
     /// The depth resolve of pass 17 before a primitive at `key` (keyed one step lower), for

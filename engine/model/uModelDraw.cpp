@@ -53,16 +53,6 @@ constexpr uint32_t TECHNIQUE_FREEZE_DISTORTION = 0x305b6b54;
 
 const Primitive& primOf(const void* p) { return *static_cast<const Primitive*>(p); }
 
-/// The largest row length of the world matrix's axes.
-float axisScale(const ZrMatrix44& m) {
-    float s = 0.0f;
-    for (int r = 0; r < 3; ++r) {
-        const ZrVector3 a = m.axis(r);
-        s = std::max(s, a.x * a.x + a.y * a.y + a.z * a.z);
-    }
-    return std::sqrt(s);
-}
-
 ZrVector3 vec3(const float* f) { return ZrVector3(f[0], f[1], f[2]); }
 
 } // namespace
@@ -458,13 +448,13 @@ void uBaseModel::endMaterial(cDraw& draw, nDraw::Material* material) {
 }
 
 bool uBaseModel::bindPartMaterial(cDraw& draw, nDraw::Material** materials, uint32_t no, uint32_t primitive,
-                                  bool again, MaterialBinding& binding) {
+                                  bool again, MaterialBinding& binding, bool hooks) {
     if (no == binding.mNo && !again) return false;
     endMaterial(draw, binding.mpBound);
     binding.mpBound = materials && no < mMaterialNum ? materials[no] : nullptr;
     binding.mNo = no;
     binding.mbOn = binding.mpBound && binding.mpBound->begin(draw, draw.mState.mPass & 0x1F) != 0;
-    onMaterialBound(draw, binding.mpBound, primitive);
+    if (hooks) onMaterialBound(draw, binding.mpBound, primitive);
     return true;
 }
 
