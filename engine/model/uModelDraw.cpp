@@ -38,7 +38,6 @@
 #include <vector>
 
 namespace S = nModelShaderState;
-using namespace nModelShaderState;
 using Primitive = rModel::Primitive;
 
 namespace {
@@ -93,7 +92,7 @@ int32_t uBaseModel::cullPrimitive(cDraw& draw, const rModel& model, const void* 
         if (r >= 0 && draw.isOccludedAABB(lo, hi)) return CULL_OUT;
     } else {
         const ZrVector3 c = mWorldMatrix.transformPoint(vec3(e.mSphere));
-        const float radius = e.mSphere[3] * axisScale(mWorldMatrix);
+        const float radius = e.mSphere[3] * S::axisScale(mWorldMatrix);
         r = draw.checkFrustumSphere(c, radius, known);
         if (r >= 0 && draw.isOccludedSphere(c, radius)) return CULL_OUT;
     }
@@ -131,7 +130,7 @@ uint32_t uBaseModel::getLodMask(const cDraw& draw, const ZrVector4& lodPos) cons
     const ZrVector3 c = cam ? vec3(cam) : ZrVector3(0, 0, 0);
     const float dx = lodPos.x - c.x, dy = lodPos.y - c.y, dz = lodPos.z - c.z;
     // Whole units: 500.9 counts as 500. The low distance is tested first.
-    const int32_t d = clampInt(std::sqrt(dx * dx + dy * dy + dz * dz), 0, INT32_MAX);
+    const int32_t d = S::clampInt(std::sqrt(dx * dx + dy * dy + dz * dz), 0, INT32_MAX);
     if (float(d) > mLODLowDist) return 4;
     if (float(d) > mLODMidDist) return 2;
     return 1;
@@ -201,14 +200,14 @@ void uBaseModel::prepareModelDraw(cDraw& draw) {
     const uint32_t bits = draw.mState.mBranchKind;
     sScene* scene = sScene::getInstance();
     const ZrSphere sphere(ZrVector3(mWorldSphere.x, mWorldSphere.y, mWorldSphere.z), mWorldSphere.w);
-    if (scene && (bits & PASS_LIT)) {
+    if (scene && (bits & S::PASS_LIT)) {
         scene->applyApproximateLighting(&draw, mLightGroup, (getLightAttr() & 0x4) ? 7u : 5u, sphere);
         scene->applyLighting(&draw, mLightGroup, getMaxLightNum(), sphere);
     }
 
     // 5-6. Transparency and dissolve.
     S::setTransparency(draw, mTransparency);
-    if (getDissolveEnable() && !(bits & PASS_NO_DISSOLVE)) {
+    if (getDissolveEnable() && !(bits & S::PASS_NO_DISSOLVE)) {
         // A per-object copy of the current dissolve constants.
         (void)S::allocBlock(draw, S::SLOT_DISSOLVE_BLOCK, 4);
         S::select(draw, S::SLOT_DISSOLVE, S::DISSOLVE_ON);
@@ -251,15 +250,15 @@ void uBaseModel::prepareModelDraw(cDraw& draw) {
 int32_t uBaseModel::applyShadowState(cDraw& draw) {
     const uint32_t mode = mDrawMode;
     const uint32_t bits = draw.mState.mBranchKind;
-    const bool alt = (mode & (PASS_GROUP0 | PASS_GROUP1)) && (mode & (PASS_GROUP0_ALT | PASS_GROUP1_ALT));
+    const bool alt = (mode & (S::PASS_GROUP0 | S::PASS_GROUP1)) && (mode & (S::PASS_GROUP0_ALT | S::PASS_GROUP1_ALT));
     S::select(draw, S::SLOT_SHADOW_CAST, alt ? S::SHADOW_CAST_ALT : S::SHADOW_CAST_NORMAL);
 
     const nDraw::Scene* set = draw.mState.mpTargetSet;
     sScene* scene = sScene::getInstance();
     int32_t result = -1;
     if (set && !(set->mFlags & SCENE_MULTI_SHADOW)) {
-        if ((bits & PASS_COLOR) && (mode & (PASS_GROUP0 | PASS_GROUP1)) && scene && draw.pushState(false)) {
-            const uint32_t group = (mode & PASS_GROUP0) ? 0u : 1u;
+        if ((bits & S::PASS_COLOR) && (mode & (S::PASS_GROUP0 | S::PASS_GROUP1)) && scene && draw.pushState(false)) {
+            const uint32_t group = (mode & S::PASS_GROUP0) ? 0u : 1u;
             if (scene->applyShadowByKind(&draw, group)) {
                 result = checkVisible(draw);
                 if (result >= 0) {
@@ -281,13 +280,13 @@ int32_t uBaseModel::applyShadowState(cDraw& draw) {
     }
 
     if (getMultiShadowReceive()) {
-        const bool alt0 = (mode & PASS_GROUP0) && (mode & PASS_GROUP0_ALT);
-        const bool alt1 = (mode & PASS_GROUP1) && (mode & PASS_GROUP1_ALT);
+        const bool alt0 = (mode & S::PASS_GROUP0) && (mode & S::PASS_GROUP0_ALT);
+        const bool alt1 = (mode & S::PASS_GROUP1) && (mode & S::PASS_GROUP1_ALT);
         S::select(draw, S::SLOT_RECEIVE0, alt0 ? S::RECEIVE0_ALT : S::RECEIVE0_NORMAL);
         S::select(draw, S::SLOT_RECEIVE1, alt1 ? S::RECEIVE1_ALT : S::RECEIVE1_NORMAL);
-        if (scene && set && (set->mFlags & SCENE_MULTI_SHADOW) && (bits & PASS_COLOR)) {
-            if (mode & (PASS_GROUP0 | PASS_GROUP1)) {
-                const uint32_t groups = ((mode & PASS_GROUP0) ? 1u : 0u) | ((mode & PASS_GROUP1) ? 2u : 0u);
+        if (scene && set && (set->mFlags & SCENE_MULTI_SHADOW) && (bits & S::PASS_COLOR)) {
+            if (mode & (S::PASS_GROUP0 | S::PASS_GROUP1)) {
+                const uint32_t groups = ((mode & S::PASS_GROUP0) ? 1u : 0u) | ((mode & S::PASS_GROUP1) ? 2u : 0u);
                 const ZrSphere sphere(ZrVector3(mWorldSphere.x, mWorldSphere.y, mWorldSphere.z), mWorldSphere.w);
                 scene->applyShadows(&draw, groups, getMaxNumGroup0MultiShadowReceive(),
                                     getMaxNumGroup1MultiShadowReceive(), &sphere);
@@ -329,10 +328,10 @@ ZrVector4 uBaseModel::getShadowDirection() const {
         if (excluded) continue;
         const auto* s = static_cast<const uShadow*>(u);
         const ZrVector4* dir = nullptr;
-        if (s->mKind == 0 && (mode & PASS_GROUP0))
-            dir = (mode & PASS_GROUP0_ALT) || !s->mbUseDirection2 ? &s->mDirection : &s->mDirection2;
-        else if (s->mKind == 1 && (mode & PASS_GROUP1))
-            dir = (mode & PASS_GROUP1_ALT) || !s->mbUseDirection2 ? &s->mDirection : &s->mDirection2;
+        if (s->mKind == 0 && (mode & S::PASS_GROUP0))
+            dir = (mode & S::PASS_GROUP0_ALT) || !s->mbUseDirection2 ? &s->mDirection : &s->mDirection2;
+        else if (s->mKind == 1 && (mode & S::PASS_GROUP1))
+            dir = (mode & S::PASS_GROUP1_ALT) || !s->mbUseDirection2 ? &s->mDirection : &s->mDirection2;
         if (!dir) continue;
         sum[0] += dir->x;
         sum[1] += dir->y;
@@ -358,7 +357,7 @@ void uBaseModel::applyPrimitiveState(cDraw& draw, const void* primitive) {
             bool off = false;
             if (pass == 17) {
                 if (getMultiShadowReceive())
-                    variant = !(mode & PASS_GROUP0) ? 2u : (mode & PASS_GROUP1) ? 3u : 1u;
+                    variant = !(mode & S::PASS_GROUP0) ? 2u : (mode & S::PASS_GROUP1) ? 3u : 1u;
                 else
                     off = true;
             }
@@ -369,7 +368,7 @@ void uBaseModel::applyPrimitiveState(cDraw& draw, const void* primitive) {
                 b[2] = off ? 1.0f : 0.0f;
             }
         } else {
-            const uint32_t fixed = (pass == 17 ? 1u : 0u) + ((mode & PASS_GROUP0) ? 2u : 0u);
+            const uint32_t fixed = (pass == 17 ? 1u : 0u) + ((mode & S::PASS_GROUP0) ? 2u : 0u);
             S::select(draw, S::SLOT_RECEIVE_TECH, S::RECEIVE_TECH_FIXED + fixed);
         }
     } else {
@@ -436,7 +435,7 @@ void uBaseModel::bindPrimitiveStream(cDraw& draw, const rModel& model, const voi
 
 bool uBaseModel::recordPrimitive(cDraw& draw, const void* primitive, uint32_t key) {
     const Primitive& p = primOf(primitive);
-    setSortKey(draw, key);
+    S::setSortKey(draw, key);
     draw.applyShader();
     const bool recorded = draw.drawIndexed(p.mIndexNum, p.mIndexStart, static_cast<int32_t>(p.mBaseVertex)) != nullptr;
     draw.commitState();
@@ -474,15 +473,15 @@ void uBaseModel::drawModelParts(cDraw& draw, rModel* model, nDraw::Material** ma
                                 int32_t planeMask, int32_t shadow) {
     (void)shadow;
     const uint32_t bits = draw.mState.mBranchKind;
-    if ((bits & PASS_NO_MODELS) || !model || model->mPrimitiveNum == 0) return;
+    if ((bits & S::PASS_NO_MODELS) || !model || model->mPrimitiveNum == 0) return;
     const uint32_t lodMask = getLodMask(draw, lodPos);
-    const int32_t depth = clampInt(double(mWorldSphere.w) - viewZ(draw, ZrVector3(lodPos.x, lodPos.y, lodPos.z)), 0,
+    const int32_t depth = S::clampInt(double(mWorldSphere.w) - S::viewZ(draw, ZrVector3(lodPos.x, lodPos.y, lodPos.z)), 0,
                                    0xFFFFFF);
     const uint32_t baseKey = mDrawPriority << 24 | uint32_t(depth);
     // Off while cached draws are on: a recording must not carry one view's lights.
     const sUnit* units = sUnit::getInstance();
     const bool perPrimLight =
-        (mLightAttrWord & 1) && (bits & PASS_LIT) && !(mCacheMode != 0 && units && units->mCommandCacheActive);
+        (mLightAttrWord & 1) && (bits & S::PASS_LIT) && !(mCacheMode != 0 && units && units->mCommandCacheActive);
     sScene* scene = sScene::getInstance();
     nDraw::RenderTargetView* const startColor = draw.mState.mpTarget[0];
     nDraw::DepthStencilView* const startDepth = draw.mState.mpDepthTarget;
@@ -515,12 +514,12 @@ void uBaseModel::drawModelParts(cDraw& draw, rModel* model, nDraw::Material** ma
             if (p.mFlags & 0x4) {
                 const rModel::Envelope* e = p.mEnvelopeNum && p.mEnvelopeIndex < model->mEnvelopeNum ? model->getEnvelope(p) : nullptr;
                 const ZrVector3 c = e ? mWorldMatrix.transformPoint(vec3(e->mSphere)) : mWorldMatrix.translation();
-                const float z = viewZ(draw, c);
+                const float z = S::viewZ(draw, c);
                 if (mbLegacySortPriority) {
-                    const int32_t d = clampInt(-double(z), 0, 4093);
-                    key = p.mSortByte + uint32_t(clampInt((double(mPriorityBias) - d + 4094) * 256.0, 0, 0xFFF00));
+                    const int32_t d = S::clampInt(-double(z), 0, 4093);
+                    key = p.mSortByte + uint32_t(S::clampInt((double(mPriorityBias) - d + 4094) * 256.0, 0, 0xFFF00));
                 } else {
-                    const int32_t q = clampInt(double(mPriorityBias) - double(z), 0, 0x7FFF);
+                    const int32_t q = S::clampInt(double(mPriorityBias) - double(z), 0, 0x7FFF);
                     key = p.mSortByte + uint32_t(0x7FFF - q) * 4096u;
                 }
             } else if (filter == 2) {
@@ -534,7 +533,7 @@ void uBaseModel::drawModelParts(cDraw& draw, rModel* model, nDraw::Material** ma
         if (perPrimLight && scene && p.mEnvelopeNum && p.mEnvelopeIndex < model->mEnvelopeNum) {
             const rModel::Envelope& e = *model->getEnvelope(p);
             const ZrVector3 c = mWorldMatrix.transformPoint(vec3(e.mSphere));
-            scene->applyLighting(&draw, mLightGroup, getMaxLightNum(), ZrSphere(c, e.mSphere[3] * axisScale(mWorldMatrix)));
+            scene->applyLighting(&draw, mLightGroup, getMaxLightNum(), ZrSphere(c, e.mSphere[3] * S::axisScale(mWorldMatrix)));
         }
 
         // 5. Hook, then the scene's colour source (the distortion copy for freeze distortion).
@@ -580,7 +579,7 @@ uint32_t uBaseModel::getCacheKind(const cDraw& draw) const {
     if (mCacheMode == 0) return CACHE_NONE;
     const uint32_t bits = draw.mState.mBranchKind;
     static constexpr uint32_t kOrder[5][2] = {
-        {PASS_COLOR, 0}, {PASS_GROUP0_ALT, 2}, {PASS_GROUP1_ALT, 4}, {PASS_GROUP0, 1}, {PASS_GROUP1, 3}};
+        {S::PASS_COLOR, 0}, {S::PASS_GROUP0_ALT, 2}, {S::PASS_GROUP1_ALT, 4}, {S::PASS_GROUP0, 1}, {S::PASS_GROUP1, 3}};
     for (const auto& o : kOrder)
         if (bits & o[0]) return o[1];
     return CACHE_NONE;
@@ -644,7 +643,7 @@ bool uBaseModel::drawCached(uint32_t kind, cDraw& draw, rModel* model, nDraw::Ma
         uint32_t captured = 0;
         entry->mpCache = draw.endCache(&captured);
         if (!entry->mpCache) {
-            if ((draw.mState.mDrawMode & 0x1000) && (draw.mDrawFlags & DRAW_DEBUG))
+            if ((draw.mState.mDrawMode & 0x1000) && (draw.mDrawFlags & S::DRAW_DEBUG))
                 ZrLog::print("\ncreate failed command cache [name=%s][cache=%d] : failed to request shader during "
                              "the recording of command.\n\n",
                              getTypeName(), int(entryNo));

@@ -66,6 +66,9 @@ TEST_F(cDrawStateSlotTest, WithTheLogOnOneRealChangeLogsTheOldWordsOnce) {
 }
 
 TEST_F(cDrawStateSlotTest, TheFullScreenQuadSetsTheQuadTypeAndAlwaysCommits) {
+    // The fixture's table holds stand-in values; the slot without a default is no technique,
+    // so the preparation fails as it does without a shader.
+    mDraw.mState.mTechnique = sScene::SLOT_LIGHT_GROUP;
     // Another type: type 4 and dirty bit 0, the other bits kept.
     mDraw.mState.mShaderFlags = 3u << 21 | 0x100;
     mDraw.mDrawFlags |= 0x10; // a failed preparation before: cleared by the commit
