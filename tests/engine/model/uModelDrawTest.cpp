@@ -5,6 +5,11 @@
 
 #include "tests/engine/model/cModelDrawFixture.h"
 
+#include "engine/render/scene/sScene.h"
+#include "engine/render/uPointShadow.h"
+#include "engine/render/uSpotShadow.h"
+#include "engine/render/uStableShadow.h"
+
 #include <cmath>
 #include <random>
 
@@ -281,6 +286,46 @@ TEST(nModelShaderStateTest, NoiseValuesHoldForAPeriodThenStep) {
     S::stepNoiseValues(phase, 0.0f, 119.0f, now);
     EXPECT_EQ(std::memcmp(first, now, sizeof(now)), 0);
     for (float v : now) EXPECT_TRUE(std::isfinite(v));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(cModelDrawTest, TheShadowDirectionAveragesTheDrawnShadowsTheModelTakes) {
+    sScene scene;
+    rModel* model = loadCapsule(0);
+    uBaseModel* unit = makeUnit<uBaseModel>(model);
+    // Shadows attach themselves to the scene; they count when alive and drawn.
+    uSpotShadow spot;
+    uStableShadow stable;
+    uPointShadow other;
+    for (uShadow* s : {static_cast<uShadow*>(&spot), static_cast<uShadow*>(&stable), static_cast<uShadow*>(&other)})
+        s->setState(cUnit::STATE_ACTIVE);
+    spot.mDirection = ZrVector4(1, 0, 0, 0);
+    stable.mDirection = ZrVector4(0, 1, 0, 0);
+    stable.mDirection2 = ZrVector4(0, 0, 1, 0);
+    other.mKind = 1; // group 1
+    other.mDirection = ZrVector4(0, 0, 0, 8);
+
+    unit->mDrawMode = 0x4; // group 0 only, second vectors where switched on
+    EXPECT_EQ(unit->getShadowDirection(), ZrVector4(0.5f, 0.5f, 0, 0));
+    stable.mbUseDirection2 = true;
+    EXPECT_EQ(unit->getShadowDirection(), ZrVector4(0.5f, 0, 0.5f, 0));
+    unit->mDrawMode = 0x4 | 0x8; // the variant takes the first vectors
+    EXPECT_EQ(unit->getShadowDirection(), ZrVector4(0.5f, 0.5f, 0, 0));
+    // Bit 1 of the ignore mask leaves spot shadows out.
+    unit->mIgnoreShadowBit = 0x2;
+    EXPECT_EQ(unit->getShadowDirection(), ZrVector4(0, 1, 0, 0));
+    // Group 1 as well; a shadow not drawn does not count.
+    unit->mIgnoreShadowBit = 0;
+    unit->mDrawMode = 0x4 | 0x8 | 0x100;
+    EXPECT_EQ(unit->getShadowDirection(), ZrVector4(1.0f / 3, 1.0f / 3, 0, 8.0f / 3));
+    other.setFlag(cUnit::BE_DRAW, false);
+    EXPECT_EQ(unit->getShadowDirection(), ZrVector4(0.5f, 0.5f, 0, 0));
+    // None counted: the zero vector.
+    unit->mDrawMode = 0;
+    EXPECT_EQ(unit->getShadowDirection(), ZrVector4(0, 0, 0, 0));
 }
 
 } // namespace
