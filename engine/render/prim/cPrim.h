@@ -195,6 +195,27 @@ class cPrim : public cPrimObj {
                          int32_t level, const uint32_t header[2], const void* override, float scale,
                          const PartRecord* record);
 
+    /// One part an effect element draws: the part, its world matrix, colour and intensity
+    /// (x / 256), its layer (`LAYER_COMPUTED`: from the view depth), whether depth and
+    /// stencil are cleared first, and its texture-animation pairs (null none).
+    static constexpr int32_t LAYER_COMPUTED = 32767;
+    struct EffectPart {
+        uint32_t mPart = 0;
+        ZrMatrix44 mWorld;
+        uint8_t mColor[4] = {255, 255, 255, 255};
+        int32_t mIntensity = 256;
+        int32_t mLayer = LAYER_COMPUTED;
+        bool mbClear = false;
+        const PartRecord* mpRecord = nullptr;
+    };
+    /// Draws `part` with the element's own camera over `rect` (left, top, right, bottom),
+    /// the direct-path value as its lighting-extra selection.
+    void drawEffectView(cDraw* context, const int32_t rect[4], const EffectPart& part);
+    /// The 2-D effects' part draw: world block, colour block, texture-animation pairs, the
+    /// part's stream, a layer key, the optional depth and stencil clear, parameter 2013 from
+    /// 2014-2017 for a lighting-extra value of 1-4, then the indexed draw. True when drawn.
+    bool drawEffectPart(cDraw* context, const EffectPart& part, uint32_t lightExtra);
+
     ZrMatrix44 mLookAt;
     ZrMatrix44 mPerspective;
     ZrMatrix44 mSavedView;

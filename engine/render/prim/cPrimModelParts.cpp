@@ -40,6 +40,35 @@ void writeWorldBlock(cDraw* context, const ZrMatrix44& world) {
     }
 }
 
+/// A fresh copy of the material constant block: the colour's RGB / 255 times `scale`, and up
+/// to three texture-animation pairs at values 11 + 8i and 15 + 8i.
+void writeColorBlock(cDraw* context, const uint8_t color[4], float scale, const cPrim::PartRecord* record) {
+    const sShader2* shaders = sShader2::getInstance();
+    const uint32_t handle = shaders ? shaders->findObject(nDraw::Material::ID_MAIN_CBUFFER) : 0;
+    if (!handle) return;
+    float* b = sScene::allocParamBlock(context, handle & 0xFFF, 32);
+    if (!b) return;
+    for (uint32_t c = 0; c < 3; ++c) b[c] = float(color[c]) / 255.0f * scale;
+    const uint32_t pairs = record ? std::min<uint32_t>(record->mAnimNum, 3) : 0;
+    for (uint32_t i = 0; i < pairs; ++i) {
+        b[11 + 8 * i] = record->mAnim[i][0];
+        b[15 + 8 * i] = record->mAnim[i][1];
+    }
+}
+
+/// The view depth of `world`'s translation, truncated and clamped to 0-32767.
+int32_t viewDepthOf(const cDraw* context, const ZrMatrix44& world) {
+    const float* v = context->getViewMatrix();
+    const ZrVector3 p = world.translation();
+    const float z = v ? -(p.x * v[2] + p.y * v[6] + p.z * v[10] + v[14]) : 0.0f;
+    return !(z > 0.0f) ? 0 : z >= 32767.0f ? 32767 : static_cast<int32_t>(z);
+}
+
+/// The depth key: `level` over the inverted depth, clamped to 0-0x7FFF000.
+uint32_t depthKey(int32_t level, int32_t depth) {
+    return uint32_t(std::clamp<int64_t>(int64_t(level) + int64_t(32767 - depth) * 4096, 0, 0x7FFF000));
+}
+
 /// Feature bits of the shaded path's layer rule and of its separate level block.
 constexpr uint32_t FEATURE_LAYER21 = 1u << 0 | 1u << 21 | 1u << 24;
 constexpr uint32_t FEATURE_NOT_OPAQUE = 1u << 25 | 1u << 29 | 1u << 30;
@@ -213,20 +242,9 @@ bool cPrim::drawModelShaded(cDraw* context, uint32_t index, const ZrMatrix44& wo
 
     // 3-4. A fresh copy of the material constant block with the colour (scaled by the level
     // unless a separate level block carries it) and the texture-animation pairs.
-    const sShader2* shaders = sShader2::getInstance();
-    const uint32_t handle = shaders ? shaders->findObject(nDraw::Material::ID_MAIN_CBUFFER) : 0;
     const float k = float(level) / 256.0f;
     const bool separate = (feature & FEATURE_SEPARATE_LEVEL) != 0;
-    if (handle) {
-        if (float* b = sScene::allocParamBlock(context, handle & 0xFFF, 32)) {
-            for (uint32_t c = 0; c < 3; ++c) b[c] = float(color[c]) / 255.0f * (separate ? 1.0f : k);
-            const uint32_t pairs = record ? std::min<uint32_t>(record->mAnimNum, 3) : 0;
-            for (uint32_t i = 0; i < pairs; ++i) {
-                b[11 + 8 * i] = record->mAnim[i][0];
-                b[15 + 8 * i] = record->mAnim[i][1];
-            }
-        }
-    }
+    writeColorBlock(context, color, separate ? 1.0f : k, record);
     if (separate)
         if (float* b = sScene::allocParamBlock(context, SLOT_LEVEL, 4)) b[0] = k;
 
@@ -253,16 +271,37 @@ bool cPrim::drawModelShaded(cDraw* context, uint32_t index, const ZrMatrix44& wo
         }
     } else {
         // View depth of the world position: the key is the level over the inverted depth.
-        const float* v = context->getViewMatrix();
-        const ZrVector3 p = world.translation();
-        const float z = v ? -(p.x * v[2] + p.y * v[6] + p.z * v[10] + v[14]) : 0.0f;
-        const int32_t depth = !(z > 0.0f) ? 0 : z >= 32767.0f ? 32767 : static_cast<int32_t>(z);
-        const int64_t key = int64_t(mDirectLevel) + int64_t(32767 - depth) * 4096;
-        s.mPass = uint32_t(std::clamp<int64_t>(key, 0, 0x7FFF000)) << 5 | pass;
+        s.mPass = depthKey(mDirectLevel, viewDepthOf(context, world)) << 5 | pass;
         if (sPrimitive* prim = sPrimitive::getInstance()) prim->applyDepthState(context, headerWord, feature);
     }
 
     // 7. Blend, then the draw.
     primApplyBlendKey(context, headerWord);
     return recordModelPart(context, material, &part);
+}
+
+void cPrim::drawEffectView(cDraw* context, const int32_t rect[4], const EffectPart& part) {
+    if (!context || !rect) return;
+    // `setCamera` sets the rectangle as viewport (and its halves) when it differs.
+    context->setCamera(mLookAt, mPerspective, rect, 100.0f);
+    (void)drawEffectPart(context, part, mDirectValue);
+}
+
+bool cPrim::drawEffectPart(cDraw* context, const EffectPart& part, uint32_t lightExtra) {
+    if (!context) return false;
+    cPrimModel::Part record;
+    nDraw::Material* material = beginModelPart(context, part.mPart, part.mWorld, &record);
+    if (!material) return false;
+    writeColorBlock(context, part.mColor, float(part.mIntensity) / 256.0f, part.mpRecord);
+    // The layer: computed from the view depth for 32767, else the one given.
+    cDraw::State& s = context->mState;
+    const int32_t depth = part.mLayer == LAYER_COMPUTED ? viewDepthOf(context, part.mWorld)
+                                                        : std::clamp<int32_t>(part.mLayer, 0, 32767);
+    s.mPass = depthKey(mDirectLevel, depth) << 5 | (s.mPass & 0x1F);
+    if (part.mbClear) {
+        const float black[4] = {};
+        context->clear(0x30, black, 1.0f, 0);
+    }
+    if (lightExtra >= 1 && lightExtra <= 4) bindFrom(context, 2013, 2013 + lightExtra);
+    return recordModelPart(context, material, &record);
 }

@@ -142,3 +142,50 @@ TEST_F(cPrimModelPartsTest, TheLevelIsClampedAndTheElementViewBringsTheCameraBac
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(cPrimModelPartsTest, AnEffectElementDrawsItsPartWithItsOwnCameraAndLayer) {
+    rModel* model = loadPartModel();
+    cModelPrimParts parts(model);
+    struct Case {
+        const char* name;
+        int32_t layer;
+        bool clear;
+        uint32_t key;
+    };
+    const Case cases[] = {
+        {"layer from the view depth (5)", cPrim::LAYER_COMPUTED, false, (32767u - 5u) * 4096u},
+        {"layer given", 100, true, (32767u - 100u) * 4096u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cPrim prim;
+        frame([&] {
+            begin(0x1, 10.0f);
+            cPrim::ViewCamera camera;
+            camera.mEye[2] = 5.0f;
+            prim.beginView(&mDraw, &parts, ZrSphere(ZrVector3(0, 0, 0), 1), 1, camera, 2);
+            cPrim::EffectPart part;
+            part.mLayer = c.layer;
+            part.mbClear = c.clear;
+            part.mIntensity = 128;
+            const int32_t rect[4] = {8, 8, 24, 24};
+            const size_t calls = mDraw.mCalls.size();
+            prim.drawEffectView(&mDraw, rect, part);
+            const std::vector<cModelDrawRecord> recorded = draws();
+            ASSERT_EQ(recorded.size(), 1u);
+            EXPECT_EQ(recorded[0].mKey, c.key);
+            EXPECT_EQ(mDraw.mViewport[0], 8);
+            EXPECT_EQ(stateOf(2013), 2015u) << "lighting extra 2";
+            bool cleared = false;
+            for (size_t i = calls; i < mDraw.mCalls.size(); ++i)
+                cleared |= mDraw.mCalls[i].mKind == cDraw::Call::CLEAR && mDraw.mCalls[i].mValue == 0x30;
+            EXPECT_EQ(cleared, c.clear);
+            prim.endView(&mDraw);
+            EXPECT_EQ(mDraw.mViewport[2], int32_t(WIDTH));
+        });
+    }
+}
+
+} // namespace
