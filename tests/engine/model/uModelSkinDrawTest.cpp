@@ -110,3 +110,36 @@ TEST_F(cModelDrawTest, SkinningMatricesAreWrittenOnceAFrameIntoTheJointBlock) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(cModelDrawTest, TheSkinnedObjectSpaceBlockCarriesTheRootSkinningMatrixAndItsInverse) {
+    rModel* model = loadCapsule(4);
+    uModel* unit = makeUnit<uModel>(model);
+    unit->mLightAttrWord |= uBaseModel::LIGHT_OBJECT_SPACE_SHADER;
+    for (float scale : {2.0f, 0.0f}) {
+        SCOPED_TRACE(scale);
+        // The root joint scaled and moved along x from its bind pose.
+        ZrMatrix44 bind;
+        std::memcpy(&bind.m[0][0], model->getLocalMatrix(0), sizeof(bind.m));
+        ZrMatrix44 pose;
+        pose.m[0][0] = pose.m[1][1] = pose.m[2][2] = scale;
+        pose.m[3][0] = 3.0f;
+        // The root's bind matrix is the inverse of B_0: W_0 = bind x pose gives B_0 x W_0 = pose.
+        unit->mpJoint[0].mWmat = bind * pose;
+        frame([&] {
+            begin(0x1);
+            unit->prepareDraw(mDraw);
+            const float* b = blockOf(S::SLOT_SKIN_OBJECT_SPACE);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b[3], model->mPosScale);
+            EXPECT_NEAR(b[4 + 0], scale, 1e-5f);  // column 0, row 0
+            EXPECT_NEAR(b[4 + 3], 3.0f, 1e-5f);   // column 0, row 3: the x translation
+            // The inverse: 1 / scale, or the identity for the singular pose.
+            EXPECT_NEAR(b[20 + 0], scale == 0.0f ? 1.0f : 0.5f, 1e-5f);
+            EXPECT_NEAR(b[20 + 3], scale == 0.0f ? 0.0f : -1.5f, 1e-5f);
+        });
+    }
+}
+
+} // namespace
