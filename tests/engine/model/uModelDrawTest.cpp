@@ -126,7 +126,7 @@ void addPrimitive(rModel::Image& image, uint32_t partWord, uint32_t indexNum) {
 }
 
 TEST_F(cModelDrawTest, PrimitivesOfOtherLevelsOrHiddenPartsAreNeitherDrawnNorCounted) {
-    // Part 0 at the high and middle levels, part 1 at the low level only.
+    // Part number 0 at the high and middle levels, number 1 at the low level only.
     rModel* model = loadCapsule(0, [](rModel::Image& image) {
         image.mPrimitive[0].mPartWord = 0x03000000u;
         addPrimitive(image, 1u | 0x04000000u, 3);
@@ -149,7 +149,7 @@ TEST_F(cModelDrawTest, PrimitivesOfOtherLevelsOrHiddenPartsAreNeitherDrawnNorCou
         unit->draw(&mDraw);
         EXPECT_TRUE(draws().empty()) << "its part switched off";
 
-        // The visibility bits count candidates only: none far away with part 1 off.
+        // The visibility bits count candidates only: none far away with part number 1 off.
         uint8_t bits[1] = {0xFF};
         unit->updatePartVisibility(mDraw, bits, model, uBaseModel::CULL_IN, 4);
         EXPECT_EQ(bits[0], 0xFF) << "no candidate: no bit touched";
