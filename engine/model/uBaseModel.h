@@ -9,19 +9,26 @@
 // Per frame: `move` (view mask, local and world matrix, world bounds), then
 // `moveFinal` (material updates), then the draws of each view.
 //
-// Draw-command cache. A model keeps up to 16 cached draw commands and the
-// draw state they were recorded with; once a frame the unit system lets each
-// model compare its current draw state with that reference and drop the cache
-// when it changed. The unit system reaches these two operations before this
-// module in the order of building: they are inline, and it finds the class by
-// its record's name.
+// Draw-command cache. An opaque model records the draws of all its primitives
+// once into a command cache and replays it in later frames (uModelDraw.cpp).
+// Sixteen entries, keyed by target set, pass kind, view, level of detail and
+// material animation, are claimed with interlocked operations (0xbeaf free,
+// 0xee29 owned), because views draw on several job threads. Once a frame the
+// unit system runs `updateCommandCache` as a job per model (a recycling budget
+// of 16 claims; the cache emptied when the shown parts changed) and
+// `flushCommandCache` when its cache switch goes off. It reaches these
+// operations before this module in the order of building: they are inline,
+// and it finds the class by its record's name.
 //
-// Threads: settings are written on the game thread; nothing here is shared
-// with the draw threads yet.
+// Threads: settings are written on the game thread; the draw threads share
+// only the frame stamp and the cache entries' words, all interlocked.
 
 #include "engine/app/uCoord.h"
+#include "engine/render/draw/nDrawCommandCache.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class rModel;
@@ -29,6 +36,7 @@ class rMaterial;
 
 namespace nDraw {
 class Material;
+class VertexBuffer;
 }
 
 class uBaseModel : public uCoord {
@@ -108,20 +116,33 @@ class uBaseModel : public uCoord {
         return sRecord;
     }
 
-    /// Releases the cached command entries and marks them all empty.
-    void flushCommandCache() {
-        for (uint32_t& entry : mCommandCache)
-            entry = 0;
+    /// Releases every entry's cache and empties the entries (keys 0, never used, free).
+    void clearCache() {
+        for (CacheEntry& e : mCommandCache) {
+            if (e.mpCache)
+                e.mpCache->release();
+            e = CacheEntry();
+        }
     }
-    void clearCache() { flushCommandCache(); }
-    /// With a cache: when the draw state differs from the reference, the current state
-    /// becomes the reference and the cache is flushed. Run as a job, one per model.
-    void updateCommandCache() {
-        if (!mbCommandCache || mDrawState == mCacheDrawState)
+    void flushCommandCache() { clearCache(); }
+    /// The per-frame maintenance (nothing with `mCacheMode` 0): a budget of 16 recycling
+    /// claims; when the first parts-byte-count bytes of the shown parts differ from the
+    /// snapshot, a new snapshot and an empty cache, else the entries sorted by last use,
+    /// ascending. Run as a job, one per model, before any view draws.
+    void maintainCache() {
+        if (mCacheMode == 0)
             return;
-        mCacheDrawState = mDrawState;
-        flushCommandCache();
+        mCacheFreeCount = static_cast<int32_t>(COMMAND_CACHE_NUM);
+        const size_t n = std::min<size_t>(mPartsByteNum, sizeof(mPartsSnapshot));
+        if (std::memcmp(mPartsDisp, mPartsSnapshot, n) != 0) {
+            std::memcpy(mPartsSnapshot, mPartsDisp, sizeof(mPartsSnapshot));
+            clearCache();
+            return;
+        }
+        std::stable_sort(std::begin(mCommandCache), std::end(mCommandCache),
+                         [](const CacheEntry& a, const CacheEntry& b) { return a.mLastUse < b.mLastUse; });
     }
+    void updateCommandCache() { maintainCache(); }
     /// 0 disables the command cache; a different value empties it.
     void setCacheMode(uint32_t mode) {
         if (mode != mCacheMode)
@@ -236,10 +257,18 @@ class uBaseModel : public uCoord {
     int32_t mCacheFreeCount = 0;
     bool mbMaterialAnimated = false;
 
-    bool mbCommandCache = false;  ///< the model keeps a draw-command cache
-    uint32_t mDrawState = 0;      ///< the model's current draw state
-    uint32_t mCacheDrawState = 0; ///< the draw state the cached commands were built from
-    uint32_t mCommandCache[COMMAND_CACHE_NUM] = {}; ///< cached command handles; 0 is empty
+    /// Lock words of a cache entry.
+    static constexpr uint32_t CACHE_FREE = 0xbeaf;
+    static constexpr uint32_t CACHE_OWNED = 0xee29;
+    /// One entry of the draw-command cache.
+    struct CacheEntry {
+        nDraw::CommandCache* mpCache = nullptr; ///< recorded draws (counted), null empty
+        uintptr_t mKeyA = 0;                    ///< the target set they were recorded for
+        uint32_t mKeyB = 0;                     ///< parity, kind, view and level bits
+        uint32_t mLock = CACHE_FREE;
+        int32_t mLastUse = -1;                  ///< render frame of the last claim or replay
+    };
+    CacheEntry mCommandCache[COMMAND_CACHE_NUM];
 
 protected:
     void createModelProperty(ZrPropertyList* list);
@@ -260,4 +289,107 @@ private:
     }
 
     std::unique_ptr<nDraw::Material*[]> mMaterialArray;
+
+public:
+    // --- drawing (uModelDraw.cpp, nModelShaderState.h) -----------------------------------
+    // A view's draw: the whole-model visibility test, the shader state, then one indexed
+    // draw per visible primitive. Every step writes only the calling thread's draw context,
+    // apart from the frame stamp that lets one view a frame refresh the materials.
+
+    /// Frustum result: outside; 63 = wholly inside every plane.
+    static constexpr int32_t CULL_OUT = -1;
+    static constexpr int32_t CULL_IN = 63;
+    /// The draw of one view (`draw` may be null: nothing).
+    void draw(cDraw* draw) override {
+        if (draw)
+            drawModel(*draw);
+    }
+    /// Materials once per render frame, then the per-draw shader state.
+    virtual void prepareDraw(cDraw& draw) { prepareModelDraw(draw); }
+    /// Per-primitive hooks: 0 skip, 1 draw, 2 draw and bind its material again.
+    virtual uint32_t filterPrimitive(cDraw& draw, uint32_t primitive) {
+        (void)draw;
+        (void)primitive;
+        return 1;
+    }
+    virtual void beforePrimitive(cDraw& draw, uint32_t primitive) {
+        (void)draw;
+        (void)primitive;
+    }
+    virtual void onMaterialBound(cDraw& draw, nDraw::Material* material, uint32_t primitive) {
+        (void)draw;
+        (void)material;
+        (void)primitive;
+    }
+    /// Records the candidate primitives that pass culling against `planeMask`.
+    virtual void drawParts(cDraw& draw, rModel* model, nDraw::Material** materials, const ZrVector4& lodPos,
+                           int32_t planeMask, int32_t shadow) {
+        drawModelParts(draw, model, materials, lodPos, planeMask, shadow);
+    }
+    /// Bit n of `bits` for the n-th candidate: set when it survives culling.
+    virtual void updatePartVisibility(cDraw& draw, uint8_t* bits, rModel* model, int32_t planeMask,
+                                      uint32_t lodMask) {
+        updateModelPartVisibility(draw, bits, model, planeMask, lodMask);
+    }
+
+    /// Frustum and occluder result of the whole model (63 for cull level 0).
+    [[nodiscard]] int32_t checkVisible(cDraw& draw) const;
+    /// Frustum and occluder result of one primitive within `planeMask`.
+    [[nodiscard]] int32_t cullPrimitive(cDraw& draw, const rModel& model, const void* primitive,
+                                        int32_t planeMask) const;
+    /// The world sphere's centre (w 0), or what the topmost parent reports of its sphere.
+    void getLodPosition(ZrVector4* out);
+    /// The level-of-detail mask (1 high, 2 middle, 4 low) at `lodPos` for this view.
+    [[nodiscard]] uint32_t getLodMask(const cDraw& draw, const ZrVector4& lodPos) const;
+    /// Whether a primitive is a candidate: part shown, drawable, of the level, of the pass.
+    [[nodiscard]] bool isCandidate(const cDraw& draw, const void* primitive, uint32_t lodMask) const;
+    /// Shadow-cast, shadow-view, receive and ambient-mask state; the shadow view's result
+    /// (negative: none).
+    int32_t applyShadowState(cDraw& draw);
+    /// Receive technique, shadow direction, technique, topology and vertex variant of one
+    /// primitive.
+    void applyPrimitiveState(cDraw& draw, const void* primitive);
+    /// The average first or second direction of the scene's drawn shadows this model takes.
+    [[nodiscard]] ZrVector4 getShadowDirection() const;
+    /// Binds the model's vertex range of `primitive`, its index buffer and the second
+    /// stream (null none); stamps the buffers for the frame.
+    static void bindPrimitiveStream(cDraw& draw, const rModel& model, const void* primitive,
+                                    nDraw::VertexBuffer* second, uint32_t secondOffset);
+    /// Prepares the shader and records the primitive's indexed draw at sort key `key`;
+    /// false when the shader could not be prepared or the context refused the draw.
+    static bool recordPrimitive(cDraw& draw, const void* primitive, uint32_t key);
+
+    /// The cache kind of the context's pass (0-4), or `CACHE_NONE` (`mCacheMode` 0 or none
+    /// of the cached passes).
+    static constexpr uint32_t CACHE_NONE = 16;
+    [[nodiscard]] uint32_t getCacheKind(const cDraw& draw) const;
+    /// Replays (recording first when needed) the cache entry of this draw's keys; false when
+    /// the caller must walk the primitives itself (no entry left, nothing recorded, a
+    /// failed replay).
+    bool drawCached(uint32_t kind, cDraw& draw, rModel* model, nDraw::Material** materials, const ZrVector4& lodPos,
+                    int32_t planeMask, int32_t shadow);
+
+protected:
+    void drawModel(cDraw& draw);
+    void prepareModelDraw(cDraw& draw);
+    void drawModelParts(cDraw& draw, rModel* model, nDraw::Material** materials, const ZrVector4& lodPos,
+                        int32_t planeMask, int32_t shadow);
+    void updateModelPartVisibility(cDraw& draw, uint8_t* bits, rModel* model, int32_t planeMask, uint32_t lodMask);
+    /// The material a primitive walk has bound: the material, its number and whether its
+    /// draws are on (its `begin` answered a pass).
+    struct MaterialBinding {
+        nDraw::Material* mpBound = nullptr;
+        uint32_t mNo = UINT32_MAX;
+        bool mbOn = false;
+    };
+    /// Ends the bound material and binds material `no` of `materials` for primitive
+    /// `primitive` when the number differs (or `again`); calls `onMaterialBound` unless
+    /// `hooks` is false. True when it bound.
+    bool bindPartMaterial(cDraw& draw, nDraw::Material** materials, uint32_t no, uint32_t primitive, bool again,
+                          MaterialBinding& binding, bool hooks = true);
+    /// Ends `material`'s draws (pass 0).
+    static void endMaterial(cDraw& draw, nDraw::Material* material);
+    /// The depth resolve of pass 17 before a primitive at `key` (keyed one step lower), for
+    /// materials whose id bit is in `mZbufferResolveMaterialBit`; `zWrite` its depth-write state.
+    void drawDepthResolve(cDraw& draw, const void* primitive, uint32_t key, bool zWrite);
 };

@@ -358,4 +358,49 @@ private:
 
     std::unique_ptr<Joint[]> mJointArray;
     std::unique_ptr<uint8_t[]> mCalcOrder;
+
+public:
+    // --- drawing (uModelSkinDraw.cpp) ------------------------------------------------------
+    // A model with joints uploads one skinning matrix per joint into the scene's joint
+    // block, chooses its skinning variant by joint count and draws its primitives without
+    // per-primitive culling or lighting; without joints it draws as a `uBaseModel`.
+
+    /// Skinning variants: up to 32 joints, more within the border, the buffer variant.
+    static constexpr uint32_t SKIN_32 = 0;
+    static constexpr uint32_t SKIN_LARGE = 1;
+    static constexpr uint32_t SKIN_BUFFER = 2;
+    /// The variant of `jointNum` joints under the renderer's skinning border.
+    [[nodiscard]] static uint32_t getSkinningVariant(uint32_t jointNum, uint32_t border) {
+        if (jointNum > border)
+            return SKIN_BUFFER;
+        return jointNum < 33 ? SKIN_32 : SKIN_LARGE;
+    }
+    /// Pass 9 is the normal-recalculation pass (nothing drawn here); other passes draw as a
+    /// `uBaseModel` with the context's state saved around the draw.
+    void draw(cDraw* draw) override;
+    void prepareDraw(cDraw& draw) override;
+    void drawParts(cDraw& draw, rModel* model, nDraw::Material** materials, const ZrVector4& lodPos,
+                   int32_t planeMask, int32_t shadow) override;
+    /// With joints the visibility bits stay as they are (skinned primitives are not culled).
+    void updatePartVisibility(cDraw& draw, uint8_t* bits, rModel* model, int32_t planeMask,
+                              uint32_t lodMask) override;
+    /// Writes S_i = B_i x W_i of every joint, the first three columns of each (12 floats a
+    /// joint), into `out`; `out` holds 12 x `mJointNum` floats.
+    void writeSkinMatrices(float* out) const;
+    /// The scene's joint block of the model's joints, reserved on first use and given back
+    /// with the model (or when the joint count changes).
+    [[nodiscard]] uint32_t acquireJointBlock();
+
+private:
+    /// Owns the joint block handle (`mJointBlock` mirrors it) and gives it back.
+    struct JointBlockHolder {
+        uint32_t mHandle = 0xFFFFFFFFu;
+        uint32_t mJointNum = 0;
+        JointBlockHolder() = default;
+        JointBlockHolder(const JointBlockHolder&) = delete;
+        JointBlockHolder& operator=(const JointBlockHolder&) = delete;
+        ~JointBlockHolder() { release(); }
+        void release();
+    };
+    JointBlockHolder mJointBlockHolder;
 };

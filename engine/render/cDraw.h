@@ -594,4 +594,49 @@ private:
     Call& record(Call::Kind kind);
 
     std::vector<std::shared_ptr<uint8_t[]>> mPages; ///< shared, so that copies of the context stay valid
+
+public:
+    /// Records one indexed draw of the bound vertex input (the record `applyShader` made of
+    /// `mState.mInput`: a model's own buffers) at the current sort position. Nothing after a
+    /// failed preparation (bit 4) or in a multi-pass recording without a pass (bit 6),
+    /// unless capturing for a cache (bit 8); nothing without an input record, for no
+    /// indices, or when command memory or the tag array is full. The command, or null.
+    nDraw::DrawCommand* drawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+        if (!(mDrawFlags & 0x100) && (mDrawFlags & 0x50)) return nullptr;
+        if (indexCount == 0 || !mState.mpInputRec) return nullptr;
+        nDraw::DrawCommand* d = writeDraw(nDraw::COMMAND_DRAW_INDEXED);
+        if (!d) return nullptr;
+        d->mpStream = mState.mpInputRec;
+        d->mArg[0] = indexCount;
+        d->mArg[1] = startIndex;
+        d->mArg[2] = static_cast<uint32_t>(baseVertex);
+        return d;
+    }
+    /// Binds the state object of value handle `value` (the default of its slot, the low 12
+    /// bits) into the slot of `slot`, under the handle ((slot ^ value) & 0xFFFFF000) | value's
+    /// index, and sets the two state-dirty bits. Nothing for a value of 0, for a slot that
+    /// holds that object already, or outside the table. A change during a recording with
+    /// the restore log on is logged by `setParam` (a full log refuses and counts the record).
+    cDraw* setStateSlot(uint32_t slot, uint32_t value) {
+        if (value == 0 || !mpParamDefault) return this;
+        const uint32_t s = slot & 0xFFF, v = value & 0xFFF;
+        if (s >= mParamNum || v >= mParamNum) return this;
+        const uintptr_t object = mpParamDefault[v].mValue;
+        if (mParam[s].mValue == object) return this;
+        setParam(s, object, ((slot ^ value) & 0xFFFFF000u) | v);
+        mState.mShaderFlags |= 3;
+        return this;
+    }
+    /// Records a quad over the whole target (a four-vertex strip of clip-space positions at
+    /// depth 0) with the current technique; the state is committed even when no vertex
+    /// memory was left.
+    void drawFullScreenQuad() {
+        if (((mState.mShaderFlags >> 21) & 0xFF) != 4) mState.mShaderFlags = (mState.mShaderFlags & ~(0xFFu << 21)) | 4u << 21 | 1;
+        applyShader();
+        if (auto* v = static_cast<float*>(allocVertex(4, 12))) {
+            static constexpr float kQuad[12] = {-1, 1, 0, -1, -1, 0, 1, 1, 0, 1, -1, 0};
+            for (uint32_t i = 0; i < 12; ++i) v[i] = kQuad[i];
+        }
+        commitState();
+    }
 };

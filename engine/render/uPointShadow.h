@@ -7,5 +7,5 @@
 class uPointShadow : public uShadow {
     ZR_DTI_DECLARE(uPointShadow)
 
-    uPointShadow() = default;
+    uPointShadow() { mShadowKind = SHADOW_POINT; }
 };

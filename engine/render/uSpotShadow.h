@@ -7,5 +7,5 @@
 class uSpotShadow : public uShadow {
     ZR_DTI_DECLARE(uSpotShadow)
 
-    uSpotShadow() = default;
+    uSpotShadow() { mShadowKind = SHADOW_SPOT; }
 };

@@ -54,6 +54,11 @@ class uLight : public cUnit {
     uint32_t mApproxTechnique = 0;    ///< technique key in approximate mode
     uShadow* mpShadow = nullptr;      ///< the light's shadow, or null
     sScene::TreeEntry mTreeEntry;     ///< the light's place in the scene's light tree
+
+    /// Bit 7 of `mLightFlag`: "LimitRangeEnable" of point and spot lights.
+    static constexpr uint32_t FLAG_LIMIT_RANGE = 0x80;
+    [[nodiscard]] bool getLimitRangeEnable() const { return (mLightFlag & FLAG_LIMIT_RANGE) != 0; }
+    void setLimitRangeEnable(bool on) { mLightFlag = on ? (mLightFlag | FLAG_LIMIT_RANGE) : (mLightFlag & ~FLAG_LIMIT_RANGE); }
 };
 
 /// The ambient light of a scene: a colour, two ambient values and an environment texture.

@@ -1,5 +1,7 @@
 #include "engine/render/light/uShadow.h"
 
+#include "engine/core/ZrPropertyList.h"
+
 #include "engine/render/scene/sScene.h"
 #include "engine/render/scene/sShadow.h"
 
@@ -17,6 +19,30 @@ uShadow::~uShadow() {
 void uShadow::getDefaultParams(int32_t* category, int32_t* order) {
     *category = sScene::CATEGORY_SHADOW;
     *order = 0;
+}
+
+namespace {
+
+uShadow* shadowSelf(void* owner) { return static_cast<uShadow*>(owner); }
+uint8_t shadowGetMapped(void* o) { return shadowSelf(o)->getMappedToLight(); }
+void shadowSetMapped(void* o, uint8_t v) { shadowSelf(o)->setMappedToLight(v); }
+uint8_t shadowGetCache(void* o) { return shadowSelf(o)->getShadowMapCacheEnable(); }
+void shadowSetCache(void* o, uint8_t v) { shadowSelf(o)->setShadowMapCacheEnable(v); }
+uint8_t shadowGetLimit(void* o) { return shadowSelf(o)->getLimitRangeEnable(); }
+void shadowSetLimit(void* o, uint8_t v) { shadowSelf(o)->setLimitRangeEnable(v); }
+float shadowGetNear(void* o) { return shadowSelf(o)->getNearClipDistance(); }
+void shadowSetNear(void* o, float v) { shadowSelf(o)->setNearClipDistance(v); }
+
+} // namespace
+
+void uShadow::createProperty(ZrPropertyList* list) {
+    cUnit::createProperty(list);
+    using P = ZrProperty;
+    addAccessor(list, "mMappedToLight", P::TYPE_BOOL, 0, this, P::fn(&shadowGetMapped), P::fn(&shadowSetMapped));
+    if (mShadowKind != SHADOW_SPOT && mShadowKind != SHADOW_POINT) return;
+    addAccessor(list, "ShadowMapCacheEnable", P::TYPE_BOOL, 0, this, P::fn(&shadowGetCache), P::fn(&shadowSetCache));
+    addAccessor(list, "LimitRangeEnable", P::TYPE_BOOL, 0, this, P::fn(&shadowGetLimit), P::fn(&shadowSetLimit));
+    addAccessor(list, "NearClipDistance", P::TYPE_F32, 0, this, P::fn(&shadowGetNear), P::fn(&shadowSetNear));
 }
 
 bool uShadow::isReaching(const void*) { return false; }

@@ -47,6 +47,34 @@ class uShadow : public cUnit {
     uLight* mpLight = nullptr;
     uint32_t mOrder = 0;         ///< lower first among shadows of one kind
     uint32_t mMapAttr = 0;       ///< the attribute word of the shadow's map record
+
+    // What models read of a shadow: `mKind` is its group; they average its direction.
+    ZrVector4 mDirection;          ///< the first direction vector
+    ZrVector4 mDirection2;         ///< the second one, used when `mbUseDirection2` is set
+    bool mbUseDirection2 = false;
+
+    // Settings of the shadow kinds: spot (3) and point (4) shadows list the limit range, the
+    // near clip distance and the map cache; every kind lists "mMappedToLight".
+    static constexpr uint32_t SHADOW_SPOT = 3;
+    static constexpr uint32_t SHADOW_POINT = 4;
+    /// cUnit's list, then "mMappedToLight", and for spot and point shadows
+    /// "ShadowMapCacheEnable", "LimitRangeEnable" and "NearClipDistance".
+    void createProperty(ZrPropertyList* list) override;
+    [[nodiscard]] bool getLimitRangeEnable() const { return mLimitRangeEnable != 0; }
+    /// Stores the low byte of `v`.
+    void setLimitRangeEnable(uint32_t v) { mLimitRangeEnable = static_cast<uint8_t>(v); }
+    [[nodiscard]] bool getMappedToLight() const { return mMappedToLight != 0; }
+    void setMappedToLight(uint32_t v) { mMappedToLight = static_cast<uint8_t>(v); }
+    [[nodiscard]] bool getShadowMapCacheEnable() const { return mShadowMapCacheEnable != 0; }
+    void setShadowMapCacheEnable(uint32_t v) { mShadowMapCacheEnable = static_cast<uint8_t>(v); }
+    [[nodiscard]] float getNearClipDistance() const { return mNearClipDistance; }
+    void setNearClipDistance(float d) { mNearClipDistance = d; }
+
+    uint32_t mShadowKind = 0;       ///< 3 spot, 4 point, 0 the others
+    uint8_t mLimitRangeEnable = 0;
+    uint8_t mMappedToLight = 0;
+    uint8_t mShadowMapCacheEnable = 0;
+    float mNearClipDistance = 0.0f;
 };
 
 class uShadowLight : public cUnit {

@@ -15,6 +15,7 @@
 // `sPrimitive`. Result codes: 0 success, 9 tag nesting full, 10 no open tag,
 // 12 packet memory full (or a packet of more than 65,534 vertices).
 
+#include "engine/core/ZrVector.h"
 #include "engine/render/prim/cPrimObj.h"
 #include "engine/render/prim/cPrimTexHandle.h"
 #include "engine/render/prim/nPrim.h"
@@ -23,6 +24,12 @@
 
 class cDraw;
 class cPrimBuffer;
+class cPrimModel;
+struct ZrSphere;
+
+namespace nDraw {
+class Material;
+}
 class cPrimTagList;
 
 class cPrim : public cPrimObj {
@@ -132,6 +139,98 @@ class cPrim : public cPrimObj {
     cPrimTexHandle mTexTable;        ///< this recorder's block of the frame's texture-set table
     uint32_t mLightExtra[3] = {};    ///< enable, value 1, value 2
     uint32_t mNo = 0;                ///< the recorder's (and its draw context's) number
+
+    // --- direct drawing of model parts (prim/cPrimModelParts.cpp) ---------------------------
+    // A part of a loaded model (`mpModel`, a `cPrimModel`) drawn straight into the bound draw
+    // context with its own world matrix, colour and lighting, outside packets and sorting.
+    // Depth-only branches (branch kind bit 3 or 9) draw depth alone.
+    //
+    //   prim->bindModelState(context, &model, sphere, 1, 256, extra);
+    //   prim->drawModelPrim(context, 0, world, colour, 256, header, nullptr, 1.0f, nullptr);
+
+    /// The camera of an effect element: eye, up and target (four floats each), near, far
+    /// and the vertical field of view in degrees.
+    struct ViewCamera {
+        float mEye[4] = {};
+        float mUp[4] = {0, 1, 0, 0};
+        float mTarget[4] = {0, 0, -1, 0};
+        float mNear = 0.1f;
+        float mFar = 1000.0f;
+        float mFovY = 45.0f;
+    };
+    /// Texture-animation values a part record carries: 0 to 3 pairs.
+    struct PartRecord {
+        uint32_t mAnimNum = 0;
+        float mAnim[3][2] = {};
+    };
+    /// Parameter slots the direct paths bind.
+    static constexpr uint32_t SLOT_MODEL_TEXTURE = 879;
+    static constexpr uint32_t SLOT_LIGHT_EXTRA = 665;
+    static constexpr uint32_t SLOT_LEVEL = 666;
+    static constexpr int32_t LEVEL_MAX = 0x7FFF0000;
+
+    /// Builds the element's look-at and perspective (aspect 1) matrices, saves the context's
+    /// view, projection and viewport, stores `value`; lights the model outside depth-only
+    /// branches. The direct-path level becomes 0.
+    void beginView(cDraw* context, cPrimModel* model, const ZrSphere& sphere, uint32_t groupMask,
+                   const ViewCamera& camera, uint32_t value);
+    /// Brings back the camera and viewport `beginView` saved.
+    void endView(cDraw* context);
+    /// The model state of the parts that follow: lighting (with `extra`: enable, two values)
+    /// outside depth-only branches, and the level (clamped to +-0x7FFF0000).
+    void bindModelState(cDraw* context, cPrimModel* model, const ZrSphere& sphere, uint32_t groupMask, int32_t level,
+                        const uint32_t extra[3]);
+    /// The scene's approximate and direct lights for `sphere`; `model` becomes current.
+    void applyDirectLighting(cDraw* context, cPrimModel* model, const ZrSphere& sphere, uint32_t groupMask);
+    /// Draws part `part` of the current model: depth alone in depth-only branches, else fully
+    /// shaded with colour `color` (R, G, B, A), `header` (header word, feature word),
+    /// `override` (null none) and `record` (null: no texture animation). Returns 0.
+    uint32_t drawModelPrim(cDraw* context, uint32_t part, const ZrMatrix44& world, const uint8_t color[4],
+                           int32_t level, const uint32_t header[2], const void* override, float scale,
+                           const PartRecord* record);
+    /// The depth-only draw of a part; true when a draw was recorded.
+    bool drawModelDepth(cDraw* context, uint32_t part, const ZrMatrix44& world);
+    /// The shaded draw of a part; true when a draw was recorded.
+    bool drawModelShaded(cDraw* context, uint32_t part, const ZrMatrix44& world, const uint8_t color[4],
+                         int32_t level, const uint32_t header[2], const void* override, float scale,
+                         const PartRecord* record);
+
+    /// One part an effect element draws: the part, its world matrix, colour and intensity
+    /// (x / 256), its layer (`LAYER_COMPUTED`: from the view depth), whether depth and
+    /// stencil are cleared first, and its texture-animation pairs (null none).
+    static constexpr int32_t LAYER_COMPUTED = 32767;
+    struct EffectPart {
+        uint32_t mPart = 0;
+        ZrMatrix44 mWorld;
+        uint8_t mColor[4] = {255, 255, 255, 255};
+        int32_t mIntensity = 256;
+        int32_t mLayer = LAYER_COMPUTED;
+        bool mbClear = false;
+        const PartRecord* mpRecord = nullptr;
+    };
+    /// Draws `part` with the element's own camera over `rect` (left, top, right, bottom),
+    /// the direct-path value as its lighting-extra selection.
+    void drawEffectView(cDraw* context, const int32_t rect[4], const EffectPart& part);
+    /// The 2-D effects' part draw: world block, colour block, texture-animation pairs, the
+    /// part's stream, a layer key, the optional depth and stencil clear, parameter 2013 from
+    /// 2014-2017 for a lighting-extra value of 1-4, then the indexed draw. True when drawn.
+    bool drawEffectPart(cDraw* context, const EffectPart& part, uint32_t lightExtra);
+
+    ZrMatrix44 mLookAt;
+    ZrMatrix44 mPerspective;
+    ZrMatrix44 mSavedView;
+    ZrMatrix44 mSavedProj;
+    int32_t mSavedViewport[4] = {};
+
+private:
+    /// `model` becomes the current model: its texture the context's model texture, the
+    /// cached material forgotten. Nothing when it is current already.
+    void setCurrentModel(cDraw* context, cPrimModel* model);
+    /// The part's material, world block, input, topology and stream; the material, or null
+    /// when the part is skipped or has nothing to draw.
+    nDraw::Material* beginModelPart(cDraw* context, uint32_t part, const ZrMatrix44& world, void* out);
+    /// Prepares the shader, records the part's indexed draw and closes the material.
+    bool recordModelPart(cDraw* context, nDraw::Material* material, const void* part);
 
 private:
     /// Counts a refusal of `kind` and prints the first one.

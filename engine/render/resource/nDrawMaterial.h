@@ -279,6 +279,13 @@ protected:
     bool bindDepth(cDraw& draw, uint32_t pass);
     bool bindVelocity(cDraw& draw, uint32_t pass);
 
+public:
+    /// The per-frame upload of the material's shader parameters (its animated constant
+    /// buffers); a model runs it once per render frame, before the frame's first draw.
+    virtual void updateParams() { storeAnimatedCBuffers(); }
+    /// Stamps `resource` (null: nothing) as used by the frame being recorded.
+    static void stampUsed(Resource* resource) { stampForFrame(resource); }
+
 private:
     void buildIndex();
     [[nodiscard]] uint32_t* cbufferWords(uint32_t id, uint32_t key, uint32_t words) const;

@@ -81,11 +81,11 @@ TEST(uBaseModelTest, PriorityBiasIsClampedAndCacheModeFlushesOnChange) {
     unit.setPriorityBias(-5);
     EXPECT_EQ(unit.getPriorityBias(), -5);
 
-    unit.mCommandCache[2] = 9;
+    unit.mCommandCache[2].mKeyB = 9;
     unit.setCacheMode(1); // unchanged: kept
-    EXPECT_EQ(unit.mCommandCache[2], 9u);
+    EXPECT_EQ(unit.mCommandCache[2].mKeyB, 9u);
     unit.setCacheMode(0);
-    EXPECT_EQ(unit.mCommandCache[2], 0u);
+    EXPECT_EQ(unit.mCommandCache[2].mKeyB, 0u);
 }
 
 TEST(uBaseModelTest, SetModelSizesThePartsAndTakesDistancesAndLightGroup) {
@@ -128,11 +128,11 @@ TEST(uBaseModelTest, EveryMaterialSlotHoldsAPrivateClone) {
 
         // A single material replaced: a reference taken, the cache emptied.
         nDraw::Material* own = new nDraw::Material();
-        unit.mCommandCache[0] = 3;
+        unit.mCommandCache[0].mKeyB = 3;
         unit.setMaterial(own, 1);
         EXPECT_EQ(unit.getMaterial(1), own);
         EXPECT_EQ(own->getRefCount(), 2);
-        EXPECT_EQ(unit.mCommandCache[0], 0u);
+        EXPECT_EQ(unit.mCommandCache[0].mKeyB, 0u);
         unit.setModel(nullptr); // frees the materials and the array
         EXPECT_EQ(own->getRefCount(), 1);
         EXPECT_EQ(unit.getMaterialNum(), 0u);
@@ -265,11 +265,11 @@ TEST(uBaseModelTest, BitFieldPropertiesTouchOnlyTheirBits) {
     EXPECT_TRUE(unit.getPartsDisp(40));
 
     // The cache mode through its setter empties the cache on a change only.
-    unit.mCommandCache[1] = 4;
+    unit.mCommandCache[1].mKeyB = 4;
     list.find("mCacheMode")->setU32(1);
-    EXPECT_EQ(unit.mCommandCache[1], 4u);
+    EXPECT_EQ(unit.mCommandCache[1].mKeyB, 4u);
     list.find("mCacheMode")->setU32(2);
-    EXPECT_EQ(unit.mCommandCache[1], 0u);
+    EXPECT_EQ(unit.mCommandCache[1].mKeyB, 0u);
     list.clear();
 }
 

@@ -79,24 +79,35 @@ TEST(uModelTest, TheUnitSystemKeepsTheCommandCaches) {
     uModel* model = new uModel;
     ASSERT_TRUE(system.addUnit(0, model, 0));
     EXPECT_EQ(system.getGroup(sUnit::GROUP_BASE_MODEL).mUnits.getAt(0), model);
-    model->mbCommandCache = true;
-    model->mCommandCache[3] = 42;
+    model->mPartsByteNum = 4;
+    // The first maintenance takes the snapshot of the shown parts (zero at construction).
+    system.updateCommandCache();
+    EXPECT_EQ(model->mCacheFreeCount, 16);
+    model->mCommandCache[3].mKeyB = 42;
+    model->mCommandCache[3].mLastUse = 9;
 
-    // An unchanged draw state keeps the cache.
+    // Unchanged parts keep the cache, sorted by last use (never used ones first).
     system.updateCommandCache();
-    EXPECT_EQ(model->mCommandCache[3], 42u);
-    // A changed one flushes it and becomes the reference.
-    model->mDrawState = 5;
+    EXPECT_EQ(model->mCommandCache[15].mKeyB, 42u);
+    // A part switched off empties it at the next maintenance.
+    model->setPartsDisp(5, false);
     system.updateCommandCache();
-    EXPECT_EQ(model->mCommandCache[3], 0u);
-    EXPECT_EQ(model->mCacheDrawState, 5u);
+    EXPECT_EQ(model->mCommandCache[15].mKeyB, 0u);
+    EXPECT_EQ(model->mCommandCache[15].mLastUse, -1);
+    // Cache mode 0: no maintenance at all.
+    model->mCommandCache[2].mKeyB = 5;
+    model->mCacheMode = 0;
+    model->setPartsDisp(5, true);
+    system.updateCommandCache();
+    EXPECT_EQ(model->mCommandCache[2].mKeyB, 5u);
+    model->mCacheMode = 1;
 
     // Switching the cache off flushes every model.
-    model->mCommandCache[0] = 7;
+    model->mCommandCache[0].mKeyB = 7;
     system.mCommandCacheRequest = 0;
     system.updateCommandCache();
     EXPECT_EQ(system.mCommandCacheActive, 0);
-    EXPECT_EQ(model->mCommandCache[0], 0u);
+    EXPECT_EQ(model->mCommandCache[0].mKeyB, 0u);
 }
 
 } // namespace
