@@ -16,6 +16,14 @@ namespace nMotionMath {
 /// Squared lengths below this count as zero.
 inline constexpr float EPSILON = 1.1920929e-7f;
 
+/// The 4 x 4 matrix of 16 floats stored row by row (the model file's matrices).
+inline ZrMatrix44 matrixOf(const float* m) {
+    ZrMatrix44 r;
+    for (int row = 0; row < 4; ++row)
+        r.setRow(row, ZrVector4(m[4 * row], m[4 * row + 1], m[4 * row + 2], m[4 * row + 3]));
+    return r;
+}
+
 /// a ⊗ b.
 inline ZrQuaternion mul(const ZrQuaternion& a, const ZrQuaternion& b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,

@@ -35,13 +35,6 @@ ZrMatrix44 bindRotation(const float* m) {
     return r;
 }
 
-ZrMatrix44 matrixOf(const float* m) {
-    ZrMatrix44 r;
-    for (int row = 0; row < 4; ++row)
-        r.setRow(row, ZrVector4(m[4 * row], m[4 * row + 1], m[4 * row + 2], m[4 * row + 3]));
-    return r;
-}
-
 } // namespace
 
 void uModel::mirrorJointPose(const Joint* joint, ZrVector3* trans, ZrQuaternion* rot) const {
@@ -60,7 +53,7 @@ void uModel::mirrorJointPose(const Joint* joint, ZrVector3* trans, ZrQuaternion*
     const ZrMatrix44 PJ = joint->mParent < n ? parentRotation(J) : ZrMatrix44();
     const ZrMatrix44 XS = bindRotation(mpModel->getInverseMatrix(S));
     const ZrMatrix44 PS = parentRotation(S);
-    ZrMatrix44 L = matrixOf(mpModel->getLocalMatrix(S));
+    ZrMatrix44 L = nMotionMath::matrixOf(mpModel->getLocalMatrix(S));
     if (rot) {
         const ZrQuaternion& q = *rot;
         L.setRow(0, ZrVector4(1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y + q.z * q.w),

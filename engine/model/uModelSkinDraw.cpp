@@ -10,6 +10,7 @@
 
 #include "engine/model/nModelShaderState.h"
 #include "engine/model/rModel.h"
+#include "engine/model/nMotionMath.h"
 #include "engine/model/uModel.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/resource/nDrawMaterial.h"
@@ -24,12 +25,6 @@ using Primitive = rModel::Primitive;
 namespace {
 
 constexpr uint32_t PASS_NORMAL_UPDATE = 9;
-
-ZrMatrix44 matrixOf(const float* rows) {
-    ZrMatrix44 m;
-    std::memcpy(&m.m[0][0], rows, sizeof(m.m));
-    return m;
-}
 
 /// View depth of world point `p`: positive in front of the camera.
 float viewDepth(const cDraw& draw, const ZrVector3& p) { return -nModelShaderState::viewZ(draw, p); }
@@ -58,7 +53,7 @@ uint32_t uModel::acquireJointBlock() {
 void uModel::writeSkinMatrices(float* out) const {
     if (!mpModel) return;
     for (uint32_t i = 0; i < mJointNum; ++i) {
-        const ZrMatrix44 skin = i < mpModel->mJointNum ? matrixOf(mpModel->getInverseMatrix(i)) * mpJoint[i].mWmat
+        const ZrMatrix44 skin = i < mpModel->mJointNum ? nMotionMath::matrixOf(mpModel->getInverseMatrix(i)) * mpJoint[i].mWmat
                                                         : mpJoint[i].mWmat;
         S::writeColumns3(out + 12 * i, skin);
     }
@@ -101,7 +96,7 @@ void uModel::prepareDraw(cDraw& draw) {
 
     // Object-space materials: the root joint's skinning matrix and its inverse.
     if (mLightAttrWord & LIGHT_OBJECT_SPACE_SHADER) {
-        const ZrMatrix44 root = matrixOf(mpModel->getInverseMatrix(0)) * mpJoint[0].mWmat;
+        const ZrMatrix44 root = nMotionMath::matrixOf(mpModel->getInverseMatrix(0)) * mpJoint[0].mWmat;
         if (float* b = S::allocBlock(draw, S::SLOT_SKIN_OBJECT_SPACE, 36)) {
             b[0] = mpModel->mPosOffset[0];
             b[1] = mpModel->mPosOffset[1];
