@@ -4,7 +4,7 @@
 #include "engine/io/cResource.h"
 
 ZR_DTI_DEFINE(uActorModel, uModel, 0)
-ZR_DTI_DEFINE(uActorModel::Constraint, ZrObject, 0)
+ZR_DTI_DEFINE(uActorModel::Constraint, uModel::Constraint, 0)
 
 namespace {
 

@@ -27,7 +27,7 @@ class uActorModel : public uModel {
     static constexpr uint32_t NO_JOINT_NO = 255;
 
     /// Glues joint `mJntNo` of its owner to joint `mParentJntNo` of the owner's parent unit.
-    class Constraint : public ZrObject {
+    class Constraint : public uModel::Constraint {
         ZR_DTI_DECLARE(Constraint)
 
         Constraint() = default;
@@ -38,6 +38,8 @@ class uActorModel : public uModel {
         /// With a parent unit, `wmat` := the parent's matrix of joint `mParentJntNo`; without
         /// one, nothing changes.
         void solve(ZrMatrix44* wmat, uModel* model);
+        /// The joint world update's call: the joint's world matrix as above.
+        void solve(uModel::Joint* joint, uModel* model) override { solve(joint ? &joint->mWmat : nullptr, model); }
         /// Moves the constraint from the joint of the old number (when mapped) to the joint of
         /// `no` (when mapped): it is installed on at most one joint.
         void setJntNo(uint32_t no);

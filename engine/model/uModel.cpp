@@ -11,6 +11,7 @@
 
 ZR_DTI_DEFINE(uModel, uBaseModel, 0)
 ZR_DTI_DEFINE(uModel::Joint, ZrObject, 0)
+ZR_DTI_DEFINE_ABSTRACT(uModel::Constraint, ZrObject, 0)
 ZR_DTI_DEFINE(uModel::Motion, ZrObject, 0)
 
 namespace {
@@ -32,7 +33,7 @@ float modelRowScale(const ZrMatrix44& m) {
 
 } // namespace
 
-void uModel::Joint::setConstraint(ZrObject* constraint) {
+void uModel::Joint::setConstraint(Constraint* constraint) {
     mpConstraint = constraint;
     if (!mpOwner || !mpOwner->isAlive())
         return;
@@ -272,6 +273,8 @@ void uModel::updateAllJoints() {
         local.setRow(3, ZrVector4(j.mTrans.x, j.mTrans.y, j.mTrans.z, 1.0f));
         const ZrMatrix44& parent = j.mParent < mJointNum ? mpJoint[j.mParent].mWmat : mWorldMatrix;
         j.mWmat = local * parent;
+        // A constrained joint is solved before its children read its matrix.
+        if (j.mpConstraint && (j.mFlags & Joint::FLAG_CONSTRAINT)) j.mpConstraint->solve(&j, this);
     }
 }
 

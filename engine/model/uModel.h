@@ -52,6 +52,19 @@ class uModel : public uBaseModel {
     /// `mMotionCalcFlag` bit: joints rest at zero translation and identity rotation.
     static constexpr uint32_t CALC_NO_BIND_DEFAULT = 0x10000000u;
 
+    class Joint;
+
+    /// The joint-constraint interface: a joint that carries one (`Joint::mpConstraint`) has it
+    /// solved in the joint world update, right after the joint's own world matrix is built.
+    class Constraint : public ZrObject {
+        ZR_DTI_DECLARE(Constraint)
+
+        /// Rewrites what the constraint drives of `joint` (its world matrix) in `model`.
+        virtual void solve(Joint* joint, uModel* model) = 0;
+        /// The joints the constraint works on; none in the base.
+        virtual uint32_t getJointNum() { return 0; }
+    };
+
     /// One joint of the model.
     class Joint : public ZrObject {
         ZR_DTI_DECLARE(Joint)
@@ -73,9 +86,9 @@ class uModel : public uBaseModel {
         void setWorldPos(const ZrVector3* p) { mWmat.setRow(3, ZrVector4(p->x, p->y, p->z, 1.0f)); }
         /// Sets the constraint; on an owner that is alive, marks the constraint pass and flags
         /// the joint and its ancestors.
-        void setConstraint(ZrObject* constraint);
+        void setConstraint(Constraint* constraint);
 
-        ZrObject* mpConstraint = nullptr; ///< the joint's constraint object, null none
+        Constraint* mpConstraint = nullptr; ///< the joint's constraint object, null none
         float mLength = 0.0f;
         uint32_t mDepth = 0; ///< number of ancestors
         ZrMatrix44 mWmat;    ///< world matrix (row 3 the world position)

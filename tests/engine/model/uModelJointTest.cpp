@@ -2,6 +2,7 @@
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
+#include "engine/model/uConstraint.h"
 #include "engine/model/uModel.h"
 #include "tools/model_builder/cModelFixture.h"
 
@@ -209,7 +210,9 @@ TEST(uModelJointTest, ConstraintsFlagTheJointAndItsAncestors) {
     JointModelLoaded loaded(jointTree());
     uModel unit;
     unit.setModel(&loaded.mModel);
-    uModel::Joint constraint; // any object stands for the solver here
+    struct : uModel::Constraint {
+        void solve(uModel::Joint*, uModel*) override {}
+    } constraint;
     unit.mpJoint[4].mpConstraint = &constraint;
     unit.requestJointDependency();
     unit.updateWorldMatrix();
@@ -260,4 +263,64 @@ TEST(uModelJointTest, MotionBankSlotsPastFifteenAreRefused) {
     for (uint32_t i = 0; i < 15; ++i) EXPECT_EQ(unit.getMotionList(i), nullptr);
     unit.setMotionList(15, nullptr);
     EXPECT_EQ(unit.getMotionList(15), nullptr);
+}
+
+namespace {
+
+/// A constraint unit that records its calls and moves the joint it is given up by `mLift`.
+class cLiftConstraint : public uConstraint {
+public:
+    void solve(uModel::Joint* joint, uModel*) override {
+        mpLog->push_back(mName);
+        joint->mWmat.m[3][1] += mLift;
+    }
+    uint32_t getJointNum() override { return 2; }
+    char mName = '?';
+    float mLift = 0.0f;
+    std::vector<char>* mpLog = nullptr;
+};
+
+} // namespace
+
+TEST(uModelJointTest, AConstraintChainIsSolvedInOrderBeforeTheJointsChildren) {
+    JointModelLoaded loaded(jointTree());
+    uModel unit;
+    unit.setModel(&loaded.mModel);
+    std::vector<char> log;
+    cLiftConstraint a, b;
+    a.mName = 'a';
+    b.mName = 'b';
+    a.mLift = 1.0f;
+    b.mLift = 2.0f;
+    a.mpLog = b.mpLog = &log;
+    a.mpNextCns = &b;
+    b.mpPrevCns = &a;
+    EXPECT_EQ(a.mCns.getNext(), &b.mCns);
+    EXPECT_EQ(b.mCns.getPrev(), &a.mCns);
+    EXPECT_EQ(a.mCns.getPrev(), nullptr);
+    EXPECT_EQ(a.mCns.getJointNum(), 2u);
+    EXPECT_EQ(a.mCns.getJoint(0), nullptr);
+
+    unit.updateWorldMatrix();
+    const float restY3 = unit.mpJoint[3].mWmat.m[3][1];
+    const float restY4 = unit.mpJoint[4].mWmat.m[3][1];
+    unit.mpJoint[3].mpConstraint = &a.mCns;
+    unit.requestJointDependency();
+    unit.updateWorldMatrix();
+    EXPECT_EQ(log, (std::vector<char>{'a', 'b'}));
+    EXPECT_NEAR(unit.mpJoint[3].mWmat.m[3][1], restY3 + 3.0f, 1e-5f);
+    EXPECT_NEAR(unit.mpJoint[4].mWmat.m[3][1], restY4 + 3.0f, 1e-5f) << "the child follows";
+
+    // A chain that links back to its first unit runs each unit once.
+    b.mpNextCns = &a;
+    log.clear();
+    unit.updateWorldMatrix();
+    EXPECT_EQ(log, (std::vector<char>{'a', 'b'}));
+
+    // Without an owner the interface does nothing.
+    uConstraint::cConstraint orphan;
+    orphan.solve(&unit.mpJoint[0], &unit);
+    EXPECT_EQ(orphan.getJointNum(), 0u);
+    EXPECT_EQ(orphan.getNext(), nullptr);
+    unit.setModel(nullptr);
 }
