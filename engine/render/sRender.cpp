@@ -9,6 +9,7 @@
 #include "engine/render/device/nDrawCommand.h"
 #include "engine/render/resource/nDrawResource.h"
 #include "engine/render/resource/nDrawVertexBuffer.h"
+#include "engine/render/scene/sScene.h"
 #include "engine/render/shader/nDrawTargetView.h"
 #include "platform/window/ZrPlatformWindow.h"
 
@@ -472,6 +473,9 @@ uint32_t sRender::getRegisteredBufferNum() {
 
 void sRender::kickFrame() {
     mFrameTimer.reset();
+    sScene* scene = sScene::getInstance();
+    // The runs written last frame may be handed out again.
+    if (scene) scene->clearJointWriteMask();
     sSyncPoint::Scope sync(5);
     // The previous frame was not waited for (it was late): this frame is dropped.
     if (mFramePending) return;
@@ -484,6 +488,9 @@ void sRender::kickFrame() {
     mFrameStamp = static_cast<int32_t>(mFrameCount);
     mFrameLatency = mParallelRendering ? 2 : 1;
     mBufferIndex ^= 1;
+    // The joint textures rotate with the command memory: models write this frame's
+    // matrices into the newly mapped one while the thread draws from the last.
+    if (scene) scene->beginJointFrame();
 
     mFramePending = true;
     mFrameParallel = mParallelRendering;
@@ -520,6 +527,7 @@ void sRender::move() {
         counters[i]->store(0);
     }
     mpDraw->begin(mTagArea[mBufferIndex].data(), TAG_AREA_NUM);
+    if (sScene* scene = sScene::getInstance()) scene->applySceneParams(mpDraw.get());
 
     drawScene();
 
@@ -600,6 +608,9 @@ void sRender::waitFrame() {
         mFramePending = false;
     }
     presentAll(mPresentInterval);
+    // The joint matrices written this frame go to the device; their address is kept for
+    // the next frame's previous-frame parameter.
+    if (sScene* scene = sScene::getInstance()) scene->endJointFrame();
     presentExternalRegions();
     collectGarbage();
 }
