@@ -1,6 +1,7 @@
 #include "engine/render/sRender.h"
 
 #include "engine/app/sApp.h"
+#include "engine/app/sCamera.h"
 #include "engine/app/sMain.h"
 #include "engine/app/sSyncPoint.h"
 #include "engine/core/ZrLog.h"
@@ -281,6 +282,7 @@ sRender::~sRender() {
         mpTempIndex[i] = nullptr;
     }
     releaseFrameCache();
+    releasePrimaryScene();
     mpDevice->clearState();
     for (Display& d : mDisplay) {
         if (d.mpBackBuffer) d.mpBackBuffer->release();
@@ -537,10 +539,23 @@ void sRender::move() {
         caps[i]->fetch_add(mReserved[i]);
     }
 
-    // The frame cache keeps the picture the scene left in colour target 0.
+    // The overlay and the menus draw over the primary scene's final picture, which the
+    // frame cache keeps as the scene left it; then the picture goes to display 0.
+    bindPrimaryScene(mpDraw.get());
     captureFrameCache(mpDraw.get());
     drawOverlay();
+    drawPresent(mpDraw.get(), 0);
     if (mShowSafetyArea) drawSafetyArea(mpDraw.get());
+    // Every further display: its views, drawn by the camera system into the primary scene
+    // in a branch of their own, then that picture into its back buffer.
+    for (uint32_t i = 1; i < mDisplayNum && mpPrimaryScene; ++i) {
+        if (mpDraw->beginBranch(1, "SubDisplay") == 0) {
+            if (sCamera* camera = sCamera::getInstance()) camera->drawViewports(mpDraw.get(), mpPrimaryScene, i);
+        }
+        mpDraw->endBranch();
+        bindPrimaryScene(mpDraw.get());
+        drawPresent(mpDraw.get(), i);
+    }
 
     // The sort may leave the top-level tags in the work half: both lie in this buffer's
     // area, which stays untouched until the buffer is recorded again.
@@ -667,6 +682,7 @@ void sRender::createTargets() {
         mpDevice->release(ptex);
     }
     createFrameCache();
+    createPrimaryScene();
 }
 
 void sRender::releaseTargets() {
@@ -675,6 +691,7 @@ void sRender::releaseTargets() {
     mpDevice->flush();
     purge();
     releaseFrameCache();
+    releasePrimaryScene();
     for (Display& d : mDisplay) {
         if (d.mpBackBuffer) d.mpBackBuffer->release();
         d.mpBackBuffer = nullptr;
