@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 using namespace nDraw;
 
@@ -117,6 +119,65 @@ uint32_t auxCopyDraws(cDraw& draw, uint32_t first, uint32_t end, const void* con
         ++n;
     }
     return n;
+}
+
+/// The shader record of an auxiliary copy: the current technique pass selected with the
+/// draw-state block `state` (five floats), the clip function of `clipFlags` and the slots of
+/// `defaults` ({slot, slot whose default it takes}) bound for the selection only, the target
+/// class `formatClass`. Everything bound here is put back before it returns, and no undo
+/// entry is written (the substitutions are no change of a multi-pass run's own). Null with
+/// `*noShader` set when no shader answers; null alone when command memory is out.
+const ShaderRecord* auxShaderRecord(cDraw& d, const float state[5], uint32_t clipFlags, const uint32_t (*defaults)[2],
+                                    uint32_t defaultNum, uint32_t formatClass, bool* noShader) {
+    cDraw::State& s = d.mState;
+    const uint32_t drawFlags = d.mDrawFlags;
+    const uint32_t shaderFlags = s.mShaderFlags;
+    d.mDrawFlags &= ~0x80u;
+    std::vector<std::pair<uint32_t, cDraw::Param>> saved;
+    auto keep = [&](uint32_t slot) {
+        if (slot < d.mParamNum) saved.emplace_back(slot, d.mParam[slot]);
+    };
+    for (uint32_t i = 0; i < defaultNum; ++i) keep(defaults[i][0]);
+    keep(cDraw::SLOT_CLIP);
+    keep(cDraw::SLOT_DRAW_STATE);
+
+    const cDraw::Param* current = d.getParam(cDraw::SLOT_DRAW_STATE);
+    const auto* block = current ? reinterpret_cast<const float*>(current->mValue & ~uintptr_t(15)) : nullptr;
+    if (current && (!block || std::memcmp(block, state, 5 * sizeof(float)) != 0)) {
+        // A new block from the slot's defaults, at least the five floats written.
+        const sShader2::ParamDesc* desc = d.mpParamDesc ? &d.mpParamDesc[cDraw::SLOT_DRAW_STATE] : nullptr;
+        const uint32_t words = std::max<uint32_t>(5, desc ? desc->mSize : 0);
+        if (auto* b = static_cast<float*>(d.reserveCommand(auxBytes(size_t(words) * 4)))) {
+            std::memset(b, 0, auxBytes(size_t(words) * 4));
+            if (desc && desc->mpDefault) std::memcpy(b, desc->mpDefault, size_t(desc->mSize) * 4);
+            std::memcpy(b, state, 5 * sizeof(float));
+            d.setParam(cDraw::SLOT_DRAW_STATE, reinterpret_cast<uintptr_t>(b), cDraw::SLOT_DRAW_STATE);
+        }
+    }
+    d.selectClipFunction(clipFlags);
+    for (uint32_t i = 0; i < defaultNum; ++i) {
+        const uint32_t slot = defaults[i][0], from = defaults[i][1];
+        if (slot >= d.mParamNum || from >= d.mParamNum || !d.mpParamDefault) continue;
+        const uintptr_t value = d.mpParamDefault[from].mValue;
+        if (d.mParam[slot].mValue != value || d.mParam[slot].mKey != from) d.setParam(slot, value, from);
+    }
+    const ShaderEntry* entry = nullptr;
+    if (sShader2* shaders = sShader2::getInstance()) {
+        const uint32_t pass = s.mTechniquePass == 255 ? 0 : s.mTechniquePass;
+        const uint32_t arg = (drawFlags & 0x100) ? 0 : s.mTechniqueArg;
+        entry = shaders->getShader(s.mTechnique, pass, d.mParam.data(), s.mInputKey, formatClass, arg);
+    }
+    const ShaderRecord* rec = entry ? d.newShaderRecord(entry, shaderFlags & ~3u, nullptr, nullptr) : nullptr;
+
+    // The draws that follow keep the run's own bindings, draw-state block included.
+    for (const auto& [slot, param] : saved) d.mParam[slot] = param;
+    s.mShaderFlags = shaderFlags;
+    d.mDrawFlags = drawFlags;
+    if (!entry) {
+        s.mDrawMode |= 0x1000;
+        *noShader = true;
+    }
+    return rec;
 }
 
 } // namespace
@@ -211,54 +272,12 @@ uint32_t cDraw::commitState() {
     if (!s.mpAuxRec[0]) {
         const auto* target = static_cast<const TargetRecord*>(s.mpAuxRec[1]);
         const float c = float((s.mShaderFlags >> 11) & 0xFF) / 255.0f;
-        const float want[5] = {c, float(value) / 255.0f, aux == 3 ? kAuxDepthBias : 0.0f, 1.0f / (1.001f - c),
-                               s.mDrawScale};
-        const ShaderEntry* entry = nullptr;
-        ShaderRecord* rec = nullptr;
-        {
-            // The substitutions are undone below: they are no change of the run's own, so the
-            // undo log of a multi-pass run must not see them.
-            const uint32_t drawFlags = mDrawFlags;
-            const uint32_t shaderFlags = s.mShaderFlags;
-            mDrawFlags &= ~0x80u;
-            Param saved[18] = {};
-            const uint32_t savedSlot[18] = {kAuxDefaultSlot[0][0],  kAuxDefaultSlot[1][0],  kAuxDefaultSlot[2][0],
-                                            kAuxDefaultSlot[3][0],  kAuxDefaultSlot[4][0],  kAuxDefaultSlot[5][0],
-                                            kAuxDefaultSlot[6][0],  kAuxDefaultSlot[7][0],  kAuxDefaultSlot[8][0],
-                                            kAuxDefaultSlot[9][0],  kAuxDefaultSlot[10][0], kAuxDefaultSlot[11][0],
-                                            kAuxDefaultSlot[12][0], kAuxDefaultSlot[13][0], kAuxDefaultSlot[14][0],
-                                            kAuxDefaultSlot[15][0], SLOT_CLIP,              SLOT_DRAW_STATE};
-            for (uint32_t i = 0; i < 18; ++i)
-                if (savedSlot[i] < mParamNum) saved[i] = mParam[savedSlot[i]];
-
-            const auto* block = getParam(SLOT_DRAW_STATE)
-                                    ? reinterpret_cast<const float*>(getParam(SLOT_DRAW_STATE)->mValue & ~uintptr_t(15))
-                                    : nullptr;
-            if (!block || std::memcmp(block, want, sizeof(want)) != 0) {
-                if (float* b = allocParamBlock(SLOT_DRAW_STATE, 5)) std::memcpy(b, want, sizeof(want));
-            }
-            selectClipFunction(s.mShaderFlags);
-            for (const auto& d : kAuxDefaultSlot) bindDefault(d[0], d[1], d[1]);
-            if (sShader2* shaders = sShader2::getInstance()) {
-                const uint32_t pass = s.mTechniquePass == 255 ? 0 : s.mTechniquePass;
-                const uint32_t arg = (mDrawFlags & 0x100) ? 0 : s.mTechniqueArg;
-                entry = shaders->getShader(s.mTechnique, pass, mParam.data(), s.mInputKey,
-                                           auxFormatClass(target->mpColor[0]), arg);
-            }
-            if (entry) rec = newShaderRecord(entry, shaderFlags & ~3u, nullptr, nullptr);
-
-            // The draws that follow keep the run's own bindings, draw-state block included.
-            for (uint32_t i = 0; i < 18; ++i)
-                if (savedSlot[i] < mParamNum) mParam[savedSlot[i]] = saved[i];
-            s.mShaderFlags = shaderFlags;
-            mDrawFlags = drawFlags;
-        }
-        if (!entry) {
-            s.mDrawMode |= 0x1000;
-            return mDrawFlags;
-        }
-        if (!rec) return mDrawFlags;
-        s.mpAuxRec[0] = rec;
+        const float state[5] = {c, float(value) / 255.0f, aux == 3 ? kAuxDepthBias : 0.0f, 1.0f / (1.001f - c),
+                                s.mDrawScale};
+        bool noShader = false;
+        s.mpAuxRec[0] = auxShaderRecord(*this, state, s.mShaderFlags, kAuxDefaultSlot, 16,
+                                        auxFormatClass(target->mpColor[0]), &noShader);
+        if (!s.mpAuxRec[0]) return mDrawFlags;
     }
 
     // The copies: every draw since `applyShader`, into pass `aux`.
@@ -296,39 +315,12 @@ void cDraw::flushAuxPass() {
     if (!s.mpFlushAuxRec[0]) {
         const auto* target = static_cast<const TargetRecord*>(s.mpFlushAuxRec[1]);
         const float c = float((s.mShaderFlags >> 11) & 0xFF) / 255.0f;
-        const float want[5] = {c, 0.0f, 0.0f, 1.1f / (1.0f - c), s.mDrawScale};
-        const uint32_t drawFlags = mDrawFlags;
-        const uint32_t shaderFlags = s.mShaderFlags;
-        mDrawFlags &= ~0x80u;
-        const Param clip = SLOT_CLIP < mParamNum ? mParam[SLOT_CLIP] : Param();
-        const Param state = SLOT_DRAW_STATE < mParamNum ? mParam[SLOT_DRAW_STATE] : Param();
-        const auto* block = getParam(SLOT_DRAW_STATE)
-                                ? reinterpret_cast<const float*>(getParam(SLOT_DRAW_STATE)->mValue & ~uintptr_t(15))
-                                : nullptr;
-        if (!block || std::memcmp(block, want, sizeof(want)) != 0) {
-            if (float* b = allocParamBlock(SLOT_DRAW_STATE, 5)) std::memcpy(b, want, sizeof(want));
-        }
+        const float state[5] = {c, 0.0f, 0.0f, 1.1f / (1.0f - c), s.mDrawScale};
+        bool noShader = false;
         // The clip function of the clip mode whatever the clip enable says.
-        selectClipFunction(shaderFlags | 0x100000);
-        const ShaderEntry* entry = nullptr;
-        ShaderRecord* rec = nullptr;
-        if (sShader2* shaders = sShader2::getInstance()) {
-            const uint32_t pass = s.mTechniquePass == 255 ? 0 : s.mTechniquePass;
-            const uint32_t arg = (mDrawFlags & 0x100) ? 0 : s.mTechniqueArg;
-            entry = shaders->getShader(s.mTechnique, pass, mParam.data(), s.mInputKey, auxFormatClass(target->mpColor[0]),
-                                       arg);
-        }
-        if (entry) rec = newShaderRecord(entry, shaderFlags & ~3u, nullptr, nullptr);
-        if (SLOT_CLIP < mParamNum) mParam[SLOT_CLIP] = clip;
-        if (SLOT_DRAW_STATE < mParamNum) mParam[SLOT_DRAW_STATE] = state;
-        s.mShaderFlags = shaderFlags;
-        mDrawFlags = drawFlags;
-        if (!entry) {
-            s.mDrawMode |= 0x1000;
-            return;
-        }
-        if (!rec) return;
-        s.mpFlushAuxRec[0] = rec;
+        s.mpFlushAuxRec[0] = auxShaderRecord(*this, state, s.mShaderFlags | 0x100000, nullptr, 0,
+                                             auxFormatClass(target->mpColor[0]), &noShader);
+        if (!s.mpFlushAuxRec[0]) return;
     }
     mAuxCopyNum += auxCopyDraws(*this, mShaderTagTop, end, s.mpFlushAuxRec,
                                 [](uint32_t key) { return 2u << 27 | (key & 0x7FFFFFF); });
