@@ -41,8 +41,6 @@ public:
     explicit ZrTestRender(bool parallel)
         : sRender(parallel ? 0u : uint32_t(FLAG_NO_THREAD), 2u << 20, 0, 512u << 10, 512u << 10, 0, 0, 0) {
         mParallelRendering = parallel;
-        // The frame's own records only: no primary scene, so nothing is presented.
-        mbPrimaryScene = false;
     }
     std::function<void()> mScene;
     std::function<void()> mOverlay;
