@@ -529,6 +529,8 @@ class cDraw : public ZrObject {
     /// Writes a target record of the current targets and makes it current; false when
     /// command memory is exhausted.
     bool writeTargetRecord();
+    /// Fills `rec` with the current targets, flags, viewports, scissors and target size.
+    void fillTargetRecord(nDraw::TargetRecord* rec) const;
     /// Binds the clip function (slot 1080) the clip bits of `flags` (shader flags) ask for.
     void selectClipFunction(uint32_t flags);
     /// A shader record of `entry` in command memory with `flags`, the technique word and the

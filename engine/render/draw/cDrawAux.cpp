@@ -80,20 +80,14 @@ const DrawCommand* auxDrawOf(const Tag& tag) {
 /// A target record of the context's viewports and sizes with one colour target and a
 /// depth target of their own, stamped for the frame; null when command memory is out.
 const TargetRecord* auxTargetRecord(cDraw& draw, RenderTargetView* color, DepthStencilView* depth) {
-    const cDraw::State& s = draw.mState;
     auto* rec = static_cast<TargetRecord*>(draw.reserveCommand(auxBytes(sizeof(TargetRecord))));
     if (!rec) return nullptr;
     new (rec) TargetRecord();
+    draw.fillTargetRecord(rec);
+    std::fill(std::begin(rec->mpColor), std::end(rec->mpColor), nullptr);
     rec->mpColor[0] = color;
     rec->mpDepth = depth;
-    rec->mFlags = (s.mTargetFlags & ~TargetRecord::FLAG_COUNT_MASK) | 1;
-    std::copy(std::begin(s.mViewport), std::end(s.mViewport), rec->mViewport);
-    rec->mViewportNum = s.mViewportNum;
-    rec->mHalfViewport = s.mHalfViewport;
-    rec->mScissor = s.mScissor;
-    rec->mHalfScissor = s.mHalfScissor;
-    rec->mWidth = s.mTargetWidth;
-    rec->mHeight = s.mTargetHeight;
+    rec->mFlags = (rec->mFlags & ~TargetRecord::FLAG_COUNT_MASK) | 1;
     auxStamp(color);
     if (color) auxStamp(color->mpTexture);
     auxStamp(depth);

@@ -255,11 +255,8 @@ ShaderRecord* cDraw::newShaderRecord(const ShaderEntry* e, uint32_t flags, uint3
     return rec;
 }
 
-bool cDraw::writeTargetRecord() {
-    State& s = mState;
-    TargetRecord* rec = drawRecordNew<TargetRecord>(*this);
-    if (!rec) return false;
-    s.mTargetFlags &= ~0x8u;
+void cDraw::fillTargetRecord(TargetRecord* rec) const {
+    const State& s = mState;
     std::copy(std::begin(s.mpTarget), std::end(s.mpTarget), rec->mpColor);
     rec->mpDepth = s.mpDepthTarget;
     rec->mFlags = s.mTargetFlags;
@@ -270,6 +267,14 @@ bool cDraw::writeTargetRecord() {
     rec->mHalfScissor = s.mHalfScissor;
     rec->mWidth = s.mTargetWidth;
     rec->mHeight = s.mTargetHeight;
+}
+
+bool cDraw::writeTargetRecord() {
+    State& s = mState;
+    TargetRecord* rec = drawRecordNew<TargetRecord>(*this);
+    if (!rec) return false;
+    s.mTargetFlags &= ~0x8u;
+    fillTargetRecord(rec);
     s.mpTargetRec = rec;
     // The auxiliary passes' target records copy this group: made again on next use.
     s.mpAuxRec[1] = nullptr;
