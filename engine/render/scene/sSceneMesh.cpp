@@ -108,6 +108,17 @@ std::vector<Triangle> meshCube() {
 /// Source floats per unit of an element's first-source index.
 uint32_t meshSourceUnit(uint32_t type) { return type == 11 || type == 12 ? 3 : type == 14 ? 4 : 1; }
 
+/// Bytes the packing of element word `w` writes: packed vectors and colours four bytes
+/// each, other types their components.
+uint32_t meshElementBytes(uint32_t w) {
+    const uint32_t type = (w >> 6) & 0x1F, count = (w >> 11) & 0x7F;
+    if (type == 1) return count * 4;
+    if (type >= 2 && type <= 6) return count * 2;
+    if ((type >= 7 && type <= 10) || type == 13) return count;
+    if (type >= 11 && type <= 14) return count * 4;
+    return 0;
+}
+
 /// Writes the vertices of `tris` in `layout`: `normalOf(triangle, corner)` gives a corner's
 /// normal.
 template <class NormalOf>
@@ -131,6 +142,9 @@ std::vector<uint8_t> meshVertices(const std::vector<Triangle>& tris, const sScen
             if (uk == 1.0f && (std::fabs(u[(k + 1) % 3] - uk) > 0.5f || std::fabs(u[(k + 2) % 3] - uk) > 0.5f)) uk = 0;
             for (uint32_t e = 0; e < il->getPairNum(); ++e) {
                 const uint32_t* pair = pairs + 2 * e;
+                // An element that would end past the vertex (the stride is the layout's) is
+                // left out rather than written into the next one.
+                if (((pair[1] >> 22) & 0x1FF) + meshElementBytes(pair[1]) > stride) continue;
                 const char* name = pair[0] < layout.mNameNum ? layout.mpNames[pair[0]].c_str() : "";
                 float value[4] = {1, 1, 1, 1};
                 if (strcasecmp(name, "Position") == 0) {
