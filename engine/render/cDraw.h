@@ -120,6 +120,7 @@ class cDraw : public ZrObject {
         nDraw::Scene* mpTargetSet = nullptr;
         nDraw::Texture* mpDepthTexture = nullptr;
         nDraw::DepthStencilView* mpDepthView = nullptr;
+        uint32_t mAuxPass = 0;      ///< the auxiliary pass `mpAuxRec` was made for
     };
 
     /// One recorded call, with the state it was given.
@@ -573,8 +574,6 @@ class cDraw : public ZrObject {
     /// Auxiliary copies written, and replays refused for want of tags, since construction.
     uint32_t mAuxCopyNum = 0;
     uint32_t mReplayOverflowNum = 0;
-    /// The auxiliary pass the records `mState.mpAuxRec` hold were made for.
-    uint32_t mAuxPass = 0;
 
     // --- the command cache (draw/cDrawCache.cpp, draw/nDrawCommandCache.h) ---------------
 

@@ -212,8 +212,8 @@ uint32_t cDraw::commitState() {
     const DepthStencilState* ds = s.mpDepthStencilState;
     if (!ds || (ds->mPacked[0] & 3) != 3) return mDrawFlags;
 
-    if (mAuxPass != aux) std::fill(std::begin(s.mpAuxRec), std::end(s.mpAuxRec), nullptr);
-    mAuxPass = aux;
+    if (s.mAuxPass != aux) std::fill(std::begin(s.mpAuxRec), std::end(s.mpAuxRec), nullptr);
+    s.mAuxPass = aux;
 
     // Targets: colour target 0 and depth of pass `aux` (pass 18's for 16), or the kept depth.
     if (!s.mpAuxRec[1]) {
