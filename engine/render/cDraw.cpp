@@ -431,15 +431,6 @@ bool cDraw::setParam(uint32_t slot, uintptr_t value, uint32_t key) {
     return true;
 }
 
-void cDraw::beginScene(const nDraw::Scene* target, uint16_t flag, const char* name) {
-    Call& c = record(Call::BEGIN_SCENE);
-    c.mpTarget = target;
-    c.mValue = flag;
-    c.mName = name ? name : "";
-}
-
-void cDraw::endTag() { record(Call::END_TAG); }
-
 uint8_t* cDraw::allocCommandPage(uint32_t size) {
     const uint64_t bytes = (uint64_t(size) + COMMAND_PAGE_SIZE - 1) / COMMAND_PAGE_SIZE * COMMAND_PAGE_SIZE;
     mpCmd = mpCmdEnd = nullptr;

@@ -42,6 +42,8 @@ class CommandCache;
 class cDraw : public ZrObject {
     ZR_DTI_DECLARE(cDraw)
 
+    class MultiPass;
+
     /// Bits 0-4 of `mPassPriority`: the draw pass.
     static constexpr uint32_t PASS_MASK = 0x1F;
     /// Bits 5 and up: the sort priority of the commands that follow.
@@ -118,6 +120,7 @@ class cDraw : public ZrObject {
         nDraw::Scene* mpTargetSet = nullptr;
         nDraw::Texture* mpDepthTexture = nullptr;
         nDraw::DepthStencilView* mpDepthView = nullptr;
+        uint32_t mAuxPass = 0;      ///< the auxiliary pass `mpAuxRec` was made for
     };
 
     /// One recorded call, with the state it was given.
@@ -241,9 +244,7 @@ class cDraw : public ZrObject {
     /// Stores the camera block (view and projection, row vectors; the target distance) and
     /// sets the viewport to `rect`.
     void setCamera(const ZrMatrix44& view, const ZrMatrix44& proj, const int32_t rect[4], float targetDistance);
-    /// Begins a scene on `target` and opens a tag named `name`; closed by `endTag`.
-    void beginScene(const nDraw::Scene* target, uint16_t flag, const char* name);
-    /// Closes the tag opened last.
+    /// Closes the scene `beginScene` opened (`endScene`).
     void endTag();
     /// A new command page of at least `size` bytes (a multiple of 4096) becomes the cursor
     /// and end; both null when the frame's command memory is exhausted. Returns the end.
@@ -448,7 +449,7 @@ class cDraw : public ZrObject {
     uint32_t mCacheProgram[CACHE_PROGRAM_NUM] = {};
     uint32_t mCacheProgramNum = 0;
     uint32_t mCmdSerial = 0;          ///< its low 15 bits go into every command header
-    void* mpPassObj = nullptr;
+    MultiPass* mpPassObj = nullptr;
     const void* mpPending = nullptr;  ///< the pending-parameter record of the draw
     uint8_t mPendingFlag[7] = {};     ///< one byte per pending change, and one cleared with them
     TagName mTagName[STACK_NUM];
@@ -523,12 +524,56 @@ class cDraw : public ZrObject {
     bool applyPending();
     /// A draw scale other than the current one goes into float 4 of a new draw-state block.
     void setDrawScale(float scale);
-    /// Ends the draws recorded since `applyShader`; returns the draw flags. So far only the
-    /// flags: auxiliary passes and multi-pass replay are not recorded yet.
+    /// Ends the draws recorded since `applyShader` and writes their auxiliary copies (see
+    /// draw/cDrawAux.cpp); returns the draw flags.
     uint32_t commitState();
     /// Writes a target record of the current targets and makes it current; false when
     /// command memory is exhausted.
     bool writeTargetRecord();
+    /// Fills `rec` with the current targets, flags, viewports, scissors and target size.
+    void fillTargetRecord(nDraw::TargetRecord* rec) const;
+    /// Binds the clip function (slot 1080) the clip bits of `flags` (shader flags) ask for.
+    void selectClipFunction(uint32_t flags);
+    /// A shader record of `entry` in command memory with `flags`, the technique word and the
+    /// current value of every object the shader reads; its object count and bytes in
+    /// `*count` and `*bytes` (when given). Null when command memory is exhausted.
+    nDraw::ShaderRecord* newShaderRecord(const ShaderEntry* entry, uint32_t flags, uint32_t* count, uint32_t* bytes);
+
+    // --- scene frames, auxiliary passes and multi-pass replay -----------------------------
+    // (draw/cDrawScene.cpp and draw/cDrawAux.cpp)
+
+    /// An object that draws one run of geometry in several passes (a material, a model
+    /// part). The context asks it for its pass count once, then brackets every further
+    /// recording of the run with `beginPass` (false skips that pass) and `endPass`.
+    class MultiPass {
+    public:
+        virtual ~MultiPass() = default;
+        /// Passes of the run drawn in draw layer `layer` (0: nothing is drawn).
+        virtual uint32_t getPassNum(cDraw* context, uint32_t layer) = 0;
+        /// Prepares extra recording `index` (0 is the second recording of the run).
+        virtual bool beginPass(cDraw* context, uint32_t index) = 0;
+        virtual void endPass(cDraw* context, uint32_t index) = 0;
+    };
+    /// Opens the branch `name` of kind `kind` for a scene drawn into `scene` and records the
+    /// per-frame preparation of its targets (clears, depth copies, derived targets). With
+    /// scene mode 8 or 9, or without a scene, only the branch is opened. Closed by `endScene`.
+    void beginScene(nDraw::Scene* scene, uint16_t kind, const char* name);
+    /// Closes the branch of `beginScene`.
+    void endScene();
+    /// Writes the draws recorded since `applyShader` again into pass 2 (the back-face depth
+    /// pass) with records of its own, made once per state change.
+    void flushAuxPass();
+    /// Starts a run that `object` draws in several passes; its pass count.
+    uint32_t beginMultiPass(MultiPass* object);
+    /// Records the run again once per further pass of the object.
+    void endMultiPass();
+    /// The render-target view of colour target `index` (0-3) of pass `pass` of `scene`; null
+    /// when the entry is unset or out of range.
+    [[nodiscard]] static nDraw::RenderTargetView* getSceneTarget(const nDraw::Scene* scene, uint32_t pass,
+                                                                 uint32_t index);
+    /// Auxiliary copies written, and replays refused for want of tags, since construction.
+    uint32_t mAuxCopyNum = 0;
+    uint32_t mReplayOverflowNum = 0;
 
     // --- the command cache (draw/cDrawCache.cpp, draw/nDrawCommandCache.h) ---------------
 

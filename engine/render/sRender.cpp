@@ -1,6 +1,7 @@
 #include "engine/render/sRender.h"
 
 #include "engine/app/sApp.h"
+#include "engine/app/sCamera.h"
 #include "engine/app/sMain.h"
 #include "engine/app/sSyncPoint.h"
 #include "engine/app/sToolBase.h"
@@ -11,6 +12,7 @@
 #include "engine/render/resource/nDrawResource.h"
 #include "engine/render/resource/nDrawVertexBuffer.h"
 #include "engine/render/sPrimitive.h"
+#include "engine/render/scene/sScene.h"
 #include "engine/render/shader/nDrawTargetView.h"
 #include "platform/window/ZrPlatformWindow.h"
 
@@ -282,6 +284,7 @@ sRender::~sRender() {
         mpTempIndex[i] = nullptr;
     }
     releaseFrameCache();
+    releasePrimaryScene();
     mpDevice->clearState();
     for (Display& d : mDisplay) {
         if (d.mpBackBuffer) d.mpBackBuffer->release();
@@ -474,6 +477,9 @@ uint32_t sRender::getRegisteredBufferNum() {
 
 void sRender::kickFrame() {
     mFrameTimer.reset();
+    sScene* scene = sScene::getInstance();
+    // The runs written last frame may be handed out again.
+    if (scene) scene->clearJointWriteMask();
     sSyncPoint::Scope sync(5);
     // The previous frame was not waited for (it was late): this frame is dropped.
     if (mFramePending) return;
@@ -486,6 +492,9 @@ void sRender::kickFrame() {
     mFrameStamp = static_cast<int32_t>(mFrameCount);
     mFrameLatency = mParallelRendering ? 2 : 1;
     mBufferIndex ^= 1;
+    // The joint textures rotate with the command memory: models write this frame's
+    // matrices into the newly mapped one while the thread draws from the last.
+    if (scene) scene->beginJointFrame();
 
     mFramePending = true;
     mFrameParallel = mParallelRendering;
@@ -522,6 +531,7 @@ void sRender::move() {
         counters[i]->store(0);
     }
     mpDraw->begin(mTagArea[mBufferIndex].data(), TAG_AREA_NUM);
+    if (sScene* scene = sScene::getInstance()) scene->applySceneParams(mpDraw.get());
 
     drawScene();
 
@@ -531,7 +541,9 @@ void sRender::move() {
         caps[i]->fetch_add(mReserved[i]);
     }
 
-    // The frame cache keeps the picture the scene left in colour target 0.
+    // The overlay and the menus draw over the primary scene's final picture, which the
+    // frame cache keeps as the scene left it; then the picture goes to display 0.
+    bindPrimaryScene(mpDraw.get());
     captureFrameCache(mpDraw.get());
     drawOverlay();
     // The tool system's menu and overlay, in a branch of their own so that its state
@@ -546,7 +558,18 @@ void sRender::move() {
         if (tagged) (void)primitive->popTag(context, nullptr, 0);
         context->endBranch();
     }
+    drawPresent(mpDraw.get(), 0);
     if (mShowSafetyArea) drawSafetyArea(mpDraw.get());
+    // Every further display: its views, drawn by the camera system into the primary scene
+    // in a branch of their own, then that picture into its back buffer.
+    for (uint32_t i = 1; i < mDisplayNum && mpPrimaryScene; ++i) {
+        if (mpDraw->beginBranch(1, "SubDisplay") == 0) {
+            if (sCamera* camera = sCamera::getInstance()) camera->drawViewports(mpDraw.get(), mpPrimaryScene, i);
+        }
+        mpDraw->endBranch();
+        bindPrimaryScene(mpDraw.get());
+        drawPresent(mpDraw.get(), i);
+    }
 
     // The sort may leave the top-level tags in the work half: both lie in this buffer's
     // area, which stays untouched until the buffer is recorded again.
@@ -614,6 +637,9 @@ void sRender::waitFrame() {
         mFramePending = false;
     }
     presentAll(mPresentInterval);
+    // The joint matrices written this frame go to the device; their address is kept for
+    // the next frame's previous-frame parameter.
+    if (sScene* scene = sScene::getInstance()) scene->endJointFrame();
     presentExternalRegions();
     collectGarbage();
 }
@@ -670,6 +696,7 @@ void sRender::createTargets() {
         mpDevice->release(ptex);
     }
     createFrameCache();
+    createPrimaryScene();
 }
 
 void sRender::releaseTargets() {
@@ -678,6 +705,7 @@ void sRender::releaseTargets() {
     mpDevice->flush();
     purge();
     releaseFrameCache();
+    releasePrimaryScene();
     for (Display& d : mDisplay) {
         if (d.mpBackBuffer) d.mpBackBuffer->release();
         d.mpBackBuffer = nullptr;

@@ -57,6 +57,7 @@ class DepthStencilState;
 class RasterizerState;
 class SamplerState;
 class Texture;
+class Scene;
 struct Tag;
 struct TargetRecord;
 struct OutputMergerRecord;
@@ -515,6 +516,33 @@ class sRender : public cSystem {
     float mMipLODBias = 0.0f;
     /// Gamma ramps programmed by `setGamma`, for tests and the debug menu.
     uint32_t mGammaSetNum = 0;
+
+    // --- the primary scene and the presentation (device/sRenderPresent.cpp) ------------------
+
+    /// The scene target set the frame's main view is drawn into: `mScreenSize`, described by
+    /// the HDR, anti-aliasing, scene-attribute and deferred-lighting settings; made with the
+    /// targets and released with them (null before the first display change or when the
+    /// screen has no size). Game thread.
+    nDraw::Scene* mpPrimaryScene = nullptr;
+    /// Whether the targets include the primary scene. Off until the views draw into it: the
+    /// device layer keeps its texture storage in the engine's global heap, which the scene's
+    /// full-screen targets would overrun at the game's heap sizes.
+    bool mbPrimaryScene = false;
+    /// Records the presentation of the primary scene's final picture (the result of pass 24)
+    /// into display `display`'s back buffer, after everything else of the frame: windowed
+    /// through the gamma-correcting copy with 1 / Gamma, in full screen through the plain
+    /// one (the output's ramp corrects). Nothing without the scene, its picture or the back
+    /// buffer.
+    void drawPresent(cDraw* draw, uint32_t display);
+    /// Selects pass 24 of the primary scene in `draw`: its final colour and depth targets
+    /// over (0, 0, `mScreenSize`). False without the scene.
+    bool bindPrimaryScene(cDraw* draw);
+    /// Makes and releases `mpPrimaryScene` (with the targets).
+    void createPrimaryScene();
+    void releasePrimaryScene();
+    /// The parameter handle of the copy's gamma-correcting function: 0 while the shader data
+    /// has none (the windowed picture is then copied plainly).
+    uint32_t mCopyGammaFunction = 0;
 
 protected:
     /// Records the frame's scene into the current buffer: the scene parameters, the units

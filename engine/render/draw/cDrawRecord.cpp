@@ -170,22 +170,8 @@ bool cDraw::prepareShader(const void* techniqueObject, uint32_t pass) {
     const auto* block = getParam(SLOT_DRAW_STATE) ? reinterpret_cast<const float*>(getParam(SLOT_DRAW_STATE)->mValue & ~uintptr_t(15))
                                                   : nullptr;
     bool newBlock = false;
-    if (!(flags & 0x100000)) {
-        bindDefault(SLOT_CLIP, SLOT_CLIP, SLOT_CLIP);
-    } else if (flags & 4) {
-        bindDefault(SLOT_CLIP, SLOT_CLIP_COVERAGE, KEY_CLIP_COVERAGE);
-        newBlock = !block || block[0] != c || block[3] != d;
-    } else {
-        // A clip mode without a handle in the table keeps the clip function's default.
-        const sShader2* shaders = sShader2::getInstance();
-        const uint32_t h = shaders ? shaders->mClipHandle[(flags >> 3) & 0xFF] : 0;
-        if (h == 0) {
-            bindDefault(SLOT_CLIP, SLOT_CLIP, SLOT_CLIP);
-        } else {
-            bindDefault(SLOT_CLIP, h & 0xFFF, (((h >> 12) ^ TAG_CLIP) << 12) | (h & 0xFFF));
-        }
-        newBlock = !block || block[0] != c;
-    }
+    selectClipFunction(flags);
+    if (flags & 0x100000) newBlock = (flags & 4) ? !block || block[0] != c || block[3] != d : !block || block[0] != c;
     if (newBlock) {
         if (float* b = allocParamBlock(SLOT_DRAW_STATE, kDrawRecordStateFloats)) {
             b[0] = c;
@@ -214,25 +200,13 @@ bool cDraw::prepareShader(const void* techniqueObject, uint32_t pass) {
     // The shader record: flags, technique word, shader and the current value of every
     // object the shader reads, in its list order.
     const ShaderEntry* e = s.mpShader;
-    const uint32_t* list = e->mpObjectList ? e->mpObjectList : e->mpConstantBufferIds;
-    const uint32_t n = e->mpObjectList ? e->mObjectNum : (list ? e->mConstantBufferNum : 0);
-    const uint32_t bytes = drawRecordSize(sizeof(ShaderRecord) + size_t(n) * sizeof(void*));
-    auto* rec = static_cast<ShaderRecord*>(reserveCommand(bytes));
+    uint32_t n = 0, bytes = 0;
+    ShaderRecord* rec = newShaderRecord(e, s.mShaderFlags & ~1u, &n, &bytes);
     if (!rec) return false;
-    new (rec) ShaderRecord();
-    auto** values = reinterpret_cast<const void**>(rec + 1);
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t slot = list[i] & 0xFFF;
-        values[i] = slot < mParamNum ? reinterpret_cast<const void*>(mParam[slot].mValue) : nullptr;
-    }
     s.mShaderFlags &= ~1u;
-    rec->mFlags = s.mShaderFlags;
-    rec->mTechnique = s.mTechniqueWord;
-    rec->mpShader = e;
-    rec->mpValue = values;
     const ShaderRecord* prev = s.mpShaderRec;
     if (prev && prev->mpShader == e && prev->mFlags == rec->mFlags && prev->mTechnique == rec->mTechnique &&
-        std::memcmp(prev->mpValue, values, size_t(n) * sizeof(void*)) == 0) {
+        std::memcmp(prev->mpValue, rec->mpValue, size_t(n) * sizeof(void*)) == 0) {
         // The same record as the last one: it stays, and the new bytes are given back.
         if (mpCmd == reinterpret_cast<uint8_t*>(rec) + bytes) mpCmd = reinterpret_cast<uint8_t*>(rec);
         return true;
@@ -243,11 +217,46 @@ bool cDraw::prepareShader(const void* techniqueObject, uint32_t pass) {
     return true;
 }
 
-bool cDraw::writeTargetRecord() {
-    State& s = mState;
-    TargetRecord* rec = drawRecordNew<TargetRecord>(*this);
-    if (!rec) return false;
-    s.mTargetFlags &= ~0x8u;
+void cDraw::selectClipFunction(uint32_t flags) {
+    if (!(flags & 0x100000)) {
+        bindDefault(SLOT_CLIP, SLOT_CLIP, SLOT_CLIP);
+    } else if (flags & 4) {
+        bindDefault(SLOT_CLIP, SLOT_CLIP_COVERAGE, KEY_CLIP_COVERAGE);
+    } else {
+        // A clip mode without a handle in the table keeps the clip function's default.
+        const sShader2* shaders = sShader2::getInstance();
+        const uint32_t h = shaders ? shaders->mClipHandle[(flags >> 3) & 0xFF] : 0;
+        if (h == 0) {
+            bindDefault(SLOT_CLIP, SLOT_CLIP, SLOT_CLIP);
+        } else {
+            bindDefault(SLOT_CLIP, h & 0xFFF, (((h >> 12) ^ TAG_CLIP) << 12) | (h & 0xFFF));
+        }
+    }
+}
+
+ShaderRecord* cDraw::newShaderRecord(const ShaderEntry* e, uint32_t flags, uint32_t* count, uint32_t* bytes) {
+    const uint32_t* list = e->mpObjectList ? e->mpObjectList : e->mpConstantBufferIds;
+    const uint32_t n = e->mpObjectList ? e->mObjectNum : (list ? e->mConstantBufferNum : 0);
+    const uint32_t size = drawRecordSize(sizeof(ShaderRecord) + size_t(n) * sizeof(void*));
+    auto* rec = static_cast<ShaderRecord*>(reserveCommand(size));
+    if (!rec) return nullptr;
+    new (rec) ShaderRecord();
+    auto** values = reinterpret_cast<const void**>(rec + 1);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t slot = list[i] & 0xFFF;
+        values[i] = slot < mParamNum ? reinterpret_cast<const void*>(mParam[slot].mValue) : nullptr;
+    }
+    rec->mFlags = flags;
+    rec->mTechnique = mState.mTechniqueWord;
+    rec->mpShader = e;
+    rec->mpValue = values;
+    if (count) *count = n;
+    if (bytes) *bytes = size;
+    return rec;
+}
+
+void cDraw::fillTargetRecord(TargetRecord* rec) const {
+    const State& s = mState;
     std::copy(std::begin(s.mpTarget), std::end(s.mpTarget), rec->mpColor);
     rec->mpDepth = s.mpDepthTarget;
     rec->mFlags = s.mTargetFlags;
@@ -258,6 +267,14 @@ bool cDraw::writeTargetRecord() {
     rec->mHalfScissor = s.mHalfScissor;
     rec->mWidth = s.mTargetWidth;
     rec->mHeight = s.mTargetHeight;
+}
+
+bool cDraw::writeTargetRecord() {
+    State& s = mState;
+    TargetRecord* rec = drawRecordNew<TargetRecord>(*this);
+    if (!rec) return false;
+    s.mTargetFlags &= ~0x8u;
+    fillTargetRecord(rec);
     s.mpTargetRec = rec;
     // The auxiliary passes' target records copy this group: made again on next use.
     s.mpAuxRec[1] = nullptr;
@@ -409,14 +426,4 @@ void cDraw::setDrawScale(float scale) {
     mState.mDrawScale = scale;
     if (uint32_t* block = copyParamBlock(SLOT_DRAW_STATE)) std::memcpy(block + 4, &scale, 4);
     mState.mShaderFlags |= 1;
-}
-
-uint32_t cDraw::commitState() {
-    if (mDrawFlags & 0x40) return mDrawFlags;
-    if (mDrawFlags & 0x10) {
-        mDrawFlags &= ~0x10u;
-        return mDrawFlags;
-    }
-    mDrawFlags &= ~0x8u;
-    return mDrawFlags;
 }

@@ -30,6 +30,8 @@
 #include "engine/core/ZrVector.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class cDraw;
 class cResource;
@@ -39,6 +41,7 @@ class uShadow;
 class uGrassWind;
 class rTexture;
 namespace nDraw {
+class InputLayout;
 class Texture;
 class VertexBuffer;
 }
@@ -343,6 +346,38 @@ class sScene : public cSystem {
     /// The quad's 96 bytes.
     static void makeQuadVertices(uint8_t* out);
 
+    // --- stock meshes (scene/sSceneMesh.cpp) ------------------------------------------------
+
+    /// The shader database's stock vertex format of the meshes: the input-layout object at
+    /// this index, its elements filled by their names.
+    static constexpr uint32_t STOCK_LAYOUT_OBJECT = 101;
+    /// A vertex format with the names of its elements (the layout's element numbers index
+    /// them); what the mesh builders fill.
+    struct MeshLayout {
+        const nDraw::InputLayout* mpLayout = nullptr;
+        const std::string* mpNames = nullptr;
+        uint32_t mNameNum = 0;
+    };
+    /// Vertices of the unit geodesic sphere subdivided `level` times from the octahedron (8 x
+    /// 4^level independent triangles) in `layout`, every element filled by its name, or only
+    /// "Position" with `positionOnly`. Empty without a layout or for a level above 6.
+    static std::vector<uint8_t> makeSphereVertices(uint32_t level, const MeshLayout& layout, bool positionOnly);
+    /// Vertices of the cube from -1 to 1 subdivided `level` times through its edge midpoints
+    /// (12 x 4^level triangles), normals from the triangles. Empty as above.
+    static std::vector<uint8_t> makeBoxVertices(uint32_t level, const MeshLayout& layout);
+    /// The meshes as vertex buffers: null without a layout or when the buffer cannot be made.
+    static nDraw::VertexBuffer* createSphereMesh(uint32_t level, const MeshLayout& layout);
+    static nDraw::VertexBuffer* createBoxMesh(uint32_t level, const MeshLayout& layout);
+    static nDraw::VertexBuffer* createPositionSphereMesh(uint32_t level, const MeshLayout& layout);
+    /// The stock vertex format of the shader system's database (no layout without one).
+    [[nodiscard]] static MeshLayout getStockLayout();
+    /// Sphere meshes of detail 3 and 2, the box mesh and the plain sphere; null when not made.
+    [[nodiscard]] nDraw::VertexBuffer* getSphereMesh(uint32_t detail) const {
+        return detail == 3 ? mpSphereMesh[0] : detail == 2 ? mpSphereMesh[1] : nullptr;
+    }
+    [[nodiscard]] nDraw::VertexBuffer* getBoxMesh() const { return mpBoxMesh; }
+    [[nodiscard]] nDraw::VertexBuffer* getPositionSphereMesh() const { return mpPositionSphereMesh; }
+
     /// Texel data of the generated system textures (32-bit words, lowest byte red; RG16
     /// texels with red in the low half).
     static void makeNormalDecodeTexels(uint32_t* out);   ///< 256 x 256
@@ -418,6 +453,9 @@ private:
     nDraw::Texture* mpJointTexture[JOINT_ROLE_NUM] = {};
     nDraw::VertexBuffer* mpQuad = nullptr;
     nDraw::VertexBuffer* mpIndexRamp = nullptr;
+    nDraw::VertexBuffer* mpSphereMesh[2] = {};
+    nDraw::VertexBuffer* mpBoxMesh = nullptr;
+    nDraw::VertexBuffer* mpPositionSphereMesh = nullptr;
     uint32_t mJointReserve[JOINT_ROW_NUM] = {};
     uint32_t mJointWritten[JOINT_ROW_NUM] = {};
     uint8_t* mpJointMapped = nullptr;

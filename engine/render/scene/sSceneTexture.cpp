@@ -179,7 +179,8 @@ nDraw::Texture* sScene::getSystemTexture(uint32_t index) const {
 }
 
 void sScene::releaseSceneResources() {
-    for (nDraw::VertexBuffer** b : {&mpQuad, &mpIndexRamp}) {
+    for (nDraw::VertexBuffer** b :
+         {&mpQuad, &mpIndexRamp, &mpSphereMesh[0], &mpSphereMesh[1], &mpBoxMesh, &mpPositionSphereMesh}) {
         if (*b) (*b)->release();
         *b = nullptr;
     }
@@ -233,6 +234,9 @@ void sScene::createJointTextures() {
 }
 
 void sScene::createStockBuffers() {
+    const MeshLayout layout = getStockLayout();
+    mpSphereMesh[0] = createSphereMesh(3, layout);
+    mpBoxMesh = createBoxMesh(4, layout);
     uint8_t quad[96];
     makeQuadVertices(quad);
     mpQuad = new nDraw::VertexBuffer(sizeof(quad), nDraw::Buffer::USAGE_DEFAULT, quad);
@@ -241,6 +245,8 @@ void sScene::createStockBuffers() {
         mpQuad = nullptr;
     }
     mpIndexRamp = createIndexRamp();
+    mpSphereMesh[1] = createSphereMesh(2, layout);
+    mpPositionSphereMesh = createPositionSphereMesh(2, layout);
 }
 
 // --- joint blocks -------------------------------------------------------------------------------

@@ -546,16 +546,17 @@ TEST_F(sCameraTest, DrawViewportsDrawsTheDisplaysVisibleViewportsInOrder) {
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(units.mSeen[i].mViewportNo, expectNo[i]);
-        EXPECT_EQ(units.mSeen[i].mPassPriority, expectPriority[i] << cDraw::PRIORITY_SHIFT);
+        EXPECT_EQ(units.mSeen[i].mPassPriority >> cDraw::PRIORITY_SHIFT, expectPriority[i]);
         EXPECT_EQ(units.mSeen[i].mRegionKey, regionKey(expectRegion[i]));
     }
     // Region keys differ for different regions, and match the engine's checksum.
     EXPECT_EQ(regionKey(expectRegion[0]), calcCrc32Buffer(&expectRegion[0], 16, 0xFFFFFFFFu));
     EXPECT_NE(units.mSeen[0].mRegionKey, units.mSeen[1].mRegionKey);
 
-    // Pass 0 once (it stays selected), then per viewport a camera and a scene closed by its tag.
+    // Pass 0 first (the scene's preparation selects its own passes after it), then per
+    // viewport a camera and a scene closed by its tag.
     const std::vector<cDraw::Call> passes = callsOf(draw, cDraw::Call::SET_PASS);
-    ASSERT_EQ(passes.size(), 1u);
+    ASSERT_GE(passes.size(), 1u);
     EXPECT_EQ(passes[0].mValue, 0u);
     const std::vector<cDraw::Call> scenes = callsOf(draw, cDraw::Call::BEGIN_SCENE);
     ASSERT_EQ(scenes.size(), 2u);
@@ -567,8 +568,14 @@ TEST_F(sCameraTest, DrawViewportsDrawsTheDisplaysVisibleViewportsInOrder) {
     EXPECT_EQ(scenes[1].mViewportNo, 2);
     EXPECT_EQ(callsOf(draw, cDraw::Call::SET_CAMERA).size(), 2u);
     ASSERT_EQ(callsOf(draw, cDraw::Call::END_TAG).size(), 2u);
-    // The draw pass runs inside the scene: just after its begin, and the tag closes after it.
-    EXPECT_EQ(draw.mCalls[units.mSeen[0].mCallNum - 1].mKind, cDraw::Call::BEGIN_SCENE);
+    // The draw pass runs inside the scene: after its begin and preparation (no other scene
+    // call between), and the tag closes after it.
+    size_t begin = units.mSeen[0].mCallNum;
+    while (begin > 0 && draw.mCalls[begin - 1].mKind != cDraw::Call::BEGIN_SCENE) {
+        EXPECT_NE(draw.mCalls[begin - 1].mKind, cDraw::Call::END_TAG);
+        --begin;
+    }
+    EXPECT_GT(begin, 0u);
     EXPECT_EQ(draw.mCalls[units.mSeen[0].mCallNum].mKind, cDraw::Call::END_TAG);
 
     // The other display draws only viewport 3.

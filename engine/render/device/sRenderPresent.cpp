@@ -1,0 +1,81 @@
+// The primary scene and the presentation of its final picture. `move` draws
+// the frame's main view into the primary scene (a scene target set of the
+// screen's size), then selects its pass 24 for the overlay and the system
+// menu, and finally copies the picture into each display's back buffer: the
+// copy quad sorted after everything else of the frame, over `mPresentRect`,
+// with the rest of the back buffer cleared to black.
+
+#include "engine/core/ZrLog.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/sRender.h"
+#include "engine/render/scene/nDrawScene.h"
+#include "engine/render/shader/nDrawTargetView.h"
+#include "engine/render/shader/nDrawTexture.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+/// The clear colour the renderer gives its scenes.
+constexpr uint32_t kPrimaryClearColor = 0xFF404040;
+/// Scene flags the renderer always adds.
+constexpr uint32_t kPrimaryFlags = 0x40;
+
+} // namespace
+
+void sRender::createPrimaryScene() {
+    if (!mbPrimaryScene || mpPrimaryScene || mScreenSize.mWidth <= 0 || mScreenSize.mHeight <= 0) return;
+    mpPrimaryScene = new nDraw::Scene(uint32_t(mScreenSize.mWidth), uint32_t(mScreenSize.mHeight), mHDRMode,
+                                      mAntiAliasMode, mSceneAttribute | kPrimaryFlags, mHDREmphasis,
+                                      kPrimaryClearColor, mDeferredLightingLight, mDeferredLightingHDR,
+                                      mDeferredLightingTransparentType);
+}
+
+void sRender::releasePrimaryScene() {
+    if (!mpPrimaryScene) return;
+    mpPrimaryScene->release();
+    mpPrimaryScene = nullptr;
+}
+
+bool sRender::bindPrimaryScene(cDraw* draw) {
+    if (!draw || !mpPrimaryScene) return false;
+    draw->mState.mpTargetSet = mpPrimaryScene;
+    draw->setPass(24, true);
+    const int32_t screen[4] = {0, 0, mScreenSize.mWidth, mScreenSize.mHeight};
+    draw->setViewport(screen);
+    return true;
+}
+
+void sRender::drawPresent(cDraw* draw, uint32_t display) {
+    if (!draw || !mpPrimaryScene || display >= mDisplayNum) return;
+    nDraw::RenderTargetView* backBuffer = mDisplay[display].mpBackBuffer;
+    nDraw::Texture* picture = mpPrimaryScene->mpPassResult[24];
+    if (!backBuffer || !picture) return;
+    cDraw::State& s = draw->mState;
+    // The back buffer is no pass of the scene: bound by itself, without depth.
+    s.mpTargetSet = nullptr;
+    draw->setRenderTarget(backBuffer, nullptr, 0);
+    // Every sort-depth bit: the presentation follows everything of the frame.
+    s.mPass |= ~cDraw::PASS_MASK;
+    bindCopySource(draw, picture);
+    selectPlainCopy(draw);
+    if (!mbFullScreen && mCopyGammaFunction != 0) {
+        // Windowed the output has no ramp: the copy raises the picture to 1 / Gamma.
+        if (SLOT_COPY_LEVEL < draw->mParamNum) {
+            const uint32_t size = draw->mpParamDesc ? draw->mpParamDesc[SLOT_COPY_LEVEL].mSize : 0;
+            const uint32_t bytes = (std::max(size, 4u) * 4 + 15) & ~15u;
+            if (auto* block = static_cast<float*>(draw->reserveCommand(bytes))) {
+                std::memset(block, 0, bytes);
+                block[0] = mGamma > 0 ? 1.0f / mGamma : 1.0f;
+                draw->setParam(SLOT_COPY_LEVEL, reinterpret_cast<uintptr_t>(block), SLOT_COPY_LEVEL);
+            }
+        }
+        const uint32_t from = mCopyGammaFunction & 0xFFF;
+        if (from < draw->mParamNum)
+            draw->setParam(SLOT_COPY_FUNCTION, draw->mpParamDefault ? draw->mpParamDefault[from].mValue : 0,
+                           mCopyGammaFunction);
+    }
+    drawTexture(draw, Rect{0, 0, mScreenSize.mWidth, mScreenSize.mHeight},
+                Rect{0, 0, mScreenSize.mWidth, mScreenSize.mHeight}, mScreenSize, 0, true);
+}

@@ -1,0 +1,118 @@
+// The renderer's frame around the scene: the primary scene made with the
+// targets, the presentation of its picture into the back buffer after
+// everything else, and the scene system's per-frame steps (joint textures
+// rotated and mapped at the kick, unmapped after the present; the scene-wide
+// parameters written into the frame's draw context).
+
+#include "engine/render/cDraw.h"
+#include "engine/render/sShader2.h"
+#include "engine/render/scene/nDrawScene.h"
+#include "engine/render/scene/sScene.h"
+#include "engine/render/shader/nDrawTargetView.h"
+#include "engine/render/shader/nDrawTexture.h"
+#include "tests/engine/render/ZrRenderTestFrame.h"
+
+namespace {
+
+using namespace nDraw;
+
+class sRenderPresentTest : public ZrRenderFrameTest {
+protected:
+    void SetUp() override {
+        ZrRenderFrameTest::SetUp();
+        start(false);
+        // Empty defaults: the parameters the frame binds are seen by value and key.
+        mShaders = std::make_unique<sShader2>();
+        mShaders->setParamTables(4096);
+    }
+    void TearDown() override {
+        mRender->purge();
+        mScene.reset();
+        mShaders.reset();
+        ZrRenderFrameTest::TearDown();
+    }
+    /// Makes the targets again with the primary scene.
+    void withPrimaryScene() {
+        mRender->mbPrimaryScene = true;
+        mRender->requestChange(4);
+        mRender->applyDisplayChanges();
+        ASSERT_NE(mRender->mpPrimaryScene, nullptr);
+        mDevice.clearCalls();
+    }
+    const cDraw::Param& param(uint32_t slot) const { return *mRender->getDraw()->getParam(slot); }
+
+    std::unique_ptr<sShader2> mShaders;
+    std::unique_ptr<sScene> mScene;
+};
+
+TEST_F(sRenderPresentTest, ThePictureIsPresentedLastIntoTheBackBuffer) {
+    EXPECT_EQ(mRender->mpPrimaryScene, nullptr);
+    withPrimaryScene();
+    const Scene* scene = mRender->mpPrimaryScene;
+    uint32_t size[2] = {};
+    scene->getSize(size);
+    EXPECT_EQ(int32_t(size[0]), mRender->mScreenSize.mWidth);
+    EXPECT_EQ(int32_t(size[1]), mRender->mScreenSize.mHeight);
+    Texture* picture = scene->mpPassResult[24];
+    ASSERT_NE(picture, nullptr);
+
+    const auto log = frame([] {});
+    // The back buffer cleared to black around the picture: the only clear of an empty frame.
+    EXPECT_EQ(only(log, "clearRenderTargetView").size(), 1u);
+    EXPECT_EQ(mDevice.getErrorNum(), 0u) << mDevice.getErrors().front();
+    const cDraw* draw = mRender->getDraw();
+    ASSERT_GT(draw->mTagNum, 0u);
+    // Sorted after everything: pass 24 with every sort-depth bit.
+    EXPECT_EQ(draw->mpTag[draw->mTagNum - 1].mKey, 24u << 27 | 0x7FFFFFF);
+    EXPECT_EQ(draw->mState.mpTarget[0], mRender->getDisplay(0).mpBackBuffer);
+    EXPECT_EQ(draw->mState.mpDepthTarget, nullptr);
+    // The picture is the copy's source, stamped for the frame.
+    EXPECT_EQ(param(sRender::SLOT_COPY_SOURCE).mValue, reinterpret_cast<uintptr_t>(picture));
+    EXPECT_GE(picture->mRefFrame.load(), mRender->getFrameStamp());
+}
+
+TEST_F(sRenderPresentTest, WindowedThePresentCopyCorrectsGamma) {
+    withPrimaryScene();
+    mRender->mGamma = 2.0f;
+    // Without a gamma-correcting function in the shader data the copy is plain.
+    frame([] {});
+    EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mKey, sRender::SLOT_COPY_FUNCTION);
+
+    mRender->mCopyGammaFunction = 0x12345000u | 700;
+    frame([] {});
+    EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mKey, 0x12345000u | 700);
+    const auto* block = reinterpret_cast<const float*>(param(sRender::SLOT_COPY_LEVEL).mValue & ~uintptr_t(15));
+    ASSERT_NE(block, nullptr);
+    EXPECT_FLOAT_EQ(block[0], 0.5f);
+
+    // In full screen the output's ramp corrects: the plain copy.
+    mRender->mbFullScreen = true;
+    frame([] {});
+    EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mKey, sRender::SLOT_COPY_FUNCTION);
+    mRender->mbFullScreen = false;
+}
+
+TEST_F(sRenderPresentTest, TheFrameRunsTheScenesJointStepsAndParameters) {
+    mScene = std::make_unique<sScene>();
+    const uint32_t run = mScene->allocJointBlock(8);
+    ASSERT_NE(run, sScene::JOINT_NONE);
+    for (uint32_t f = 0; f < 2; ++f) {
+        mRender->kickFrame();
+        // Mapped at the kick: the run is handed out once a frame.
+        ASSERT_NE(mScene->getJointMapped(), nullptr) << f;
+        EXPECT_NE(mScene->mapJointBlock(run), nullptr) << f;
+        EXPECT_EQ(mScene->mapJointBlock(run), nullptr) << f;
+        mRender->move();
+        // The scene-wide parameters are in the frame's context.
+        const auto* word = reinterpret_cast<const uint32_t*>(param(sScene::SLOT_SCENE_WORD).mValue & ~uintptr_t(15));
+        ASSERT_NE(word, nullptr);
+        EXPECT_EQ(word[0], 0xFFFFFFFFu);
+        mRender->waitFrame();
+        // Unmapped after the present; its address is the next frame's previous one.
+        EXPECT_EQ(mScene->getJointMapped(), nullptr) << f;
+        EXPECT_NE(mScene->getJointPrevMapped(), nullptr) << f;
+    }
+    mScene->freeJointBlock(run);
+}
+
+} // namespace
