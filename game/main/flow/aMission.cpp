@@ -174,6 +174,23 @@ bool aMission::setGameInt(const char* name, int32_t value) {
     return missionWithGameProperty(name, [&](ZrProperty& p) { p.setInteger(value); });
 }
 
+float aMission::getGameFloat(const char* name, float fallback) {
+    float value = fallback;
+    missionWithGameProperty(name, [&](ZrProperty& p) { value = p.getF32(); });
+    return value;
+}
+
+bool aMission::setGameIntAt(const char* name, int32_t value, uint32_t index) {
+    bool inside = false;
+    missionWithGameProperty(name, [&](ZrProperty& p) {
+        if (index >= p.mCount && !(index == 0 && p.mCount == 0)) return;
+        p.mIndex = index;
+        p.setInteger(value);
+        inside = true;
+    });
+    return inside;
+}
+
 bool aMission::getGameVector(const char* name, ZrVector3& out) {
     return missionWithGameProperty(name, [&](ZrProperty& p) {
         const ZrVector4 v = p.getVector4();
