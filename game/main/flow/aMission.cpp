@@ -164,6 +164,8 @@ int32_t aMission::getGameInt(const char* name, int32_t fallback, uint32_t index)
     int32_t value = fallback;
     missionWithGameProperty(name, [&](ZrProperty& p) {
         if (index > 0 && index >= p.mCount) return;
+        // A field of several elements is read as the array it is.
+        if (p.mCount > 1) p.mAttr |= ZrProperty::ATTR_ARRAY;
         p.mIndex = index;
         value = p.getInteger();
     });
@@ -184,6 +186,7 @@ bool aMission::setGameIntAt(const char* name, int32_t value, uint32_t index) {
     bool inside = false;
     missionWithGameProperty(name, [&](ZrProperty& p) {
         if (index >= p.mCount && !(index == 0 && p.mCount == 0)) return;
+        if (p.mCount > 1) p.mAttr |= ZrProperty::ATTR_ARRAY;
         p.mIndex = index;
         p.setInteger(value);
         inside = true;

@@ -220,7 +220,7 @@ void cRoomScript::checkSecretObjective(uint8_t kind) {
         hub->mSecretCtrDenominator = target;
     };
     switch (kind) {
-    case 0: aMission::setGameInt("mSecretOrbCount", hub->mOrbCount2); break;
+    case 0: aMission::setGameInt("mOrbCountStore", hub->mOrbCount2); break;
     case 1:
         if (hub->mSecretBusterCtr >= 5) {
             room->setEventFlag(1);
@@ -233,7 +233,7 @@ void cRoomScript::checkSecretObjective(uint8_t kind) {
         if (hub->mSecretEnemyDamage) room->setEventFlag(2);
         break;
     case 3: {
-        int32_t gained = hub->mOrbCount2 - aMission::getGameInt("mSecretOrbCount", 0);
+        int32_t gained = hub->mOrbCount2 - aMission::getGameInt("mOrbCountStore", 0);
         if (gained >= 99) {
             room->setEventFlag(1);
             gained = 99;
