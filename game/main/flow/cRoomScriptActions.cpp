@@ -4,16 +4,20 @@
 
 #include "engine/app/sArea.h"
 #include "engine/app/sUnit.h"
+#include "engine/app/uCoord.h"
 #include "engine/app/uScheduler.h"
+#include "engine/sound/rSoundRequest.h"
 #include "game/main/flow/aKaldo.h"
 #include "game/main/flow/aMission.h"
 #include "game/main/flow/aRoom.h"
 #include "game/main/flow/cEventHit.h"
 #include "game/main/flow/cRoomScript.h"
+#include "game/main/flow/uScriptPlayer.h"
 #include "game/main/save/sSave.h"
 #include "game/main/sDip.h"
 #include "game/main/sMediator.h"
 #include "game/main/sWorkRate.h"
+#include "game/main/services/sKaldoResource.h"
 #include "game/main/services/sKaldoSound.h"
 #include "game/enemy/uEnemySetCtrl.h"
 #include "game/player/uPlayer.h"
@@ -21,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -83,6 +88,47 @@ const aKaldo* actionRoot() {
     const sArea* areas = sArea::getInstance();
     cArea* area = areas && areas->mAreaPt > 0 ? areas->mpArea[0] : nullptr;
     return area && area->isKindOf(&aKaldo::DTI) ? static_cast<const aKaldo*>(area) : nullptr;
+}
+
+/// The room's sound-effect bank "sound\se\room\st%03d\st%03d" of its stage, loaded at
+/// once; null when it cannot be had. The caller releases it.
+cResource* actionRoomSeBank(const aRoom* room) {
+    sKaldoResource* res = sKaldoResource::getInstance();
+    if (!res || !room) return nullptr;
+    char path[48];
+    std::snprintf(path, sizeof(path), "sound\\se\\room\\st%03d\\st%03d", room->mStageNo, room->mStageNo);
+    cResource* r = res->loadResource(&rSoundRequest::DTI, path, 1);
+    if (r && (r->getState() & cResource::STATE_LOADED) && r->isKindOf(&rSoundRequest::DTI)) return r;
+    if (r) r->release();
+    return nullptr;
+}
+
+/// The point of entrance `e` for drops: bit 7 a hit record's player place, else a
+/// position record's; false without the record.
+bool actionEntrancePoint(const aRoom* room, uint8_t e, ZrVector3& out) {
+    if (!room || !room->mpEventHit) return false;
+    if (e & 0x80) {
+        const cEventHitData* h = room->mpEventHit->getHitData(e & 0x7F);
+        if (h) out = h->ExecPlPos;
+        return h != nullptr;
+    }
+    const cEventPosData* p = room->mpEventHit->getPosData(e);
+    if (p) out = p->PlPos;
+    return p != nullptr;
+}
+
+/// The first player figure of line 13 or the hub's player dies; the hub forgets it.
+void actionRemovePlayer() {
+    sMediator* hub = sMediator::getInstance();
+    if (hub && hub->getPlayer()) {
+        hub->getPlayer()->die();
+        hub->setPlayer(nullptr);
+        return;
+    }
+    sUnit* units = sUnit::getInstance();
+    if (!units || 13 >= units->getLineNum() || units->getLine(13).countUnits() == 0) return;
+    cUnit* first = units->getLine(13).getUnitAt(0);
+    if (first && first->isKindOf(&uPlayer::DTI)) first->die();
 }
 
 bool actionPlayerDying() {
@@ -568,6 +614,85 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
         room->requestDemo(demo, op[3]);
         break;
     }
+    case 0x1B:
+        if (sKaldoSound* sound = sKaldoSound::getInstance()) {
+            if (cResource* bank = actionRoomSeBank(room)) {
+                sSound::Param param;
+                param.x = static_cast<float>(readLong(op + 1));
+                param.y = static_cast<float>(readLong(op + 5));
+                param.z = static_cast<float>(readLong(op + 9));
+                sound->requestSeEx(bank, n, reinterpret_cast<intptr_t>(this), param, 0, nullptr);
+                bank->release();
+            }
+        }
+        break;
+    case 0x5C:
+        if (sKaldoSound* sound = sKaldoSound::getInstance()) {
+            if (cResource* bank = actionRoomSeBank(room)) {
+                sound->stopSe(bank, n, 0, 1);
+                bank->release();
+            }
+        }
+        break;
+    case 0x30: {
+        actionRemovePlayer();
+        static const char* const kFigure[] = {"uPlayerSolenTutorial", "uPlayerSolenTutorial", "uPlayerSolenTutorial",
+                                              "uPlayerSolenTutorial", "uPlayerSolen",         "uPlayerSolenBenchmark",
+                                              "uPlayerRavikBenchmark"};
+        const char* name = n < 7 ? kFigure[n] : "uPlayerSolen";
+        if (n >= 3 && hub) hub->mPlParamSave.reset();
+        ZrDTI* dti = ZrDTI::findByName(name);
+        ZrObject* object = dti ? dti->newInstance() : nullptr;
+        if (object && !object->isKindOf(&uPlayer::DTI)) {
+            delete object;
+            object = nullptr;
+        }
+        // A figure whose class is not there adds nothing.
+        if (object) (void)actionPlace(13, static_cast<cUnit*>(object));
+        break;
+    }
+    case 0x32: {
+        if (!hub || !room || !room->mpEventHit) break;
+        ZrVector3 at;
+        if (n == 0xFF) {
+            if (hub->getBoss()) hub->getBossPos(&at);
+        } else if (!actionEntrancePoint(room, n, at)) {
+            break;
+        }
+        hub->dropPendingItems(at);
+        break;
+    }
+    case 0x35:
+        if (hub && hub->getBoss()) (void)hub->sendActorMessage(hub->getBoss(), 0x20, 0, nullptr, 0, 0);
+        break;
+    case 0x58:
+        switch (n) {
+        case 2: {
+            if (!hub) return Exec::RETRY;
+            if (!room || !room->isDemo()) break;
+            const cUnit* s = hub->mpDemoScheduler;
+            if (!s || !s->isKindOf(&uScheduler::DTI) || static_cast<const uScheduler*>(s)->getFrame() < 5180)
+                return Exec::RETRY;
+            break;
+        }
+        case 3: {
+            static const uint8_t kClockRestart[] = {0xF1, 0x03, 0x16, 0x58, 0x02, 0x57, 0x01, 0x01, 0x16, 0xF8, 0xFF};
+            (void)actionPlace(31, new uScriptPlayer(kClockRestart));
+            break;
+        }
+        case 6:
+            if (room) room->mCancelPanscan = true;
+            break;
+        default: break;
+        }
+        break;
+    case 0x7A:
+        if (hub && hub->getBoss() && hub->getBoss()->isKindOf(&uCoord::DTI)) {
+            auto* boss = static_cast<uCoord*>(hub->getBoss());
+            boss->mPos = ZrVector3(readMilli(op), readMilli(op + 4), readMilli(op + 8));
+            boss->setAngleY(readMilli(op + 12) * ACTION_DEG_TO_RAD);
+        }
+        break;
     case 0x7B:
         if (room && room->isMessage()) return Exec::RETRY;
         break;

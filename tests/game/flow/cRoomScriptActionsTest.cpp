@@ -1,5 +1,6 @@
 #include "engine/app/sArea.h"
 #include "engine/app/sUnit.h"
+#include "engine/app/uCoord.h"
 #include "engine/core/ZrPropertyList.h"
 #include "game/data/rEventHit.h"
 #include "game/enemy/uEnemySetCtrl.h"
@@ -443,6 +444,49 @@ TEST_F(cRoomScriptActionsTest, HubAndSaveFlags) {
     EXPECT_FALSE(s.runData(on));
     EXPECT_TRUE(mHub.mSecretMissionFlag);
     EXPECT_EQ(mHub.mSecretMissionNo, 7);
+}
+
+TEST_F(cRoomScriptActionsTest, PlayerFigureChangeReplacesThePlayer) {
+    const uint8_t script[] = {0x30, 4, 0xFF};
+    cRoomScript s;
+    EXPECT_FALSE(s.runData(script));
+    EXPECT_FALSE(mPlayer->isAlive());
+    EXPECT_EQ(mHub.getPlayer(), nullptr);
+    // The new figure goes to line 13 after the old one.
+    sUnit::MoveLine& line = mUnits.getLine(13);
+    ASSERT_EQ(line.countUnits(), 2u);
+    EXPECT_EQ(line.getUnitAt(1)->getDTI(), &uPlayerSolen::DTI);
+    mPlayer = nullptr;
+}
+
+TEST_F(cRoomScriptActionsTest, SpecialCutSceneStepsAndBossPlacement) {
+    cRoomScript s;
+    const uint8_t player[] = {0x58, 3, 0x58, 6, 0xFF};
+    EXPECT_FALSE(s.runData(player));
+    EXPECT_EQ(mUnits.countLineUnits(31), 1u);
+    EXPECT_TRUE(mRoom->mCancelPanscan);
+
+    // Kind 2 passes without a demo and waits for frame 5180 of the demo schedule.
+    const uint8_t frame[] = {0x58, 2, 0xFF};
+    EXPECT_FALSE(s.runData(frame));
+    mRoom->mDemoNo = 4;
+    EXPECT_TRUE(s.runData(frame));
+
+    auto* boss = new uCoord();
+    ASSERT_TRUE(mUnits.addUnit(15, boss, 0));
+    mHub.setBoss(boss);
+    const uint8_t place[] = {0x7A, 0xE8, 0x03, 0, 0, 0xD0, 0x07, 0, 0, 0x18, 0xFC, 0xFF, 0xFF, 0xC8, 0xAF, 0x00, 0x00, 0xFF};
+    EXPECT_FALSE(s.runData(place));
+    EXPECT_FLOAT_EQ(boss->mPos.x, 1.0f);
+    EXPECT_FLOAT_EQ(boss->mPos.y, 2.0f);
+    EXPECT_FLOAT_EQ(boss->mPos.z, -1.0f);
+    EXPECT_NEAR(boss->getAngle().y, 0.7853982f, 1e-4f);
+    // 0x5D waits while there is a boss; 0x17 ends it.
+    const uint8_t wait[] = {0x5D, 0xFF};
+    EXPECT_TRUE(s.runData(wait));
+    const uint8_t clear[] = {0x17, 1, 0x5D, 0xFF};
+    EXPECT_FALSE(s.runData(clear));
+    EXPECT_EQ(mHub.getBoss(), nullptr);
 }
 
 } // namespace
