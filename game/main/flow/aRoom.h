@@ -248,6 +248,13 @@ private:
     /// Drops the demo schedule player, the demo archives and both player archive sets.
     void releaseDemo(bool killScheduler);
     void resumeDemoSound(uint8_t type);
+    /// Requests the schedule of `mDemoNo` into `mpDemoResource` (null without one).
+    void requestDemoSchedule();
+    /// -1 the schedule failed or is none, 0 it loads, 1 it has loaded.
+    [[nodiscard]] int32_t getDemoScheduleState() const;
+    /// The room lines for `mDemoType`, one event step and the schedule player on line 2
+    /// (`mpDemoScheduler`); the schedule request is released.
+    void startDemoSchedule(bool paused);
     /// Routine 4, sub-step 100: skip or failure.
     void skipDemo();
     void leaveDeath();

@@ -15,6 +15,7 @@
 #include "game/main/flow/aMissionResult.h"
 #include "game/main/flow/aRoom.h"
 #include "game/main/flow/aTitle.h"
+#include "game/main/flow/nFlowArea.h"
 #include "game/main/flow/refreshUnitRef.h"
 #include "game/main/save/sSave.h"
 #include "game/main/sDip.h"
@@ -91,16 +92,9 @@ Unit* routinePlace(uint32_t line, Unit* unit) {
     return unit;
 }
 
-/// A unit of class `name` on `line`; null when the class is not there or not a unit.
+/// A unit of class `name` on `line`; null without a name or when it cannot be made.
 cUnit* routineCreateByName(const char* name, uint32_t line) {
-    ZrDTI* dti = name ? ZrDTI::findByName(name) : nullptr;
-    ZrObject* object = dti ? dti->newInstance() : nullptr;
-    if (!object) return nullptr;
-    if (!object->isKindOf(&cUnit::DTI)) {
-        delete object;
-        return nullptr;
-    }
-    return routinePlace(line, static_cast<cUnit*>(object));
+    return name ? nFlowArea::createUnit(name, cUnit::DTI, line) : nullptr;
 }
 
 void routineKill(cUnit*& unit) {
@@ -385,6 +379,33 @@ void aRoom::resumeDemoSound(uint8_t type) {
     else if (type == 2) sound->resumeGameSound();
 }
 
+void aRoom::requestDemoSchedule() {
+    aMission::releaseArchive(mpDemoResource);
+    aMission* mission = aMission::getLiveMission();
+    const char* scene = mission ? mission->getDemoScene(static_cast<uint32_t>(mDemoNo)) : nullptr;
+    sKaldoResource* res = sKaldoResource::getInstance();
+    if (scene && res) mpDemoResource = res->loadResource(&rScheduler::DTI, scene, 2);
+}
+
+int32_t aRoom::getDemoScheduleState() const {
+    if (routineHasFailed(mpDemoResource) || !mpDemoResource->isKindOf(&rScheduler::DTI)) return -1;
+    return routineIsLoaded(mpDemoResource) ? 1 : 0;
+}
+
+void aRoom::startDemoSchedule(bool paused) {
+    setLinePauseFlag(0, 0);
+    setLinePauseFlag(1, static_cast<uint8_t>(mDemoType));
+    setLineDraw(1, 0);
+    setLineDraw(0, static_cast<uint8_t>(mDemoType));
+    stepEvent();
+    auto* scheduler = new uScheduler();
+    scheduler->mLoop = false;
+    scheduler->setResource(static_cast<rScheduler*>(mpDemoResource));
+    (void)scheduler->setPause(paused);
+    mpDemoScheduler = routinePlace(SCHEDULER_LINE, scheduler);
+    aMission::releaseArchive(mpDemoResource);
+}
+
 // --- routine 1: request screen ----------------------------------------------------------
 
 void aRoom::routineRequest() {
@@ -562,40 +583,28 @@ void aRoom::routineDemo() {
         }
         if (!routineIsLoaded(mpDemoArchive)) break;
         if (units) units->killLine(SCREEN_LINE);
-        aMission* mission = aMission::getLiveMission();
-        const char* scene = mission ? mission->getDemoScene(static_cast<uint32_t>(mDemoNo)) : nullptr;
-        sKaldoResource* res = sKaldoResource::getInstance();
-        aMission::releaseArchive(mpDemoResource);
-        if (scene && res) mpDemoResource = res->loadResource(&rScheduler::DTI, scene, 2);
+        requestDemoSchedule();
         setRoutineSub(mpDemoResource ? 3 : 100);
         break;
     }
     case 3: {
-        if (routineHasFailed(mpDemoResource) || !mpDemoResource->isKindOf(&rScheduler::DTI)) {
+        const int32_t ready = getDemoScheduleState();
+        if (ready < 0) {
+            aMission::releaseArchive(mpDemoResource);
             setRoutineSub(100);
             break;
         }
-        if (!routineIsLoaded(mpDemoResource)) break;
-        setLinePauseFlag(0, 0);
-        setLinePauseFlag(1, static_cast<uint8_t>(mDemoType));
-        setLineDraw(1, 0);
-        setLineDraw(0, static_cast<uint8_t>(mDemoType));
-        stepEvent();
+        if (ready == 0) break;
         if (hub) {
             if (type == 1 || type == 2) hub->mTurboCancel = true;
             else (void)hub->requestFrameRate(30.0f);
         }
-        uScheduler* scheduler = new uScheduler();
-        scheduler->mLoop = false;
-        scheduler->setResource(static_cast<rScheduler*>(mpDemoResource));
-        (void)scheduler->setPause(true);
-        mpDemoScheduler = routinePlace(SCHEDULER_LINE, scheduler);
+        startDemoSchedule(true);
         mDemoStarted = false;
         if (hub) {
             hub->mpDemoScheduler = mpDemoScheduler;
             hub->mFinishDemoFlag = false;
         }
-        aMission::releaseArchive(mpDemoResource);
         setRoutineSub(mpDemoScheduler ? 4 : 100);
         break;
     }
@@ -694,31 +703,19 @@ void aRoom::routineMessage() {
             break;
         }
         if (!routineIsLoaded(mpDemoArchive)) break;
-        aMission* mission = aMission::getLiveMission();
-        const char* scene = mission ? mission->getDemoScene(static_cast<uint32_t>(mDemoNo)) : nullptr;
-        sKaldoResource* res = sKaldoResource::getInstance();
-        if (scene && res) mpDemoResource = res->loadResource(&rScheduler::DTI, scene, 2);
+        requestDemoSchedule();
         setRoutineSub(mpDemoResource ? 2 : 10);
         break;
     }
     case 2: {
-        if (routineHasFailed(mpDemoResource) || !mpDemoResource->isKindOf(&rScheduler::DTI)) {
+        const int32_t ready = getDemoScheduleState();
+        if (ready < 0) {
             aMission::releaseArchive(mpDemoResource);
             setRoutineSub(10);
             break;
         }
-        if (!routineIsLoaded(mpDemoResource)) break;
-        setLinePauseFlag(0, 0);
-        setLinePauseFlag(1, static_cast<uint8_t>(mDemoType));
-        setLineDraw(1, 0);
-        setLineDraw(0, static_cast<uint8_t>(mDemoType));
-        stepEvent();
-        uScheduler* scheduler = new uScheduler();
-        scheduler->mLoop = false;
-        scheduler->setResource(static_cast<rScheduler*>(mpDemoResource));
-        (void)scheduler->setPause(false);
-        mpDemoScheduler = routinePlace(SCHEDULER_LINE, scheduler);
-        aMission::releaseArchive(mpDemoResource);
+        if (ready == 0) break;
+        startDemoSchedule(false);
         setRoutineSub(3);
         break;
     }

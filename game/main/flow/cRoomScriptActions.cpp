@@ -12,6 +12,7 @@
 #include "game/main/flow/aRoom.h"
 #include "game/main/flow/cEventHit.h"
 #include "game/main/flow/cRoomScript.h"
+#include "game/main/flow/nFlowArea.h"
 #include "game/main/flow/uScriptPlayer.h"
 #include "game/main/save/sSave.h"
 #include "game/main/sDip.h"
@@ -641,14 +642,8 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
                                               "uPlayerRavikBenchmark"};
         const char* name = n < 7 ? kFigure[n] : "uPlayerSolen";
         if (n >= 3 && hub) hub->mPlParamSave.reset();
-        ZrDTI* dti = ZrDTI::findByName(name);
-        ZrObject* object = dti ? dti->newInstance() : nullptr;
-        if (object && !object->isKindOf(&uPlayer::DTI)) {
-            delete object;
-            object = nullptr;
-        }
         // A figure whose class is not there adds nothing.
-        if (object) (void)actionPlace(13, static_cast<cUnit*>(object));
+        (void)nFlowArea::createUnit(name, uPlayer::DTI, 13);
         break;
     }
     case 0x32: {
