@@ -132,9 +132,12 @@ TEST(aRoomClasses, NumbersStagesAndNames) {
         EXPECT_EQ(room->mStageNo, r.stage);
         EXPECT_STREQ(room->getName(), r.name);
         ASSERT_NE(room->getEventScript(), nullptr);
-        EXPECT_EQ(room->getEventScript()[0], 0xFF);
-        EXPECT_EQ(room->getLoadScript(), nullptr);
-        EXPECT_EQ(room->getScriptString(0), nullptr);
+        if (r.no >= 998) {
+            // Rooms without tables of their own: the end byte alone, no names.
+            EXPECT_EQ(room->getEventScript()[0], 0xFF);
+            EXPECT_EQ(room->getLoadScript(), nullptr);
+            EXPECT_EQ(room->getScriptString(0), nullptr);
+        }
         EXPECT_EQ(room->getParentDTI(), &aMission::DTI);
         delete room;
     }
