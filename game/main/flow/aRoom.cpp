@@ -475,7 +475,7 @@ void aRoom::playFrame() {
     stepEvent();
     if ((mRno & 0xFF) == RNO_PLAY && !mPassSoundCtrl) controlBgm();
     mPassSoundCtrl = false;
-    (void)checkRoomChange();
+    if (!checkRoomChange()) checkPauseMenu();
 }
 
 bool aRoom::checkRoomChange() {

@@ -206,6 +206,9 @@ class aRoom : public cArea {
     bool requestEventPause(bool demoSetOnly);
     /// Ends the event pause.
     void resumeEventPause();
+    /// The play frame's pause-menu check: a pad that went away or Start on pad 0 opens
+    /// request screen 0 while the room may pause.
+    void checkPauseMenu();
     [[nodiscard]] bool isDemo() const { return mDemoNo >= 0; }
     [[nodiscard]] bool isMessage() const { return mMessageNo != -1; }
     /// Loads demo archive `demoNo` with the player demo archives it needs.

@@ -317,6 +317,19 @@ void aRoom::actorPreUpdate() {
     }
 }
 
+void aRoom::checkPauseMenu() {
+    const sMediator* hub = sMediator::getInstance();
+    if (mPauseFlg || mDisablePauseMenu || mNo == 600) return;
+    if ((mRno & 0xFF) == RNO_EVENT_PAUSE || (Status == 1 && mNextRno == RNO_EVENT_PAUSE)) return;
+    if (hub && !hub->isFadeEnd()) return;
+    const sKaldoPad::cPadInfo* pad = routinePad();
+    if (!pad) return;
+    const bool connected = pad->mpPad != nullptr;
+    const bool lost = mIsPadConnected && !connected;
+    mIsPadConnected = connected;
+    if (lost || (pad->mBtn.trg & PAD_START) != 0) (void)requestScreen(0);
+}
+
 // --- demo archives ----------------------------------------------------------------------
 
 uint8_t aRoom::getCostumeByName(const char* path) {
@@ -403,6 +416,9 @@ void aRoom::startDemoSchedule(bool paused) {
     scheduler->setResource(static_cast<rScheduler*>(mpDemoResource));
     (void)scheduler->setPause(paused);
     mpDemoScheduler = routinePlace(SCHEDULER_LINE, scheduler);
+    const sMediator* hub = sMediator::getInstance();
+    if (mpDemoScheduler && !(hub && hub->mMissionNo == sMediator::BENCHMARK_MISSION))
+        mpCinemaScope = routineCreateByName("uCinemaScope", SCREEN_LINE);
     aMission::releaseArchive(mpDemoResource);
 }
 
@@ -599,6 +615,7 @@ void aRoom::routineDemo() {
             if (type == 1 || type == 2) hub->mTurboCancel = true;
             else (void)hub->requestFrameRate(30.0f);
         }
+        if (type == 0 || type == DEMO_TYPE_FULL) mpDemoIntervene = routineCreateByName("uDemoIntervene", SCREEN_LINE);
         startDemoSchedule(true);
         mDemoStarted = false;
         if (hub) {

@@ -11,6 +11,7 @@
 #include "game/main/save/sSave.h"
 #include "game/main/sDip.h"
 #include "game/main/sMediator.h"
+#include "game/main/services/sKaldoPad.h"
 #include "game/player/uPlayerSolen.h"
 #include "game/screen/uGetItemGUI.h"
 #include "tests/engine/app/cSdlBuilder.h"
@@ -365,6 +366,21 @@ TEST(aRoomCostume, CostumeByPlayerModelName) {
     EXPECT_EQ(aRoom::getCostumeByName(nullptr), 255);
     EXPECT_EQ(aRoom::getCostumeByName("rom\\demo\\player\\pl006_demo"), save.getCostume(0));
     EXPECT_EQ(aRoom::getCostumeByName("rom\\demo\\player\\pl000_demo"), save.getCostume(1));
+}
+
+TEST_F(aRoomRoutineTest, StartOpensThePauseMenuUnlessThePauseMenuIsOff) {
+    sKaldoPad pads;
+    pads.mPadInfo[0].mBtn.trg = 0x8;
+    mRoom->mDisablePauseMenu = true;
+    frame();
+    EXPECT_EQ(mRoom->mRequestID, -1);
+    mRoom->mDisablePauseMenu = false;
+    frame();
+    EXPECT_EQ(mRoom->mRequestID, 0);
+    EXPECT_EQ(mRoom->mPauseFlg, 1);
+    frame();
+    EXPECT_EQ(routine(), aRoom::RNO_REQUEST);
+    pads.mPadInfo[0].mBtn.trg = 0;
 }
 
 } // namespace
