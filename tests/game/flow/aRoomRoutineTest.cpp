@@ -15,6 +15,7 @@
 #include "game/player/uPlayerSolen.h"
 #include "game/screen/uGetItemGUI.h"
 #include "tests/engine/app/cSdlBuilder.h"
+#include "tests/game/flow/cRoomFixture.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,55 +24,9 @@
 
 namespace {
 
-/// The game-area fields the routines reach by name.
-class aRoomRoutineTestGame : public cArea {
-    ZR_DTI_DECLARE(aRoomRoutineTestGame)
-
-    void createProperty(ZrPropertyList* list) override {
-        cArea::createProperty(list);
-        using P = ZrProperty;
-        list->addField("mRoomChgFlg", P::TYPE_U32, 0, this, &mRoomChgFlg);
-        list->addField("mRoomChgNo", P::TYPE_U32, 0, this, &mRoomChgNo);
-        list->addField("mEnterDoor", P::TYPE_U32, 0, this, &mEnterDoor);
-        list->addField("mPlPosSetFlg", P::TYPE_BOOL, 0, this, &mPlPosSetFlg);
-    }
-    ZrDTI* getParentDTI() override { return &cArea::DTI; }
-
-    uint32_t mRoomChgFlg = 0;
-    uint32_t mRoomChgNo = 0;
-    uint32_t mEnterDoor = 7;
-    bool mPlPosSetFlg = true;
-};
-ZR_DTI_DEFINE(aRoomRoutineTestGame, cArea, 0)
-
-/// Game, mission 0 and room 998 live at levels 1-3, a player on line 13, the room in play.
-class aRoomRoutineTest : public ::testing::Test {
+/// Room 998 in play below its game and mission areas, a player on line 13.
+class aRoomRoutineTest : public cRoomFixture {
 protected:
-    void SetUp() override {
-        mGame = new aRoomRoutineTestGame();
-        mMission = new aMission00();
-        mRoom = static_cast<aRoom*>(ZrDTI::findByName("aRoom998")->newInstance());
-        mAreas.mpArea[1] = mGame;
-        mAreas.mpArea[2] = mMission;
-        mAreas.mpArea[3] = mRoom;
-        mMission->mAreaPt = 2;
-        mRoom->mAreaPt = 3;
-        mAreas.mAreaPt = 4;
-        mPlayer = new uPlayerSolen();
-        ASSERT_TRUE(mUnits.addUnit(13, mPlayer, 0));
-        mHub.setPlayer(mPlayer);
-        aRoom::Status = 0;
-    }
-    void TearDown() override {
-        mHub.setPlayer(nullptr);
-        for (uint32_t i = 3; i >= 1; --i) {
-            delete mAreas.mpArea[i];
-            mAreas.mpArea[i] = nullptr;
-        }
-        mAreas.mAreaPt = 0;
-        aRoom::Status = 0;
-        aRoom::mFadeOutNo = aRoom::mFadeDemoInNo = aRoom::mFadeDemoOutNo = 0;
-    }
     /// One room frame; a fade started earlier has played out by then.
     void frame() {
         mHub.releaseFade();
@@ -84,16 +39,6 @@ protected:
         cUnit* u = mRoom->mpRequestGui;
         return u && u->isKindOf(&uGetItemGUI::DTI) ? static_cast<uGetItemGUI*>(u) : nullptr;
     }
-
-    sUnit mUnits{32, 64};
-    sDip mDip;
-    sMediator mHub;
-    sSave mSave;
-    sArea mAreas;
-    aRoomRoutineTestGame* mGame = nullptr;
-    aMission00* mMission = nullptr;
-    aRoom* mRoom = nullptr;
-    uPlayerSolen* mPlayer = nullptr;
 };
 
 TEST_F(aRoomRoutineTest, BlueOrbPieceWithThreeHeldShowsTheOrbAndRaisesTheMaximum) {
@@ -202,6 +147,7 @@ rScheduler* makeSchedule(sUnit& units, uint32_t length) {
 }
 
 TEST_F(aRoomRoutineTest, AFullCutSceneThatEndsLeavesTheMissionFrozenOnItsLastFrame) {
+    mGame->mPlPosSetFlg = true;
     mRoom->requestDemo(3, 3);
     frame(); // sub-step 0: the fade out
     EXPECT_EQ(routine(), aRoom::RNO_DEMO);

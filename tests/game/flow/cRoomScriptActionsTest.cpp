@@ -14,6 +14,7 @@
 #include "game/main/sWorkRate.h"
 #include "game/player/uPlayerSolen.h"
 #include "game/stage/uOrb00.h"
+#include "tests/game/flow/cRoomFixture.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,97 +25,8 @@
 
 namespace {
 
-/// The game-area fields the actions write, by their property names.
-class cActionTestGame : public cArea {
-    ZR_DTI_DECLARE(cActionTestGame)
-
-    void createProperty(ZrPropertyList* list) override {
-        cArea::createProperty(list);
-        using P = ZrProperty;
-        list->addField("mPlPos", P::TYPE_VECTOR3, 0, this, &mPlPos);
-        list->addField("mPlAngY", P::TYPE_F32, 0, this, &mPlAngY);
-        list->addField("mCamAngY", P::TYPE_F32, 0, this, &mCamAngY);
-        list->addField("mRoomChgFlg", P::TYPE_U32, 0, this, &mRoomChgFlg);
-        list->addField("mRoomChgNo", P::TYPE_U32, 0, this, &mRoomChgNo);
-        list->addField("mEnterDoor", P::TYPE_U32, 0, this, &mEnterDoor);
-        list->addField("mPlPosSetFlg", P::TYPE_BOOL, 0, this, &mPlPosSetFlg);
-        list->addField("mEventWork", P::TYPE_U32, 0, this, mEventWork, 4);
-        list->addField("mRetryRoomNo", P::TYPE_S32, 0, this, &mRetryRoomNo);
-        list->addField("mRetryEnterDoor", P::TYPE_S32, 0, this, &mRetryEnterDoor);
-        list->addField("mRetryPlPosSetFlg", P::TYPE_S32, 0, this, &mRetryPlPosSetFlg);
-        list->addField("mOrbCountStore", P::TYPE_S32, 0, this, &mOrbCountStore);
-    }
-    ZrDTI* getParentDTI() override { return &cArea::DTI; }
-
-    ZrVector3 mPlPos;
-    float mPlAngY = 0.5f;
-    float mCamAngY = 0.5f;
-    uint32_t mRoomChgFlg = 0;
-    uint32_t mRoomChgNo = 0;
-    uint32_t mEnterDoor = 7;
-    bool mPlPosSetFlg = false;
-    uint32_t mEventWork[4] = {};
-    int32_t mRetryRoomNo = -1;
-    int32_t mRetryEnterDoor = -1;
-    int32_t mRetryPlPosSetFlg = 0;
-    int32_t mOrbCountStore = 0;
-};
-ZR_DTI_DEFINE(cActionTestGame, cArea, 0)
-
-/// A player that records its restarts.
-class cActionTestPlayer : public uPlayerSolen {
-public:
-    void restart(const ZrVector3& pos, float angle, int32_t) override {
-        mRestartAt = pos;
-        mRestartAngle = angle;
-        ++mRestarts;
-    }
-    ZrVector3 mRestartAt;
-    float mRestartAngle = 0.0f;
-    int mRestarts = 0;
-};
-
-/// Game, mission 0 and room 998 at levels 1-3, a player on line 13.
-class cRoomScriptActionsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        mGame = new cActionTestGame();
-        mMission = new aMission00();
-        mRoom = static_cast<aRoom*>(ZrDTI::findByName("aRoom998")->newInstance());
-        mAreas.mpArea[1] = mGame;
-        mAreas.mpArea[2] = mMission;
-        mAreas.mpArea[3] = mRoom;
-        mMission->mAreaPt = 2;
-        mRoom->mAreaPt = 3;
-        mAreas.mAreaPt = 4;
-        mPlayer = new cActionTestPlayer();
-        ASSERT_TRUE(mUnits.addUnit(13, mPlayer, 0));
-        mHub.setPlayer(mPlayer);
-        aRoom::Status = 0;
-    }
-    void TearDown() override {
-        mHub.setPlayer(nullptr);
-        for (uint32_t i = 3; i >= 1; --i) {
-            delete mAreas.mpArea[i];
-            mAreas.mpArea[i] = nullptr;
-        }
-        mAreas.mAreaPt = 0;
-        aRoom::Status = 0;
-        aRoom::mFadeInNo = aRoom::mFadeOutNo = aRoom::mFadeDemoInNo = aRoom::mFadeDemoOutNo = 0;
-    }
-    /// Runs `s` once; true when it stopped to wait.
-    static bool run(cRoomScript& s) { return s.run(); }
-
-    sUnit mUnits{32, 64};
-    sDip mDip;
-    sMediator mHub;
-    sSave mSave;
-    sArea mAreas;
-    cActionTestGame* mGame = nullptr;
-    aMission00* mMission = nullptr;
-    aRoom* mRoom = nullptr;
-    cActionTestPlayer* mPlayer = nullptr;
-};
+/// The live chain of room 998 with its game and mission areas and a player.
+class cRoomScriptActionsTest : public cRoomFixture {};
 
 TEST_F(cRoomScriptActionsTest, WaitActionZeroGoesOnOneStopsForOneRun) {
     // 0x0C 0: the run goes straight on to the flag.
