@@ -93,9 +93,6 @@ const char* const kRoom007Names[] = {
     "st007-md65",
     "st007-md66",
 };
-const uint8_t kRoom007Load[] = {
-    0xF0, 0x05, 0x03, 0xF4, 0x05, 0x04, 0xF4, 0x05, 0x05, 0xF4, 0x05, 0x06, 0x51, 0x0A, 0xF8, 0xFF,
-};
 const char* const kRoom008Names[] = {
     "scr\\st008\\data\\st008_n",
     "scr\\st008\\data\\st008_k",
@@ -386,10 +383,6 @@ const char* const kRoom206Names[] = {
     "st206-md66",
     "scr\\st206\\etc\\st206_m",
 };
-const uint8_t kRoom206Load[] = {
-    0xF0, 0x05, 0x05, 0xF4, 0x05, 0x06, 0x51, 0x0A, 0xF8, 0xF0, 0x05, 0x10, 0xF4, 0x05, 0x11, 0x51,
-    0x1E, 0xF8, 0xFF,
-};
 const char* const kRoom207Names[] = {
     "st207-md02",
     "st207-md03",
@@ -425,15 +418,9 @@ const char* const kRoom209Names[] = {
     "st209-md66",
     "scr\\st209\\data\\ev209_00",
 };
-const uint8_t kRoom209Load[] = {
-    0xF0, 0x05, 0x06, 0x51, 0x0A, 0xF8, 0xF0, 0x05, 0x10, 0xF4, 0x05, 0x11, 0x51, 0x1E, 0xF8, 0xFF,
-};
 const char* const kRoom210Names[] = {
     "st210-md65",
     "st210-md66",
-};
-const uint8_t kRoom210Load[] = {
-    0xF0, 0x05, 0x06, 0x51, 0x0A, 0xF8, 0xF0, 0x05, 0x10, 0xF4, 0x05, 0x11, 0x51, 0x1E, 0xF8, 0xFF,
 };
 const char* const kRoom211Names[] = {
     "st211-md65",
@@ -445,9 +432,6 @@ const char* const kRoom211Names[] = {
     "scr\\st211\\etc\\st211-a-01",
     "scr\\st211\\data\\ev211_00",
     "st211_efc01",
-};
-const uint8_t kRoom211Load[] = {
-    0xF0, 0x05, 0x06, 0x51, 0x0A, 0xF8, 0xF0, 0x05, 0x10, 0xF4, 0x05, 0x11, 0x51, 0x1E, 0xF8, 0xFF,
 };
 const char* const kRoom212Names[] = {
     "st212-md01",
@@ -498,9 +482,6 @@ const char* const kRoom214Names[] = {
     "st214-md07",
     "st214-md08",
 };
-const uint8_t kRoom214Load[] = {
-    0xF0, 0x05, 0x11, 0x51, 0x1E, 0xF8, 0xFF,
-};
 const char* const kRoom215Names[] = {
     "st215-efc02",
     "st215-md01",
@@ -532,9 +513,6 @@ const char* const kRoom215Names[] = {
     "scr\\st215\\data\\ev215_05",
     "scr\\st215\\data\\ev215_06",
 };
-const uint8_t kRoom215Load[] = {
-    0xF0, 0x05, 0x11, 0x51, 0x1E, 0xF8, 0xFF,
-};
 const char* const kRoom216Names[] = {
     "scr\\st216\\data\\ev216_00",
     "scr\\st216\\data\\ev216_01",
@@ -547,9 +525,6 @@ const char* const kRoom216Names[] = {
     "st216-md70",
     "st216-md71",
     "scr\\st212\\data\\ev212_02",
-};
-const uint8_t kRoom216Load[] = {
-    0xF0, 0x05, 0x11, 0x51, 0x1E, 0xF8, 0xFF,
 };
 const char* const kRoom217Names[] = {
     "st217-md01",
@@ -663,9 +638,6 @@ const char* const kRoom302Names[] = {
     "st302-md13",
     "st302-md14",
     "st302-md68H",
-};
-const uint8_t kRoom302Load[] = {
-    0xF0, 0x05, 0x09, 0xF4, 0x05, 0x0A, 0xF4, 0x05, 0x0B, 0x51, 0x0A, 0xF8, 0xFF,
 };
 const char* const kRoom303Names[] = {
     "scr\\st303\\data\\ev303_00",
@@ -806,9 +778,6 @@ const char* const kRoom306Names[] = {
     "st306-md68H",
     "st306_efc02",
 };
-const uint8_t kRoom306Load[] = {
-    0xF0, 0x05, 0x09, 0xF4, 0x05, 0x0A, 0xF4, 0x05, 0x0B, 0x51, 0x0A, 0xF8, 0xFF,
-};
 const char* const kRoom307Names[] = {
     "scr\\st307\\data\\ev307_00",
     "st307-sl00",
@@ -848,9 +817,6 @@ const char* const kRoom307Names[] = {
     "st307-md34",
     "scr\\st307\\etc\\st307_br",
 };
-const uint8_t kRoom307Load[] = {
-    0xF0, 0x05, 0x08, 0xF4, 0x05, 0x09, 0xF4, 0x05, 0x0A, 0xF4, 0x05, 0x0B, 0x51, 0x0A, 0xF8, 0xFF,
-};
 const char* const kRoom308Names[] = {
     "scr\\st308\\data\\ev308_00",
     "st308-sl00",
@@ -879,9 +845,6 @@ const char* const kRoom308Names[] = {
     "scr\\st308\\etc\\st308_a",
     "scr\\st308\\etc\\st308_b",
     "scr\\st308\\etc\\st308-a-70",
-};
-const uint8_t kRoom308Load[] = {
-    0xF0, 0x05, 0x08, 0xF4, 0x05, 0x09, 0xF4, 0x05, 0x0A, 0xF4, 0x05, 0x0B, 0x51, 0x0A, 0xF8, 0xFF,
 };
 const char* const kRoom309Names[] = {
     "scr\\st309\\data\\ev309_00",
@@ -1150,28 +1113,6 @@ const uint8_t kRoom502Event[] = {
     0xF0, 0x03, 0x1F, 0xF2, 0x2A, 0xF3, 0x00, 0x01, 0x4B, 0x01, 0x45, 0x04, 0x37, 0x16, 0xFE, 0x4B,
     0x00, 0x45, 0x02, 0xF8, 0xFF,
 };
-const char* const kRoom503Names[] = {
-    "scr\\st009\\data\\ev009_00",
-    "st009-md01",
-    "st009-md02",
-    "st009-md03",
-    "st009-md04",
-    "st009-md05",
-    "st009-md08",
-    "scr\\st009\\data\\st009_n",
-    "scr\\st009\\data\\st009_k",
-    "st009-md11",
-    "st009-sl01",
-    "st009-sl02",
-    "st009-md09",
-    "st009-md10",
-    "st009-sl00",
-    "scr\\st009\\etc\\st009_br",
-    "rom\\enemy\\em018BreakHouse",
-    "st009_efc01",
-    "st009_efc02",
-    "st009-md13",
-};
 const char* const kRoom504Names[] = {
     "scr\\st204\\data\\ev204_00",
     "st204-md18",
@@ -1218,59 +1159,6 @@ const char* const kRoom504Names[] = {
     "st204-f01",
     "st204-md20",
 };
-const char* const kRoom505Names[] = {
-    "scr\\st307\\data\\ev307_00",
-    "st307-sl00",
-    "st307-ml00",
-    "st307-f00",
-    "st307-md50",
-    "st307-sl00H",
-    "st307-ml00H",
-    "st307-f00H",
-    "st307-md50H",
-    "st307-md69H",
-    "st307-sl00S",
-    "st307-ml00S",
-    "st307-f00S",
-    "st307-md50S",
-    "st307-md69S",
-    "scr\\st307\\data\\ev307_01",
-    "scr\\st307\\etc\\st307-a-00F",
-    "scr\\st307\\data\\st307H",
-    "scr\\st307\\data\\st307S",
-    "scr\\st307\\etc\\st307-a-00C",
-    "st307-md02",
-    "st307-md03",
-    "st307-md04",
-    "st307-md40",
-    "scr\\st307\\data\\ev307_02",
-    "st307-md65",
-    "st307-md66",
-    "scr\\st307\\data\\ev307_03",
-    "st307-md51",
-    "scr\\st300\\data\\ev300_01",
-    "scr\\st307\\data\\st307F",
-    "st307-md68H",
-    "scr\\st307\\data\\ev307_04",
-    "st307-efc02",
-    "st307-md06",
-    "st307-md34",
-    "scr\\st307\\etc\\st307_br",
-};
-const char* const kRoom506Names[] = {
-    "scr\\st404\\data\\ev404_00",
-    "st404-md01",
-    "st404-md03",
-    "st404-md04",
-    "st404-md05",
-    "st404-md07",
-    "st404-md65",
-    "st404-f00",
-    "st404-f01",
-    "scr\\st404\\data\\ev404_01",
-    "scr\\st404\\data\\ev404_02",
-    "scr\\st404\\etc\\st404_br",
-};
 const char* const kRoom507Names[] = {
     "scr\\st400\\data\\ev400_00",
     "st400-md01",
@@ -1305,44 +1193,20 @@ const char* const kRoom700Names[] = {
     "scr\\st700\\etc\\st700_vg",
     "scr\\st700\\data\\ev700_00",
 };
-const uint8_t kRoom700Event[] = {
-    0xF0, 0x03, 0x1F, 0xF2, 0x2A, 0xF3, 0x00, 0x01, 0x4B, 0x01, 0x45, 0x04, 0x37, 0x16, 0xFE, 0x4B,
-    0x00, 0x45, 0x02, 0xF8, 0xFF,
-};
 const char* const kRoom701Names[] = {
     "scr\\st701\\etc\\st701_vg",
-};
-const uint8_t kRoom701Event[] = {
-    0xF0, 0x03, 0x1F, 0xF2, 0x2A, 0xF3, 0x00, 0x01, 0x4B, 0x01, 0x45, 0x04, 0x37, 0x16, 0xFE, 0x4B,
-    0x00, 0x45, 0x02, 0xF8, 0xFF,
 };
 const char* const kRoom702Names[] = {
     "scr\\st702\\etc\\st702_vg",
 };
-const uint8_t kRoom702Event[] = {
-    0xF0, 0x03, 0x1F, 0xF2, 0x2A, 0xF3, 0x00, 0x01, 0x4B, 0x01, 0x45, 0x04, 0x37, 0x16, 0xFE, 0x4B,
-    0x00, 0x45, 0x02, 0xF8, 0xFF,
-};
 const char* const kRoom703Names[] = {
     "scr\\st703\\etc\\st703_vg",
-};
-const uint8_t kRoom703Event[] = {
-    0xF0, 0x03, 0x1F, 0xF2, 0x2A, 0xF3, 0x00, 0x01, 0x4B, 0x01, 0x45, 0x04, 0x37, 0x16, 0xFE, 0x4B,
-    0x00, 0x45, 0x02, 0xF8, 0xFF,
 };
 const char* const kRoom704Names[] = {
     "scr\\st704\\etc\\st704_vg",
 };
-const uint8_t kRoom704Event[] = {
-    0xF0, 0x03, 0x1F, 0xF2, 0x2A, 0xF3, 0x00, 0x01, 0x4B, 0x01, 0x45, 0x04, 0x37, 0x16, 0xFE, 0x4B,
-    0x00, 0x45, 0x02, 0xF8, 0xFF,
-};
 const char* const kRoom705Names[] = {
     "scr\\st705\\etc\\st705_vg",
-};
-const uint8_t kRoom705Event[] = {
-    0xF0, 0x03, 0x1F, 0xF2, 0x2A, 0xF3, 0x00, 0x01, 0x4B, 0x01, 0x45, 0x04, 0x37, 0x16, 0xFE, 0x4B,
-    0x00, 0x45, 0x02, 0xF8, 0xFF,
 };
 const char* const kRoom800Names[] = {
     "st001-md11",
@@ -1366,9 +1230,6 @@ const char* const kRoom801Names[] = {
     "scr\\st801\\data\\st801_b",
     "scr\\st801\\data\\st801_r",
 };
-const uint8_t kRoom801Load[] = {
-    0x51, 0x00, 0xFF,
-};
 const char* const kRoom802Names[] = {
     "scr\\st206\\data\\ev206_00",
     "st206-md65",
@@ -1377,9 +1238,6 @@ const char* const kRoom802Names[] = {
     "scr\\st802\\data\\st802",
     "scr\\st802\\data\\st802_b",
     "scr\\st802\\data\\st802_r",
-};
-const uint8_t kRoom802Load[] = {
-    0x51, 0x00, 0xFF,
 };
 const char* const kRoom803Names[] = {
     "scr\\st200\\data\\ev200_00",
@@ -1521,9 +1379,6 @@ const char* const kRoom806Names[] = {
     "scr\\st806\\data\\st806_b",
     "scr\\st806\\data\\st806_r",
 };
-const uint8_t kRoom806Load[] = {
-    0x51, 0x00, 0xFF,
-};
 const char* const kRoom807Names[] = {
     "scr\\st007\\data\\ev007_00",
     "scr\\st007\\data\\ev007_01",
@@ -1537,9 +1392,6 @@ const char* const kRoom807Names[] = {
     "scr\\st807\\data\\st807_b",
     "scr\\st807\\data\\st807_r",
 };
-const uint8_t kRoom807Load[] = {
-    0x51, 0x00, 0xFF,
-};
 const char* const kRoom808Names[] = {
     "scr\\st309\\data\\ev309_00",
     "scr\\st309\\data\\ev309_01",
@@ -1550,9 +1402,6 @@ const char* const kRoom808Names[] = {
     "scr\\st808\\data\\st808_b",
     "scr\\st808\\data\\st808_r",
     "scr\\st808\\data\\ev808_gh",
-};
-const uint8_t kRoom808Load[] = {
-    0x51, 0x00, 0xFF,
 };
 const char* const kRoom809Names[] = {
     "scr\\st201\\data\\ev201_00",
@@ -1643,7 +1492,7 @@ const aRoomTable kRoomTables[] = {
     {4, kRoom004Names, static_cast<uint32_t>(sizeof(kRoom004Names) / sizeof(kRoom004Names[0])), nullptr, nullptr, nullptr},
     {5, kRoom005Names, static_cast<uint32_t>(sizeof(kRoom005Names) / sizeof(kRoom005Names[0])), kRoom005Load, nullptr, nullptr},
     {6, kRoom006Names, static_cast<uint32_t>(sizeof(kRoom006Names) / sizeof(kRoom006Names[0])), kRoom006Load, nullptr, nullptr},
-    {7, kRoom007Names, static_cast<uint32_t>(sizeof(kRoom007Names) / sizeof(kRoom007Names[0])), kRoom007Load, nullptr, nullptr},
+    {7, kRoom007Names, static_cast<uint32_t>(sizeof(kRoom007Names) / sizeof(kRoom007Names[0])), kRoom005Load, nullptr, nullptr},
     {8, kRoom008Names, static_cast<uint32_t>(sizeof(kRoom008Names) / sizeof(kRoom008Names[0])), nullptr, nullptr, nullptr},
     {9, kRoom009Names, static_cast<uint32_t>(sizeof(kRoom009Names) / sizeof(kRoom009Names[0])), nullptr, nullptr, nullptr},
     {10, kRoom010Names, static_cast<uint32_t>(sizeof(kRoom010Names) / sizeof(kRoom010Names[0])), nullptr, nullptr, nullptr},
@@ -1658,26 +1507,26 @@ const aRoomTable kRoomTables[] = {
     {203, kRoom203Names, static_cast<uint32_t>(sizeof(kRoom203Names) / sizeof(kRoom203Names[0])), kRoom203Load, nullptr, nullptr},
     {204, kRoom204Names, static_cast<uint32_t>(sizeof(kRoom204Names) / sizeof(kRoom204Names[0])), kRoom204Load, nullptr, nullptr},
     {205, kRoom205Names, static_cast<uint32_t>(sizeof(kRoom205Names) / sizeof(kRoom205Names[0])), nullptr, nullptr, nullptr},
-    {206, kRoom206Names, static_cast<uint32_t>(sizeof(kRoom206Names) / sizeof(kRoom206Names[0])), kRoom206Load, nullptr, nullptr},
+    {206, kRoom206Names, static_cast<uint32_t>(sizeof(kRoom206Names) / sizeof(kRoom206Names[0])), kRoom202Load, nullptr, nullptr},
     {207, kRoom207Names, static_cast<uint32_t>(sizeof(kRoom207Names) / sizeof(kRoom207Names[0])), kRoom207Load, nullptr, nullptr},
-    {209, kRoom209Names, static_cast<uint32_t>(sizeof(kRoom209Names) / sizeof(kRoom209Names[0])), kRoom209Load, nullptr, nullptr},
-    {210, kRoom210Names, static_cast<uint32_t>(sizeof(kRoom210Names) / sizeof(kRoom210Names[0])), kRoom210Load, nullptr, nullptr},
-    {211, kRoom211Names, static_cast<uint32_t>(sizeof(kRoom211Names) / sizeof(kRoom211Names[0])), kRoom211Load, nullptr, nullptr},
+    {209, kRoom209Names, static_cast<uint32_t>(sizeof(kRoom209Names) / sizeof(kRoom209Names[0])), kRoom201Load, nullptr, nullptr},
+    {210, kRoom210Names, static_cast<uint32_t>(sizeof(kRoom210Names) / sizeof(kRoom210Names[0])), kRoom201Load, nullptr, nullptr},
+    {211, kRoom211Names, static_cast<uint32_t>(sizeof(kRoom211Names) / sizeof(kRoom211Names[0])), kRoom201Load, nullptr, nullptr},
     {212, kRoom212Names, static_cast<uint32_t>(sizeof(kRoom212Names) / sizeof(kRoom212Names[0])), nullptr, nullptr, nullptr},
     {213, kRoom213Names, static_cast<uint32_t>(sizeof(kRoom213Names) / sizeof(kRoom213Names[0])), kRoom213Load, nullptr, nullptr},
-    {214, kRoom214Names, static_cast<uint32_t>(sizeof(kRoom214Names) / sizeof(kRoom214Names[0])), kRoom214Load, nullptr, nullptr},
-    {215, kRoom215Names, static_cast<uint32_t>(sizeof(kRoom215Names) / sizeof(kRoom215Names[0])), kRoom215Load, nullptr, nullptr},
-    {216, kRoom216Names, static_cast<uint32_t>(sizeof(kRoom216Names) / sizeof(kRoom216Names[0])), kRoom216Load, nullptr, nullptr},
+    {214, kRoom214Names, static_cast<uint32_t>(sizeof(kRoom214Names) / sizeof(kRoom214Names[0])), kRoom213Load, nullptr, nullptr},
+    {215, kRoom215Names, static_cast<uint32_t>(sizeof(kRoom215Names) / sizeof(kRoom215Names[0])), kRoom213Load, nullptr, nullptr},
+    {216, kRoom216Names, static_cast<uint32_t>(sizeof(kRoom216Names) / sizeof(kRoom216Names[0])), kRoom213Load, nullptr, nullptr},
     {217, kRoom217Names, static_cast<uint32_t>(sizeof(kRoom217Names) / sizeof(kRoom217Names[0])), nullptr, nullptr, nullptr},
     {300, kRoom300Names, static_cast<uint32_t>(sizeof(kRoom300Names) / sizeof(kRoom300Names[0])), nullptr, nullptr, nullptr},
     {301, kRoom301Names, static_cast<uint32_t>(sizeof(kRoom301Names) / sizeof(kRoom301Names[0])), kRoom301Load, nullptr, nullptr},
-    {302, kRoom302Names, static_cast<uint32_t>(sizeof(kRoom302Names) / sizeof(kRoom302Names[0])), kRoom302Load, nullptr, nullptr},
+    {302, kRoom302Names, static_cast<uint32_t>(sizeof(kRoom302Names) / sizeof(kRoom302Names[0])), kRoom301Load, nullptr, nullptr},
     {303, kRoom303Names, static_cast<uint32_t>(sizeof(kRoom303Names) / sizeof(kRoom303Names[0])), kRoom303Load, nullptr, nullptr},
     {304, kRoom304Names, static_cast<uint32_t>(sizeof(kRoom304Names) / sizeof(kRoom304Names[0])), kRoom304Load, nullptr, nullptr},
     {305, kRoom305Names, static_cast<uint32_t>(sizeof(kRoom305Names) / sizeof(kRoom305Names[0])), nullptr, nullptr, nullptr},
-    {306, kRoom306Names, static_cast<uint32_t>(sizeof(kRoom306Names) / sizeof(kRoom306Names[0])), kRoom306Load, nullptr, nullptr},
-    {307, kRoom307Names, static_cast<uint32_t>(sizeof(kRoom307Names) / sizeof(kRoom307Names[0])), kRoom307Load, nullptr, nullptr},
-    {308, kRoom308Names, static_cast<uint32_t>(sizeof(kRoom308Names) / sizeof(kRoom308Names[0])), kRoom308Load, nullptr, nullptr},
+    {306, kRoom306Names, static_cast<uint32_t>(sizeof(kRoom306Names) / sizeof(kRoom306Names[0])), kRoom301Load, nullptr, nullptr},
+    {307, kRoom307Names, static_cast<uint32_t>(sizeof(kRoom307Names) / sizeof(kRoom307Names[0])), kRoom303Load, nullptr, nullptr},
+    {308, kRoom308Names, static_cast<uint32_t>(sizeof(kRoom308Names) / sizeof(kRoom308Names[0])), kRoom303Load, nullptr, nullptr},
     {309, kRoom309Names, static_cast<uint32_t>(sizeof(kRoom309Names) / sizeof(kRoom309Names[0])), kRoom309Load, nullptr, nullptr},
     {310, kRoom310Names, static_cast<uint32_t>(sizeof(kRoom310Names) / sizeof(kRoom310Names[0])), kRoom310Load, nullptr, nullptr},
     {311, kRoom311Names, static_cast<uint32_t>(sizeof(kRoom311Names) / sizeof(kRoom311Names[0])), kRoom311Load, nullptr, nullptr},
@@ -1694,29 +1543,29 @@ const aRoomTable kRoomTables[] = {
     {500, nullptr, 0, nullptr, kRoom500Event, nullptr},
     {501, kRoom501Names, static_cast<uint32_t>(sizeof(kRoom501Names) / sizeof(kRoom501Names[0])), nullptr, nullptr, nullptr},
     {502, nullptr, 0, nullptr, kRoom502Event, nullptr},
-    {503, kRoom503Names, static_cast<uint32_t>(sizeof(kRoom503Names) / sizeof(kRoom503Names[0])), nullptr, nullptr, nullptr},
+    {503, kRoom009Names, static_cast<uint32_t>(sizeof(kRoom009Names) / sizeof(kRoom009Names[0])), nullptr, nullptr, nullptr},
     {504, kRoom504Names, static_cast<uint32_t>(sizeof(kRoom504Names) / sizeof(kRoom504Names[0])), nullptr, nullptr, nullptr},
-    {505, kRoom505Names, static_cast<uint32_t>(sizeof(kRoom505Names) / sizeof(kRoom505Names[0])), nullptr, nullptr, nullptr},
-    {506, kRoom506Names, static_cast<uint32_t>(sizeof(kRoom506Names) / sizeof(kRoom506Names[0])), nullptr, nullptr, nullptr},
+    {505, kRoom307Names, static_cast<uint32_t>(sizeof(kRoom307Names) / sizeof(kRoom307Names[0])), nullptr, nullptr, nullptr},
+    {506, kRoom404Names, static_cast<uint32_t>(sizeof(kRoom404Names) / sizeof(kRoom404Names[0])), nullptr, nullptr, nullptr},
     {507, kRoom507Names, static_cast<uint32_t>(sizeof(kRoom507Names) / sizeof(kRoom507Names[0])), nullptr, nullptr, nullptr},
     {510, kRoom510Names, static_cast<uint32_t>(sizeof(kRoom510Names) / sizeof(kRoom510Names[0])), nullptr, nullptr, nullptr},
     {512, kRoom512Names, static_cast<uint32_t>(sizeof(kRoom512Names) / sizeof(kRoom512Names[0])), kRoom512Load, nullptr, nullptr},
     {600, kRoom600Names, static_cast<uint32_t>(sizeof(kRoom600Names) / sizeof(kRoom600Names[0])), nullptr, nullptr, nullptr},
-    {700, kRoom700Names, static_cast<uint32_t>(sizeof(kRoom700Names) / sizeof(kRoom700Names[0])), nullptr, kRoom700Event, nullptr},
-    {701, kRoom701Names, static_cast<uint32_t>(sizeof(kRoom701Names) / sizeof(kRoom701Names[0])), nullptr, kRoom701Event, nullptr},
-    {702, kRoom702Names, static_cast<uint32_t>(sizeof(kRoom702Names) / sizeof(kRoom702Names[0])), nullptr, kRoom702Event, nullptr},
-    {703, kRoom703Names, static_cast<uint32_t>(sizeof(kRoom703Names) / sizeof(kRoom703Names[0])), nullptr, kRoom703Event, nullptr},
-    {704, kRoom704Names, static_cast<uint32_t>(sizeof(kRoom704Names) / sizeof(kRoom704Names[0])), nullptr, kRoom704Event, nullptr},
-    {705, kRoom705Names, static_cast<uint32_t>(sizeof(kRoom705Names) / sizeof(kRoom705Names[0])), nullptr, kRoom705Event, nullptr},
+    {700, kRoom700Names, static_cast<uint32_t>(sizeof(kRoom700Names) / sizeof(kRoom700Names[0])), nullptr, kRoom502Event, nullptr},
+    {701, kRoom701Names, static_cast<uint32_t>(sizeof(kRoom701Names) / sizeof(kRoom701Names[0])), nullptr, kRoom502Event, nullptr},
+    {702, kRoom702Names, static_cast<uint32_t>(sizeof(kRoom702Names) / sizeof(kRoom702Names[0])), nullptr, kRoom502Event, nullptr},
+    {703, kRoom703Names, static_cast<uint32_t>(sizeof(kRoom703Names) / sizeof(kRoom703Names[0])), nullptr, kRoom502Event, nullptr},
+    {704, kRoom704Names, static_cast<uint32_t>(sizeof(kRoom704Names) / sizeof(kRoom704Names[0])), nullptr, kRoom502Event, nullptr},
+    {705, kRoom705Names, static_cast<uint32_t>(sizeof(kRoom705Names) / sizeof(kRoom705Names[0])), nullptr, kRoom502Event, nullptr},
     {800, kRoom800Names, static_cast<uint32_t>(sizeof(kRoom800Names) / sizeof(kRoom800Names[0])), kRoom800Load, nullptr, nullptr},
-    {801, kRoom801Names, static_cast<uint32_t>(sizeof(kRoom801Names) / sizeof(kRoom801Names[0])), kRoom801Load, nullptr, nullptr},
-    {802, kRoom802Names, static_cast<uint32_t>(sizeof(kRoom802Names) / sizeof(kRoom802Names[0])), kRoom802Load, nullptr, nullptr},
+    {801, kRoom801Names, static_cast<uint32_t>(sizeof(kRoom801Names) / sizeof(kRoom801Names[0])), kRoom800Load, nullptr, nullptr},
+    {802, kRoom802Names, static_cast<uint32_t>(sizeof(kRoom802Names) / sizeof(kRoom802Names[0])), kRoom800Load, nullptr, nullptr},
     {803, kRoom803Names, static_cast<uint32_t>(sizeof(kRoom803Names) / sizeof(kRoom803Names[0])), nullptr, nullptr, kRoom803Player},
     {804, kRoom804Names, static_cast<uint32_t>(sizeof(kRoom804Names) / sizeof(kRoom804Names[0])), kRoom804Load, nullptr, nullptr},
     {805, kRoom805Names, static_cast<uint32_t>(sizeof(kRoom805Names) / sizeof(kRoom805Names[0])), kRoom805Load, nullptr, nullptr},
-    {806, kRoom806Names, static_cast<uint32_t>(sizeof(kRoom806Names) / sizeof(kRoom806Names[0])), kRoom806Load, nullptr, nullptr},
-    {807, kRoom807Names, static_cast<uint32_t>(sizeof(kRoom807Names) / sizeof(kRoom807Names[0])), kRoom807Load, nullptr, nullptr},
-    {808, kRoom808Names, static_cast<uint32_t>(sizeof(kRoom808Names) / sizeof(kRoom808Names[0])), kRoom808Load, nullptr, nullptr},
+    {806, kRoom806Names, static_cast<uint32_t>(sizeof(kRoom806Names) / sizeof(kRoom806Names[0])), kRoom800Load, nullptr, nullptr},
+    {807, kRoom807Names, static_cast<uint32_t>(sizeof(kRoom807Names) / sizeof(kRoom807Names[0])), kRoom800Load, nullptr, nullptr},
+    {808, kRoom808Names, static_cast<uint32_t>(sizeof(kRoom808Names) / sizeof(kRoom808Names[0])), kRoom800Load, nullptr, nullptr},
     {809, kRoom809Names, static_cast<uint32_t>(sizeof(kRoom809Names) / sizeof(kRoom809Names[0])), nullptr, nullptr, nullptr},
     {810, kRoom810Names, static_cast<uint32_t>(sizeof(kRoom810Names) / sizeof(kRoom810Names[0])), nullptr, nullptr, nullptr},
     {811, kRoom811Names, static_cast<uint32_t>(sizeof(kRoom811Names) / sizeof(kRoom811Names[0])), nullptr, nullptr, nullptr},
