@@ -11,6 +11,7 @@
 #include "game/main/save/sSave.h"
 #include "game/main/sDip.h"
 #include "game/main/sMediator.h"
+#include "game/main/services/sKaldoResource.h"
 #include "game/main/services/sKaldoPad.h"
 #include "game/player/uPlayerSolen.h"
 #include "game/screen/uGetItemGUI.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -327,6 +329,49 @@ TEST_F(aRoomRoutineTest, StartOpensThePauseMenuUnlessThePauseMenuIsOff) {
     frame();
     EXPECT_EQ(routine(), aRoom::RNO_REQUEST);
     pads.mPadInfo[0].mBtn.trg = 0;
+}
+
+/// A resource system that notes what is asked of it and has nothing.
+class cNotingResource : public sKaldoResource {
+public:
+    cResource* loadResource(const ZrDTI*, const char* path, uint32_t flags) override {
+        mPaths.emplace_back(path ? path : "");
+        mFlags.push_back(flags);
+        return nullptr;
+    }
+    std::vector<std::string> mPaths;
+    std::vector<uint32_t> mFlags;
+};
+
+/// Mission 0 whose demo 1 is the archive "rom\demo\m10_300c".
+class cDemoMission : public aMission00 {
+public:
+    const char* getDemoArchiveName(uint32_t index) override { return index == 1 ? "rom\\demo\\m10_300c" : nullptr; }
+};
+
+TEST_F(aRoomRoutineTest, TheThirtyFrameSkipSkipsFullCutScenesOnly) {
+    cNotingResource resources;
+    auto* mission = new cDemoMission();
+    mission->mAreaPt = 2;
+    delete mAreas.mpArea[2];
+    mAreas.mpArea[2] = mMission = mission;
+    ASSERT_TRUE(mDip.setSwitch(75, true));
+
+    // An in-game demo plays: its archive and the two player archives it needs are asked for.
+    mRoom->requestDemo(1, 1);
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(resources.mPaths, (std::vector<std::string>{"rom\\demo\\player\\pl006_demo", "rom\\demo\\player\\pl006_demo",
+                                                          "rom\\demo\\player\\pl007_demo", "rom\\demo\\player\\pl007_demo",
+                                                          "rom\\demo\\m10_300c"}));
+    EXPECT_EQ(routine(), 0u); // nothing could be had: the room is given back
+    EXPECT_EQ(mGame->mRoomChgNo, 0u);
+
+    // A full cut-scene is skipped before anything is asked for, and ends the mission.
+    resources.mPaths.clear();
+    mRoom->requestDemo(1, 3);
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_TRUE(resources.mPaths.empty());
+    EXPECT_EQ(mGame->mRoomChgNo, 0xFFFFu);
 }
 
 } // namespace
