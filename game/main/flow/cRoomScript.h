@@ -10,8 +10,10 @@
 // absent. Codes 0x7F-0xEF and conditions above 0x30 are outside the format:
 // the run ends with one log line.
 //
-// Actions are stepped over by their lengths; the few whose effect is built
-// here are the flag, wait and room-change actions. Game thread.
+// `action` hands each action to `execAction` (cRoomScriptActions.cpp), which
+// answers go on, retry (the position stays on the action and the run stops) or
+// pause (the position moves past it and the run stops); an action whose
+// systems are absent steps over its bytes. Game thread.
 
 #include "game/enemy/cBranchScript.h"
 
