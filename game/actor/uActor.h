@@ -31,6 +31,10 @@ class uActor : public uKaldoModel {
         mpTimerEventActor = actor;
     }
 
+    /// The step run before the units' move while the room holds the world (event pauses,
+    /// cut-scenes); the base has none.
+    virtual void updatePre() {}
+
     uint8_t mActorFlag = 0;
     int32_t mTimerEventType = -1;       ///< the armed timer event, -1 none
     cUnit* mpTimerEventActor = nullptr; ///< the actor that armed it

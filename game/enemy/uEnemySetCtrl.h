@@ -14,6 +14,11 @@ class uEnemySetCtrl : public cUnit {
     /// Whether the set is in battle.
     [[nodiscard]] virtual bool isBattle() const { return mBattleMember > 0; }
 
+    uEnemySetCtrl() = default;
+    /// The controller of enemy set `setId`.
+    explicit uEnemySetCtrl(int32_t setId) : mSetID(setId) {}
+
+    int32_t mSetID = -1;          ///< the enemy set it runs
     int32_t mAttackNum = 0;       ///< enemies of the set that may attack at once
     int32_t mPermitAttackId = -1; ///< its place in the enemy control system, -1 none
     int32_t mBattleMember = 0;    ///< its enemies in battle

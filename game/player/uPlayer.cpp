@@ -14,3 +14,9 @@ bool uPlayer::hasDaemarTrigger() const {
     const sDip* dip = sDip::getInstance();
     return dip && dip->isOn(27);
 }
+
+bool uPlayer::isDeathFinished() const {
+    if (mDeathActionEnd) return true;
+    const sMediator* hub = sMediator::getInstance();
+    return hub && hub->mMissionNo == 18 && hub->mRoomNo == 510 && mFalling && mPos.y < -15000.0f;
+}

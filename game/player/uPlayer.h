@@ -55,4 +55,20 @@ class uPlayer : public uKaldoModel {
     bool mbDying = false;
     /// The action-state record: its first word is a float, the rest the action's words.
     uint32_t mActionState[24] = {};
+
+    // --- what the room's routines and script actions use --------------------------------
+    /// Whether the death has played out: its death action ended, or in mission 18, room 510,
+    /// the player fell below -15000.
+    [[nodiscard]] bool isDeathFinished() const;
+    /// Hooks around a cut-scene; the base has nothing to prepare.
+    virtual void prepareDemo() {}
+    virtual void afterDemo() {}
+    /// The step run before the units' move after a warp; the base has none.
+    virtual void updatePre() {}
+    uint8_t mItemGetPermit = 1;    ///< item-get screens may open
+    uint8_t mItemGetPermit2 = 1;   ///< the byte after it
+    bool mReviveRequest = false;   ///< the continue asked the player to come back
+    bool mDeathActionEnd = false;  ///< the death action has ended
+    bool mFalling = false;         ///< flagged as falling out of the stage
+    ZrVector3 mRestartPos;         ///< the kept start position for restarts
 };

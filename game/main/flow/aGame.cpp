@@ -57,6 +57,12 @@ void aGame::createProperty(ZrPropertyList* list) {
     list->addField("mEnterDoor", ZrProperty::TYPE_U32, 0, this, &mEnterDoor);
     list->addField("mEventWork", ZrProperty::TYPE_U32, 0, this, mEventWork, 4);
     list->addField("mPlPosSetFlg", ZrProperty::TYPE_BOOL, 0, this, &mPlPosSetFlg);
+    // The stored return request and the orb count of a secret mission's objective, which
+    // the room's routines and script actions reach by name.
+    list->addField("mRetryRoomNo", ZrProperty::TYPE_S32, 0, this, &mRetryRoomNo);
+    list->addField("mRetryEnterDoor", ZrProperty::TYPE_U32, 0, this, &mRetryEnterDoor);
+    list->addField("mRetryPlPosSetFlg", ZrProperty::TYPE_U8, 0, this, &mRetryPlPosSetFlg);
+    list->addField("mOrbCountStore", ZrProperty::TYPE_S32, 0, this, &mOrbCountStore);
 }
 
 const char* aGame::getFirstAreaName(int32_t missionNo) {

@@ -67,6 +67,7 @@ class aGame : public cArea {
     int32_t mRetryRoomNo = 0;
     uint32_t mRetryEnterDoor = 0;
     uint8_t mRetryPlPosSetFlg = 0;
+    int32_t mOrbCountStore = 0; ///< the hub's orb count when a secret objective began
 
     cFlowRef mCommonArc;                  ///< "rom\system\game_cmn"
     cResource* mpSystemSeBank = nullptr;  ///< "sound\se\system\system01"

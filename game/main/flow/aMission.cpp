@@ -164,6 +164,8 @@ int32_t aMission::getGameInt(const char* name, int32_t fallback, uint32_t index)
     int32_t value = fallback;
     missionWithGameProperty(name, [&](ZrProperty& p) {
         if (index > 0 && index >= p.mCount) return;
+        // A field of several elements is read as the array it is.
+        if (p.mCount > 1) p.mAttr |= ZrProperty::ATTR_ARRAY;
         p.mIndex = index;
         value = p.getInteger();
     });
@@ -172,6 +174,24 @@ int32_t aMission::getGameInt(const char* name, int32_t fallback, uint32_t index)
 
 bool aMission::setGameInt(const char* name, int32_t value) {
     return missionWithGameProperty(name, [&](ZrProperty& p) { p.setInteger(value); });
+}
+
+float aMission::getGameFloat(const char* name, float fallback) {
+    float value = fallback;
+    missionWithGameProperty(name, [&](ZrProperty& p) { value = p.getF32(); });
+    return value;
+}
+
+bool aMission::setGameIntAt(const char* name, int32_t value, uint32_t index) {
+    bool inside = false;
+    missionWithGameProperty(name, [&](ZrProperty& p) {
+        if (index >= p.mCount && !(index == 0 && p.mCount == 0)) return;
+        if (p.mCount > 1) p.mAttr |= ZrProperty::ATTR_ARRAY;
+        p.mIndex = index;
+        p.setInteger(value);
+        inside = true;
+    });
+    return inside;
 }
 
 bool aMission::getGameVector(const char* name, ZrVector3& out) {

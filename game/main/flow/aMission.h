@@ -203,6 +203,10 @@ class aMission : public cArea {
     static int32_t getGameInt(const char* name, int32_t fallback, uint32_t index = 0);
     /// Writes it; false without the area or the property.
     static bool setGameInt(const char* name, int32_t value);
+    /// Element `index` of the game area's integer array field `name`; false outside it.
+    static bool setGameIntAt(const char* name, int32_t value, uint32_t index);
+    /// The game area's float field `name`, or `fallback` without it.
+    static float getGameFloat(const char* name, float fallback);
     static bool getGameVector(const char* name, ZrVector3& out);
     static bool setGameVector(const char* name, const ZrVector3& value);
     static bool setGameFloat(const char* name, float value);

@@ -426,11 +426,21 @@ void aRoom::move() {
     if (const sMain* main = sMain::getInstance(); main && !main->isRunFrame()) return;
     if (Status == 1) {
         Status = 0;
-        mRno = (mRno & 0xFFFF0000u) | mNextRno;
+        mRno = (mRno & 0xFFFF0000u) | static_cast<uint32_t>(mNextSub) << 8 | mNextRno;
         mNextRno = 255;
+        mNextSub = 0;
     }
     const uint8_t routine = static_cast<uint8_t>(mRno & 0xFF);
-    if (routine == RNO_CHANGE) changeRoom();
+    switch (routine) {
+    case RNO_REQUEST: routineRequest(); break;
+    case RNO_CHANGE: changeRoom(); break;
+    case RNO_ITEM: routineItem(); break;
+    case RNO_DEMO: routineDemo(); break;
+    case RNO_MESSAGE: routineMessage(); break;
+    case RNO_DEATH: routineDeath(); break;
+    case RNO_EVENT_PAUSE: routineEventPause(); break;
+    default: break;
+    }
     if (mPauseFlg == 0 && routine != RNO_DEATH) {
         playFrame();
         mRevive = false;
@@ -461,10 +471,11 @@ int32_t aRoom::chooseRoomBgmTrack() const {
 }
 
 void aRoom::playFrame() {
+    if (startItemGet() || checkPlayerDeath()) return;
     stepEvent();
     if ((mRno & 0xFF) == RNO_PLAY && !mPassSoundCtrl) controlBgm();
     mPassSoundCtrl = false;
-    (void)checkRoomChange();
+    if (!checkRoomChange()) checkPauseMenu();
 }
 
 bool aRoom::checkRoomChange() {

@@ -172,6 +172,99 @@ class aRoom : public cArea {
     float mBgmRampFrame = 60.0f;     ///< frames into the ramp
     uint8_t mLastBgmStatus = 0;      ///< `mBgmStatus` when the ramp began
 
+
+    // --- routines 1 and 3-7 (aRoomRoutine.cpp) --------------------------------------------
+    static constexpr uint32_t ITEM_QUEUE_NUM = 8;
+    static constexpr uint32_t DEMO_PLAYER_ARC_NUM = 4;
+    static constexpr int32_t ITEM_BLUE_ORB_PIECE = 5;
+    static constexpr int32_t ITEM_BLUE_ORB = 4;
+    static constexpr int32_t BLUE_ORB_PIECES = 4;
+    static constexpr float BLUE_ORB_HP = 1000.0f;
+    static constexpr float PL_HP_MAX_LIMIT = 20000.0f;
+    /// Opens request screen `id` (routine 1); refused while held or with a request pending.
+    bool requestScreen(int32_t id);
+    /// The class name of request screen `id`: first the GUI screen, else (`gui` false) the
+    /// sprite-layout screen; null when the id has none of that kind.
+    static const char* getRequestScreenClass(int32_t id, bool gui);
+    /// Shows the item-get screen of `id` (routine 3), or queues it when `queueOnly`, while
+    /// held or while an item get runs; false when the queue is full.
+    bool requestItemGet(int32_t id, bool queueOnly);
+    /// The play frame's start of a queued (or orb-offered) item get; true when it started.
+    bool startItemGet();
+    /// Holds the room and plays demo `demoNo` of kind `demoType` (routine 4).
+    void requestDemo(int32_t demoNo, uint8_t demoType);
+    /// Area message `messageNo` after demo `demoNo` when that is not negative (routine 5).
+    void requestMessage(int32_t messageNo, int32_t demoNo);
+    /// The message without stage number and without demo; refused while held.
+    bool requestAreaMessage(int32_t messageNo);
+    /// Enters the death routine when not held and the player is dying; true then.
+    bool checkPlayerDeath();
+    /// Enters the death routine as a time-up; refused while held.
+    bool requestTimeUp();
+    /// Holds the room (or only the demo line set) while the scripts go on (routine 7);
+    /// refused while held.
+    bool requestEventPause(bool demoSetOnly);
+    /// Ends the event pause.
+    void resumeEventPause();
+    /// The play frame's pause-menu check: a pad that went away or Start on pad 0 opens
+    /// request screen 0 while the room may pause.
+    void checkPauseMenu();
+    [[nodiscard]] bool isDemo() const { return mDemoNo >= 0; }
+    [[nodiscard]] bool isMessage() const { return mMessageNo != -1; }
+    /// Loads demo archive `demoNo` with the player demo archives it needs.
+    void loadDemoArchive(int32_t demoNo, bool now);
+    /// The costume of the character in a player model path, or 255.
+    static uint8_t getCostumeByName(const char* path);
+    /// Every living actor of lines 13-16 and 18 runs its pre-update.
+    void actorPreUpdate();
+    /// The item-get queue entry `n` (negative: free).
+    [[nodiscard]] int32_t getQueuedItem(uint32_t n) const { return n < ITEM_QUEUE_NUM ? mItemGetQueue[n] : -1; }
+
+    int8_t mItemGetQueue[ITEM_QUEUE_NUM] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    cResource* mpDemoResource = nullptr;  ///< the demo schedule while it loads
+    cUnit* mpDemoScheduler = nullptr;     ///< the demo's schedule player (line 2)
+    cUnit* mpCinemaScope = nullptr;       ///< the letter-box (line 26)
+    cUnit* mpDemoIntervene = nullptr;     ///< the skip watcher (line 26)
+    cUnit* mpRequestGui = nullptr;        ///< the request or item-get GUI screen (line 26)
+    cUnit* mpIDUnit = nullptr;            ///< a request screen of the sprite-layout kind
+    cUnit* mpMessageWindow = nullptr;     ///< the area message window (line 26)
+    cUnit* mpImagePlane = nullptr;        ///< the capture of the scene
+    cResource* mpDemoPlayerArc[DEMO_PLAYER_ARC_NUM] = {};     ///< costume-suffixed
+    cResource* mpDemoPlayerBaseArc[DEMO_PLAYER_ARC_NUM] = {}; ///< base
+    ZrVector3 mDeathPos;
+    bool mEventPauseDemoSetOnly = false;
+    bool mMessageWithDemo = false;        ///< routine 5 paused the sound effects only
+    bool mDemoStarted = false;            ///< routine 4 let its schedule player run
+    uint8_t mNextSub = 0;                 ///< sub-step the next routine starts at
+
+private:
+    void routineRequest();
+    void routineItem();
+    void routineDemo();
+    void routineMessage();
+    void routineDeath();
+    void routineEventPause();
+    /// Holds the room: `mPauseFlg` and the room lines paused.
+    void holdRoom();
+    /// Gives the room back and returns to routine 0.
+    void releaseRoom();
+    /// Drops the demo schedule player, the demo archives and both player archive sets.
+    void releaseDemo(bool killScheduler);
+    void resumeDemoSound(uint8_t type);
+    /// Requests the schedule of `mDemoNo` into `mpDemoResource` (null without one).
+    void requestDemoSchedule();
+    /// -1 the schedule failed or is none, 0 it loads, 1 it has loaded.
+    [[nodiscard]] int32_t getDemoScheduleState() const;
+    /// The room lines for `mDemoType`, one event step and the schedule player on line 2
+    /// (`mpDemoScheduler`); the schedule request is released.
+    void startDemoSchedule(bool paused);
+    /// Routine 4, sub-step 100: skip or failure.
+    void skipDemo();
+    void leaveDeath();
+    void setRoutineSub(uint32_t sub) { mRno = (mRno & 0xFFFF00FFu) | (sub << 8); }
+    [[nodiscard]] uint32_t getRoutineSub() const { return (mRno >> 8) & 0xFF; }
+public:
+
     static uint32_t Status;
     static uint8_t mFadeInNo, mFadeOutNo, mFadeDemoOutNo, mFadeDemoInNo;
     static bool mDisableNowLoading;

@@ -1,14 +1,34 @@
 // The per-room area classes: one class per room number, "aRoom" and the three
 // digits, each with its room number, the stage whose data it uses and its
-// name "Room" and the digits. Every room's event script is the end byte alone
-// so far; the rooms' own script and name tables come with their content. The
-// classes are reached through their type records only.
+// name "Room" and the digits, and its constant tables (aRoomTables.cpp): the
+// name table, the load script and its own event and script-player scripts
+// where the room has them. Every other room's event script is the end byte
+// alone. The classes are reached through their type records only.
 
 #include "game/main/flow/aRoom.h"
+#include "game/main/flow/aRoomTables.h"
 
 namespace {
 /// The event script of a room without events of its own: the end byte.
 const uint8_t kRoomEndOnlyScript[] = {0xFF};
+
+const uint8_t* roomEventScript(int32_t no) {
+    const aRoomTable* t = findRoomTable(no);
+    return t && t->mpEvent ? t->mpEvent : kRoomEndOnlyScript;
+}
+const uint8_t* roomLoadScript(int32_t no) {
+    const aRoomTable* t = findRoomTable(no);
+    return t ? t->mpLoad : nullptr;
+}
+const uint8_t* roomPlayerScript(int32_t no) {
+    const aRoomTable* t = findRoomTable(no);
+    return t ? t->mpPlayer : nullptr;
+}
+const char* roomScriptString(int32_t no, int32_t index) {
+    const aRoomTable* t = findRoomTable(no);
+    if (!t || index < 0 || static_cast<uint32_t>(index) >= t->mNameNum) return nullptr;
+    return t->mpNames[index];
+}
 } // namespace
 
 #define ZR_ROOM_CLASS(Digits, Stage)                                                                \
@@ -19,7 +39,10 @@ const uint8_t kRoomEndOnlyScript[] = {0xFF};
             mStageNo = Stage;                                                                      \
         }                                                                                          \
         const char* getName() override { return "Room" #Digits; }                                  \
-        const uint8_t* getEventScript() override { return kRoomEndOnlyScript; }                    \
+        const uint8_t* getEventScript() override { return roomEventScript(mNo); }                  \
+        const uint8_t* getLoadScript() override { return roomLoadScript(mNo); }                    \
+        const uint8_t* getScriptPlayerScript() override { return roomPlayerScript(mNo); }          \
+        const char* getScriptString(int32_t index) override { return roomScriptString(mNo, index); } \
     };                                                                                             \
     ZR_DTI_DEFINE(aRoom##Digits, aRoom, 0)
 

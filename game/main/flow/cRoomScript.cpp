@@ -81,55 +81,12 @@ bool cRoomScript::checkCondition(uint8_t code, const uint8_t* op) {
 }
 
 cBranchScript::Step cRoomScript::action(const uint8_t*& pos) {
-    const uint8_t code = *pos;
-    const uint8_t len = getActionLength(code);
+    const uint8_t len = getActionLength(*pos);
     if (len == 0) return Step::BAD;
-    const uint8_t* op = pos + 1;
-    aMission* mission = aMission::getLiveMission();
-    aRoom* room = aRoom::getLiveRoom();
-    switch (code) {
-    case 0x00: // room change to (word room, byte door)
-        aMission::setGameInt("mRoomChgNo", readWord(op));
-        aMission::setGameInt("mEnterDoor", op[2]);
-        aMission::setGameInt("mPlPosSetFlg", 1);
-        aMission::setGameInt("mRoomChgFlg", 1);
-        break;
-    case 0x01:
-        if (room) {
-            if (op[0]) room->setEventFlag(op[1]);
-            else room->clearEventFlag(op[1]);
-        }
-        break;
-    case 0x02:
-        if (mission) {
-            if (op[0]) mission->setEventFlag(op[1]);
-            else mission->clearEventFlag(op[1]);
-        }
-        break;
-    case 0x03:
-        if (mission) mission->preloadRoomArc(readWord(op));
-        break;
-    case 0x06:
-        if (sMediator* hub = sMediator::getInstance()) hub->mSealingFlag = op[0] != 0;
-        break;
-    case 0x0C: { // wait (word frames): 0 clears, 1 pauses without a wait
-        const uint16_t frames = readWord(op);
-        mScriptWait = frames > 1 ? static_cast<float>(frames) : 0.0f;
-        pos += len;
-        return frames == 0 ? Step::NEXT : Step::WAIT;
-    }
-    case 0x0D: { // count the wait down; retry while it lasts
-        const sWorkRate* rates = sWorkRate::getInstance();
-        mScriptWait -= rates ? rates->getDeltaTime(5) : 1.0f;
-        if (mScriptWait > 0.0f) return Step::WAIT;
-        mScriptWait = 0.0f;
-        break;
-    }
-    case 0x19:
-        if (sMediator* hub = sMediator::getInstance()) hub->mSealSnatchJump = op[0] != 0;
-        break;
-    default:
-        break; // the other actions come with the room's actions; their bytes are stepped over
+    switch (execAction(*pos, pos + 1)) {
+    case Exec::RETRY: return Step::WAIT;
+    case Exec::PAUSE: pos += len; return Step::WAIT;
+    case Exec::NEXT: break;
     }
     pos += len;
     return Step::NEXT;

@@ -10,8 +10,10 @@
 // absent. Codes 0x7F-0xEF and conditions above 0x30 are outside the format:
 // the run ends with one log line.
 //
-// Actions are stepped over by their lengths; the few whose effect is built
-// here are the flag, wait and room-change actions. Game thread.
+// `action` hands each action to `execAction` (cRoomScriptActions.cpp), which
+// answers go on, retry (the position stays on the action and the run stops) or
+// pause (the position moves past it and the run stops); an action whose
+// systems are absent steps over its bytes. Game thread.
 
 #include "game/enemy/cBranchScript.h"
 
@@ -43,7 +45,33 @@ protected:
     bool skipCondition(const uint8_t*& pos) override;
     const char* getScriptName() const override { return "cRoomScript"; }
 
+public:
+    // --- actions (cRoomScriptActions.cpp) ------------------------------------------------
+    /// What an action asks of the run: go on, run it again next time (retry), or go on
+    /// next time after it (pause).
+    enum class Exec : uint8_t { NEXT, RETRY, PAUSE };
+    /// Executes action `code` with its operands at `op`.
+    Exec execAction(uint8_t code, const uint8_t* op);
+    /// One row of the survival floor table (floor 1..101): enemy rate, time bonus in frames,
+    /// no-damage factor, boss time bonus; false outside the floors.
+    static bool getSurvivalFloor(int32_t floor, float row[4]);
+    /// Kills line 18 and, with `all`, the plain effects of lines 19 to 21.
+    static void killEffects(bool all);
+    /// Gives the game camera back after a boss camera.
+    static void resetBossCamera();
+    static constexpr float SURVIVAL_TIMER_MAX = 359999.0f;
+
 private:
+    /// Action 0x16: the player to entrance `entrance`.
+    static void warp(uint8_t entrance);
+    /// Action 0x17.
+    static void clearEnemies(uint8_t keep);
+    /// Action 0x55.
+    static void checkSecretObjective(uint8_t kind);
+    /// Action 0x5B.
+    static void stepSurvivalFloor(uint8_t kind);
+    /// Actions 0x0D and 0x66: the wait counted down by rate group 5.
+    Exec countWait();
     /// The truth of condition `code` with its operands at `op`.
     bool checkCondition(uint8_t code, const uint8_t* op);
 

@@ -14,6 +14,7 @@
 #include "game/main/sMediator.h"
 #include "game/main/services/sKaldoResource.h"
 #include "game/player/uPlayerSolen.h"
+#include "tests/game/flow/cRoomFixture.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,34 +28,8 @@
 
 namespace {
 
-/// The fields of the game area that missions and rooms reach by their property names.
-class aRoomTestGameArea : public cArea {
-    ZR_DTI_DECLARE(aRoomTestGameArea)
-
-    void createProperty(ZrPropertyList* list) override {
-        cArea::createProperty(list);
-        using P = ZrProperty;
-        list->addField("mPlPos", P::TYPE_VECTOR3, 0, this, &mPlPos);
-        list->addField("mPlAngY", P::TYPE_F32, 0, this, &mPlAngY);
-        list->addField("mCamAngY", P::TYPE_F32, 0, this, &mCamAngY);
-        list->addField("mRoomChgFlg", P::TYPE_U32, 0, this, &mRoomChgFlg);
-        list->addField("mRoomChgNo", P::TYPE_U32, 0, this, &mRoomChgNo);
-        list->addField("mEnterDoor", P::TYPE_U32, 0, this, &mEnterDoor);
-        list->addField("mEventWork", P::TYPE_U32, 0, this, mEventWork, 4);
-        list->addField("mPlPosSetFlg", P::TYPE_BOOL, 0, this, &mPlPosSetFlg);
-    }
-    ZrDTI* getParentDTI() override { return &cArea::DTI; }
-
-    ZrVector3 mPlPos;
-    float mPlAngY = 0.5f;
-    float mCamAngY = 0.5f;
-    uint32_t mRoomChgFlg = 0;
-    uint32_t mRoomChgNo = 0;
-    uint32_t mEnterDoor = 7;
-    uint32_t mEventWork[4] = {};
-    bool mPlPosSetFlg = false;
-};
-ZR_DTI_DEFINE(aRoomTestGameArea, cArea, 0)
+/// The game area of the hand-made chain.
+using aRoomTestGameArea = cRoomTestGame;
 
 /// A live chain built by hand: the game-area stand-in at level 1, mission 0 at level 2
 /// and a room class at level 3, as the area manager leaves them after the walk.
@@ -132,9 +107,12 @@ TEST(aRoomClasses, NumbersStagesAndNames) {
         EXPECT_EQ(room->mStageNo, r.stage);
         EXPECT_STREQ(room->getName(), r.name);
         ASSERT_NE(room->getEventScript(), nullptr);
-        EXPECT_EQ(room->getEventScript()[0], 0xFF);
-        EXPECT_EQ(room->getLoadScript(), nullptr);
-        EXPECT_EQ(room->getScriptString(0), nullptr);
+        if (r.no >= 998) {
+            // Rooms without tables of their own: the end byte alone, no names.
+            EXPECT_EQ(room->getEventScript()[0], 0xFF);
+            EXPECT_EQ(room->getLoadScript(), nullptr);
+            EXPECT_EQ(room->getScriptString(0), nullptr);
+        }
         EXPECT_EQ(room->getParentDTI(), &aMission::DTI);
         delete room;
     }
