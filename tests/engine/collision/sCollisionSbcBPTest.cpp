@@ -1,3 +1,4 @@
+#include "engine/app/sMain.h"
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
 #include "engine/collision/sCollisionSbcBP.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
@@ -23,7 +25,7 @@ std::unique_ptr<rCollision> loadTwoParts() {
     cSbcBuilder::Mesh b = cSbcBuilder::makeFloor(2, 10, 5);
     a.mPartsId = 1;
     b.mPartsId = 2;
-    std::vector<uint8_t> bytes = cSbcBuilder::write({a, b}, cSbcBuilder::LAYOUT_PAIR);
+    std::vector<uint8_t> bytes = cSbcBuilder::write({a, b}, cSbcBuilder::LAYOUT_PAIR, {1});
     ZrMemoryStream s(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
     EXPECT_TRUE(r->load(&s));
     return r;
@@ -279,4 +281,76 @@ TEST_F(MeshTrees, PartsStartMovedAndReuseOfReleasedEntries) {
     EXPECT_EQ(where(&sbc->mpParts[0]), static_cast<int>(BP::SET_STILL_PART));
     sys->releaseAll();  // nothing left behind in any tree
     for (uint32_t s = 0; s < BP::SET_NUM; ++s) EXPECT_FALSE(sys->getSbcBP().getTree(s, 3).hasLeaf());
+}
+
+// ---- queries through the trees ------------------------------------------------------------
+
+namespace {
+
+ZrLineSegment down(float x, float z) {
+    return ZrLineSegment{ZrVector3(x, 500, z), ZrVector3(x, -500, z)};
+}
+
+/// Segments down through a grid of points; the hit part and height of each.
+struct DownBatch {
+    sCollision* mpSystem = nullptr;
+    sCollision::Param mParam;
+    std::vector<int32_t> mOut;
+    void runOne(uint32_t i) {
+        sCollision::TriangleInfo hit;
+        const float x = -30.0f + static_cast<float>(i % 16) * 10.0f, z = 1.0f + static_cast<float>(i / 16) * 1.2f;
+        const int32_t code = mpSystem->checkLineSegment(down(x, z), 0, &hit, mParam);
+        mOut[i] = code ? hit.mPartNo * 1000 + static_cast<int32_t>(std::lround(hit.mHitPos.y * 10)) : -1;
+    }
+    void run(sMain::Word arg) { runOne(static_cast<uint32_t>(arg)); }
+};
+
+}  // namespace
+
+TEST_F(MeshTrees, QueriesFindMeshesAndPartsWhereTheTreesPutThem) {
+    sCollision::Param param(0x7FFFFFFF, 0x3FFFFFFF, 0, 0, 10, 0, 1, (1u << 3) | 1);
+    sCollision::TriangleInfo hit;
+    sys->setSbcPartsFlag(h, 1, 1);
+    // Part 1 (height 5) moved away by itself: only part 0 is left at the origin.
+    ASSERT_TRUE(sys->movePartNow(h, 1, at(100, 0, 0), 0));
+    EXPECT_EQ(sys->checkLineSegment(down(5, 5), 0, &hit, param), 1);
+    EXPECT_EQ(hit.mPartNo, 0);
+    EXPECT_EQ(sys->checkLineSegment(down(105, 5), 0, &hit, param), 1);
+    EXPECT_EQ(hit.mPartNo, 1);
+    EXPECT_NEAR(hit.mHitPos.y, 5, 1e-3);
+    // The whole mesh moved: its parts' own moves are gone, both parts follow the mesh.
+    ASSERT_TRUE(sys->moveSbcNow(h, at(0, 0, 50), 1));
+    EXPECT_EQ(sys->checkLineSegment(down(5, 5), 0, &hit, param), 0);
+    EXPECT_EQ(sys->checkLineSegment(down(105, 5), 0, &hit, param), 0);
+    EXPECT_EQ(sys->checkLineSegment(down(5, 55), 0, &hit, param), 1);
+    EXPECT_NEAR(hit.mHitPos.y, 5, 1e-3);
+    // A mask without the mesh's group sees nothing.
+    param.mGroupMask = 1 | 4;
+    EXPECT_EQ(sys->checkLineSegment(down(5, 55), 0, nullptr, param), 0);
+}
+
+TEST_F(MeshTrees, JobWorkersQueryTheTreesLikeOneThread) {
+    sMain::setLogicalProcessorOverride(5);
+    sMain main;
+    sMain::setLogicalProcessorOverride(0);
+    ASSERT_GT(main.getJobThreadNum(), 1u);
+    ASSERT_TRUE(sys->movePartNow(h, 1, at(40, -2, 0), 0));
+    ASSERT_TRUE(sys->moveSbcNow(h, at(0, 0, 0), 1));
+    ASSERT_TRUE(sys->movePartNow(h, 0, at(-30, 1, 0), 1));
+    DownBatch batch, alone;
+    for (DownBatch* b : {&batch, &alone}) {
+        b->mpSystem = sys.get();
+        b->mParam = sCollision::Param(0x7FFFFFFF, 0x3FFFFFFF, 0, 0, 10, 0, 1, (1u << 3) | 1);
+        b->mOut.assign(256, -2);
+    }
+    for (uint32_t i = 0; i < 256; ++i) alone.runOne(i);
+    for (uint32_t i = 0; i < 256; ++i) main.addJob(&batch, sMain::method<&DownBatch::run>(), i);
+    main.executeJob(sMain::JOB_CALL_ARG_ALT);
+    uint32_t hits = 0;
+    for (uint32_t i = 0; i < 256; ++i) {
+        EXPECT_EQ(batch.mOut[i], alone.mOut[i]) << i;
+        hits += alone.mOut[i] >= 0;
+    }
+    EXPECT_GT(hits, 64u);
+    EXPECT_LT(hits, 256u);
 }
