@@ -817,4 +817,32 @@ private:
     /// A registered mesh's leaves out of the trees (before its resource goes).
     void dropSbcLeaves(Sbc& sbc);
     cSbcArrayBP* mpSbcBP = nullptr;
+
+    // ---- sweeps without slide (sCollisionCast.cpp) ----------------------------------------
+public:
+    /// One sweep of a sphere, capsule or box (relative to the position) from `start`
+    /// towards `end`. On a hit `end` becomes where the shape can stand (0.1 off the
+    /// surface, pushed out of an overlap) and the surface's class is returned (0x20 added
+    /// for a collision node); nothing hit: 0, `end` unchanged.
+    int32_t sweepSphere(ZrVector3& end, const ZrVector3& start, const ZrSphere& sphere, TriangleInfo* result,
+                        const Param& param);
+    int32_t sweepCapsule(ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule, TriangleInfo* result,
+                         const Param& param);
+    int32_t sweepBox(ZrVector3& end, const ZrVector3& start, const ZrAABB& box, TriangleInfo* result,
+                     const Param& param);
+    /// By the geometry's kind (sphere, capsule, box); any other kind gives 0.
+    int32_t sweepShape(ZrVector3& end, const ZrVector3& start, const ZrGeometry& shape, TriangleInfo* result,
+                       const Param& param);
+    int32_t sweepCapsuleNoResult(ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule,
+                                 const Param& param) {
+        return sweepCapsule(end, start, capsule, nullptr, param);
+    }
+    /// Pushes `pos` out of the deepest overlap of the shape with a surface not facing
+    /// along `direction`, 0.01 clear of it; 1 when moved.
+    int32_t pushOutSphere(ZrVector3& pos, const ZrSphere& sphere, const ZrVector3& direction, const Param& param);
+    int32_t pushOutCapsule(ZrVector3& pos, const ZrCapsule& capsule, const ZrVector3& direction, const Param& param);
+
+private:
+    int32_t sweepConvex(ZrVector3& end, const ZrVector3& start, TriangleInfo* result, const Param& param,
+                        ScrCollisionInfoAdjustPosition& info);
 };

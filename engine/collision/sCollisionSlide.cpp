@@ -225,7 +225,7 @@ int32_t sCollision::moveAndSlide(ZrVector3& goal, const ZrVector3& start, QueryC
         info.mbSlideContact = 0;
         info.resetHit();
         info.mpParam = &caller;
-        ZrAABB box = sweepBox(*info.mpShape, p, m);
+        ZrAABB box = ::sweepBox(*info.mpShape, p, m);
         if (runs == 1 && info.mProbeMode == 1) {
             const ZrAABB probe{ZrVector3(std::fmin(info.mProbeSegment.p0.x, info.mProbeSegment.p1.x),
                                          std::fmin(info.mProbeSegment.p0.y, info.mProbeSegment.p1.y),

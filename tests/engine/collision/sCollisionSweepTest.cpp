@@ -1,0 +1,101 @@
+#include "engine/collision/rCollision.h"
+#include "engine/collision/sCollision.h"
+#include "engine/geometry/object/ZrGeomOBB.h"
+#include "engine/geometry/object/ZrGeomSphere.h"
+#include "engine/io/ZrMemoryStream.h"
+#include "tools/sbc_builder/cSbcBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+/// The demo box room (floor y 0, walls at x -2000 and 4000), attribute word 1.
+struct RoomSweep : ::testing::Test {
+    std::unique_ptr<rCollision> room = [] {
+        auto r = std::make_unique<rCollision>();
+        std::vector<uint8_t> bytes = cSbcBuilder::write({cSbcBuilder::makeBoxRoom()}, cSbcBuilder::LAYOUT_PAIR, {1});
+        ZrMemoryStream s(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
+        EXPECT_TRUE(r->load(&s));
+        return r;
+    }();
+    std::unique_ptr<sCollision> sys{new sCollision()};
+    sCollision::Param param;
+    void SetUp() override { ASSERT_GE(sys->registSbc(room.get(), 1, 0, true, 0), 0); }
+};
+
+const ZrSphere kBall(ZrVector3(0, 0, 0), 30);
+
+void expectNear(const ZrVector3& a, const ZrVector3& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-3f);
+    EXPECT_NEAR(a.y, b.y, 1e-3f);
+    EXPECT_NEAR(a.z, b.z, 1e-3f);
+}
+
+}  // namespace
+
+TEST_F(RoomSweep, FreePathKeepsTheTarget) {
+    ZrVector3 end(100, 500, 0);
+    EXPECT_EQ(sys->sweepSphere(end, ZrVector3(0, 500, 0), kBall, nullptr, param), 0);
+    expectNear(end, ZrVector3(100, 500, 0));
+}
+
+TEST_F(RoomSweep, SphereIntoTheFloorStopsAtTheContactLifted) {
+    const ZrVector3 start(10, 100, 20);
+    ZrVector3 end(10, -100, 20);
+    sCollision::TriangleInfo hit;
+    EXPECT_EQ(sys->sweepSphere(end, start, kBall, &hit, param), static_cast<int32_t>(sCollision::CLASS_FLOOR));
+    // Centre reaches y 30 after 70 of 200: start + move * 0.35, then 0.1 up the normal.
+    EXPECT_NEAR(hit.mT, 0.35f, 1e-4f);
+    expectNear(end, ZrVector3(10, 30.1f, 20));
+    expectNear(hit.mDir, ZrVector3(0, 1, 0));
+    EXPECT_NEAR(hit.mHitPos.y, 0, 1e-3f);
+    EXPECT_EQ(hit.mSbcNo, 0);
+}
+
+TEST_F(RoomSweep, StartInsideAWallEndsPushedOutPastTheSkin) {
+    const ZrVector3 start(-2000 + 30 - 0.05f, 500, 0);
+    ZrVector3 end = start + ZrVector3(-10, 0, 0);
+    EXPECT_EQ(sys->sweepSphere(end, start, kBall, nullptr, param), static_cast<int32_t>(sCollision::CLASS_WALL));
+    // Depth 0.05 kept as -0.051: start + (0.1 + 0.051) along the wall's normal.
+    expectNear(end, start + ZrVector3(0.151f, 0, 0));
+}
+
+TEST_F(RoomSweep, ShapeKindsPickTheirSweep) {
+    ZrGeomCapsule capsule;
+    capsule.mCapsule = ZrCapsule(ZrVector3(0, 30, 0), ZrVector3(0, 150, 0), 30);
+    ZrVector3 end(0, -100, 0);
+    EXPECT_EQ(sys->sweepShape(end, ZrVector3(0, 50, 0), capsule, nullptr, param), 1);
+    expectNear(end, ZrVector3(0, 0.1f, 0));
+    EXPECT_EQ(sys->sweepCapsuleNoResult(end = ZrVector3(0, -100, 0), ZrVector3(0, 50, 0), capsule.mCapsule, param), 1);
+
+    ZrGeomAABB box;
+    box.mAABB = ZrAABB{ZrVector3(-10, 0, -10), ZrVector3(10, 20, 10)};
+    end = ZrVector3(-3000, 100, 0);
+    EXPECT_EQ(sys->sweepShape(end, ZrVector3(0, 100, 0), box, nullptr, param), static_cast<int32_t>(sCollision::CLASS_WALL));
+    EXPECT_GT(end.x, -2000 + 10);
+    EXPECT_LT(end.x, -2000 + 10 + 0.25f);  // the lift and the box cast's 0.04 margins
+
+    ZrGeomOBB other;
+    end = ZrVector3(0, -100, 0);
+    EXPECT_EQ(sys->sweepShape(end, ZrVector3(0, 50, 0), other, nullptr, param), 0);
+    expectNear(end, ZrVector3(0, -100, 0));
+}
+
+TEST_F(RoomSweep, PushOutLeavesTheDeepestOverlapByTheSkin) {
+    ZrVector3 pos(0, 25, 0);
+    EXPECT_EQ(sys->pushOutSphere(pos, kBall, ZrVector3(0, -1, 0), param), 1);
+    expectNear(pos, ZrVector3(0, 30.01f, 0));
+    // Clear of everything: not moved.
+    EXPECT_EQ(sys->pushOutSphere(pos, kBall, ZrVector3(0, -1, 0), param), 0);
+    // A surface facing along the push direction is left alone.
+    pos = ZrVector3(0, 25, 0);
+    EXPECT_EQ(sys->pushOutSphere(pos, kBall, ZrVector3(0, 1, 0), param), 0);
+    // In a corner the deeper overlap wins.
+    ZrVector3 corner(-2000 + 20, 28, 0);
+    const ZrCapsule body(ZrVector3(0, 0, 0), ZrVector3(0, 50, 0), 30);
+    EXPECT_EQ(sys->pushOutCapsule(corner, body, ZrVector3(-1, -1, 0), param), 1);
+    expectNear(corner, ZrVector3(-2000 + 30.01f, 28, 0));
+}
