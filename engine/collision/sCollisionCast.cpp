@@ -108,6 +108,11 @@ void probeTriangle(sCollision::QueryContext& ctx, const sCollision::Candidate& c
 int32_t castProbeTriangle(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
     const int32_t r = castShapeTriangle(ctx, c);
     probeTriangle(ctx, c);
+    auto& info = static_cast<sCollision::ScrCollisionInfoAdjustPosition&>(*ctx.mpInfo);
+    if (info.mProbeMode == 1)
+        info.gatherGroundSegment(*ctx.mpSystem, c);
+    else
+        info.gatherGroundSphere(*ctx.mpSystem, c);
     return r;
 }
 

@@ -245,6 +245,7 @@ int32_t sCollision::moveAndSlide(ZrVector3& goal, const ZrVector3& start, QueryC
         info.mPos = p;
         info.mMove = m;
         broadphase(this, ctx.mBounds, ctx);
+        info.finishGroundPlanes();
         if (!info.mbFound) break;
         info.finishHit(*this);
         cls[0] = info.mClass[0];
@@ -340,5 +341,10 @@ int32_t sCollision::moveAndSlide(ZrVector3& goal, const ZrVector3& start, QueryC
         if (caller.mRefuseCos > a.dot(b)) goal = start;
     }
     ctx.mpParam = &caller;
+    if (caller.mProbeMode == 1 || caller.mProbeMode == 2) {
+        // With a probe the high bits carry the two ground planes' classes.
+        cls[0] = info.mGroundKind;
+        cls[1] = info.mGround2Kind;
+    }
     return static_cast<int32_t>((((cls[1] << 4) | cls[0]) << 20) | static_cast<uint32_t>(result));
 }
