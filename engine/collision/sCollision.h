@@ -845,4 +845,11 @@ public:
 private:
     int32_t sweepConvex(ZrVector3& end, const ZrVector3& start, TriangleInfo* result, const Param& param,
                         ScrCollisionInfoAdjustPosition& info);
+
+    // ---- scratch copies of query shapes (sCollisionScratch.cpp) ----------------------------
+public:
+    /// A copy of `geom` moved by `offset`, in the calling thread's scratch shape of the
+    /// same kind in `bank` (0-5): segment, sphere, capsule, box, oriented box or triangle.
+    /// Null for any other kind or bank.
+    ZrGeometry* getScratchGeometry(const ZrGeometry& geom, uint32_t bank, const ZrVector3& offset);
 };

@@ -1,3 +1,4 @@
+#include "engine/app/sMain.h"
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
 #include "engine/geometry/object/ZrGeomOBB.h"
@@ -7,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -98,4 +102,65 @@ TEST_F(RoomSweep, PushOutLeavesTheDeepestOverlapByTheSkin) {
     const ZrCapsule body(ZrVector3(0, 0, 0), ZrVector3(0, 50, 0), 30);
     EXPECT_EQ(sys->pushOutCapsule(corner, body, ZrVector3(-1, -1, 0), param), 1);
     expectNear(corner, ZrVector3(-2000 + 30.01f, 28, 0));
+}
+
+// ---- scratch copies of shapes -------------------------------------------------------------
+
+namespace {
+
+struct ScratchProbe {
+    sCollision* mpSystem;
+    const ZrGeometry* mpShape;
+    std::array<ZrGeometry*, 64> mGot;
+    std::array<uint32_t, 64> mSlot;
+    void run(sMain::Word arg) {
+        const uint32_t i = static_cast<uint32_t>(arg);
+        mGot[i] = mpSystem->getScratchGeometry(*mpShape, 5, ZrVector3(0, 1, 0));
+        mSlot[i] = sCollision::getThreadIndex();
+    }
+};
+
+}  // namespace
+
+TEST(CollisionScratch, CopiesMovedByTheOffsetInTheThreadsOwnSlot) {
+    std::unique_ptr<sCollision> sys{new sCollision()};
+    ZrGeomCapsule capsule;
+    capsule.mCapsule = ZrCapsule(ZrVector3(0, 1, 0), ZrVector3(0, 2, 0), 3);
+    auto* copy = static_cast<ZrGeomCapsule*>(sys->getScratchGeometry(capsule, 5, ZrVector3(10, 0, 0)));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->mType, static_cast<uint32_t>(ZrGeometry::KIND_CAPSULE));
+    EXPECT_FLOAT_EQ(copy->mCapsule.p0.x, 10);
+    EXPECT_FLOAT_EQ(copy->mCapsule.p1.y, 2);
+    EXPECT_FLOAT_EQ(copy->mCapsule.r, 3);
+    EXPECT_EQ(capsule.mCapsule.p0.x, 0);  // the original untouched
+
+    ZrGeomOBB box;
+    box.mOBB.coord = ZrMatrix44::identity();
+    box.mOBB.extent = ZrVector3(1, 2, 3);
+    auto* moved = static_cast<ZrGeomOBB*>(sys->getScratchGeometry(box, 5, ZrVector3(0, 4, 0)));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_FLOAT_EQ(moved->mOBB.coord.m[3][1], 4);
+    EXPECT_FLOAT_EQ(moved->mOBB.extent.z, 3);
+
+    ZrGeomSphere sphere;
+    sphere.mSphere = ZrSphere(ZrVector3(1, 1, 1), 2);
+    EXPECT_EQ(sys->getScratchGeometry(sphere, 6, ZrVector3()), nullptr);  // no such bank
+    // Job workers get objects of their own slot: one object per slot, never shared.
+    sMain::setLogicalProcessorOverride(5);
+    sMain main;
+    sMain::setLogicalProcessorOverride(0);
+    ASSERT_GT(main.getJobThreadNum(), 1u);
+    ScratchProbe probe{sys.get(), &sphere, {}, {}};
+    for (uint32_t i = 0; i < 64; ++i) main.addJob(&probe, sMain::method<&ScratchProbe::run>(), i);
+    main.executeJob(sMain::JOB_CALL_ARG_ALT);
+    std::map<uint32_t, ZrGeometry*> bySlot;
+    std::set<ZrGeometry*> objects;
+    for (uint32_t i = 0; i < 64; ++i) {
+        ASSERT_NE(probe.mGot[i], nullptr);
+        auto [at, fresh] = bySlot.emplace(probe.mSlot[i], probe.mGot[i]);
+        EXPECT_EQ(at->second, probe.mGot[i]);  // a slot always gets its own object
+        if (fresh) {
+            EXPECT_TRUE(objects.insert(probe.mGot[i]).second);  // and no other slot's
+        }
+    }
 }
