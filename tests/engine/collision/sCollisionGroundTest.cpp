@@ -1,6 +1,7 @@
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
 #include "engine/collision/sCollisionQuery.h"
+#include "tests/engine/collision/cDemoRoomFixture.h"
 #include "engine/geometry/object/ZrGeomCapsule.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "tools/sbc_builder/cSbcBuilder.h"
@@ -120,17 +121,7 @@ TEST(GroundProbe, SphereProbeTiesPreferSteeperClasses) {
 
 namespace {
 
-struct DemoRoom : ::testing::Test {
-    std::unique_ptr<rCollision> room = [] {
-        auto r = std::make_unique<rCollision>();
-        std::vector<uint8_t> bytes = cSbcBuilder::write({cSbcBuilder::makeBoxRoom()}, cSbcBuilder::LAYOUT_PAIR, {1});
-        ZrMemoryStream s(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
-        EXPECT_TRUE(r->load(&s));
-        return r;
-    }();
-    std::unique_ptr<sCollision> sys{new sCollision()};
-    sCollision::Param param;
-    void SetUp() override { ASSERT_GE(sys->registSbc(room.get(), 1, 0, true, 0), 0); }
+struct DemoRoom : cDemoRoomFixture {
     /// A probe 60 long down from the body's waist.
     void probeFrom(const ZrVector3& pos) {
         param.mProbeMode = 1;

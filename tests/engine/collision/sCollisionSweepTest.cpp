@@ -1,6 +1,7 @@
 #include "engine/app/sMain.h"
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
+#include "tests/engine/collision/cDemoRoomFixture.h"
 #include "engine/geometry/object/ZrGeomOBB.h"
 #include "engine/geometry/object/ZrGeomSphere.h"
 #include "engine/io/ZrMemoryStream.h"
@@ -16,19 +17,7 @@
 
 namespace {
 
-/// The demo box room (floor y 0, walls at x -2000 and 4000), attribute word 1.
-struct RoomSweep : ::testing::Test {
-    std::unique_ptr<rCollision> room = [] {
-        auto r = std::make_unique<rCollision>();
-        std::vector<uint8_t> bytes = cSbcBuilder::write({cSbcBuilder::makeBoxRoom()}, cSbcBuilder::LAYOUT_PAIR, {1});
-        ZrMemoryStream s(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
-        EXPECT_TRUE(r->load(&s));
-        return r;
-    }();
-    std::unique_ptr<sCollision> sys{new sCollision()};
-    sCollision::Param param;
-    void SetUp() override { ASSERT_GE(sys->registSbc(room.get(), 1, 0, true, 0), 0); }
-};
+using RoomSweep = cDemoRoomFixture;
 
 const ZrSphere kBall(ZrVector3(0, 0, 0), 30);
 
