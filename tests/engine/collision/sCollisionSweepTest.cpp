@@ -1,6 +1,7 @@
 #include "engine/app/sMain.h"
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
+#include "engine/collision/sCollisionQuery.h"
 #include "tests/engine/collision/cDemoRoomFixture.h"
 #include "engine/geometry/object/ZrGeomOBB.h"
 #include "engine/geometry/object/ZrGeomSphere.h"
@@ -152,4 +153,40 @@ TEST(CollisionScratch, CopiesMovedByTheOffsetInTheThreadsOwnSlot) {
             EXPECT_TRUE(objects.insert(probe.mGot[i]).second);  // and no other slot's
         }
     }
+}
+
+TEST_F(RoomSweep, SphereRestingOnTheFloorIsAnOverlapOfTheMargin) {
+    const ZrVector3 start(100, 30, 100);  // touching, not inside
+    ZrVector3 end(100, -10, 100);
+    sCollision::TriangleInfo hit;
+    EXPECT_EQ(sys->sweepSphere(end, start, kBall, &hit, param), static_cast<int32_t>(sCollision::CLASS_FLOOR));
+    // Depth 0 kept as -0.001: lifted 0.101, no travel.
+    EXPECT_FLOAT_EQ(hit.mT, 0);
+    expectNear(end, ZrVector3(100, 30.101f, 100));
+}
+
+TEST(CastContactChoice, FloorWinsOverAWallWithinTheSameTravel) {
+    std::unique_ptr<sCollision> sys{new sCollision()};
+    sCollision::Param param;
+    ZrGeomSphere shape;
+    sCollision::ScrCollisionInfoAdjustPosition info(ZrVector3(), ZrVector3(0, -10, 0), &shape, &shape, nullptr, 0.1f,
+                                                    0, 1);
+    info.mpParam = &param;
+    info.resetHit();
+    sCollision::Candidate wall, floor;
+    wall.mNormal[0] = ZrVector3(1, 0, 0);
+    floor.mNormal[0] = ZrVector3(0, 1, 0);
+    const ZrVector3 point;
+    EXPECT_TRUE(info.offer(*sys, wall, point, ZrVector3(1, 0, 0), 0, 5.0f));
+    // 0.0005 later, but a floor: it becomes the contact and the wall the second one.
+    EXPECT_TRUE(info.offer(*sys, floor, point, ZrVector3(0, 1, 0), 0, 5.0005f));
+    EXPECT_FLOAT_EQ(info.mNormal.y, 1);
+    EXPECT_EQ(info.mbHasSecond, 1);
+    EXPECT_FLOAT_EQ(info.mSecondNormal.x, 1);
+    // A wall 0.0005 earlier than a kept floor does not replace it.
+    EXPECT_FALSE(info.offer(*sys, wall, point, ZrVector3(1, 0, 0), 0, 5.0f));
+    EXPECT_FLOAT_EQ(info.mNormal.y, 1);
+    // Clearly earlier wins whatever its class.
+    EXPECT_TRUE(info.offer(*sys, wall, point, ZrVector3(1, 0, 0), 0, 4.0f));
+    EXPECT_FLOAT_EQ(info.mNormal.x, 1);
 }
