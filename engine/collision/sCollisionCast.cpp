@@ -305,6 +305,7 @@ bool sweepOnce(sCollision* sys, const ZrVector3& from, const ZrVector3& move, co
     info.setMove(from, move);
     info.resetHit();
     info.getShapeBounds(&ctx.mBounds.mAABB, true);
+    info.getSweptBounds(&ctx.mBounds.mAABB);  // spheres and capsules: with room to spare
     sCollision::traverseClosest(sys, ctx.mBounds, ctx);
     return info.mbFound != 0;
 }

@@ -129,6 +129,11 @@ public:
     void setMove(const ZrVector3& start, const ZrVector3& move);
     /// The box of the shape at the current position (and, moving, at its end).
     void getShapeBounds(ZrAABB* out, bool withMove) const;
+    /// The box a sphere or capsule sweeps over the whole move, with room to spare
+    /// (0.01 for a sphere, 0.001 for a capsule); any other kind leaves `out` unchanged.
+    void getSweptBounds(ZrAABB* out) const;
+    static constexpr float SPHERE_BOUND_MARGIN = 0.01f;
+    static constexpr float CAPSULE_BOUND_MARGIN = 0.001f;
 
     ZrGeometry* mpShape;
     ZrGeometry* mpWork;

@@ -8,6 +8,8 @@
 #include "engine/collision/sCollisionQuery.h"
 #include "engine/collision/sCollisionSbcBP.h"
 #include "engine/geometry/ZrGeomMath.h"
+#include "engine/geometry/object/ZrGeomCapsule.h"
+#include "engine/geometry/object/ZrGeomSphere.h"
 
 #include <cmath>
 
@@ -96,6 +98,24 @@ void sCollision::ScrCollisionInfo::getShapeBounds(ZrAABB* out, bool withMove) co
         unionAABB(&at, at, end);
     }
     *out = at;
+}
+
+void sCollision::ScrCollisionInfo::getSweptBounds(ZrAABB* out) const {
+    const ZrVector3 lo(std::fmin(0.0f, mMove.x), std::fmin(0.0f, mMove.y), std::fmin(0.0f, mMove.z));
+    const ZrVector3 hi(std::fmax(0.0f, mMove.x), std::fmax(0.0f, mMove.y), std::fmax(0.0f, mMove.z));
+    if (mpShape->mType == ZrGeometry::KIND_SPHERE) {
+        const ZrSphere& s = static_cast<const ZrGeomSphere*>(mpShape)->mSphere;
+        const float r = s.r + SPHERE_BOUND_MARGIN;
+        const ZrVector3 c = mPos + s.pos();
+        *out = ZrAABB{c - ZrVector3(r, r, r) + lo, c + ZrVector3(r, r, r) + hi};
+    } else if (mpShape->mType == ZrGeometry::KIND_CAPSULE) {
+        const ZrCapsule& k = static_cast<const ZrGeomCapsule*>(mpShape)->mCapsule;
+        const float r = k.r + CAPSULE_BOUND_MARGIN;
+        const ZrVector3 a = mPos + ZrVector3(k.p0.x, k.p0.y, k.p0.z), b = mPos + ZrVector3(k.p1.x, k.p1.y, k.p1.z);
+        const ZrVector3 mn(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z));
+        const ZrVector3 mx(std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z));
+        *out = ZrAABB{mn - ZrVector3(r, r, r) + lo, mx + ZrVector3(r, r, r) + hi};
+    }
 }
 
 // ---- the walk ----------------------------------------------------------------------

@@ -190,3 +190,26 @@ TEST(CastContactChoice, FloorWinsOverAWallWithinTheSameTravel) {
     EXPECT_TRUE(info.offer(*sys, wall, point, ZrVector3(1, 0, 0), 0, 4.0f));
     EXPECT_FLOAT_EQ(info.mNormal.x, 1);
 }
+
+TEST(CastBounds, SweptBoxesHaveRoomToSpare) {
+    ZrGeomCapsule capsule;
+    capsule.mCapsule = ZrCapsule(ZrVector3(0, 50, 0), ZrVector3(0, -50, 0), 50);
+    sCollision::ScrCollisionInfo info(ZrVector3(10, 0, 0), ZrVector3(0, 0, -20), &capsule, &capsule);
+    ZrAABB box;
+    info.getSweptBounds(&box);
+    EXPECT_FLOAT_EQ(box.minpos.x, 10 - 50.001f);
+    EXPECT_FLOAT_EQ(box.maxpos.y, 100.001f);
+    EXPECT_FLOAT_EQ(box.minpos.z, -70.001f);
+    EXPECT_FLOAT_EQ(box.maxpos.z, 50.001f);
+    ZrGeomSphere sphere;
+    sphere.mSphere = ZrSphere(ZrVector3(0, 1, 0), 2);
+    sCollision::ScrCollisionInfo still(ZrVector3(), ZrVector3(), &sphere, &sphere);
+    still.getSweptBounds(&box);  // no move: the shape's own box, 0.01 wider
+    EXPECT_FLOAT_EQ(box.minpos.y, -1.01f);
+    EXPECT_FLOAT_EQ(box.maxpos.x, 2.01f);
+    ZrGeomAABB other;
+    sCollision::ScrCollisionInfo untouched(ZrVector3(), ZrVector3(), &other, &other);
+    box.minpos.x = 123;
+    untouched.getSweptBounds(&box);
+    EXPECT_FLOAT_EQ(box.minpos.x, 123);
+}
