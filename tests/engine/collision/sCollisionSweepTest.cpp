@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -212,4 +213,50 @@ TEST(CastBounds, SweptBoxesHaveRoomToSpare) {
     box.minpos.x = 123;
     untouched.getSweptBounds(&box);
     EXPECT_FLOAT_EQ(box.minpos.x, 123);
+}
+
+namespace {
+
+/// Sweeps and push-outs of one fixed set of starts, each into its own slot.
+struct SweepBatch {
+    sCollision* mpSystem = nullptr;
+    const sCollision::Param* mpParam = nullptr;
+    std::array<ZrVector3, 128> mEnd;
+    std::array<int32_t, 128> mCode;
+    void runOne(uint32_t i) {
+        const float a = static_cast<float>(i) * 0.37f;
+        const ZrVector3 start(1000 + 900 * std::cos(a), 40 + static_cast<float>(i % 7) * 10, 1000 + 900 * std::sin(a));
+        ZrVector3 end = start + ZrVector3(3100 * std::cos(a * 3), -80, 3100 * std::sin(a * 3));
+        const ZrCapsule body(ZrVector3(0, 30, 0), ZrVector3(0, 120, 0), 30);
+        int32_t code = i % 2 ? mpSystem->sweepCapsule(end, start, body, nullptr, *mpParam)
+                             : mpSystem->sweepSphere(end, start, kBall, nullptr, *mpParam);
+        code = code * 2 + mpSystem->pushOutSphere(end, ZrSphere(ZrVector3(), 45), ZrVector3(0, -1, 0), *mpParam);
+        mEnd[i] = end;
+        mCode[i] = code;
+    }
+    void run(sMain::Word arg) { runOne(static_cast<uint32_t>(arg)); }
+};
+
+}  // namespace
+
+TEST_F(RoomSweep, JobWorkersSweepLikeOneThread) {
+    sMain::setLogicalProcessorOverride(5);
+    sMain main;
+    sMain::setLogicalProcessorOverride(0);
+    ASSERT_GT(main.getJobThreadNum(), 1u);
+    SweepBatch batch, alone;
+    for (SweepBatch* b : {&batch, &alone}) {
+        b->mpSystem = sys.get();
+        b->mpParam = &param;
+    }
+    for (uint32_t i = 0; i < 128; ++i) alone.runOne(i);
+    for (uint32_t i = 0; i < 128; ++i) main.addJob(&batch, sMain::method<&SweepBatch::run>(), i);
+    main.executeJob(sMain::JOB_CALL_ARG_ALT);
+    uint32_t hits = 0;
+    for (uint32_t i = 0; i < 128; ++i) {
+        EXPECT_EQ(batch.mCode[i], alone.mCode[i]) << i;
+        EXPECT_EQ(batch.mEnd[i], alone.mEnd[i]) << i;
+        hits += alone.mCode[i] >= 2;
+    }
+    EXPECT_GT(hits, 32u);
 }
