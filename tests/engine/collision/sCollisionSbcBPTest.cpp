@@ -311,7 +311,7 @@ TEST_F(MeshTrees, QueriesFindMeshesAndPartsWhereTheTreesPutThem) {
     sCollision::Param param(0x7FFFFFFF, 0x3FFFFFFF, 0, 0, 10, 0, 1, (1u << 3) | 1);
     sCollision::TriangleInfo hit;
     sys->setSbcPartsFlag(h, 1, 1);
-    // Part 1 (height 5) moved away by itself: only part 0 is left at the origin.
+    // The second part (height 5) moved away by itself: only the first is left at the origin.
     ASSERT_TRUE(sys->movePartNow(h, 1, at(100, 0, 0), 0));
     EXPECT_EQ(sys->checkLineSegment(down(5, 5), 0, &hit, param), 1);
     EXPECT_EQ(hit.mPartNo, 0);
