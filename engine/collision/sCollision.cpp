@@ -1,4 +1,5 @@
 #include "engine/collision/sCollision.h"
+#include "engine/collision/sCollisionSbcBP.h"
 
 #include "engine/app/sMain.h"
 #include "engine/collision/rCollision.h"
@@ -135,7 +136,10 @@ template <typename T> bool sCollision::cReserveList<T>::reserve(uint32_t capacit
     ZrAllocator* heap = ZrDTI::getAllocator(&sCollision::DTI);
     auto* data = static_cast<T*>(heap->allocate(static_cast<uint32_t>(capacity * sizeof(T)), 16));
     if (!data) return false;
-    for (uint32_t i = 0; i < mCount; ++i) data[i] = mpData[i];
+    for (uint32_t i = 0; i < mCount; ++i) {
+        new (&data[i]) T(mpData[i]);
+        mpData[i].~T();
+    }
     if (mpData) heap->free(mpData);
     mpData = data;
     mCapacity = capacity;
@@ -143,6 +147,7 @@ template <typename T> bool sCollision::cReserveList<T>::reserve(uint32_t capacit
 }
 
 template <typename T> void sCollision::cReserveList<T>::release() {
+    clear();
     if (mpData) ZrDTI::getAllocator(&sCollision::DTI)->free(mpData);
     mpData = nullptr;
     mCount = mCapacity = 0;
@@ -169,6 +174,8 @@ sCollision::sCollision(const cSystemInitializeParam* param) {
     setCeilingAngle(-10.0f);
     cBVHCollision::initTraversalStacks();
     createCollider(param->mColliderCapacity);
+    mpSbcBP = new cSbcArrayBP;
+    mpSbcBP->setupTrees(*param);
     for (uint32_t t = 0; t < THREAD_MAX; ++t) {
         mThreadWork[0][t] = 0;
         mThreadWork[1][t] = 2;
@@ -196,6 +203,8 @@ sCollision::~sCollision() {
     if (mpSbcArray) ZrDTI::getAllocator(&sCollision::DTI)->free(mpSbcArray);
     mpSbcArray = nullptr;
     mSbcNum = mSbcCapacity = 0;
+    delete mpSbcBP;
+    mpSbcBP = nullptr;
 }
 
 uint32_t sCollision::getThreadIndex() {
@@ -259,8 +268,10 @@ void sCollision::releaseAll() {
             continue;
         }
         s->mRefCount = 0;
+        dropSbcLeaves(*s);
         s->releaseResource();
     }
+    mpSbcBP->clearTrees();
     for (uint32_t i = 0; i < mSbcNum; ++i) delete mpSbcArray[i];
     if (mpSbcArray) ZrDTI::getAllocator(&sCollision::DTI)->free(mpSbcArray);
     mpSbcArray = nullptr;
@@ -395,19 +406,17 @@ void sCollision::setWorldOrigin(const ZrVector3& delta, const ZrVector3& positio
         Sbc* s = mpSbcArray[h];
         if (!s || !s->mpResource) continue;
         const int32_t handle = static_cast<int32_t>(h);
+        // The mesh is placed again without cancelling its parts' own placements.
+        const auto place = [this, s](const ZrMatrix44& m) { mpSbcBP->applyMove({s, m, 1}, false); };
         if (!s->mbHasMatrix) {
-            const ZrMatrix44 m = withTranslation(ZrMatrix44::identity(), mWorldOrigin);
-            moveSbcNow(handle, &m, 1);
+            place(withTranslation(ZrMatrix44::identity(), mWorldOrigin));
         } else {
             const ZrMatrix44 current = *s->mpMatrix[0][0];
             if (s->mbMatrixFlag == 0) {
                 const ZrMatrix44& kept = *s->mpMatrix[0][2];
-                const ZrMatrix44 k =
-                    withTranslation(kept, kept.translation() - current.translation() + mWorldOrigin);
-                moveSbcNow(handle, &k, 1);
+                place(withTranslation(kept, kept.translation() - current.translation() + mWorldOrigin));
             }
-            const ZrMatrix44 c = withTranslation(current, mWorldOrigin);
-            moveSbcNow(handle, &c, 1);
+            place(withTranslation(current, mWorldOrigin));
         }
         if (!s->mbHasParts) continue;
         for (uint32_t p = 0; p < s->mPartNum; ++p) {

@@ -20,6 +20,7 @@
 #include "engine/app/cSystem.h"
 #include "engine/core/ZrCriticalSection.h"
 #include "engine/core/ZrVector.h"
+#include "engine/geometry/cDynamicBVHCollision.h"
 #include "engine/geometry/object/ZrGeomAABB.h"
 #include "engine/geometry/object/ZrGeomCapsule.h"
 #include "engine/geometry/object/ZrGeomLineSegment.h"
@@ -144,10 +145,15 @@ class sCollision : public cSystem {
         /// Appends a copy; false (list unchanged) when the storage cannot grow.
         bool push(const T& value) {
             if (mCount == mCapacity && !reserve(mCapacity + 1)) return false;
-            mpData[mCount++] = value;
+            new (&mpData[mCount]) T(value);
+            ++mCount;
             return true;
         }
-        void clear() { mCount = 0; }
+        /// Destroys the entries; the storage stays.
+        void clear() {
+            for (uint32_t i = 0; i < mCount; ++i) mpData[i].~T();
+            mCount = 0;
+        }
         void release();
         uint32_t mCount = 0;
         uint32_t mCapacity = 0;
@@ -347,10 +353,29 @@ class sCollision : public cSystem {
     struct SbcPart {
         uint32_t mFlag = 0;
         uint8_t mbHasMatrix = 0;
-        uint8_t mbMatrixFlag = 1;
+        uint8_t mbMatrixFlag = 1;  ///< the newest placement is still
         ZrMatrix44 mMatrixStore[2][3];
         const ZrMatrix44* mpMatrix[2][3];
         SbcPart();
+        /// The part's box from the resource part table (fourth words 0); false without a
+        /// resource.
+        bool getLocalAABB(ZrAABB* out) const;
+        /// The parts id of the resource part table; -1 without a resource.
+        int32_t getPartsId() const;
+        /// A new placement (null: the own placement is dropped): a movement code of
+        /// `nCollision::cScrCollisionMoveMatrix`, 7 when the part is not movable and a
+        /// matrix is given. A placement equal to the current one counts as still.
+        uint32_t setMatrix(const ZrMatrix44* matrix, uint32_t stillHint);
+        /// The local box placed by the part's own matrix (and the previous one while
+        /// moving), 1.0 larger on each side; the local box while unplaced. False without a
+        /// resource.
+        bool getWorldAABB(ZrAABB* out) const;
+
+        uint32_t mIndex = 0;
+        Sbc* mpSbc = nullptr;
+        uint8_t mbMovable = 1;  ///< 0 refuses moves (resets pass)
+        int32_t mLeafKind = -1; ///< -1 no own leaf, 0 still part trees, 1 moving part trees
+        cDynamicBVHCollision::Node* mpLeaf = nullptr;
     };
 
     /// A registered background mesh.
@@ -385,26 +410,54 @@ class sCollision : public cSystem {
         uint32_t mUserValue = 0;
         uint32_t mParam = 0;
         int32_t mHandle = -1;
+
+        /// The resource's overall box placed by the mesh matrix (with the previous one while
+        /// moving); false, with the unplaced overall box, while the mesh was never moved;
+        /// false, box untouched, without a resource.
+        bool getWorldAABB(ZrAABB* out) const;
+        uint8_t mbMoveSwitch = 1;       ///< 0: mesh moves are not applied, parts do not move
+        uint32_t mbPartsStartMoved = 0; ///< parts get an identity move once made
+        int32_t mLeafKind = -1;         ///< set of the whole-mesh leaf: -1 static, 1 moving, 0 placed
+        cDynamicBVHCollision::Node* mpLeaf = nullptr;
+        uint32_t mMovedPartNum = 0;     ///< parts holding a leaf of their own
     };
 
+    // Requests to change the mesh table, made on any thread, applied at the frame's safe
+    // point (or at once by the immediate calls). Each `setup` answers whether the request
+    // is valid; an invalid one is dropped.
     struct cSbcMoveReserveInfo {
         Sbc* mpSbc;
         uint32_t mPart;
         ZrMatrix44 mMatrix;
-        uint32_t mFlag;
+        uint32_t mFlag;  ///< still hint
+        /// False for a mesh without resource or with its move switch off, a part that is
+        /// not movable or whose local box cannot be read.
+        bool setup(Sbc* sbc, uint32_t part, const ZrMatrix44& matrix, uint32_t stillHint);
     };
     struct cSbcMoveResetReserveInfo {
         Sbc* mpSbc;
         uint32_t mPart;
+        /// False when the part was never moved by itself.
+        bool setup(Sbc* sbc, uint32_t part);
     };
+    /// A registration: holds one reference of its resource while it lives.
     struct cSbcRegistReserveInfo {
-        rCollision* mpResource;
-        uint32_t mKind;
+        cSbcRegistReserveInfo() = default;
+        cSbcRegistReserveInfo(rCollision* resource, uint32_t* handleOut, uint32_t typeValue, uint8_t group);
+        cSbcRegistReserveInfo(const cSbcRegistReserveInfo& o);
+        cSbcRegistReserveInfo& operator=(const cSbcRegistReserveInfo& o);
+        ~cSbcRegistReserveInfo();
+        rCollision* mpResource = nullptr;
+        uint32_t* mpHandleOut = nullptr;
+        uint32_t mKind = 0xFFFFFFFFu;  ///< type value
+        uint8_t mGroup = 0;
     };
     struct cSbcMoveReserveInfoAll {
         Sbc* mpSbc;
         ZrMatrix44 mMatrix;
-        uint32_t mFlag;
+        uint32_t mFlag;  ///< still hint
+        /// False for a mesh without resource or with its move switch off.
+        bool setup(Sbc* sbc, const ZrMatrix44& matrix, uint32_t stillHint);
     };
     struct cSbcMoveResetReserveInfoAll {
         Sbc* mpSbc;
@@ -485,7 +538,8 @@ class sCollision : public cSystem {
 
     /// Registers a loaded mesh; without `force` a mesh already holding it answers its
     /// handle. -1 when the entry cannot be made.
-    int32_t registSbc(rCollision* resource, uint32_t kindMask, uint32_t group, bool force, uint32_t userValue);
+    int32_t registSbc(rCollision* resource, uint32_t kindMask, uint32_t group, bool force, uint32_t userValue,
+                      bool partsStartMoved = false);
     /// One reference less; the last one releases the resource.
     void releaseSbc(int32_t handle);
     /// Hides the mesh now and releases it at the frame's safe point.
@@ -744,4 +798,58 @@ private:
     };
     QueryStamp mQueryStamp[THREAD_MAX];
     friend class QuerySlot;
+
+    // ---- registered-mesh broad phase (sCollisionSbcBP.h) ---------------------------------
+public:
+    class cSbcArrayBP;
+    /// The trees of the registered meshes and their separately moved parts.
+    cSbcArrayBP& getSbcBP() const { return *mpSbcBP; }
+    /// A registration applied at the frame's safe point; the handle is written to
+    /// `handleOut` (when given) then. False for no resource or when the list cannot grow.
+    bool reserveRegistSbc(rCollision* resource, uint32_t* handleOut, uint32_t typeValue, uint8_t group);
+    /// The mesh's move switch: while off its moves are dropped and its parts do not move.
+    void setSbcMoveSwitch(int32_t handle, bool value);
+    /// The mesh's scroll group by mask (the lowest set bit); its leaves follow.
+    void setSbcGroupMask(int32_t handle, uint32_t mask);
+
+private:
+    void applyRegist(const cSbcRegistReserveInfo& r);
+    /// A registered mesh's leaves out of the trees (before its resource goes).
+    void dropSbcLeaves(Sbc& sbc);
+    cSbcArrayBP* mpSbcBP = nullptr;
+
+    // ---- sweeps without slide (sCollisionCast.cpp) ----------------------------------------
+public:
+    /// One sweep of a sphere, capsule or box (relative to the position) from `start`
+    /// towards `end`. On a hit `end` becomes where the shape can stand (0.1 off the
+    /// surface, pushed out of an overlap) and the surface's class is returned (0x20 added
+    /// for a collision node); nothing hit: 0, `end` unchanged.
+    int32_t sweepSphere(ZrVector3& end, const ZrVector3& start, const ZrSphere& sphere, TriangleInfo* result,
+                        const Param& param);
+    int32_t sweepCapsule(ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule, TriangleInfo* result,
+                         const Param& param);
+    int32_t sweepBox(ZrVector3& end, const ZrVector3& start, const ZrAABB& box, TriangleInfo* result,
+                     const Param& param);
+    /// By the geometry's kind (sphere, capsule, box); any other kind gives 0.
+    int32_t sweepShape(ZrVector3& end, const ZrVector3& start, const ZrGeometry& shape, TriangleInfo* result,
+                       const Param& param);
+    int32_t sweepCapsuleNoResult(ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule,
+                                 const Param& param) {
+        return sweepCapsule(end, start, capsule, nullptr, param);
+    }
+    /// Pushes `pos` out of the deepest overlap of the shape with a surface not facing
+    /// along `direction`, 0.01 clear of it; 1 when moved.
+    int32_t pushOutSphere(ZrVector3& pos, const ZrSphere& sphere, const ZrVector3& direction, const Param& param);
+    int32_t pushOutCapsule(ZrVector3& pos, const ZrCapsule& capsule, const ZrVector3& direction, const Param& param);
+
+private:
+    int32_t sweepConvex(ZrVector3& end, const ZrVector3& start, TriangleInfo* result, const Param& param,
+                        ScrCollisionInfoAdjustPosition& info);
+
+    // ---- scratch copies of query shapes (sCollisionScratch.cpp) ----------------------------
+public:
+    /// A copy of `geom` moved by `offset`, in the calling thread's scratch shape of the
+    /// same kind in `bank` (0-5): segment, sphere, capsule, box, oriented box or triangle.
+    /// Null for any other kind or bank.
+    ZrGeometry* getScratchGeometry(const ZrGeometry& geom, uint32_t bank, const ZrVector3& offset);
 };

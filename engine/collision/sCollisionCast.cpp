@@ -108,6 +108,11 @@ void probeTriangle(sCollision::QueryContext& ctx, const sCollision::Candidate& c
 int32_t castProbeTriangle(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
     const int32_t r = castShapeTriangle(ctx, c);
     probeTriangle(ctx, c);
+    auto& info = static_cast<sCollision::ScrCollisionInfoAdjustPosition&>(*ctx.mpInfo);
+    if (info.mProbeMode == 1)
+        info.gatherGroundSegment(*ctx.mpSystem, c);
+    else
+        info.gatherGroundSphere(*ctx.mpSystem, c);
     return r;
 }
 
@@ -300,6 +305,7 @@ bool sweepOnce(sCollision* sys, const ZrVector3& from, const ZrVector3& move, co
     info.setMove(from, move);
     info.resetHit();
     info.getShapeBounds(&ctx.mBounds.mAABB, true);
+    info.getSweptBounds(&ctx.mBounds.mAABB);  // spheres and capsules: with room to spare
     sCollision::traverseClosest(sys, ctx.mBounds, ctx);
     return info.mbFound != 0;
 }
@@ -359,4 +365,131 @@ int32_t sCollision::pushCapsuleOut(ZrVector3& position, const ZrCapsule& capsule
     ZrGeomCapsule shape;
     shape.mCapsule = capsule;
     return pushOut(this, position, shape, direction, param);
+}
+
+// ---- sweeps that resolve the end position, and the push-out ------------------------------
+
+namespace {
+
+/// Room the sweeps leave between the shape and what it met.
+constexpr float SWEEP_LIFT = 0.1f;
+/// Distance kept by the push-out beyond the deepest overlap.
+constexpr float PUSH_SKIN = 0.01f;
+/// An overlap's depth is kept this much larger, so that a shape resting exactly on a
+/// surface still counts as touching it.
+constexpr float OVERLAP_MARGIN = 0.001f;
+
+/// The push-out's query: the direction the shape is pushed along.
+struct PushOutInfo : sCollision::ScrCollisionInfoAdjustPosition {
+    using ScrCollisionInfoAdjustPosition::ScrCollisionInfoAdjustPosition;
+    ZrVector3 mDirection;
+};
+
+/// A static contact of the shape with a triangle that does not face along the push
+/// direction; the deepest overlap is kept.
+int32_t contactOnlyTriangle(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
+    auto& info = static_cast<PushOutInfo&>(*ctx.mpInfo);
+    if (c.normal().dot(info.mDirection) > 0) return 0;
+    ZrVector3 a0, a1, point, normal;
+    float r = 0, dist = 0, travel = 0;
+    if (!shapeAxis(*info.mpShape, info.mPos, &a0, &a1, &r)) return 0;
+    if (!nCollisionQuery::sweepCapsuleTriangle(a0, a1, r, ZrVector3(), c.triangle(), c.normal(), &point, &normal,
+                                               &dist, &travel) ||
+        dist >= 0)
+        return 0;
+    return info.offer(*ctx.mpSystem, c, point, normal, dist, 0) ? 1 : 0;
+}
+
+int32_t pushOutShape(sCollision* sys, ZrVector3& pos, ZrGeometry& shape, const ZrVector3& direction,
+                     const sCollision::Param& param) {
+    PushOutInfo info(pos, ZrVector3(), &shape, &shape, nullptr, PUSH_SKIN, 0, param.mCastByte);
+    info.mDirection = direction;
+    const sCollision::QuerySlot slot(sys);
+    sCollision::QueryContext ctx;
+    ctx.begin(sys, &param, slot.get());
+    ctx.mCallback[0].mGeometryTest = &contactOnlyTriangle;
+    ctx.mCallback[0].mHeightCellTest = &castCell<&contactOnlyTriangle>;
+    ctx.mpInfo = &info;
+    info.mpParam = &param;
+    info.resetHit();
+    info.getShapeBounds(&ctx.mBounds.mAABB, false);
+    sCollision::traverseClosest(sys, ctx.mBounds, ctx);
+    if (!info.mbFound) return 0;
+    pos = pos + info.mNormal * (PUSH_SKIN - info.mDist);
+    return 1;
+}
+
+}  // namespace
+
+int32_t sCollision::sweepConvex(ZrVector3& end, const ZrVector3& start, TriangleInfo* result, const Param& param,
+                                ScrCollisionInfoAdjustPosition& info) {
+    const ZrVector3 move = end - start;
+    if (!sweepOnce(this, start, move, param, info)) return 0;
+    param.notifyHit(&info, &info.mHit);
+    const ZrVector3 n = info.mNormal;
+    const float length = move.length();
+    const bool overlap = info.mTravel <= 0 || length <= EPS;
+    const float contact = overlap ? std::fmin(info.mDist, 0.0f) - OVERLAP_MARGIN : 0.0f;
+    const float t = overlap ? 0.0f : info.mTravel / length;
+    end = overlap ? start + n * (SWEEP_LIFT - contact) : start + move * t + n * SWEEP_LIFT;
+    if (result) {
+        static_cast<SbcInfo&>(*result) = info.mHit;
+        result->mPlane = info.mPlane;
+        result->mHitPos = info.mContactPoint;
+        result->mDir = n;
+        result->mT = t;
+    }
+    const uint32_t cls = classifyPolygon(0, n, info.mHitAttribute);
+    return static_cast<int32_t>(info.mHit.mbNodeHit ? cls | 0x20 : cls);
+}
+
+int32_t sCollision::sweepSphere(ZrVector3& end, const ZrVector3& start, const ZrSphere& sphere,
+                                TriangleInfo* result, const Param& param) {
+    ZrGeomSphere shape;
+    shape.mSphere = sphere;
+    ScrCollisionInfoAdjustPosition info(start, end - start, &shape, &shape, result, 0.01f, 0, param.mCastByte);
+    return sweepConvex(end, start, result, param, info);
+}
+
+int32_t sCollision::sweepCapsule(ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule,
+                                 TriangleInfo* result, const Param& param) {
+    ZrGeomCapsule shape;
+    shape.mCapsule = capsule;
+    ScrCollisionInfoAdjustPosition info(start, end - start, &shape, &shape, result, 0.01f, 0, param.mCastByte);
+    return sweepConvex(end, start, result, param, info);
+}
+
+int32_t sCollision::sweepBox(ZrVector3& end, const ZrVector3& start, const ZrAABB& box, TriangleInfo* result,
+                             const Param& param) {
+    ZrGeomAABB shape;
+    shape.mAABB = box;
+    ScrCollisionInfoAdjustPosition info(start, end - start, &shape, &shape, result, 0.01f, 0, param.mCastByte);
+    return sweepConvex(end, start, result, param, info);
+}
+
+int32_t sCollision::sweepShape(ZrVector3& end, const ZrVector3& start, const ZrGeometry& shape,
+                               TriangleInfo* result, const Param& param) {
+    switch (shape.mType) {
+    case ZrGeometry::KIND_SPHERE:
+        return sweepSphere(end, start, static_cast<const ZrGeomSphere&>(shape).mSphere, result, param);
+    case ZrGeometry::KIND_CAPSULE:
+        return sweepCapsule(end, start, static_cast<const ZrGeomCapsule&>(shape).mCapsule, result, param);
+    case ZrGeometry::KIND_AABB:
+        return sweepBox(end, start, static_cast<const ZrGeomAABB&>(shape).mAABB, result, param);
+    default: return 0;
+    }
+}
+
+int32_t sCollision::pushOutSphere(ZrVector3& pos, const ZrSphere& sphere, const ZrVector3& direction,
+                                  const Param& param) {
+    ZrGeomSphere shape;
+    shape.mSphere = sphere;
+    return pushOutShape(this, pos, shape, direction, param);
+}
+
+int32_t sCollision::pushOutCapsule(ZrVector3& pos, const ZrCapsule& capsule, const ZrVector3& direction,
+                                   const Param& param) {
+    ZrGeomCapsule shape;
+    shape.mCapsule = capsule;
+    return pushOutShape(this, pos, shape, direction, param);
 }

@@ -129,6 +129,11 @@ public:
     void setMove(const ZrVector3& start, const ZrVector3& move);
     /// The box of the shape at the current position (and, moving, at its end).
     void getShapeBounds(ZrAABB* out, bool withMove) const;
+    /// The box a sphere or capsule sweeps over the whole move, with room to spare
+    /// (0.01 for a sphere, 0.001 for a capsule); any other kind leaves `out` unchanged.
+    void getSweptBounds(ZrAABB* out) const;
+    static constexpr float SPHERE_BOUND_MARGIN = 0.01f;
+    static constexpr float CAPSULE_BOUND_MARGIN = 0.001f;
 
     ZrGeometry* mpShape;
     ZrGeometry* mpWork;
@@ -193,6 +198,37 @@ public:
     ZrLineSegment mProbeSegment;
     ZrSphere mProbeSphere;
     ZrVector3 mProbeMove;
+
+    // ---- ground planes: gathered by the probe in the first pass, kept over all passes ----
+    /// The probe extended by the body's motion: a segment probe runs for the larger of
+    /// its length and the move's y; a sphere probe from its centre along its move for the
+    /// larger of the move's length and the body's y move, plus its radius. False without
+    /// a probe.
+    bool getProbeSegment(ZrVector3* p0, ZrVector3* p1) const;
+    /// The probe against one candidate triangle: the first plane from the probe itself,
+    /// the second from the extended probe. The first plane's class when it was replaced,
+    /// else 0.
+    uint32_t gatherGroundSegment(const sCollision& system, const Candidate& c);
+    uint32_t gatherGroundSphere(const sCollision& system, const Candidate& c);
+    /// The extended probe alone: the second plane's class when it was replaced, else 0.
+    uint32_t gatherGroundExtended(const sCollision& system, const Candidate& c);
+    /// Clears the new-plane flags after a pass (the candidates are in world space).
+    void finishGroundPlanes();
+
+    uint32_t mGroundKind = 0;      ///< class of the first plane; 0 none
+    ZrVector4 mGroundPlane{};      ///< unit normal and d (n . p + d = 0)
+    float mGroundDist = 3.4028235e38f;  ///< probe fraction of the first plane's hit
+    uint8_t mbGroundNew = 0;
+    uint32_t mGround2Kind = 0;
+    ZrVector4 mGround2Plane{};
+    float mGround2Dist = 3.4028235e38f;
+    uint8_t mbGround2New = 0;
+    SbcInfo mGroundInfo;
+    SbcInfo mGround2Info;
+
+private:
+    void keepGround(uint32_t which, uint32_t kind, const Candidate& c, float s);
+    uint32_t groundClass(const sCollision& system, const Candidate& c) const;
 };
 
 namespace nCollisionQuery {
@@ -212,6 +248,13 @@ float closestSegmentTriangle(const ZrVector3& a0, const ZrVector3& a1, const ZrV
 bool sweepCapsuleTriangle(const ZrVector3& a0, const ZrVector3& a1, float r, const ZrVector3& move,
                           const ZrVector3 tri[3], const ZrVector3& faceNormal, ZrVector3* point, ZrVector3* normal,
                           float* dist, float* travel);
+
+/// A segment against a triangle (unit normal n), front faces only when `frontOnly`:
+/// no hit for a segment along the normal (front only), parallel to the plane
+/// (|n . d| < 1e-4) or crossing it outside [0, 1]; the crossing may lie up to 0.01
+/// outside an edge. `s` the crossing's parameter, `point` the crossing.
+bool testSegmentTriangle(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3 tri[3], const ZrVector3& n,
+                         bool frontOnly, float* s, ZrVector3* point);
 
 /// The hit code of a surface: the forced masks (0x81, 0x102, 0x204), else its class.
 uint32_t classifyHit(const sCollision& system, uint32_t attribute, float up, uint32_t mode);

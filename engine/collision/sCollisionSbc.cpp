@@ -1,5 +1,6 @@
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
+#include "engine/collision/sCollisionSbcBP.h"
 #include "engine/core/ZrAllocator.h"
 
 #include <new>
@@ -32,6 +33,10 @@ bool sCollision::Sbc::bind(rCollision* resource) {
     if (n) {
         mpParts = new (std::nothrow) SbcPart[n];
         if (!mpParts) return false;
+        for (uint32_t i = 0; i < n; ++i) {
+            mpParts[i].mIndex = i;
+            mpParts[i].mpSbc = this;
+        }
     }
     mPartNum = n;
     mpResource = resource;
@@ -46,6 +51,7 @@ void sCollision::Sbc::releaseResource() {
     mpParts = nullptr;
     mPartNum = 0;
     mbHasParts = 0;
+    mMovedPartNum = 0;
     resetMatrices();
 }
 
@@ -74,7 +80,7 @@ bool sCollision::growTable() {
 }
 
 int32_t sCollision::registSbc(rCollision* resource, uint32_t kindMask, uint32_t group, bool force,
-                              uint32_t userValue) {
+                              uint32_t userValue, bool partsStartMoved) {
     if (!resource) return -1;
     if (!force)
         for (uint32_t i = 0; i < mSbcNum; ++i)
@@ -105,9 +111,23 @@ int32_t sCollision::registSbc(rCollision* resource, uint32_t kindMask, uint32_t 
     resource->addRef();
     ++s->mRefCount;
     s->mbEnable = 1;
+    s->mbMoveSwitch = 1;
+    s->mbPartsStartMoved = partsStartMoved ? 1 : 0;
     s->mUserValue = userValue;
     mbCleared = 0;
+    ZrAABB box;
+    if (!s->mpLeaf && cSbcArrayBP::getResourceAABB(*s, &box)) mpSbcBP->insertSbc(*s, -1, box);
+    if (partsStartMoved) {
+        const ZrMatrix44 identity = ZrMatrix44::identity();
+        for (uint32_t p = 0; p < s->mPartNum; ++p) mpSbcBP->applyPartsMove({s, p, identity, 1});
+    }
     return static_cast<int32_t>(slot);
+}
+
+void sCollision::dropSbcLeaves(Sbc& sbc) {
+    mpSbcBP->removeSbc(sbc);
+    for (uint32_t p = 0; p < sbc.mPartNum; ++p) mpSbcBP->removePart(sbc.mpParts[p]);
+    sbc.mMovedPartNum = 0;
 }
 
 void sCollision::releaseSbc(int32_t handle) {
@@ -118,7 +138,36 @@ void sCollision::releaseSbc(int32_t handle) {
         return;
     }
     s->mRefCount = 0;
+    dropSbcLeaves(*s);
     s->releaseResource();
+}
+
+bool sCollision::reserveRegistSbc(rCollision* resource, uint32_t* handleOut, uint32_t typeValue, uint8_t group) {
+    if (!resource) return false;
+    return appendReserve(mRegistList, RESERVE_REGIST, cSbcRegistReserveInfo(resource, handleOut, typeValue, group));
+}
+
+void sCollision::applyRegist(const cSbcRegistReserveInfo& r) {
+    const int32_t h = registSbc(r.mpResource, r.mKind, r.mGroup, false, 0, false);
+    if (r.mpHandleOut) *r.mpHandleOut = static_cast<uint32_t>(h);
+}
+
+void sCollision::setSbcMoveSwitch(int32_t handle, bool value) {
+    if (Sbc* s = getSbc(handle)) s->mbMoveSwitch = value ? 1 : 0;
+}
+
+void sCollision::setSbcGroupMask(int32_t handle, uint32_t mask) {
+    Sbc* s = getSbc(handle);
+    if (!s) return;
+    uint32_t index = 0;
+    while (index < 31 && mask && !((mask >> index) & 1)) ++index;
+    const uint8_t old = s->mGroup;
+    s->mGroup = static_cast<uint8_t>(mask ? index : 0);
+    // The leaves still lie in the old group's trees: moved by the old index.
+    const uint8_t now = s->mGroup;
+    s->mGroup = old;
+    mpSbcBP->changeGroup(*s, old, now);
+    s->mGroup = now;
 }
 
 void sCollision::setSbcEnable(int32_t handle, bool value) {
@@ -151,7 +200,10 @@ void sCollision::setSbcParam(uint32_t value, int32_t handle) {
 }
 void sCollision::setPartFlag(int32_t handle, uint32_t part, uint32_t value) {
     Sbc* s = getSbc(handle);
-    if (s && part < s->mPartNum) s->mpParts[part].mFlag = value;
+    if (s && part < s->mPartNum) {
+        s->mpParts[part].mFlag = value;
+        s->mpParts[part].mbMovable = value ? 1 : 0;
+    }
 }
 
 int32_t sCollision::findPart(const Sbc* sbc, int32_t partsId, uint32_t from) const {
@@ -166,7 +218,7 @@ int32_t sCollision::findPart(const Sbc* sbc, int32_t partsId, uint32_t from) con
 void sCollision::setSbcPartsFlag(int32_t handle, int32_t partsId, uint32_t value) {
     Sbc* s = getSbc(handle);
     for (int32_t p = findPart(s, partsId, 0); p >= 0; p = findPart(s, partsId, static_cast<uint32_t>(p) + 1))
-        s->mpParts[p].mFlag = value;
+        setPartFlag(handle, static_cast<uint32_t>(p), value);
 }
 
 bool sCollision::getPartMatrix(int32_t handle, int32_t partsId, ZrMatrix44* out) const {
@@ -185,47 +237,90 @@ bool sCollision::getPartWorldMatrix(int32_t handle, int32_t partsId, ZrMatrix44*
     return true;
 }
 
+// ---- request records -------------------------------------------------------------------
+
+bool sCollision::cSbcMoveReserveInfo::setup(Sbc* sbc, uint32_t part, const ZrMatrix44& matrix, uint32_t stillHint) {
+    ZrAABB box;
+    if (!sbc || !sbc->mpResource || !sbc->mbMoveSwitch || part >= sbc->mPartNum ||
+        !sbc->mpParts[part].mbMovable || !sbc->mpParts[part].getLocalAABB(&box))
+        return false;
+    mpSbc = sbc;
+    mPart = part;
+    mMatrix = matrix;
+    mFlag = stillHint;
+    return true;
+}
+
+bool sCollision::cSbcMoveResetReserveInfo::setup(Sbc* sbc, uint32_t part) {
+    if (!sbc || part >= sbc->mPartNum || !sbc->mpParts[part].mbHasMatrix) return false;
+    mpSbc = sbc;
+    mPart = part;
+    return true;
+}
+
+bool sCollision::cSbcMoveReserveInfoAll::setup(Sbc* sbc, const ZrMatrix44& matrix, uint32_t stillHint) {
+    if (!sbc || !sbc->mpResource || !sbc->mbMoveSwitch) return false;
+    mpSbc = sbc;
+    mMatrix = matrix;
+    mFlag = stillHint;
+    return true;
+}
+
+sCollision::cSbcRegistReserveInfo::cSbcRegistReserveInfo(rCollision* resource, uint32_t* handleOut,
+                                                         uint32_t typeValue, uint8_t group)
+    : mpResource(resource), mpHandleOut(handleOut), mKind(typeValue), mGroup(group) {
+    if (mpResource) mpResource->addRef();
+}
+
+sCollision::cSbcRegistReserveInfo::cSbcRegistReserveInfo(const cSbcRegistReserveInfo& o)
+    : mpResource(o.mpResource), mpHandleOut(o.mpHandleOut), mKind(o.mKind), mGroup(o.mGroup) {
+    if (mpResource) mpResource->addRef();
+}
+
+sCollision::cSbcRegistReserveInfo& sCollision::cSbcRegistReserveInfo::operator=(const cSbcRegistReserveInfo& o) {
+    if (this == &o) return *this;
+    if (o.mpResource) o.mpResource->addRef();
+    if (mpResource) mpResource->release();
+    mpResource = o.mpResource;
+    mpHandleOut = o.mpHandleOut;
+    mKind = o.mKind;
+    mGroup = o.mGroup;
+    return *this;
+}
+
+sCollision::cSbcRegistReserveInfo::~cSbcRegistReserveInfo() {
+    if (mpResource) mpResource->release();
+}
+
 // ---- applying moves -------------------------------------------------------------------
 
 void sCollision::applyPartMove(const cSbcMoveReserveInfo& r) {
-    Sbc* s = r.mpSbc;
-    if (!s || !s->mpResource || r.mPart >= s->mPartNum) return;
-    SbcPart& p = s->mpParts[r.mPart];
-    if (!p.mbHasMatrix) p.mMatrixStore[0][2] = r.mMatrix;  // the first placement is kept
-    p.mMatrixStore[1][0] = p.mMatrixStore[0][0];
-    p.mMatrixStore[0][0] = r.mMatrix;
-    p.mbHasMatrix = 1;
-    p.mbMatrixFlag = static_cast<uint8_t>(r.mFlag ? 1 : 0);
-    s->mbHasParts = 1;  // a part now moves by itself
+    mpSbcBP->applyPartsMove(r);
 }
 
 void sCollision::applyPartMoveReset(const cSbcMoveResetReserveInfo& r) {
-    Sbc* s = r.mpSbc;
-    if (!s || !s->mpResource || r.mPart >= s->mPartNum) return;
-    s->mpParts[r.mPart] = SbcPart();
+    mpSbcBP->applyPartsMoveReset(r);
 }
 
 void sCollision::applySbcMove(const cSbcMoveReserveInfoAll& r) {
-    Sbc* s = r.mpSbc;
-    if (!s || !s->mpResource) return;
-    if (!s->mbHasMatrix) s->mMatrixStore[0][2] = r.mMatrix;
-    s->mMatrixStore[1][0] = s->mMatrixStore[0][0];
-    s->mMatrixStore[0][0] = r.mMatrix;
-    s->mbHasMatrix = 1;
-    s->mbMatrixFlag = static_cast<uint8_t>(r.mFlag ? 1 : 0);
+    mpSbcBP->applyMove(r);
 }
 
 void sCollision::applySbcMoveReset(const cSbcMoveResetReserveInfoAll& r) {
-    if (r.mpSbc && r.mpSbc->mpResource) r.mpSbc->resetMatrices();
+    mpSbcBP->applyMoveReset(r);
 }
 
 bool sCollision::movePartNow(int32_t handle, uint32_t part, const ZrMatrix44* matrix, uint32_t flag) {
     Sbc* s = getSbc(handle);
-    if (!s || !s->mpResource || part >= s->mPartNum) return false;
-    if (matrix)
-        applyPartMove({s, part, *matrix, flag});
-    else
-        applyPartMoveReset({s, part});
+    if (matrix) {
+        cSbcMoveReserveInfo rec;
+        if (!rec.setup(s, part, *matrix, flag)) return false;
+        applyPartMove(rec);
+    } else {
+        cSbcMoveResetReserveInfo rec;
+        if (!rec.setup(s, part)) return false;
+        applyPartMoveReset(rec);
+    }
     return true;
 }
 
@@ -240,10 +335,13 @@ bool sCollision::movePartsNow(int32_t handle, int32_t partsId, const ZrMatrix44*
 bool sCollision::moveSbcNow(int32_t handle, const ZrMatrix44* matrix, uint32_t flag) {
     Sbc* s = getSbc(handle);
     if (!s || !s->mpResource) return false;
-    if (matrix)
-        applySbcMove({s, *matrix, flag});
-    else
+    if (matrix) {
+        cSbcMoveReserveInfoAll rec;
+        if (!rec.setup(s, *matrix, flag)) return false;
+        applySbcMove(rec);
+    } else {
         applySbcMoveReset({s});
+    }
     return true;
 }
 
@@ -269,9 +367,9 @@ ZrMatrix44 sCollision::makeMatrix(const ZrVector3& pos, const ZrQuaternion& q) {
 }
 
 bool sCollision::reservePartMove(int32_t handle, uint32_t part, const ZrMatrix44& matrix, uint32_t flag) {
-    Sbc* s = getSbc(handle);
-    if (!s || !s->mpResource || part >= s->mPartNum) return false;
-    return appendReserve(mPartMoveList, RESERVE_PART_MOVE, cSbcMoveReserveInfo{s, part, matrix, flag});
+    cSbcMoveReserveInfo rec;
+    if (!rec.setup(getSbc(handle), part, matrix, flag)) return false;
+    return appendReserve(mPartMoveList, RESERVE_PART_MOVE, rec);
 }
 
 bool sCollision::reservePartMove(int32_t handle, uint32_t part, const ZrVector3& position,
@@ -288,15 +386,15 @@ bool sCollision::reservePartsMove(int32_t handle, int32_t partsId, const ZrMatri
 }
 
 bool sCollision::reservePartMoveReset(int32_t handle, uint32_t part) {
-    Sbc* s = getSbc(handle);
-    if (!s || !s->mpResource || part >= s->mPartNum) return false;
-    return appendReserve(mPartMoveResetList, RESERVE_PART_MOVE_RESET, cSbcMoveResetReserveInfo{s, part});
+    cSbcMoveResetReserveInfo rec;
+    if (!rec.setup(getSbc(handle), part)) return false;
+    return appendReserve(mPartMoveResetList, RESERVE_PART_MOVE_RESET, rec);
 }
 
 bool sCollision::reserveSbcMove(int32_t handle, const ZrMatrix44& matrix, uint32_t flag) {
-    Sbc* s = getSbc(handle);
-    if (!s || !s->mpResource) return false;
-    return appendReserve(mSbcMoveList, RESERVE_SBC_MOVE, cSbcMoveReserveInfoAll{s, matrix, flag});
+    cSbcMoveReserveInfoAll rec;
+    if (!rec.setup(getSbc(handle), matrix, flag)) return false;
+    return appendReserve(mSbcMoveList, RESERVE_SBC_MOVE, rec);
 }
 
 bool sCollision::reserveSbcMove(int32_t handle, const ZrVector3& position, const ZrQuaternion& rotation,
@@ -346,6 +444,5 @@ void sCollision::applyReservations() {
     run(mSbcMoveResetList, RESERVE_SBC_MOVE_RESET,
         [this](const cSbcMoveResetReserveInfoAll& r) { applySbcMoveReset(r); });
     run(mReleaseList, RESERVE_RELEASE, [this](uint32_t h) { releaseSbc(static_cast<int32_t>(h)); });
-    // No operation of the system appends registrations; their lists only empty.
-    run(mRegistList, RESERVE_REGIST, [](const cSbcRegistReserveInfo&) {});
+    run(mRegistList, RESERVE_REGIST, [this](const cSbcRegistReserveInfo& r) { applyRegist(r); });
 }

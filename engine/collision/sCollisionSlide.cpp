@@ -225,7 +225,7 @@ int32_t sCollision::moveAndSlide(ZrVector3& goal, const ZrVector3& start, QueryC
         info.mbSlideContact = 0;
         info.resetHit();
         info.mpParam = &caller;
-        ZrAABB box = sweepBox(*info.mpShape, p, m);
+        ZrAABB box = ::sweepBox(*info.mpShape, p, m);
         if (runs == 1 && info.mProbeMode == 1) {
             const ZrAABB probe{ZrVector3(std::fmin(info.mProbeSegment.p0.x, info.mProbeSegment.p1.x),
                                          std::fmin(info.mProbeSegment.p0.y, info.mProbeSegment.p1.y),
@@ -245,6 +245,7 @@ int32_t sCollision::moveAndSlide(ZrVector3& goal, const ZrVector3& start, QueryC
         info.mPos = p;
         info.mMove = m;
         broadphase(this, ctx.mBounds, ctx);
+        info.finishGroundPlanes();
         if (!info.mbFound) break;
         info.finishHit(*this);
         cls[0] = info.mClass[0];
@@ -340,5 +341,10 @@ int32_t sCollision::moveAndSlide(ZrVector3& goal, const ZrVector3& start, QueryC
         if (caller.mRefuseCos > a.dot(b)) goal = start;
     }
     ctx.mpParam = &caller;
+    if (caller.mProbeMode == 1 || caller.mProbeMode == 2) {
+        // With a probe the high bits carry the two ground planes' classes.
+        cls[0] = info.mGroundKind;
+        cls[1] = info.mGround2Kind;
+    }
     return static_cast<int32_t>((((cls[1] << 4) | cls[0]) << 20) | static_cast<uint32_t>(result));
 }

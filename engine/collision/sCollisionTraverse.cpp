@@ -6,7 +6,10 @@
 
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollisionQuery.h"
+#include "engine/collision/sCollisionSbcBP.h"
 #include "engine/geometry/ZrGeomMath.h"
+#include "engine/geometry/object/ZrGeomCapsule.h"
+#include "engine/geometry/object/ZrGeomSphere.h"
 
 #include <cmath>
 
@@ -95,6 +98,24 @@ void sCollision::ScrCollisionInfo::getShapeBounds(ZrAABB* out, bool withMove) co
         unionAABB(&at, at, end);
     }
     *out = at;
+}
+
+void sCollision::ScrCollisionInfo::getSweptBounds(ZrAABB* out) const {
+    const ZrVector3 lo(std::fmin(0.0f, mMove.x), std::fmin(0.0f, mMove.y), std::fmin(0.0f, mMove.z));
+    const ZrVector3 hi(std::fmax(0.0f, mMove.x), std::fmax(0.0f, mMove.y), std::fmax(0.0f, mMove.z));
+    if (mpShape->mType == ZrGeometry::KIND_SPHERE) {
+        const ZrSphere& s = static_cast<const ZrGeomSphere*>(mpShape)->mSphere;
+        const float r = s.r + SPHERE_BOUND_MARGIN;
+        const ZrVector3 c = mPos + s.pos();
+        *out = ZrAABB{c - ZrVector3(r, r, r) + lo, c + ZrVector3(r, r, r) + hi};
+    } else if (mpShape->mType == ZrGeometry::KIND_CAPSULE) {
+        const ZrCapsule& k = static_cast<const ZrGeomCapsule*>(mpShape)->mCapsule;
+        const float r = k.r + CAPSULE_BOUND_MARGIN;
+        const ZrVector3 a = mPos + ZrVector3(k.p0.x, k.p0.y, k.p0.z), b = mPos + ZrVector3(k.p1.x, k.p1.y, k.p1.z);
+        const ZrVector3 mn(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z));
+        const ZrVector3 mx(std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z));
+        *out = ZrAABB{mn - ZrVector3(r, r, r) + lo, mx + ZrVector3(r, r, r) + hi};
+    }
 }
 
 // ---- the walk ----------------------------------------------------------------------
@@ -240,6 +261,82 @@ bool isSelected(const sCollision::Sbc* sbc, const sCollision::Param& param) {
     return !(param.mExcludeKind == 1 && param.mpExclude == sbc);
 }
 
+/// One scene walk over the background meshes.
+struct SceneWalk {
+    sCollision* mpSystem;
+    sCollision::QueryContext* mpContext;
+    const ZrGeometry* mpShape;
+    bool mbAny;
+};
+
+/// The kinds the dynamic trees answer for; any other walks the table.
+bool treeWalkable(const ZrGeometry& shape) {
+    switch (shape.mType) {
+    case ZrGeometry::KIND_SEGMENT:
+    case ZrGeometry::KIND_RAY:
+    case ZrGeometry::KIND_SPHERE:
+    case ZrGeometry::KIND_CAPSULE:
+    case ZrGeometry::KIND_AABB:
+    case ZrGeometry::KIND_OBB:
+    case ZrGeometry::KIND_RAY_Y: return true;
+    default: return false;
+    }
+}
+
+/// A mesh through its whole-mesh leaf: the parts it carries (those without a leaf of
+/// their own).
+int32_t walkMesh(SceneWalk& sw, const sCollision::Sbc& sbc) {
+    const sCollision::Param& param = *sw.mpContext->mpParam;
+    if (!isSelected(&sbc, param)) return 0;
+    MeshWalk w{sw.mpContext, sbc.mHandle, &sbc, sbc.mpResource, nullptr, nullptr, 0, sw.mbAny};
+    sCollision* system = sw.mpSystem;
+    if (!sbc.mbHasParts) {
+        // Every part sits where the mesh is: one search over the part tree.
+        w.mpMatrix = sbc.mbHasMatrix ? sbc.mpMatrix[0][0] : nullptr;
+        const LocalShape local(*sw.mpShape, w.mpMatrix);
+        w.mpLocal = local.get();
+        return sw.mbAny ? w.mpResource->findPartsFirst(w.mpLocal, system, &visitPart, &w, sw.mpContext->mSlot)
+                        : w.mpResource->findParts(w.mpLocal, system, &visitPart, &w, sw.mpContext->mSlot);
+    }
+    int32_t result = 0;
+    for (uint32_t p = 0; p < sbc.mPartNum && p < w.mpResource->mHeader.mPartsNum; ++p) {
+        if (sbc.mpParts[p].mpLeaf || isPartExcluded(sbc, p, param)) continue;
+        w.mpMatrix = partMatrix(sbc, p);
+        const LocalShape local(*sw.mpShape, w.mpMatrix);
+        w.mpLocal = local.get();
+        const rCollision::Part& rec = w.mpResource->mpParts[p];
+        const ZrAABB box{ZrVector3(rec.mMin.x, rec.mMin.y, rec.mMin.z), ZrVector3(rec.mMax.x, rec.mMax.y, rec.mMax.z)};
+        if (!w.mpLocal->isHit(box)) continue;
+        result |= walkPart(system, w, p);
+        if (result && sw.mbAny) break;
+    }
+    return result;
+}
+
+/// A separately moved part through its own leaf, in its own space.
+int32_t walkOwnPart(SceneWalk& sw, const sCollision::SbcPart& part) {
+    const sCollision::Sbc* sbc = part.mpSbc;
+    const sCollision::Param& param = *sw.mpContext->mpParam;
+    if (!sbc || !isSelected(sbc, param) || isPartExcluded(*sbc, part.mIndex, param) ||
+        part.mIndex >= sbc->mpResource->mHeader.mPartsNum)
+        return 0;
+    MeshWalk w{sw.mpContext, sbc->mHandle, sbc, sbc->mpResource, nullptr, partMatrix(*sbc, part.mIndex), 0, sw.mbAny};
+    const LocalShape local(*sw.mpShape, w.mpMatrix);
+    w.mpLocal = local.get();
+    const rCollision::Part& rec = w.mpResource->mpParts[part.mIndex];
+    const ZrAABB box{ZrVector3(rec.mMin.x, rec.mMin.y, rec.mMin.z), ZrVector3(rec.mMax.x, rec.mMax.y, rec.mMax.z)};
+    if (!w.mpLocal->isHit(box)) return 0;
+    return walkPart(sw.mpSystem, w, part.mIndex);
+}
+
+int visitMeshLeaf(void* owner, const ZrGeometry*, void* user, void*) {
+    return walkMesh(*static_cast<SceneWalk*>(owner), *static_cast<const sCollision::Sbc*>(user));
+}
+
+int visitPartLeaf(void* owner, const ZrGeometry*, void* user, void*) {
+    return walkOwnPart(*static_cast<SceneWalk*>(owner), *static_cast<const sCollision::SbcPart*>(user));
+}
+
 struct CellWalk {
     sCollision::QueryContext* mpContext;
     const rCollisionHeightField* mpField;
@@ -282,32 +379,27 @@ int32_t sCollision::walkScene(const ZrGeometry& shape, QueryContext& ctx) {
     const bool any = ctx.mbAnyHit != 0;
     int32_t result = 0;
     if (param.mKindFlags & 4) {
-        for (uint32_t h = 0; h < mSbcNum; ++h) {
-            const Sbc* sbc = mpSbcArray[h];
-            if (!isSelected(sbc, param)) continue;
-            MeshWalk w{&ctx, static_cast<int32_t>(h), sbc, sbc->mpResource, nullptr, nullptr, 0, any};
-            if (!sbc->mbHasParts) {
-                // Every part sits where the mesh is: one search over the part tree.
-                w.mpMatrix = sbc->mbHasMatrix ? sbc->mpMatrix[0][0] : nullptr;
-                const LocalShape local(shape, w.mpMatrix);
-                w.mpLocal = local.get();
-                result |= any ? w.mpResource->findPartsFirst(w.mpLocal, this, &visitPart, &w, ctx.mSlot)
-                              : w.mpResource->findParts(w.mpLocal, this, &visitPart, &w, ctx.mSlot);
-            } else {
-                // Parts moving by themselves: each in its own space.
-                for (uint32_t p = 0; p < sbc->mPartNum && p < w.mpResource->mHeader.mPartsNum; ++p) {
-                    if (isPartExcluded(*sbc, p, param)) continue;
-                    w.mpMatrix = partMatrix(*sbc, p);
-                    const LocalShape local(shape, w.mpMatrix);
-                    w.mpLocal = local.get();
-                    const rCollision::Part& rec = w.mpResource->mpParts[p];
-                    const ZrAABB box{ZrVector3(rec.mMin.x, rec.mMin.y, rec.mMin.z),
-                                     ZrVector3(rec.mMax.x, rec.mMax.y, rec.mMax.z)};
-                    if (!w.mpLocal->isHit(box)) continue;
-                    result |= walkPart(this, w, p);
-                    if (result && any) break;
+        SceneWalk walk{this, &ctx, &shape, any};
+        if (treeWalkable(shape)) {
+            // The broad phase: each selected group's mesh trees, then its part trees.
+            for (uint32_t g = 0; g < cSbcArrayBP::GROUP_NUM; ++g) {
+                if (!((param.mGroupMask >> g) & 1)) continue;
+                for (uint32_t set = 0; set < cSbcArrayBP::SET_NUM; ++set) {
+                    const cDynamicBVHCollision& tree = mpSbcBP->getTree(set, g);
+                    if (!tree.hasLeaf()) continue;
+                    const bool part = set >= cSbcArrayBP::SET_STILL_PART;
+                    result |= tree.query(&shape, &walk, part ? &visitPartLeaf : &visitMeshLeaf, nullptr, any,
+                                         static_cast<int32_t>(ctx.mSlot));
+                    if (result && any) return result;
                 }
             }
+        } else {
+            for (uint32_t h = 0; h < mSbcNum && !(result && any); ++h)
+                if (const Sbc* sbc = mpSbcArray[h]) {
+                    result |= walkMesh(walk, *sbc);
+                    for (uint32_t p = 0; p < sbc->mPartNum && !(result && any); ++p)
+                        if (sbc->mpParts[p].mpLeaf) result |= walkOwnPart(walk, sbc->mpParts[p]);
+                }
             if (result && any) return result;
         }
     }

@@ -274,6 +274,7 @@ TEST_F(CollisionSystem, ReservedReleaseHidesAtOnceAndReleasesAtTheSafePoint) {
 TEST_F(CollisionSystem, SharedSlotAppendsFromManyThreadsKeepEveryEntry) {
     room = loadRoom();
     const int32_t h = sys->registSbc(room.get(), 1, 0, true, 0);
+    ASSERT_TRUE(sys->movePartNow(h, 0, &sCollision::getIdentity(), 1));  // a reset needs a placed part
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
@@ -470,6 +471,7 @@ TEST_F(CollisionSystem, JobWorkersReserveInTheirOwnSlotsWithoutLoss) {
     SlotRecorder recorder;
     recorder.mpSystem = sys.get();
     recorder.mHandle = sys->registSbc(room.get(), 1, 0, true, 0);
+    ASSERT_TRUE(sys->movePartNow(recorder.mHandle, 0, &sCollision::getIdentity(), 1));
     for (uint32_t i = 0; i < 64; ++i) main.addJob(&recorder, sMain::method<&SlotRecorder::run>(), i);
     main.executeJob(sMain::JOB_CALL_ARG_ALT);
     EXPECT_EQ(recorder.mRefused.load(), 0u);

@@ -1,0 +1,138 @@
+// The ground planes of the position adjustment: the query parameters' probe (a
+// segment, or a sphere with its own move) tested against the candidates of the
+// first pass; the nearest hit along the probe is the first plane, the nearest
+// along the probe extended by the body's motion the second.
+
+#include "engine/collision/sCollisionQuery.h"
+
+#include <cmath>
+
+using nCollisionQuery::EPS;
+
+bool nCollisionQuery::testSegmentTriangle(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3 tri[3],
+                                          const ZrVector3& n, bool frontOnly, float* s, ZrVector3* point) {
+    const ZrVector3 d = p1 - p0;
+    const float a = n.dot(d);
+    if ((frontOnly && a > 0) || std::fabs(a) < 1e-4f) return false;
+    const float t = -(n.dot(p0) - n.dot(tri[0])) / a;
+    if (!(t >= 0 && t <= 1)) return false;
+    const ZrVector3 p = p0 + d * t;
+    // The edge test by the corners' own turn about the normal, whichever way they wind.
+    const float turn = (tri[1] - tri[0]).cross(tri[2] - tri[0]).dot(n) < 0 ? -1.0f : 1.0f;
+    for (uint32_t e = 0; e < 3; ++e) {
+        const ZrVector3& v = tri[e];
+        const ZrVector3& w = tri[(e + 1) % 3];
+        if ((w - v).cross(p - v).dot(n) * turn < -0.01f) return false;
+    }
+    *s = t;
+    *point = p;
+    return true;
+}
+
+uint32_t sCollision::ScrCollisionInfoAdjustPosition::groundClass(const sCollision& system, const Candidate& c) const {
+    const uint32_t mode = mpParam ? mpParam->mHitFlags & 0xFFFF : 0;
+    return system.classifyPolygon(mode, c.normal(), c.mAttribute[c.mSide]);
+}
+
+void sCollision::ScrCollisionInfoAdjustPosition::keepGround(uint32_t which, uint32_t kind, const Candidate& c,
+                                                            float s) {
+    const ZrVector3& n = c.normal();
+    const ZrVector4 plane(n.x, n.y, n.z, -n.dot(c.triangle()[0]));
+    if (which == 0) {
+        mGroundKind = kind;
+        mGroundDist = s;
+        mGroundPlane = plane;
+        mbGroundNew = 1;
+        c.fill(&mGroundInfo);
+    } else {
+        mGround2Kind = kind;
+        mGround2Dist = s;
+        mGround2Plane = plane;
+        mbGround2New = 1;
+        c.fill(&mGround2Info);
+    }
+}
+
+bool sCollision::ScrCollisionInfoAdjustPosition::getProbeSegment(ZrVector3* p0, ZrVector3* p1) const {
+    const float rise = mMove.y;
+    if (mProbeMode == 1) {
+        const ZrVector3 d = mProbeSegment.p1 - mProbeSegment.p0;
+        const float length = d.length();
+        *p0 = mProbeSegment.p0;
+        *p1 = length > EPS ? mProbeSegment.p0 + d * (std::fmax(length, rise) / length) : mProbeSegment.p1;
+        return true;
+    }
+    if (mProbeMode == 2) {
+        const ZrVector3 c = mProbeSphere.pos();
+        const float length = mProbeMove.length();
+        const ZrVector3 dir = mProbeMove.lengthSq() > EPS ? mProbeMove / length : ZrVector3();
+        *p0 = c;
+        *p1 = c + dir * (std::fmax(length, rise) + mProbeSphere.r);
+        return true;
+    }
+    return false;
+}
+
+uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundExtended(const sCollision& system,
+                                                                          const Candidate& c) {
+    ZrVector3 p0, p1, point;
+    float s = 0;
+    if (c.normal().lengthSq() < EPS || !getProbeSegment(&p0, &p1)) return 0;
+    if (!nCollisionQuery::testSegmentTriangle(p0, p1, c.triangle(), c.normal(), true, &s, &point) ||
+        !(s < mGround2Dist))
+        return 0;
+    keepGround(1, groundClass(system, c), c, s);
+    return mGround2Kind;
+}
+
+uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundSegment(const sCollision& system,
+                                                                         const Candidate& c) {
+    if (mProbeMode != 1 || c.normal().lengthSq() < EPS) return 0;
+    uint32_t result = 0;
+    ZrVector3 point;
+    float s = 0;
+    if (nCollisionQuery::testSegmentTriangle(mProbeSegment.p0, mProbeSegment.p1, c.triangle(), c.normal(), true, &s,
+                                             &point) &&
+        s < mGroundDist) {
+        keepGround(0, groundClass(system, c), c, s);
+        result = mGroundKind;
+    }
+    gatherGroundExtended(system, c);
+    return result;
+}
+
+uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundSphere(const sCollision& system,
+                                                                        const Candidate& c) {
+    if (mProbeMode != 2 || c.normal().lengthSq() < EPS) return 0;
+    uint32_t result = 0;
+    const float length = mProbeMove.length();
+    const ZrVector3 dir = length > EPS ? mProbeMove / length : mProbeMove;
+    const float e = c.normal().dot(dir);
+    ZrVector3 point, normal;
+    float dist = 0, travel = 0;
+    const ZrVector3 centre = mProbeSphere.pos();
+    if (!(e > 0 || std::fabs(e) < 1e-4f) &&
+        nCollisionQuery::sweepCapsuleTriangle(centre, centre, mProbeSphere.r, mProbeMove, c.triangle(), c.normal(),
+                                              &point, &normal, &dist, &travel)) {
+        const float t = length > EPS ? travel / length : 0;
+        const uint32_t kind = groundClass(system, c);
+        if (t < mGroundDist) {
+            keepGround(0, kind, c, t);
+            result = mGroundKind;
+        } else if (t == mGroundDist) {
+            // A tie: a slope beats a kept floor, a wall a kept floor or slope.
+            const uint32_t low = kind & 0xF;
+            if ((low == CLASS_SLOPE && (mGroundKind & 1)) || (low == CLASS_WALL && (mGroundKind & 3))) {
+                keepGround(0, low, c, t);
+                result = mGroundKind;
+            }
+        }
+    }
+    gatherGroundExtended(system, c);
+    return result;
+}
+
+void sCollision::ScrCollisionInfoAdjustPosition::finishGroundPlanes() {
+    mbGroundNew = 0;
+    mbGround2New = 0;
+}
