@@ -744,4 +744,10 @@ private:
     };
     QueryStamp mQueryStamp[THREAD_MAX];
     friend class QuerySlot;
+
+public:
+    /// The scroll geometry broad phase (sCollisionSbcObject.h) and the skinned collision
+    /// meshes (sCollisionSkinMesh.h).
+    class SbcObject;
+    class cSbcSkinMesh;
 };
