@@ -50,6 +50,7 @@ void cGridCollision::reset() {
     mWidth = WIDTH_NONE;
     mbPacked = 0;
     std::memset(mStamp, 0, sizeof(mStamp));
+    std::memset(mNest, 0, sizeof(mNest));
 }
 
 bool cGridCollision::setup(const ZrVector4& min, const ZrVector4& max, uint32_t nx, uint32_t nz, uint32_t width,
