@@ -174,3 +174,25 @@ TEST(sCollisionSbcObjectTest, ClearPendingDropsWaitingRequests) {
     EXPECT_EQ(broad.getPendingReleaseNum(), 0u);
     delete info; // a dropped record is its unit's to delete
 }
+
+TEST(sCollisionSbcObjectTest, TheSystemStepsItsBroadPhaseAndScrollPosition) {
+    auto owner = std::make_unique<sCollision>();
+    sCollision& system = *owner;
+    sCollision::SbcObject* broad = system.getSbcObject();
+    ASSERT_NE(broad, nullptr);
+    auto unit = makeUnit(4);
+    unit->registCollision(broad);
+    system.beginFrame();
+    system.move();
+    EXPECT_EQ(broad->getStillTree(4).getLeafNum(), 1u);
+
+    system.setScrollPosition(ZrVector3(0, 0, 0), ZrVector3(50, 0, 0));
+    system.setScrollPosition(ZrVector3(5, 0, 0), ZrVector3(0, 0, 0));
+    EXPECT_FLOAT_EQ(system.getScrollPosition().x, 55.0f);
+    EXPECT_FLOAT_EQ(unit->getWorldBox().minpos.x, 54.0f);
+
+    unit->releaseCollision();
+    system.beginFrame(); // releases are applied at the start of the frame
+    EXPECT_FALSE(broad->getStillTree(4).hasLeaf());
+    EXPECT_EQ(broad->getRegistered().mLength, 0u);
+}
