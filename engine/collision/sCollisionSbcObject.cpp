@@ -4,16 +4,12 @@
 #include "engine/core/ZrLog.h"
 
 ZR_DTI_DEFINE(sCollision::SbcObject, ZrObject, 0)
-ZR_DTI_DEFINE(sCollision::SbcObject::cRegisterInfo, ZrObject, 0)
+ZR_DTI_DEFINE(sCollision::SbcObject::cRegisterInfo, nCollision::cCollisionRequest, 0)
 
 sCollision::SbcObject::SbcObject() { mRegistered.mAutoDelete = true; }
 
 sCollision::SbcObject::~SbcObject() {
-    // A registration cancelled before it was applied belongs to nobody any more.
-    mRegistRows.drain([](ZrObject* object) {
-        auto* info = static_cast<cRegisterInfo*>(object);
-        if (info && info->mRequest.load(std::memory_order_acquire) == cRegisterInfo::REQUEST_CANCELLED) delete info;
-    });
+    mRegistRows.deleteCancelled(); // records nobody holds any more
     // The trees die with the object; their leaves only point at records.
     mRegistRows.clear(true);
     mReleaseRows.clear(true);
@@ -28,29 +24,13 @@ sCollision::SbcObject::cRegisterInfo* sCollision::SbcObject::regist(uScrollColli
     auto* info = new cRegisterInfo;
     if (!info) return nullptr;
     info->mpUnit = unit;
-    if (!mRegistRows.push(info)) {
-        ZrLog::print("sCollision::SbcObject: no room for a registration");
-        delete info;
-        return nullptr;
-    }
-    return info;
+    return mRegistRows.requestRegistration(info, "sCollision::SbcObject") ? info : nullptr;
 }
 
 void sCollision::SbcObject::release(cRegisterInfo* info) {
     if (!info) return;
-    uint32_t expected = cRegisterInfo::REQUEST_PENDING;
-    if (info->mRequest.compare_exchange_strong(expected, cRegisterInfo::REQUEST_CANCELLED,
-                                               std::memory_order_acq_rel)) {
-        return; // applyRegistrations deletes it
-    }
-    if (expected != cRegisterInfo::REQUEST_ACTIVE) return; // a release is already on its way
-    info->mGroupIndex = info->mpUnit ? info->mpUnit->getScrollGroupIndex() : 0;
-    info->mRequest.store(cRegisterInfo::REQUEST_RELEASED, std::memory_order_release);
-    if (!mReleaseRows.push(info)) {
-        // Without a row the record stays registered rather than being lost.
-        ZrLog::print("sCollision::SbcObject: no room for a release");
-        info->mRequest.store(cRegisterInfo::REQUEST_ACTIVE, std::memory_order_release);
-    }
+    if (info->isActive()) info->mGroupIndex = info->mpUnit ? info->mpUnit->getScrollGroupIndex() : 0;
+    mReleaseRows.requestRelease(info, "sCollision::SbcObject");
 }
 
 void sCollision::SbcObject::removeLeaf(cRegisterInfo* info) {
@@ -68,7 +48,7 @@ void sCollision::SbcObject::insertLeaf(cRegisterInfo* info, int32_t kind) {
     info->mpLeaf = tree(kind, group).insert(info->mpUnit->getWorldBox(), info);
     info->mKind = info->mpLeaf ? kind : KIND_NONE;
     info->mTreeGroup = group;
-    if (!info->mpLeaf) ZrLog::print("sCollision::SbcObject: no tree node for a scroll geometry unit");
+    if (!info->mpLeaf) ZrLog::print("sCollision::SbcObject: no tree node for a scroll geometry unit\n");
 }
 
 void sCollision::SbcObject::update(cRegisterInfo* info) {
@@ -84,19 +64,12 @@ void sCollision::SbcObject::update(cRegisterInfo* info) {
 }
 
 void sCollision::SbcObject::applyRegistrations() {
-    mRegistRows.drain([this](ZrObject* object) {
-        auto* info = static_cast<cRegisterInfo*>(object);
-        uint32_t expected = cRegisterInfo::REQUEST_PENDING;
-        if (!info->mRequest.compare_exchange_strong(expected, cRegisterInfo::REQUEST_ACTIVE,
-                                                    std::memory_order_acq_rel)) {
-            delete info; // released before it was registered
-            return;
-        }
+    mRegistRows.applyRegistrations([this](nCollision::cCollisionRequest* record) {
+        auto* info = static_cast<cRegisterInfo*>(record);
         info->mpUnit->calcBox();
         if (!mRegistered.append(info)) {
-            ZrLog::print("sCollision::SbcObject: no room for a registered unit");
-            info->mRequest.store(cRegisterInfo::REQUEST_CANCELLED, std::memory_order_release);
-            delete info;
+            ZrLog::print("sCollision::SbcObject: no room for a registered unit\n");
+                        delete info;
             return;
         }
         insertLeaf(info, info->mpUnit->isCollisionStill() ? KIND_STILL : KIND_MOVING);

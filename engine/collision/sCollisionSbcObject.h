@@ -37,19 +37,12 @@ class sCollision::SbcObject : public ZrObject {
     /// Which tree a record's leaf is in.
     enum Kind : int32_t { KIND_NONE = -1, KIND_STILL = 0, KIND_MOVING = 1 };
 
-    /// The handle a unit keeps.
-    class cRegisterInfo : public ZrObject {
+    /// The handle a unit keeps (`isActive`: registered and no release asked for).
+    class cRegisterInfo : public nCollision::cCollisionRequest {
         ZR_DTI_DECLARE(cRegisterInfo)
 
-        /// Request states: waiting for `applyRegistrations`, registered, release asked for
-        /// while registered, release asked for before the registration was applied.
-        enum Request : uint32_t { REQUEST_PENDING = 0, REQUEST_ACTIVE = 1, REQUEST_RELEASED = 2, REQUEST_CANCELLED = 3 };
-
         cRegisterInfo() = default;
-        /// 1 while registered; 0 before the registration is applied and once a release is asked for.
-        [[nodiscard]] uint8_t isActive() const { return mRequest.load(std::memory_order_acquire) == REQUEST_ACTIVE; }
 
-        std::atomic<uint32_t> mRequest{REQUEST_PENDING};
         uScrollCollisionGeometry* mpUnit = nullptr;
         cDynamicBVHCollision::Node* mpLeaf = nullptr;
         int32_t mKind = KIND_NONE;

@@ -5,16 +5,12 @@
 #include "engine/core/ZrLog.h"
 
 ZR_DTI_DEFINE(sCollision::cSbcSkinMesh, ZrObject, 0)
-ZR_DTI_DEFINE(sCollision::cSbcSkinMesh::cRegisterInfo, ZrObject, 0)
+ZR_DTI_DEFINE(sCollision::cSbcSkinMesh::cRegisterInfo, nCollision::cCollisionRequest, 0)
 
 sCollision::cSbcSkinMesh::cSbcSkinMesh() { mRegistered.mAutoDelete = true; }
 
 sCollision::cSbcSkinMesh::~cSbcSkinMesh() {
-    // A registration cancelled before it was applied belongs to nobody any more.
-    mRegistRows.drain([](ZrObject* object) {
-        auto* info = static_cast<cRegisterInfo*>(object);
-        if (info && info->mRequest.load(std::memory_order_acquire) == cRegisterInfo::REQUEST_CANCELLED) delete info;
-    });
+    mRegistRows.deleteCancelled(); // records nobody holds any more
     mRegistRows.clear(true);
     mReleaseRows.clear(true);
 }
@@ -24,40 +20,18 @@ sCollision::cSbcSkinMesh::cRegisterInfo* sCollision::cSbcSkinMesh::regist(uDynam
     auto* info = new cRegisterInfo;
     if (!info) return nullptr;
     info->mpUnit = unit;
-    if (!mRegistRows.push(info)) {
-        ZrLog::print("sCollision::cSbcSkinMesh: no room for a registration");
-        delete info;
-        return nullptr;
-    }
-    return info;
+    return mRegistRows.requestRegistration(info, "sCollision::cSbcSkinMesh") ? info : nullptr;
 }
 
 void sCollision::cSbcSkinMesh::release(cRegisterInfo* info) {
-    if (!info) return;
-    uint32_t expected = cRegisterInfo::REQUEST_PENDING;
-    if (info->mRequest.compare_exchange_strong(expected, cRegisterInfo::REQUEST_CANCELLED,
-                                               std::memory_order_acq_rel)) {
-        return; // applyRegistrations deletes it
-    }
-    if (expected != cRegisterInfo::REQUEST_ACTIVE) return;
-    info->mRequest.store(cRegisterInfo::REQUEST_RELEASED, std::memory_order_release);
-    if (!mReleaseRows.push(info)) {
-        ZrLog::print("sCollision::cSbcSkinMesh: no room for a release");
-        info->mRequest.store(cRegisterInfo::REQUEST_ACTIVE, std::memory_order_release);
-    }
+    mReleaseRows.requestRelease(info, "sCollision::cSbcSkinMesh");
 }
 
 void sCollision::cSbcSkinMesh::applyRegistrations() {
-    mRegistRows.drain([this](ZrObject* object) {
-        auto* info = static_cast<cRegisterInfo*>(object);
-        uint32_t expected = cRegisterInfo::REQUEST_PENDING;
-        if (!info->mRequest.compare_exchange_strong(expected, cRegisterInfo::REQUEST_ACTIVE,
-                                                    std::memory_order_acq_rel)) {
-            delete info; // released before it was registered
-            return;
-        }
+    mRegistRows.applyRegistrations([this](nCollision::cCollisionRequest* record) {
+        auto* info = static_cast<cRegisterInfo*>(record);
         if (!mRegistered.append(info)) {
-            ZrLog::print("sCollision::cSbcSkinMesh: no room for a registered unit");
+            ZrLog::print("sCollision::cSbcSkinMesh: no room for a registered unit\n");
             delete info;
         }
     });
@@ -80,7 +54,7 @@ void sCollision::cSbcSkinMesh::placeLeaf(cRegisterInfo* info) {
         return;
     }
     info->mpLeaf = mTree.insert(box, info);
-    if (!info->mpLeaf) ZrLog::print("sCollision::cSbcSkinMesh: no tree node for a skinned mesh");
+    if (!info->mpLeaf) ZrLog::print("sCollision::cSbcSkinMesh: no tree node for a skinned mesh\n");
 }
 
 void sCollision::cSbcSkinMesh::updateAll() {

@@ -30,16 +30,12 @@ class uDynamicSbc;
 class sCollision::cSbcSkinMesh : public ZrObject {
     ZR_DTI_DECLARE(cSbcSkinMesh)
 
-    /// The handle a unit keeps.
-    class cRegisterInfo : public ZrObject {
+    /// The handle a unit keeps (`isActive`: registered and no release asked for).
+    class cRegisterInfo : public nCollision::cCollisionRequest {
         ZR_DTI_DECLARE(cRegisterInfo)
 
-        enum Request : uint32_t { REQUEST_PENDING = 0, REQUEST_ACTIVE = 1, REQUEST_RELEASED = 2, REQUEST_CANCELLED = 3 };
-
         cRegisterInfo() = default;
-        [[nodiscard]] uint8_t isActive() const { return mRequest.load(std::memory_order_acquire) == REQUEST_ACTIVE; }
 
-        std::atomic<uint32_t> mRequest{REQUEST_PENDING};
         uDynamicSbc* mpUnit = nullptr;
         cDynamicBVHCollision::Node* mpLeaf = nullptr; ///< null until the first update
     };
