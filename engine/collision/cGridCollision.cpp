@@ -57,6 +57,8 @@ bool cGridCollision::setup(const ZrVector4& min, const ZrVector4& max, uint32_t 
                            bool packed) {
     reset();
     if (nx == 0 || nz == 0 || nx > 0xFFFF || nz > 0xFFFF || uint64_t(nx) * nz > SQUARE_MAX) return false;
+    // Another width would leave a packed grid's lengths unchecked against any index data.
+    if (width > WIDTH_NONE) return false;
     mMin = min;
     mMax = max;
     mNx = static_cast<uint16_t>(nx);

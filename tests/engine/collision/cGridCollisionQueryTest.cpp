@@ -7,6 +7,8 @@
 #include "engine/geometry/object/ZrGeomRay.h"
 #include "engine/geometry/object/ZrGeomRayY.h"
 #include "engine/geometry/object/ZrGeomSphere.h"
+#include "engine/io/ZrDataReader.h"
+#include "engine/io/ZrMemoryStream.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -231,4 +233,30 @@ TEST(cGridCollisionQueryTest, PackedSquaresReadTheirIndices) {
     const ZrGeomAABB all = box(0, 0, 2, 2);
     grid.query(&all, &Visits::record, &v, nullptr, 0, false);
     EXPECT_EQ(v.indices, (std::vector<int32_t>{7, 8, 9}));
+}
+
+TEST(cGridCollisionQueryTest, AnUnknownIndexWidthIsRefused) {
+    // A packed grid of width 4 would list lengths no index data bounds: a query would walk
+    // billions of entries.
+    cGridCollision grid;
+    EXPECT_FALSE(grid.setup({0, 0, 0, 0}, {2, 0, 2, 0}, 2, 1, 4, true));
+    std::vector<uint8_t> bytes;
+    auto put = [&bytes](const void* p, size_t n) {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+    };
+    const uint32_t head[2] = {cGridCollision::MAGIC, cGridCollision::VERSION};
+    const float bounds[8] = {0, 0, 0, 0, 2, 0, 2, 0};
+    const uint16_t counts[2] = {2, 1};
+    const uint8_t form[2] = {4, 1};
+    const uint32_t squares[5] = {0xFFFFFFF0u, 0, 7, 0, 0};
+    put(head, sizeof(head));
+    put(bounds, sizeof(bounds));
+    put(counts, sizeof(counts));
+    put(form, sizeof(form));
+    put(squares, sizeof(squares));
+    ZrMemoryStream s(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
+    ZrDataReader reader(&s, 256);
+    ZrLogCapture log;
+    EXPECT_FALSE(grid.readBlock(&reader, false, nullptr));
+    EXPECT_EQ(grid.mNx, 0u);
 }
