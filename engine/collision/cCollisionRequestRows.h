@@ -52,6 +52,9 @@ class cCollisionRequest : public ZrObject {
         mRequest.store(REQUEST_RELEASED, std::memory_order_release);
         return true;
     }
+    /// The record could not be registered after all: inactive, and a later release is a
+    /// no-op (the record is then its holder's to delete).
+    void withdraw() { mRequest.store(REQUEST_CANCELLED, std::memory_order_release); }
     /// The release could not be queued: the record stays registered.
     void undoRelease() { mRequest.store(REQUEST_ACTIVE, std::memory_order_release); }
 

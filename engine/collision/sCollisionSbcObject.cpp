@@ -69,7 +69,7 @@ void sCollision::SbcObject::applyRegistrations() {
         info->mpUnit->calcBox();
         if (!mRegistered.append(info)) {
             ZrLog::print("sCollision::SbcObject: no room for a registered unit\n");
-                        delete info;
+            info->withdraw(); // the unit still holds it: left inactive, its release a no-op
             return;
         }
         insertLeaf(info, info->mpUnit->isCollisionStill() ? KIND_STILL : KIND_MOVING);

@@ -32,7 +32,7 @@ void sCollision::cSbcSkinMesh::applyRegistrations() {
         auto* info = static_cast<cRegisterInfo*>(record);
         if (!mRegistered.append(info)) {
             ZrLog::print("sCollision::cSbcSkinMesh: no room for a registered unit\n");
-            delete info;
+            info->withdraw(); // the unit still holds it: left inactive, its release a no-op
         }
     });
     mbClearMark = 0;
