@@ -7,6 +7,7 @@
 #include <cstring>
 
 ZR_DTI_DEFINE(cBVHCollision, ZrObject, 0)
+ZR_DTI_DEFINE(cBVHCollision::cWorkBuildOnlineFast, ZrObject, 0)
 
 namespace {
 
@@ -28,7 +29,7 @@ static_assert(sizeof(HeaderBytes) == cBVHCollision::HEADER_SIZE);
 }  // namespace
 
 cBVHCollision::~cBVHCollision() {
-    freeOwn();
+    releaseAll();
 }
 
 void cBVHCollision::freeOwn() {
@@ -43,13 +44,14 @@ void cBVHCollision::freeOwn() {
 
 void cBVHCollision::clearHeader() {
     freeOwn();
-    mMagic = mVersion = mKind = mWord = mNodeNum = 0;
+    mMagic = mVersion = mKind = mWord = mNodeNum = mPrimitiveNum = 0;
+    mbExternal = 0;
     mMin = ZrVector4{};
     mMax = ZrVector4{};
 }
 
 bool cBVHCollision::read(ZrDataReader* reader, Placement* block) {
-    clearHeader();
+    releaseAll();
     HeaderBytes h;
     if (reader->read(&h, sizeof(h)) != sizeof(h)) {
         ZrLog::print("[cBVHCollision]The tree block is cut short\n");
@@ -70,6 +72,8 @@ bool cBVHCollision::read(ZrDataReader* reader, Placement* block) {
     mMin = ZrVector4{h.mMin[0], h.mMin[1], h.mMin[2], 0};
     mMax = ZrVector4{h.mMax[0], h.mMax[1], h.mMax[2], 0};
     mNodeNum = h.mNodeNum;
+    mPrimitiveNum = h.mUnread[0];
+    mbExternal = block ? 1 : 0;
     uint64_t nodeSize = 0;
     if (mKind == KIND_WIDE)
         nodeSize = sizeof(WideNode);

@@ -70,6 +70,9 @@ class cBVHCollision : public ZrObject {
         ZrVector4 mMin, mMax;
         uint16_t mLeaf[2];
         uint8_t mFlags;
+        uint8_t mSpare = 0;
+        /// 1: the child lies in an online node array and is not freed on its own.
+        uint8_t mShared[2] = {0, 0};
         LinkedNode* mpChild[2];
     };
     /// What a run-time tree was built from: one box per primitive (by leaf index), or
@@ -77,6 +80,34 @@ class cBVHCollision : public ZrObject {
     struct LinkedSource {
         const ZrAABB* mpPrimitiveBoxes = nullptr;
     };
+
+    /// Online build work: the primitive boxes of the last build and the level table of the
+    /// node array (first node of each level counted from node 1, and a closing entry).
+    class cWorkBuildOnlineFast : public ZrObject {
+        ZR_DTI_DECLARE(cWorkBuildOnlineFast)
+
+        static constexpr uint32_t LEVEL_MAX = 25;
+
+        cWorkBuildOnlineFast() = default;
+        /// Frees the primitive boxes when it owns them, and the owned buffer.
+        ~cWorkBuildOnlineFast() override;
+        cWorkBuildOnlineFast(const cWorkBuildOnlineFast&) = delete;
+        cWorkBuildOnlineFast& operator=(const cWorkBuildOnlineFast&) = delete;
+
+        uint8_t mbOwnPrimitiveBoxes = 0;
+        const ZrAABB* mpPrimitiveBoxes = nullptr;
+        uint32_t mBuildWord = 0;
+        uint32_t mNodeCapacity = 0;
+        uint8_t mbBuilt = 0;
+        void* mpOwnedBuffer = nullptr;
+        uint32_t mWork[41] = {};
+        uint32_t mLevel[LEVEL_MAX] = {};
+        uint32_t mLevelNum = 0;
+    };
+    /// Primitive indices fit u16: a build over more primitives is refused.
+    static constexpr uint32_t ONLINE_PRIMITIVE_MAX = 65536;
+    /// Nodes of an online array for `primitives` primitives, node 0 (the root copy) included.
+    static uint32_t getOnlineNodeCount(uint32_t primitives);
 
     /// Candidate callback: (system, user record, candidate index, visit key) gives
     /// non-zero when it recorded a hit. Trees pass a null visit key.
@@ -111,6 +142,23 @@ class cBVHCollision : public ZrObject {
     /// of the tree's own. False, with the header cleared, on a wrong magic or version (with
     /// their messages), a node array that does not fit, or data that runs short.
     bool read(ZrDataReader* reader, Placement* block);
+    /// The primitive count of an online hierarchy: with `renewWork` a missing work object, or
+    /// one for more primitives, is replaced (a new one when `createWork`; the next build is
+    /// then full). A smaller count with `createWork` keeps the index array and gives the
+    /// previous count; any other change makes a new index array 0, 1, 2 ... Counts above
+    /// `ONLINE_PRIMITIVE_MAX`, or an index array that cannot be had, are refused with a
+    /// message (the count stays). The stored count is returned.
+    uint32_t setPrimitiveCount(uint32_t count, bool renewWork, bool createWork);
+    /// Builds the online hierarchy over `primitiveBoxes` (one per primitive, kept by the
+    /// caller) inside `bounds`: a full build the first time or with `rebuild` 1, else a refit
+    /// of the boxes in place. False, with a message, without a work object, over more than
+    /// `ONLINE_PRIMITIVE_MAX` primitives, without boxes for a non-zero count, or when the
+    /// node array cannot be had.
+    bool buildOnline(const ZrAABB& bounds, const ZrAABB* primitiveBoxes, uint32_t rebuild);
+    /// Frees everything the hierarchy holds (records read into a block stay where they
+    /// are) and clears the header.
+    void releaseAll();
+
     /// True when every inner-node index is below the node count, every leaf index below
     /// `leafCount`, and a walk from the root is no deeper than `depthLimit`.
     bool validate(uint32_t leafCount, uint32_t depthLimit) const;
@@ -177,8 +225,23 @@ class cBVHCollision : public ZrObject {
     LinkedNode* mpLinkedRoot = nullptr;
     const LinkedSource* mpLinkedSource = nullptr;
 
+    uint32_t mPrimitiveNum = 0;
+    uint8_t mbOnline = 0;
+    uint8_t mbExternal = 0; ///< the records lie in a block of the loader
+    LinkedNode* mpOnlineNodes = nullptr;
+    uint16_t* mpPrimitiveIndex = nullptr;
+    cWorkBuildOnlineFast* mpWork = nullptr;
+    [[nodiscard]] uint32_t getOnlineCapacity() const;
+
 private:
     void clearHeader();
     void freeOwn();
+    void releaseOnlineNodes();
+    /// Makes the online node array hold what the primitive count needs.
+    bool prepareOnline();
+    void buildFull(const ZrAABB* boxes);
+    void refit(const ZrAABB* boxes);
     bool mbOwnNodes = false;
+    LinkedSource mOnlineSource;
+    uint32_t mBuiltPrimitiveNum = 0; ///< primitives the online topology was built over
 };

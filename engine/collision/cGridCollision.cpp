@@ -50,12 +50,15 @@ void cGridCollision::reset() {
     mWidth = WIDTH_NONE;
     mbPacked = 0;
     std::memset(mStamp, 0, sizeof(mStamp));
+    std::memset(mNest, 0, sizeof(mNest));
 }
 
 bool cGridCollision::setup(const ZrVector4& min, const ZrVector4& max, uint32_t nx, uint32_t nz, uint32_t width,
                            bool packed) {
     reset();
     if (nx == 0 || nz == 0 || nx > 0xFFFF || nz > 0xFFFF || uint64_t(nx) * nz > SQUARE_MAX) return false;
+    // Another width would leave a packed grid's lengths unchecked against any index data.
+    if (width > WIDTH_NONE) return false;
     mMin = min;
     mMax = max;
     mNx = static_cast<uint16_t>(nx);

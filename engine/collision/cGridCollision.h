@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class ZrDataReader;
+class ZrGeometry;
 class ZrDataWriter;
 
 class cGridCollision : public ZrObject {
@@ -73,6 +74,46 @@ class cGridCollision : public ZrObject {
     uint32_t forEachSquare(uint32_t x0, uint32_t z0, uint32_t x1, uint32_t z1,
                            uint32_t (*f)(cGridCollision*, uint32_t, uint32_t, void*), void* user, bool stop);
 
+    // ---- queries (cGridCollisionQuery.cpp) ---------------------------------------------
+    //
+    // A query visits the squares a segment (kind 2), ray (3), box (7) or vertical ray (21)
+    // covers and calls back for each index each square lists, in list order (width 2: once
+    // per square with -1). A primitive listed in several squares is reported once per
+    // square; the stamp tells the caller's marks of this query from older ones. Each thread
+    // slot (0 to 40) has a stamp counter per nesting level: a callback may start one more
+    // query on its slot; a third nested query is refused (0, with a message).
+
+    static constexpr uint32_t SLOT_NUM = 41;
+    static constexpr uint32_t NEST_MAX = 2;
+    /// Runs longer than this many squares are skipped by the segment walk.
+    static constexpr uint32_t RUN_MAX = 32767;
+
+    /// What a query hands its callbacks: the stamp counter's new value and where it lives.
+    struct StampInfo {
+        uint32_t mStamp;
+        uint32_t mSlot;
+        uint32_t mLevel;
+    };
+    /// Per-index callback on `object`: (column, row, index or -1, user, stamp).
+    using CellFunc = int32_t (*)(void* object, uint32_t column, uint32_t row, int32_t index, void* user,
+                                 const StampInfo* stamp);
+    /// Per-primitive callback of `queryAll` and `queryFirst`: (user, index, stamp).
+    using PrimitiveFunc = int32_t (*)(void* object, void* user, int32_t index, const StampInfo* stamp);
+
+    /// The answer is the OR of the callbacks' results; in first-hit mode a square's walk
+    /// ends at its first non-zero result, and the box walk at the first such square.
+    int32_t query(const ZrGeometry* shape, CellFunc func, void* object, void* user, uint32_t slot, bool firstHit);
+    int32_t queryAll(const ZrGeometry* shape, void* object, PrimitiveFunc func, void* user, uint32_t slot);
+    int32_t queryFirst(const ZrGeometry* shape, void* object, PrimitiveFunc func, void* user, uint32_t slot);
+    /// The square under (x, z): false outside the bounds. A point on the maximum edge gives
+    /// column (or row) = count, which no square routine visits.
+    bool getCell(float x, float z, uint32_t* column, uint32_t* row) const;
+    /// Entry i of a packed square: by width, 0 for width 2 or outside the index data.
+    uint32_t getIndex(const Square& square, uint32_t i) const;
+    [[nodiscard]] uint32_t getStamp(uint32_t slot, uint32_t level) const {
+        return slot < SLOT_NUM && level < NEST_MAX ? mStamp[slot][level] : 0;
+    }
+
     uint32_t mMagic = 0;
     uint32_t mVersion = 0;
     ZrVector4 mMin{};
@@ -89,7 +130,11 @@ class cGridCollision : public ZrObject {
     uint32_t mTotal = 0;
     void* mpIndexData = nullptr;
     bool mbExternal = false;
+    uint8_t mNest[SLOT_NUM] = {};
 
 private:
+    struct QueryState;
+    int32_t visitSquare(QueryState& q, uint32_t x, uint32_t z) const;
+    int32_t walkSegment(QueryState& q, const ZrVector3& a, const ZrVector3& b) const;
     bool inside(uint32_t x, uint32_t z) const { return x < mNx && z < mNz; }
 };

@@ -193,9 +193,11 @@ sCollision::sCollision(const cSystemInitializeParam* param) {
     }
     if (!mBlockPool.create(ZrDTI::getAllocator(&sCollision::DTI), POOL_BUDGET, POOL_BLOCK_SIZE))
         ZrLog::print("sCollision: the query block pool could not be made\n");
+    createScrollParts();
 }
 
 sCollision::~sCollision() {
+    destroyScrollParts();
     releaseAll();
     destroyCollider();
     if (spInstance == this) spInstance = nullptr;
@@ -227,6 +229,7 @@ void sCollision::createProperty(ZrPropertyList* list) {
 
 void sCollision::clear() {
     releaseAll();
+    clearScrollParts();
     clearCollider();
 }
 
@@ -234,12 +237,15 @@ void sCollision::beginFrame() {
     mbInFrame = 1;
     mbMoved = 0;
     beginColliderFrame();
+    applyScrollReleases();
 }
 
 void sCollision::move() {
     const bool locked = mbStepLock != 0;
     if (locked) lock();
+    updateScrollGeometry();
     applyReservations();
+    updateSkinMeshes();
     runCollider();
     if (mbCountFrames) {
         ++mFrameCount;

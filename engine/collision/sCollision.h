@@ -852,4 +852,34 @@ public:
     /// same kind in `bank` (0-5): segment, sphere, capsule, box, oriented box or triangle.
     /// Null for any other kind or bank.
     ZrGeometry* getScratchGeometry(const ZrGeometry& geom, uint32_t bank, const ZrVector3& offset);
+public:
+    /// The scroll geometry broad phase (sCollisionSbcObject.h) and the skinned collision
+    /// meshes (sCollisionSkinMesh.h).
+    class SbcObject;
+    class cSbcSkinMesh;
+
+    /// The system's own scroll geometry broad phase and skinned meshes (null when they
+    /// could not be made). Registration goes through them from any thread.
+    SbcObject* getSbcObject() const { return mpSbcObject; }
+    cSbcSkinMesh* getSkinMesh() const { return mpSkinMesh; }
+    /// A new scroll position: a non-zero `position` replaces it, else `delta` is added;
+    /// the scroll geometry units are moved to it.
+    virtual void setScrollPosition(const ZrVector3& delta, const ZrVector3& position);
+    const ZrVector3& getScrollPosition() const { return mScrollPosition; }
+
+private:
+    /// Made by the constructor, destroyed by the destructor (sCollisionScroll.cpp).
+    void createScrollParts();
+    void destroyScrollParts();
+    /// Start of frame: pending releases of both.
+    void applyScrollReleases();
+    /// In `move`: the scroll geometry before the reserve lists, the skinned meshes after.
+    void updateScrollGeometry();
+    void updateSkinMeshes();
+    /// Part of `clear`: free-nodes switch and clear mark set, releases applied, pending
+    /// requests dropped, spare nodes deleted.
+    void clearScrollParts();
+    SbcObject* mpSbcObject = nullptr;
+    cSbcSkinMesh* mpSkinMesh = nullptr;
+    ZrVector3 mScrollPosition{};
 };
