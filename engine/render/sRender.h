@@ -524,10 +524,9 @@ class sRender : public cSystem {
     /// targets and released with them (null before the first display change or when the
     /// screen has no size). Game thread.
     nDraw::Scene* mpPrimaryScene = nullptr;
-    /// Whether the targets include the primary scene. Off until the views draw into it: the
-    /// device layer keeps its texture storage in the engine's global heap, which the scene's
-    /// full-screen targets would overrun at the game's heap sizes.
-    bool mbPrimaryScene = false;
+    /// Whether the targets include the primary scene (on; the device layer keeps texture
+    /// storage outside the engine's heaps, so the scene's full-screen targets fit).
+    bool mbPrimaryScene = true;
     /// Records the presentation of the primary scene's final picture (the result of pass 24)
     /// into display `display`'s back buffer, after everything else of the frame: windowed
     /// through the gamma-correcting copy with 1 / Gamma, in full screen through the plain

@@ -3,11 +3,21 @@
 
 #include "engine/collision/cGeometry.h"
 #include "engine/core/ZrObject.h"
+#include "engine/core/ZrVector.h"
 #include "engine/geometry/object/ZrGeometry.h"
 #include "tests/support/ZrTestPropertyList.h"
 
 #include <cstdint>
 #include <vector>
+
+/// The matrix that moves by (x, y, z) (row vectors: the move in row 3).
+inline ZrMatrix44 translationMatrix(float x, float y, float z) {
+    ZrMatrix44 m = ZrMatrix44::identity();
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    m.m[3][2] = z;
+    return m;
+}
 
 /// A user object; `sDeleted` counts the objects deleted so far.
 class cTrackedUserObject : public ZrObject {

@@ -3,20 +3,14 @@
 
 #include "engine/collision/cScrCollisionMoveMatrix.h"
 
+#include "tests/engine/collision/cCollisionTestUtil.h"
+
 #include <gtest/gtest.h>
 
 using nCollision::cScrCollisionMoveMatrix;
 using M = cScrCollisionMoveMatrix;
 
 namespace {
-
-ZrMatrix44 translation(float x, float y, float z) {
-    ZrMatrix44 m = ZrMatrix44::identity();
-    m.m[3][0] = x;
-    m.m[3][1] = y;
-    m.m[3][2] = z;
-    return m;
-}
 
 void expectNear(const ZrMatrix44& a, const ZrMatrix44& b, float tolerance = 1e-5f) {
     for (int r = 0; r < 4; ++r)
@@ -39,13 +33,13 @@ ZrMatrix44 multiply(const ZrMatrix44& a, const ZrMatrix44& b) {
 TEST(cScrCollisionMoveMatrixTest, CodesOfSuccessivePlacements) {
     M m;
     EXPECT_EQ(m.update(nullptr, false, true), M::CODE_NONE) << "never placed";
-    const ZrMatrix44 a = translation(1, 2, 3), b = translation(2, 2, 3), c = translation(4, 2, 3);
+    const ZrMatrix44 a = translationMatrix(1, 2, 3), b = translationMatrix(2, 2, 3), c = translationMatrix(4, 2, 3);
     EXPECT_EQ(m.update(&a, false, true), M::CODE_FIRST_STILL) << "force still starts set";
     EXPECT_EQ(m.update(&a, false, true), M::CODE_NONE) << "the same placement is still";
     EXPECT_EQ(m.update(&b, false, true), M::CODE_STARTED);
     expectNear(m.getMatrix(M::SLOT_PREVIOUS), a);
     expectNear(m.getMatrix(M::SLOT_CURRENT), b);
-    expectNear(m.getMatrix(M::SLOT_HALF), translation(1.5f, 2, 3));
+    expectNear(m.getMatrix(M::SLOT_HALF), translationMatrix(1.5f, 2, 3));
     EXPECT_EQ(m.update(&c, false, true), M::CODE_NONE) << "moving after moving";
     expectNear(m.getMatrix(M::SLOT_PREVIOUS), b);
     EXPECT_EQ(m.update(&c, false, true), M::CODE_STOPPED);
@@ -73,7 +67,7 @@ TEST(cScrCollisionMoveMatrixTest, RigidAndGeneralInverses) {
     expectNear(multiply(r, M::inverseGeneral(r)), ZrMatrix44::identity());
 
     // A scaled matrix: the rigid formula is no true inverse, the general one is.
-    ZrMatrix44 s = translation(1, 0, 0);
+    ZrMatrix44 s = translationMatrix(1, 0, 0);
     s.m[0][0] = s.m[1][1] = s.m[2][2] = 2;
     M rigid;
     rigid.setSlot(s, 0);

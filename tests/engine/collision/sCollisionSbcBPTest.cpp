@@ -7,6 +7,8 @@
 #include "engine/io/sResource.h"
 #include "tools/sbc_builder/cSbcBuilder.h"
 
+#include "tests/engine/collision/cCollisionTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,20 +33,12 @@ std::unique_ptr<rCollision> loadTwoParts() {
     return r;
 }
 
-ZrMatrix44 translation(float x, float y, float z) {
-    ZrMatrix44 m = ZrMatrix44::identity();
-    m.m[3][0] = x;
-    m.m[3][1] = y;
-    m.m[3][2] = z;
-    return m;
-}
-
 /// `translation` kept long enough for a call that takes a pointer.
 const ZrMatrix44* at(float x, float y, float z) {
     static ZrMatrix44 ring[8];
     static uint32_t next = 0;
     ZrMatrix44* m = &ring[next++ % 8];
-    *m = translation(x, y, z);
+    *m = translationMatrix(x, y, z);
     return m;
 }
 
@@ -91,7 +85,7 @@ struct MeshTrees : ::testing::Test {
 // ---- requests ---------------------------------------------------------------------------
 
 TEST_F(MeshTrees, RequestsAreCheckedWhenMade) {
-    const ZrMatrix44 m = translation(1, 0, 0);
+    const ZrMatrix44 m = translationMatrix(1, 0, 0);
     sys->setSbcMoveSwitch(h, false);
     EXPECT_FALSE(sys->reservePartMove(h, 0, m, 1));  // move switch off
     EXPECT_FALSE(sys->reserveSbcMove(h, m, 1));
@@ -106,8 +100,8 @@ TEST_F(MeshTrees, RequestsAreCheckedWhenMade) {
 }
 
 TEST_F(MeshTrees, PartMoveThenMeshMoveInOneFrameEndsWithTheMeshMove) {
-    EXPECT_TRUE(sys->reserveSbcMove(h, translation(0, 0, 7), 1));  // reserved first,
-    EXPECT_TRUE(sys->reservePartMove(h, 0, translation(3, 0, 0), 1));  // applied second
+    EXPECT_TRUE(sys->reserveSbcMove(h, translationMatrix(0, 0, 7), 1));  // reserved first,
+    EXPECT_TRUE(sys->reservePartMove(h, 0, translationMatrix(3, 0, 0), 1));  // applied second
     sys->move();
     EXPECT_EQ(sbc->mpParts[0].mbHasMatrix, 0);  // the mesh move reset the part
     EXPECT_EQ(sbc->mpParts[0].mpLeaf, nullptr);
@@ -247,7 +241,7 @@ TEST_F(MeshTrees, MovedPartBoxIsOneLargerEachSide) {
     EXPECT_NEAR(world.maxpos.z, placed.maxpos.z + 1, 1e-4f);
     EXPECT_NEAR(placed.maxpos.x - placed.minpos.x, local.maxpos.z - local.minpos.z, 1e-4f);
     // Scale carries the half extents, and the centre goes through the whole matrix.
-    ZrMatrix44 scaled = translation(10, 0, 0);
+    ZrMatrix44 scaled = translationMatrix(10, 0, 0);
     scaled.m[0][0] = 2;
     const ZrAABB unit{ZrVector3(1, 0, 0), ZrVector3(3, 1, 1)};
     const ZrAABB s = BP::transformAABB(unit, scaled);

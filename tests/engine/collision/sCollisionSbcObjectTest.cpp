@@ -4,6 +4,8 @@
 #include "engine/collision/sCollisionSbcObject.h"
 #include "engine/collision/uScrollCollisionGeometry.h"
 
+#include "tests/engine/collision/cCollisionTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,14 +13,6 @@
 namespace {
 
 using Info = sCollision::SbcObject::cRegisterInfo;
-
-ZrMatrix44 translation(float x, float y, float z) {
-    ZrMatrix44 m;
-    m.m[3][0] = x;
-    m.m[3][1] = y;
-    m.m[3][2] = z;
-    return m;
-}
 
 std::unique_ptr<uScrollCollisionGeometry> makeUnit(uint8_t group) {
     auto u = std::make_unique<uScrollCollisionGeometry>();
@@ -65,24 +59,24 @@ TEST(sCollisionSbcObjectTest, StartingAndStoppingMovesTheLeafBetweenTrees) {
     Info* info = unit->getCollisionRecord();
     broad.updateAll();
 
-    unit->setPlacement(translation(10, 0, 0), false); // a first placement counts as still
+    unit->setPlacement(translationMatrix(10, 0, 0), false); // a first placement counts as still
     broad.updateAll();
     EXPECT_EQ(info->mKind, 0);
     EXPECT_FLOAT_EQ(broad.getStillTree(5).getRoot()->mAABB.minpos.x, 9.0f);
 
-    unit->setPlacement(translation(12, 0, 0), false); // starts moving
+    unit->setPlacement(translationMatrix(12, 0, 0), false); // starts moving
     broad.updateAll();
     EXPECT_EQ(info->mKind, 1);
     EXPECT_FALSE(broad.getStillTree(5).hasLeaf());
     ASSERT_TRUE(broad.getMovingTree(5).hasLeaf());
     EXPECT_FLOAT_EQ(broad.getMovingTree(5).getRoot()->mAABB.minpos.x, 11.0f);
 
-    unit->setPlacement(translation(14, 0, 0), false); // keeps moving: refitted in place
+    unit->setPlacement(translationMatrix(14, 0, 0), false); // keeps moving: refitted in place
     broad.updateAll();
     EXPECT_EQ(info->mKind, 1);
     EXPECT_FLOAT_EQ(broad.getMovingTree(5).getRoot()->mAABB.minpos.x, 13.0f);
 
-    unit->setPlacement(translation(14, 0, 0), true); // stops
+    unit->setPlacement(translationMatrix(14, 0, 0), true); // stops
     broad.updateAll();
     EXPECT_EQ(info->mKind, 0);
     EXPECT_FALSE(broad.getMovingTree(5).hasLeaf());
@@ -143,10 +137,10 @@ TEST(sCollisionSbcObjectTest, ReplaceAllMovesEveryUnitToThePosition) {
     still->registCollision(&broad);
     moving->registCollision(&broad);
     broad.updateAll();
-    still->setPlacement(translation(1, 2, 3), true);
-    moving->setPlacement(translation(1, 0, 0), false);
+    still->setPlacement(translationMatrix(1, 2, 3), true);
+    moving->setPlacement(translationMatrix(1, 0, 0), false);
     broad.updateAll();
-    moving->setPlacement(translation(4, 0, 0), false);
+    moving->setPlacement(translationMatrix(4, 0, 0), false);
     broad.updateAll();
     ASSERT_FALSE(moving->isCollisionStill());
 
