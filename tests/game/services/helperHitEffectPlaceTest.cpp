@@ -6,23 +6,13 @@
 #include "game/actor/uActor.h"
 #include "game/actor/uCollisionMgr.h"
 #include "game/main/services/helperHitEffect.h"
+#include "tests/game/services/helperTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
-
-/// Draws of `gRandom` since it was seeded with `seed` (up to `limit`; -1 beyond).
-int drawsSinceSeed(uint32_t seed, int limit = 8) {
-    ZrRandom probe(seed);
-    for (int n = 0; n <= limit; ++n) {
-        if (probe.mX == gRandom.mX && probe.mY == gRandom.mY && probe.mZ == gRandom.mZ && probe.mW == gRandom.mW)
-            return n;
-        (void)probe.rand();
-    }
-    return -1;
-}
 
 /// An actor whose target point and joint can be set.
 class cHitTestActor : public uActor {
@@ -72,14 +62,14 @@ TEST_F(HitEffectScene, MissingEffectOrActorsGiveNullWithoutDrawing) {
         EXPECT_EQ(requestHitEffect(c.id, c.number, c.attacker ? &attacker : nullptr, c.target ? &target : nullptr,
                                    ZrVector3(0, 0, 0, 0), -1, HIT_POS_POINT, HIT_JOINT_TARGET, 5, 0),
                   nullptr);
-        EXPECT_EQ(drawsSinceSeed(21), 0);
+        EXPECT_EQ(drawsSince(21), 0);
     }
     // The same call with a real effect draws its roll.
     gRandom.seed(21);
     EXPECT_NE(requestHitEffect(3, 0, &attacker, &target, ZrVector3(0, 0, 0, 0), -1, HIT_POS_POINT,
                                HIT_JOINT_TARGET, 5, 0),
               nullptr);
-    EXPECT_EQ(drawsSinceSeed(21), 1);
+    EXPECT_EQ(drawsSince(21), 1);
     // Refusals of the effect system: number past the table, a table not loaded.
     EXPECT_EQ(requestHitEffect(3, 4, &attacker, &target, ZrVector3(), -1, 0, 0, 0, 0), nullptr);
     EXPECT_EQ(requestHitEffect(4, 0, &attacker, &target, ZrVector3(), -1, 0, 0, 0, 0), nullptr);
