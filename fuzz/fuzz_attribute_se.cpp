@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rAttributeSe table;
     const bool loaded = zrFuzzLoad(table, copy);
     if (!loaded) ZR_FUZZ_CHECK(table.getEntryNum() == 0);
-    volatile int32_t sink = 0;
+    volatile uint32_t sink = 0;
     for (uint32_t i = 0; i <= table.getEntryNum(); ++i)
-        for (uint32_t a = 0; a <= table.mAttributeNum; ++a) sink = sink + table.getRequestNo(i, a);
+        for (uint32_t a = 0; a <= table.mAttributeNum; ++a) sink = sink ^ uint32_t(table.getRequestNo(i, a));
     (void)sink;
     (void)table.getRequest(table.getEntryNum());
     table.clear();
