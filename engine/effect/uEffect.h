@@ -41,6 +41,21 @@ private:
 
 class uEffect : public uBaseEffect {
     ZR_DTI_DECLARE(uEffect)
+
+    /// Relations to the parent (`getRelationType`): 2 places the effect at `mOfs` and
+    /// `mQuat` in the parent joint's frame.
+    static constexpr uint32_t RELATION_JOINT_OFFSET = 2;
+
+    /// Replaces the top 4 bits of the mode word with `type`; the other 28 stay.
+    void setRelationType(uint32_t type) { mMode = (mMode & 0x0FFFFFFFu) | ((type & 0xFu) << 28); }
+    [[nodiscard]] uint32_t getRelationType() const { return mMode >> 28; }
+    /// The offset from the parent: x, y and z copied, w 0.
+    void setOfs(const ZrVector3& ofs) { mOfs = ZrVector3(ofs.x, ofs.y, ofs.z, 0); }
+
+    uint32_t mMode = 0;       ///< mode word; the relation to the parent in the top 4 bits
+    ZrVector3 mOfs;           ///< offset from the parent (w 0)
+    int32_t mGroupFlag = -1;  ///< group selection; -1 leaves it open
+    int32_t mMaterialFlag = -1; ///< material selection; -1 leaves it open
 };
 
 class uSimpleEffect : public uBaseEffect {

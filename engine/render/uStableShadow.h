@@ -8,4 +8,6 @@ class uStableShadow : public uShadow {
     ZR_DTI_DECLARE(uStableShadow)
 
     uStableShadow() = default;
+
+    ZrVector4 mLightDir{}; ///< the light direction (w 0), set by the game's shadow helper
 };

@@ -19,6 +19,8 @@ class uActor : public uKaldoModel {
     /// The world position of the actor's target joint; the base answers its own world
     /// position.
     [[nodiscard]] virtual ZrVector3 getTargetPos() const;
+    /// The joint number of the actor's target point; -1 (none) in the base.
+    [[nodiscard]] virtual int32_t getTargetJointNo() const { return -1; }
     /// A typed notification (kind, value, sender, two arguments); the base takes none
     /// and answers 0.
     virtual int32_t receiveEvent(int32_t kind, int32_t value, cUnit* sender, intptr_t arg0, intptr_t arg1);

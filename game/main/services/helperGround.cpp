@@ -1,17 +1,89 @@
 #include "game/main/services/helperGround.h"
 
+#include "engine/app/sUnit.h"
+#include "engine/render/uStableShadow.h"
 #include "game/main/sMediator.h"
 #include "game/main/services/sMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 // 2 pi in double precision, for the sector's angle remainders.
 constexpr double kSectorTwoPi = 6.2831854820251465;
 
+// The query parameters every ground query uses, with its kind and attribute masks.
+sCollision::Param groundParam(uint32_t groupMask, uint32_t attrMask) {
+    return sCollision::Param(groupMask, attrMask, 0, 0, 10, 0, 1, 1, 0, 1);
+}
+
+// The move line the stable shadow lives on.
+constexpr uint32_t kStableShadowLine = 1;
+
 } // namespace
+
+float getGroundHeight(const ZrVector3& p, float len, ZrVector3* outHit, ZrVector4* outNormal, uint32_t groupMask,
+                      uint32_t attrMask) {
+    sCollision* sys = sCollision::getInstance();
+    const ZrVector3 top(p.x, p.y + len, p.z, 0);
+    const ZrVector3 bottom(p.x, p.y - len, p.z, 0);
+    if (sys) {
+        sCollision::TriangleInfo hit;
+        ZrVector3 start = top;
+        {
+            const sCollision::Param param = groundParam(groupMask, attrMask);
+            if (sys->checkLineSegment(ZrLineSegment{p, top}, 0, &hit, param) != 0) start = hit.mHitPos;
+        }
+        const sCollision::Param param = groundParam(groupMask, attrMask);
+        hit.reset();
+        if (sys->checkLineSegment(ZrLineSegment{start, bottom}, 0, &hit, param) != 0) {
+            if (outHit) *outHit = ZrVector3(hit.mHitPos.x, hit.mHitPos.y, hit.mHitPos.z, 0);
+            if (outNormal) *outNormal = hit.mPlane;
+            return hit.mHitPos.y;
+        }
+    }
+    if (outHit) *outHit = bottom;
+    return bottom.y;
+}
+
+float getHeightAboveGround(const ZrVector3& p, float len, ZrVector3* outHit, ZrVector4* outNormal,
+                           uint32_t groupMask, uint32_t attrMask) {
+    return p.y - getGroundHeight(p, len, outHit, outNormal, groupMask, attrMask);
+}
+
+bool sweepCapsule(const ZrCapsule& capsule, const ZrVector3& start, const ZrVector3& end, ZrVector3& stop,
+                  uint32_t attrMask) {
+    sCollision* sys = sCollision::getInstance();
+    if (!sys) return false;
+    sCollision::Param param(0x7FFFFFFF, 0x3FFFFFFF, 0, 0, 10, 0, 1, 1, 0, 1);
+    param.mKindMask = 127;
+    param.mAttributeMask = attrMask;
+    ZrVector3 goal = end;
+    if (sys->castCapsule(goal, start, capsule, param) == 0) return false;
+    stop = ZrVector3(goal.x, goal.y, goal.z, 0);
+    return true;
+}
+
+uStableShadow* findStableShadow() {
+    sUnit* units = sUnit::getInstance();
+    if (!units || kStableShadowLine >= units->getLineNum()) return nullptr;
+    for (cUnit* u = units->getLine(kStableShadowLine).mpHead; u; u = u->mpNext)
+        if (std::strcmp(u->getDTI()->getName(), "uStableShadow") == 0) return static_cast<uStableShadow*>(u);
+    return nullptr;
+}
+
+bool setStableShadowDir(const ZrVector3& from, const ZrVector3& to) {
+    uStableShadow* shadow = findStableShadow();
+    if (!shadow) return false;
+    ZrVector3 dir(to.x - from.x, to.y - from.y, to.z - from.z, 0);
+    const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    if (len >= sMath::EPSILON) dir = ZrVector3(dir.x / len, dir.y / len, dir.z / len, 0);
+    if (dir.y >= -0.3f) dir.y = -0.3f;
+    shadow->mLightDir = ZrVector4(dir.x, dir.y, dir.z, 0);
+    return true;
+}
 
 uint32_t getSurfaceClass(uint32_t word0, uint32_t word1, uint32_t word3, int32_t weather) {
     if ((word0 & 0x7F00u) && weather == 1 && !(word3 & 0x1000u)) return SURFACE_WET;

@@ -6,6 +6,7 @@
 #include "game/main/services/helperHitEffect.h"
 #include "game/main/services/helperTables.h"
 #include "game/main/services/sMath.h"
+#include "tests/game/services/helperTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,6 @@ namespace {
 
 
 
-/// Draws `gRandom` made since a seed: the generator seeded the same and stepped until it
-/// matches (at most `limit`).
-int drawsSince(uint32_t seed, int limit = 8) {
-    ZrRandom probe(seed);
-    for (int n = 0; n <= limit; ++n) {
-        if (probe.mX == gRandom.mX && probe.mY == gRandom.mY && probe.mZ == gRandom.mZ && probe.mW == gRandom.mW)
-            return n;
-        (void)probe.rand();
-    }
-    return -1;
-}
 
 TEST(helperTablesTest, RangeTablesHoldTheirLowerBound) {
     RangeRecord table[4];

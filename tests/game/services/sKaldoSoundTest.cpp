@@ -6,8 +6,10 @@
 #include "engine/sound/rSoundReverb.h"
 #include "engine/sound/rSoundStreamRequest.h"
 #include "game/actor/uActor.h"
+#include "game/data/rAttributeSe.h"
 #include "game/main/services/nKaldoServiceState.h"
 #include "game/main/services/sKaldoSound.h"
+#include "game/main/services/uAttributeSe.h"
 #include "game/screen/uSeGenerator.h"
 
 #include <gtest/gtest.h>
@@ -614,3 +616,49 @@ TEST_F(KaldoSoundTest, ListenersFollowTheCameraAndTheSelection) {
 }
 
 } // namespace
+
+TEST_F(KaldoSoundTest, AttributeSoundsPlayAtTheModelsJoint) {
+    uModel model;
+    uModel::Joint joints[1];
+    joints[0].mNo = 12;
+    joints[0].mWmat.setRow(3, ZrVector4(5, 6, 7, 1));
+    uint8_t map[uModel::JOINT_NO_NUM];
+    std::memset(map, uModel::NO_JOINT, sizeof(map));
+    map[12] = 0;
+    model.mpJoint = joints;
+    model.mJointNum = 1;
+    model.mpJointNoMap = map;
+    rAttributeSe table;
+    table.mEntries.resize(2);
+    table.mEntries[0].mpRequest = mEnemy.get();
+    table.mEntries[0].mRequestNo = {1, 3};
+    table.mEntries[1].mRequestNo = {1, 1}; // no bank
+
+    uAttributeSe unit;
+    EXPECT_FALSE(unit.play(12, 0, 1)); // no model, no table
+    unit.set(&model, nullptr);
+    EXPECT_FALSE(unit.play(12, 0, 1));
+    unit.set(&model, &table);
+    EXPECT_FALSE(unit.play(255, 0, 1)); // joint 255 and an absent joint
+    EXPECT_FALSE(unit.play(11, 0, 1));
+    EXPECT_FALSE(unit.play(12, 1, 1));  // the entry has no bank
+    EXPECT_FALSE(unit.play(12, 2, 1));  // beyond the table
+    update();
+    EXPECT_EQ(engine().countVoices(sSound::KIND_SE), 0u);
+
+    ASSERT_TRUE(unit.play(12, 0, 1));
+    update();
+    const intptr_t key = reinterpret_cast<intptr_t>(&unit);
+    EXPECT_EQ(mSound->getSeState(mEnemy.get(), 3, key), 1u);
+    EXPECT_EQ(mSound->getSeState(mEnemy.get(), 3, -1), 1u);
+    // Selector mode 2 stops the unit's sounds by its key.
+    mSound->stopSe(nullptr, -1, key, 2);
+    update();
+    EXPECT_EQ(mSound->getSeState(mEnemy.get(), 3, key), 0u);
+
+    unit.set(nullptr, nullptr); // the table is the test's
+    table.mEntries[0].mpRequest = nullptr;
+    model.mpJoint = nullptr;
+    model.mJointNum = 0;
+    model.mpJointNoMap = nullptr;
+}
