@@ -524,9 +524,10 @@ class sRender : public cSystem {
     /// targets and released with them (null before the first display change or when the
     /// screen has no size). Game thread.
     nDraw::Scene* mpPrimaryScene = nullptr;
-    /// Whether the targets include the primary scene (on; the device layer keeps texture
-    /// storage outside the engine's heaps, so the scene's full-screen targets fit).
-    bool mbPrimaryScene = true;
+    /// Whether the targets include the primary scene. The game turns it on after making the
+    /// renderer (`createPrimaryScene` then makes it for targets that exist already); off by
+    /// default, so that a renderer made for one purpose allocates only the targets it uses.
+    bool mbPrimaryScene = false;
     /// Records the presentation of the primary scene's final picture (the result of pass 24)
     /// into display `display`'s back buffer, after everything else of the frame: windowed
     /// through the gamma-correcting copy with 1 / Gamma, in full screen through the plain

@@ -164,6 +164,11 @@ sKaldoMain::sKaldoMain() {
     mpUnit = create<sUnit>(32u, 64u);
     if (mpUnit) mpUnit->mCommandCacheRequest = 0;
     mpRender = create<sRender>(517u, 28311552u, 28311552u, 10485760u, 1048576u, 1u, 0u, 574u);
+    if (mpRender) {
+        // The views draw into the primary scene, which the frame presents.
+        mpRender->mbPrimaryScene = true;
+        mpRender->createPrimaryScene();
+    }
     (void)create<sKaldoSound>();
     mpKaldoMovie = create<sKaldoMovie>();
     mpCamera = create<sCamera>();
