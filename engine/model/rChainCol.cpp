@@ -31,11 +31,10 @@ bool rChainCol::fail(const char* why) {
 
 bool rChainCol::load(ZrStream* stream) {
     clear();
-    if (!stream) return false;
-    const uint32_t size = stream->getSize();
-    if (size < HEADER_SIZE) return fail("the header is cut short");
-    std::vector<uint8_t> file(size);
-    if (stream->read(file.data(), size) != size) return fail("the file ends early");
+    std::vector<uint8_t> file;
+    if (const char* why = nModelBytes::readWholeStream(stream, HEADER_SIZE, file)) return fail(why);
+    if (file.empty()) return false;
+    const uint32_t size = static_cast<uint32_t>(file.size());
     const uint8_t* p = file.data();
     if (get32(p) != MAGIC) return fail("the magic does not match");
     if (get32(p + 4) != VERSION) return fail("the version does not match");
