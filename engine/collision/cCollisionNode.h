@@ -21,6 +21,7 @@
 #include "engine/core/ZrCollisionUtil.h"
 #include "engine/core/ZrGeomTypes.h"
 
+#include <atomic>
 #include <cstdint>
 
 class ZrGeometry;
@@ -57,7 +58,13 @@ class cCollisionNode : public cObjectBase {
     /// Copies another node: enable flag, the element class (unless kept), the slot count,
     /// the entries (when asked) and box, colour and mark. False for other classes.
     virtual bool copyFrom(const ZrObject* other, bool keepElementClass, bool copyEntries);
-    virtual void clearMark() { mbMark = false; }
+    virtual void clearMark() {
+        std::atomic_ref<bool>(mbMark).store(false, std::memory_order_relaxed);
+        std::atomic_ref<bool>(mbPrepared).store(false, std::memory_order_relaxed);
+    }
+    /// True for the one caller that prepares the node (refreshes its box) this pass: a node
+    /// registered from several threads sits in several rows the job workers prepare at once.
+    bool claimPrepare() { return !std::atomic_ref<bool>(mbPrepared).exchange(true); }
     /// Tells the node's owner once per pass; nothing on a plain node.
     virtual void notifyOwner() {}
     /// A new entry holding `geometry` in the first empty slot or at the end: its index,
@@ -84,10 +91,12 @@ class cCollisionNode : public cObjectBase {
     cGeometry* getEntry(uint32_t index) const;
     uint32_t getEntryNum() const { return mGeometryArray.mLength; }
     /// False when the mark is set; otherwise sets it when `set` and answers true.
+    /// The mark is read and set atomically: job workers preparing the collider test it while
+    /// another one's `notifyOwner` may set it.
     bool tryMark(bool set) {
-        if (mbMark) return false;
-        if (set) mbMark = true;
-        return true;
+        std::atomic_ref<bool> mark(mbMark);
+        if (set) return !mark.exchange(true);
+        return !mark.load(std::memory_order_acquire);
     }
 
     /// The class entries are made of, or null.
@@ -101,6 +110,7 @@ class cCollisionNode : public cObjectBase {
     ZrAABB mBoundingAABB;                      ///< union of the entry boxes
     uint32_t mColor;                           ///< display colour
     bool mbMark = false;                       ///< set once per collider pass
+    bool mbPrepared = false;                   ///< the box was refreshed this pass
 
 protected:
     /// A new entry of the element class, or null.

@@ -200,7 +200,7 @@ void sCollision::NodeList::purge(const std::unordered_set<const void*>& dead) {
 void sCollision::NodeList::preparePassiveRow(uint32_t slot) {
     for (const PassiveEntry& e : mPassive[slot]) {
         e.mpNode->notifyOwner();
-        e.mpNode->recomputeAABB();
+        if (e.mpNode->claimPrepare()) e.mpNode->recomputeAABB();
     }
 }
 
@@ -208,7 +208,7 @@ void sCollision::NodeList::prepareActiveRow(uint32_t slot) {
     for (ActiveNodeInfo* r : mActive[slot]) {
         const bool unmarked = r->mpNode->tryMark(false);
         r->mpNode->notifyOwner();
-        if (unmarked) r->mpNode->recomputeAABB();
+        if (unmarked && r->mpNode->claimPrepare()) r->mpNode->recomputeAABB();
     }
 }
 
