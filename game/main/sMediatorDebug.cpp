@@ -42,9 +42,12 @@ void mediatorClock(float t, int32_t* h, int32_t* m, int32_t* s) {
     *s = static_cast<int32_t>(t / 60.0f - (60.0f * static_cast<float>(*m) + 3600.0f * static_cast<float>(*h)));
 }
 
-void mediatorEmit(const std::vector<sMediator::DebugText>& lines) {
+/// The lines of one overlay, as the message system's debug text.
+void mediatorEmit(const sMediator* hub, void (sMediator::*collect)(std::vector<sMediator::DebugText>*) const) {
     sMessage* messages = sMessage::getInstance();
     if (!messages) return;
+    std::vector<sMediator::DebugText> lines;
+    (hub->*collect)(&lines);
     for (const sMediator::DebugText& l : lines) {
         const int32_t pos[2] = {l.mX, l.mY};
         const int32_t size[2] = {l.mWidth, l.mHeight};
@@ -148,26 +151,7 @@ void sMediator::collectFpsDebug(std::vector<DebugText>* out) const {
                  static_cast<double>(1000.0f / fps), static_cast<double>(rfps), static_cast<double>(1000.0f / rfps));
 }
 
-void sMediator::drawScoreDebug() const {
-    std::vector<DebugText> lines;
-    collectScoreDebug(&lines);
-    mediatorEmit(lines);
-}
-
-void sMediator::drawMemoryDebug() const {
-    std::vector<DebugText> lines;
-    collectMemoryDebug(&lines);
-    mediatorEmit(lines);
-}
-
-void sMediator::drawPadDebug() const {
-    std::vector<DebugText> lines;
-    collectPadDebug(&lines);
-    mediatorEmit(lines);
-}
-
-void sMediator::drawFpsDebug() const {
-    std::vector<DebugText> lines;
-    collectFpsDebug(&lines);
-    mediatorEmit(lines);
-}
+void sMediator::drawScoreDebug() const { mediatorEmit(this, &sMediator::collectScoreDebug); }
+void sMediator::drawMemoryDebug() const { mediatorEmit(this, &sMediator::collectMemoryDebug); }
+void sMediator::drawPadDebug() const { mediatorEmit(this, &sMediator::collectPadDebug); }
+void sMediator::drawFpsDebug() const { mediatorEmit(this, &sMediator::collectFpsDebug); }

@@ -103,7 +103,8 @@ void sMediator::requestVibration(int32_t kind) {
 
 void sMediator::stopVibration(int32_t pad) {
     lock();
-    if (sKaldoPad::cPadInfo* info = mediatorPadInfo(pad)) info->vibStop();
+    // A negative pad becomes a view past the last: nothing.
+    if (sKaldoPad* pads = sKaldoPad::getInstance()) pads->vibStop(static_cast<uint32_t>(pad));
     unlock();
 }
 
