@@ -11,6 +11,7 @@
 #include "game/screen/uGUI_Title.h"
 #include "platform/input/ZrPlatformPad.h"
 #include "platform/input/ZrPlatformPadScript.h"
+#include "tests/game/services/ZrPadFixture.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,27 +33,15 @@ public:
 };
 
 // The hub over a game pad system with one virtual controller bound and focused.
-class sMediatorPadTest : public ZrTempDirTest {
+class sMediatorPadTest : public ZrPadFixture {
 protected:
     void SetUp() override {
-        ZrTempDirTest::SetUp();
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, (mDir / "config.ini").string().c_str(), 0);
-        nKaldoServiceState::reset();
-        ASSERT_TRUE(ZrPlatformPad::init());
-        mController = std::make_unique<ZrPlatformPadScript>();
-        ASSERT_TRUE(mController->attach("Hub Test Controller"));
-        ZrPlatformPad::update();
+        ZrPadFixture::SetUp();
+        mController = attachController("Hub Test Controller");
         mPads = std::make_unique<sKaldoPad>();
         mPads->move();
     }
-    void TearDown() override {
-        mPads.reset();
-        mController.reset();
-        ZrPlatformPad::shutdown();
-        nKaldoServiceState::reset();
-        ZrTempDirTest::TearDown();
-    }
+    void releasePads() override { mPads.reset(); }
     sKaldoPad::cPadInfo& view() { return mPads->mPadInfo[0]; }
     /// This frame's buttons of the user's view: `on` held, `trg` newly pressed.
     void press(uint32_t on, uint32_t trg) {
@@ -62,7 +51,7 @@ protected:
 
     sMain mMain;
     sDip mDip;
-    std::unique_ptr<ZrPlatformPadScript> mController;
+    ZrPlatformPadScript* mController = nullptr;
     std::unique_ptr<sKaldoPad> mPads;
     sMediator mHub;
 };

@@ -5,6 +5,7 @@
 #include "game/main/services/sKaldoPad.h"
 #include "platform/input/ZrPlatformPad.h"
 #include "platform/input/ZrPlatformPadScript.h"
+#include "tests/game/services/ZrPadFixture.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,37 +27,16 @@ public:
     uint64_t mNow = 1000;
 };
 
-// Virtual controllers kept connected, without a display or a window (focus from the
-// services' state table).
-class KaldoPadTest : public ZrTempDirTest {
+class KaldoPadTest : public ZrPadFixture {
 protected:
-    void SetUp() override {
-        ZrTempDirTest::SetUp();
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, (mDir / "config.ini").string().c_str(), 0);
-        nKaldoServiceState::reset();
-        ASSERT_TRUE(ZrPlatformPad::init());
-    }
-    void TearDown() override {
-        mPads.reset();
-        mOpened.clear();
-        ZrPlatformPad::shutdown();
-        nKaldoServiceState::reset();
-        ZrTempDirTest::TearDown();
-    }
-    ZrPlatformPadScript* attachController() {
-        mOpened.push_back(std::make_unique<ZrPlatformPadScript>());
-        EXPECT_TRUE(mOpened.back()->attach("Kaldo Test Controller"));
-        ZrPlatformPad::update();
-        return mOpened.back().get();
-    }
+    void releasePads() override { mPads.reset(); }
+    ZrPlatformPadScript* attachController() { return ZrPadFixture::attachController("Kaldo Test Controller"); }
     cKaldoPadTestSystem& makePads() {
         mPads = std::make_unique<cKaldoPadTestSystem>();
         return *mPads;
     }
 
     std::unique_ptr<cKaldoPadTestSystem> mPads;
-    std::vector<std::unique_ptr<ZrPlatformPadScript>> mOpened;
 };
 
 TEST_F(KaldoPadTest, TheUserViewCopiesTheBoundPad) {
