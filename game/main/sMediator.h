@@ -625,7 +625,7 @@ class sMediator : public cSystem {
     uint32_t ArtificialDaemarNum = 0;
     uint32_t AllDaemarNum = 0;
     uint64_t mMissionFlag = 0;
-    cMissionEvaluate mMissionScore; ///< the mission evaluation (so far its survival damage byte)
+    cMissionEvaluate mMissionScore; ///< the mission evaluation: battle points, play time, grades
     uint64_t mAchievementCopy = 0; ///< the saved achievement bits, copied when a save is loaded
     uint32_t mMissionMarks[28] = {}; ///< 112 bytes of library marks
     bool mAreaDemoDigest = false;
@@ -680,6 +680,21 @@ class sMediator : public cSystem {
     cBenchmarkFpsRecord* mpBenchmarkFpsRecord = nullptr; ///< owned
     cMousePointerCtrl mMousePtrCtrl;
     SecretInput mSecretInput;
+
+    // --- the player's recorded position, the cut-scene flag, the campaign's rank ----------
+
+    /// The position the player recorded at the start of its last move (w 0); zero without
+    /// a player.
+    void getPlayerPosOld(ZrVector3* out) const;
+    /// The player's current x and z with the height recorded at the start of its last move;
+    /// zero without a player.
+    void getPlayerPosOldHeight(ZrVector3* out) const;
+    /// The flag byte of the running cut-scene unit (`mpDemo`); false without one.
+    [[nodiscard]] bool getDemoFlag() const;
+    /// In campaign 2 only: whether the mission evaluation's final grade, computed now with
+    /// the clear bonus, is 2 or above. The debug value `mForcePlayCharId` 3 answers true,
+    /// 4 false.
+    [[nodiscard]] bool isCampaignRankPassed();
 
 private:
     static uint32_t getFrameRateProperty(void* owner);
