@@ -43,6 +43,11 @@ class uPlayer : public uActor {
     /// Writes the character's own values into the carried parameters (`full` false during a
     /// secret mission: only what the character keeps then); the base has none.
     virtual void storeCharaParam(sMediator::cPlParamSave& /*param*/, bool /*full*/) const {}
+    /// A state word as the carried parameters keep it: 1 (a state that does not outlast its
+    /// room) is kept as 0, every other value as it is.
+    [[nodiscard]] static int32_t carriedState(int32_t value) { return value == 1 ? 0 : value; }
+    /// An index as the carried parameters keep it: one less, 0 staying 0.
+    [[nodiscard]] static int32_t carriedIndex(int32_t value) { return value == 0 ? 0 : value - 1; }
 
     int32_t mPlayerCharId = 0; ///< `PlayerCharId`: 0 Ravik, 1 Solen, 2 Kaedric, 3 Vyra, 4 Meriel
     int32_t mLockOnState = 0;  ///< the player's lock-on state value
