@@ -625,7 +625,7 @@ class sMediator : public cSystem {
     uint32_t ArtificialDaemarNum = 0;
     uint32_t AllDaemarNum = 0;
     uint64_t mMissionFlag = 0;
-    cMissionEvaluate mMissionScore; ///< the mission evaluation: battle points, play time, grades
+    cMissionEvaluate mMissionScore; ///< the mission evaluation (so far its survival damage byte)
     uint64_t mAchievementCopy = 0; ///< the saved achievement bits, copied when a save is loaded
     uint32_t mMissionMarks[28] = {}; ///< 112 bytes of library marks
     bool mAreaDemoDigest = false;
