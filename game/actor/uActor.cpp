@@ -9,6 +9,12 @@ ZrVector3 uActor::getTargetPos() const {
     return ZrVector3(p.x, p.y, p.z);
 }
 
+void uActor::move() {
+    mPosOld = mPosNow;
+    mPosNow = ZrVector3(mPos.x, mPos.y, mPos.z);
+    uKaldoModel::move();
+}
+
 int32_t uActor::receiveEvent(int32_t, int32_t, cUnit*, intptr_t, intptr_t) { return 0; }
 
 bool uActor::registerEnemyTable(float time) {

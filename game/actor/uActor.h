@@ -2,7 +2,7 @@
 // The base of the game's actors (players, enemies, their weapons and props).
 // So far what the sound front end and the game-state hub use: the flag an actor
 // keeps when the hub's enemy table had no place for it, its target position, its
-// typed notifications and its event timer.
+// typed notifications, its event timer and the position history of its moves.
 
 #include "game/actor/uKaldoModel.h"
 
@@ -37,7 +37,13 @@ class uActor : public uKaldoModel {
     /// cut-scenes); the base has none.
     virtual void updatePre() {}
 
+    /// Once a frame: the position history (`mPosOld` takes `mPosNow`, `mPosNow` the
+    /// position the move starts from, w 0), then the model's move.
+    void move() override;
+
     uint8_t mActorFlag = 0;
     int32_t mTimerEventType = -1;       ///< the armed timer event, -1 none
     cUnit* mpTimerEventActor = nullptr; ///< the actor that armed it
+    ZrVector3 mPosNow; ///< the position at the start of this (the last) move
+    ZrVector3 mPosOld; ///< the position at the start of the move before it
 };

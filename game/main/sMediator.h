@@ -681,6 +681,21 @@ class sMediator : public cSystem {
     cMousePointerCtrl mMousePtrCtrl;
     SecretInput mSecretInput;
 
+    // --- the player's recorded position, the cut-scene flag, the campaign's rank ----------
+
+    /// The position the player recorded at the start of its last move (w 0); zero without
+    /// a player.
+    void getPlayerPosOld(ZrVector3* out) const;
+    /// The player's current x and z with the height recorded at the start of its last move;
+    /// zero without a player.
+    void getPlayerPosOldHeight(ZrVector3* out) const;
+    /// The flag byte of the running cut-scene unit (`mpDemo`); false without one.
+    [[nodiscard]] bool getDemoFlag() const;
+    /// In campaign 2 only: whether the mission evaluation's final grade, computed now with
+    /// the clear bonus, is 2 or above. The debug value `mForcePlayCharId` 3 answers true,
+    /// 4 false.
+    [[nodiscard]] bool isCampaignRankPassed();
+
 private:
     static uint32_t getFrameRateProperty(void* owner);
     static void setFrameRateProperty(void* owner, uint32_t value);

@@ -6,6 +6,7 @@
 #include "engine/render/sRender.h"
 #include "game/data/rRoomDefault.h"
 #include "game/actor/uActor.h"
+#include "game/actor/uKaldoDemo.h"
 #include "game/enemy/uEnemy.h"
 #include "game/main/flow/aMission.h"
 #include "game/main/flow/aRoom.h"
@@ -57,6 +58,25 @@ void sMediator::getPlayerPos(ZrVector3* out) const {
 
 void sMediator::getPlayerCenterPos(ZrVector3* out) const {
     if (out) *out = targetPosOf(mpPlayer);
+}
+
+void sMediator::getPlayerPosOld(ZrVector3* out) const {
+    if (!out) return;
+    *out = mpPlayer ? ZrVector3(mpPlayer->mPosNow.x, mpPlayer->mPosNow.y, mpPlayer->mPosNow.z) : ZrVector3();
+}
+
+void sMediator::getPlayerPosOldHeight(ZrVector3* out) const {
+    if (!out) return;
+    if (!mpPlayer) {
+        *out = ZrVector3();
+        return;
+    }
+    const ZrVector3 now = positionOf(mpPlayer);
+    *out = ZrVector3(now.x, mpPlayer->mPosNow.y, now.z);
+}
+
+bool sMediator::getDemoFlag() const {
+    return mpDemo && mpDemo->isKindOf(&uKaldoDemo::DTI) && static_cast<const uKaldoDemo*>(mpDemo)->getDemoFlag() != 0;
 }
 
 float sMediator::getPlayerHitPoint() const { return mpPlayer ? mpPlayer->mHitPoint : 0.0f; }

@@ -211,6 +211,19 @@ float sMediator::getCampaignValue() const {
     return 0.0f;
 }
 
+bool sMediator::isCampaignRankPassed() {
+    if (mCampaignNo != 2) return false;
+    mMissionScore.calcRank(true);
+    bool passed = mMissionScore.mFinalRank >= 2;
+    // The debug value that forces the played character decides instead: Vyra (3) passes,
+    // Meriel (4) does not.
+    if (const sDip* dip = sDip::getInstance()) {
+        if (dip->mData.mForcePlayCharId == 3) passed = true;
+        else if (dip->mData.mForcePlayCharId == 4) passed = false;
+    }
+    return passed;
+}
+
 int32_t sMediator::getWeather() const {
     if (mRoomNo >= 300 && mRoomNo <= 399) {
         const aGame* game = liveGameArea();

@@ -3,12 +3,14 @@
 //
 // Stands in for the full class, which comes with the player core: so far its
 // class and type record, so that the game-state hub can hold the current
-// player and move it (its position is the model's coordinate frame).
+// player and move it (its position is the model's coordinate frame), the
+// values the hub carries between rooms, and the start of an attack as far as
+// the enemies hear of it.
 
-#include "game/actor/uKaldoModel.h"
+#include "game/actor/uActor.h"
 #include "game/main/sMediator.h"
 
-class uPlayer : public uKaldoModel {
+class uPlayer : public uActor {
     ZR_DTI_DECLARE(uPlayer)
 
     /// The action number of the taunt.
@@ -41,6 +43,11 @@ class uPlayer : public uKaldoModel {
     /// Writes the character's own values into the carried parameters (`full` false during a
     /// secret mission: only what the character keeps then); the base has none.
     virtual void storeCharaParam(sMediator::cPlParamSave& /*param*/, bool /*full*/) const {}
+    /// A state word as the carried parameters keep it: 1 (a state that does not outlast its
+    /// room) is kept as 0, every other value as it is.
+    [[nodiscard]] static int32_t carriedState(int32_t value) { return value == 1 ? 0 : value; }
+    /// An index as the carried parameters keep it: one less, 0 staying 0.
+    [[nodiscard]] static int32_t carriedIndex(int32_t value) { return value == 0 ? 0 : value - 1; }
 
     int32_t mPlayerCharId = 0; ///< `PlayerCharId`: 0 Ravik, 1 Solen, 2 Kaedric, 3 Vyra, 4 Meriel
     int32_t mLockOnState = 0;  ///< the player's lock-on state value
@@ -63,12 +70,30 @@ class uPlayer : public uKaldoModel {
     /// Hooks around a cut-scene; the base has nothing to prepare.
     virtual void prepareDemo() {}
     virtual void afterDemo() {}
-    /// The step run before the units' move after a warp; the base has none.
-    virtual void updatePre() {}
     uint8_t mItemGetPermit = 1;    ///< item-get screens may open
     uint8_t mItemGetPermit2 = 1;   ///< the byte after it
     bool mReviveRequest = false;   ///< the continue asked the player to come back
     bool mDeathActionEnd = false;  ///< the death action has ended
     bool mFalling = false;         ///< flagged as falling out of the stage
     ZrVector3 mRestartPos;         ///< the kept start position for restarts
+
+    // --- the start of an attack -------------------------------------------------------
+    /// Starts attack `attackId`: the ids move on (`setAtckIdRaw`), and the controlled player
+    /// (the hub's current one) announces the attack's class to the enemies through the
+    /// hub's timer-event broadcast; then `onAttackStart`. `setBody` asks for the body
+    /// action of an attack, which the player core's action machine takes up.
+    void setAtckId(int32_t attackId, bool setBody);
+    /// Moves `mAtckId` to the old id and stores `attackId`, starting nothing; non-zero ids
+    /// are also kept in the `_Enable` copies.
+    void setAtckIdRaw(int32_t attackId);
+    /// Which weapon the current attack uses (0 the first, 1 the second, 3 and 4 the
+    /// characters' further kinds); the base answers 0.
+    [[nodiscard]] virtual int32_t getAttackWeapon(int32_t /*query*/) const { return 0; }
+    /// The last step of `setAtckId`; the base does nothing.
+    virtual void onAttackStart() {}
+
+    int32_t mAtckId = 0;
+    int32_t mAtckIdOld = 0;
+    int32_t mAtckId_Enable = 0;
+    int32_t mAtckIdOld_Enable = 0;
 };

@@ -7,6 +7,7 @@
 #include "engine/app/uCoord.h"
 #include "engine/app/uScheduler.h"
 #include "engine/sound/rSoundRequest.h"
+#include "game/data/rEventHit.h"
 #include "game/main/flow/aKaldo.h"
 #include "game/main/flow/aMission.h"
 #include "game/main/flow/aRoom.h"
