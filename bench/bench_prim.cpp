@@ -16,8 +16,8 @@
 // an LSD radix sort ("radix_lsd"). The close does more than sort, so the floor
 // of the work the pipeline must do is timed too ("floor_bytes"): on the same
 // job threads the vertices, packets and sort entries written, the merge sort's
-// passes over each run as plain copies, one copy of the merged list, and each
-// chunk's vertices and strip indices copied out.
+// passes over each run as plain copies, one copy of the merged list (in key
+// order), and each chunk's vertices and strip indices copied out in that order.
 //
 // "prim_sort" times the close's sort alone: each recorder's run of 4,096
 // entries sorted in place by the recorder's stable merge sort (`sortTag`),
@@ -103,6 +103,7 @@ struct PrimBenchEmitter {
 struct PrimBenchWorkload {
     std::vector<PrimBenchEmitter> mEmitters;
     std::vector<SortEntry> mEntries;
+    std::vector<SortEntry> mSorted; ///< `mEntries` by descending key, stable
 
     PrimBenchWorkload() : mEmitters(kPrimBenchEmitters) {
         std::mt19937 rng(1);
@@ -125,6 +126,9 @@ struct PrimBenchWorkload {
                 mEntries.push_back(SortEntry{n * 40, nPrim::makeKey(m.mPass, m.mLayer[i], m.mPriority)});
             }
         }
+        mSorted = mEntries;
+        std::stable_sort(mSorted.begin(), mSorted.end(),
+                         [](const SortEntry& a, const SortEntry& b) { return a.mKey > b.mKey; });
     }
 };
 
@@ -165,6 +169,8 @@ struct PrimBenchScene {
     std::atomic<uint32_t> nextJob{0};
     std::atomic<uint32_t> failed{0};
     double seconds = 0;
+    double recordSeconds = 0; ///< summed over the frames
+    double closeSeconds = 0;
 
     PrimBenchScene() {
         ZrGpuDevice::setCurrent(&device);
@@ -264,8 +270,12 @@ struct PrimBenchScene {
         for (uint32_t j = 0; j < kPrimBenchJobs; ++j)
             (void)main->addJob(this, sMain::method<&PrimBenchScene::recordJob>());
         main->executeJob(sMain::JOB_CALL_CONTEXT);
+        const auto recorded = std::chrono::steady_clock::now();
         if (primPopTag(&draw, subs, k) != 0) failed.fetch_add(1);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto closed = std::chrono::steady_clock::now();
+        seconds = std::chrono::duration<double>(closed - start).count();
+        recordSeconds += std::chrono::duration<double>(recorded - start).count();
+        closeSeconds += std::chrono::duration<double>(closed - recorded).count();
         for (uint32_t t = 0; t < k; ++t) main->setJobContext(t, 0);
         draw.endParallel(subs, k);
     }
@@ -283,8 +293,13 @@ void primCloseOurs(benchmark::State& state) {
         state.SetIterationTime(scene.seconds);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kPrimBenchPackets);
-    if (state.iterations())
-        state.counters["batches"] = double(scene.prim->getBatchNum() - batches) / double(state.iterations());
+    if (state.iterations()) {
+        const double n = double(state.iterations());
+        state.counters["batches"] = double(scene.prim->getBatchNum() - batches) / n;
+        // The two halves of a frame: recording on the job threads, and the close.
+        state.counters["record_us"] = scene.recordSeconds * 1e6 / n;
+        state.counters["close_us"] = scene.closeSeconds * 1e6 / n;
+    }
     if (scene.failed.load() != 0) state.SkipWithError("a packet or a tag was refused");
 }
 
@@ -428,7 +443,9 @@ void primCloseFloor(benchmark::State& state) {
         for (uint32_t j = 0; j < kPrimBenchJobs; ++j)
             (void)main.addJob(floor.get(), sMain::method<&PrimBenchFloor::recordJob>());
         main.executeJob(sMain::JOB_CALL);
-        std::memcpy(floor->mMerged.data(), floor->mEntry.data(), kPrimBenchPackets * sizeof(SortEntry));
+        // The merge, as one copy of the entries in their final (key) order: the chunks then
+        // read the packets and vertices of every recorder, as the close's chunks do.
+        std::memcpy(floor->mMerged.data(), primBenchWorkload().mSorted.data(), kPrimBenchPackets * sizeof(SortEntry));
         floor->mNext.store(0);
         for (uint32_t j = 0; j < kPrimBenchJobs; ++j)
             (void)main.addJob(floor.get(), sMain::method<&PrimBenchFloor::drawJob>());
