@@ -8,8 +8,8 @@
 // The workload: emitter e (seed 1) has a header (type 11, blend mode 1, 1, 2
 // or 5, one of eight texture sets), a feature word (0, or depth-state bits 3
 // or 4), pass 17 or (every eighth) 21, a priority and a base layer of 0 to
-// 30,000; its 256 packets take the base layer plus 0 to 63. Emitters are
-// recorded whole by one job, 16 to a job.
+// 30,000; its 256 packets take the base layer plus 0 to 63. Each emitter is
+// recorded by a job of its own, as the unit system queues one job a unit.
 //
 // Anchors on the same sort entries (the keys of the frame's packets, offsets
 // in recording order): std::stable_sort by descending key ("stable_sort") and
@@ -63,8 +63,11 @@ constexpr uint32_t kPrimBenchPerEmitter = 256;
 constexpr uint32_t kPrimBenchPackets = kPrimBenchEmitters * kPrimBenchPerEmitter; // 16,384
 constexpr uint32_t kPrimBenchQuad = 4;
 const uint32_t kPrimBenchThreads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
-/// Jobs of a frame's recording: emitters are recorded whole, 16 to a job.
-constexpr uint32_t kPrimBenchJobs = 4;
+/// Jobs of a frame's recording: one an emitter, as the unit system queues one a unit.
+constexpr uint32_t kPrimBenchJobs = kPrimBenchEmitters;
+/// Runs of the floor's sort passes and chunks of its drawing (the close's four recorders
+/// and four sub-contexts).
+constexpr uint32_t kPrimBenchRuns = 4;
 
 /// One busy process per core while it lives.
 class PrimBenchLoad {
@@ -370,10 +373,10 @@ void primCloseSort(benchmark::State& state) {
 
 // --- the floor -------------------------------------------------------------------------------
 
-/// The bytes the close must move, on the same job threads: jobs that write the vertices,
-/// packets and sort entries of a quarter of the frame and copy their run once per merge-sort
-/// pass; one copy of the merged list; jobs that copy a chunk's vertices out and write its
-/// strip indices.
+/// The bytes the close must move, on the same job threads and in the same batches: a job an
+/// emitter that writes its vertices, packets and sort entries; four jobs that copy a quarter
+/// of the entries once per merge-sort pass; one copy of the merged list; four jobs that copy
+/// a chunk's vertices out and write its strip indices.
 struct PrimBenchFloor {
     std::vector<nPrim::Vertex> mVertex;
     std::vector<nPrim::Packet> mPacket;
@@ -381,7 +384,8 @@ struct PrimBenchFloor {
     std::vector<nPrim::Vertex> mOutVertex;
     std::vector<uint16_t> mOutIndex;
     std::atomic<uint32_t> mNext{0};
-    uint32_t mShare = kPrimBenchPackets / kPrimBenchJobs;
+    uint32_t mPerJob = kPrimBenchPackets / kPrimBenchJobs;
+    uint32_t mShare = kPrimBenchPackets / kPrimBenchRuns;
 
     PrimBenchFloor()
         : mVertex(size_t(kPrimBenchPackets) * kPrimBenchQuad), mPacket(kPrimBenchPackets), mEntry(kPrimBenchPackets),
@@ -390,9 +394,9 @@ struct PrimBenchFloor {
 
     void recordJob() {
         const uint32_t j = mNext.fetch_add(1);
-        const uint32_t first = j * mShare;
+        const uint32_t first = j * mPerJob;
         const PrimBenchWorkload& w = primBenchWorkload();
-        for (uint32_t i = first; i < first + mShare; ++i) {
+        for (uint32_t i = first; i < first + mPerJob; ++i) {
             nPrim::Vertex* v = &mVertex[size_t(i) * kPrimBenchQuad];
             for (uint32_t k = 0; k < kPrimBenchQuad; ++k) {
                 v[k] = nPrim::Vertex();
@@ -405,7 +409,10 @@ struct PrimBenchFloor {
             std::memcpy(&mPacket[i], &p, sizeof(p));
             mEntry[i] = SortEntry{i * 40, p.mKey};
         }
-        // The merge sort's passes over the run, as copies back and forth.
+    }
+    /// The merge sort's passes over a run, as copies back and forth.
+    void sortJob() {
+        const uint32_t first = mNext.fetch_add(1) * mShare;
         SortEntry* a = &mEntry[first];
         SortEntry* b = &mScratch[first];
         for (uint32_t width = 1; width < mShare; width *= 2) {
@@ -443,11 +450,15 @@ void primCloseFloor(benchmark::State& state) {
         for (uint32_t j = 0; j < kPrimBenchJobs; ++j)
             (void)main.addJob(floor.get(), sMain::method<&PrimBenchFloor::recordJob>());
         main.executeJob(sMain::JOB_CALL);
+        floor->mNext.store(0);
+        for (uint32_t j = 0; j < kPrimBenchRuns; ++j)
+            (void)main.addJob(floor.get(), sMain::method<&PrimBenchFloor::sortJob>());
+        main.executeJob(sMain::JOB_CALL);
         // The merge, as one copy of the entries in their final (key) order: the chunks then
         // read the packets and vertices of every recorder, as the close's chunks do.
         std::memcpy(floor->mMerged.data(), primBenchWorkload().mSorted.data(), kPrimBenchPackets * sizeof(SortEntry));
         floor->mNext.store(0);
-        for (uint32_t j = 0; j < kPrimBenchJobs; ++j)
+        for (uint32_t j = 0; j < kPrimBenchRuns; ++j)
             (void)main.addJob(floor.get(), sMain::method<&PrimBenchFloor::drawJob>());
         main.executeJob(sMain::JOB_CALL);
     }
