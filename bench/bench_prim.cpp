@@ -23,6 +23,8 @@
 // entries sorted in place by the recorder's stable merge sort (`sortTag`),
 // against std::stable_sort and the radix sort of the same runs. The threaded
 // group runs again with one busy process per core ("prim_close_busy").
+// Counters of "ours": the batches drawn a frame, and the frame's time split
+// into its recording ("record_us") and its close ("close_us").
 #include "engine/app/sMain.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/prim/cPrim.h"
