@@ -317,14 +317,34 @@ uint32_t sPrimitive::popTagParallel(cDraw* context, cDraw* subs, uint32_t subNum
         }
         if (queued) main->executeJob(sMain::JOB_CALL_ARG_ALT);
 
-        // 2. The runs merged, largest key first; on equal keys the later recorder wins.
-        for (uint32_t o = 0; o < n; ++o) {
-            MergeRun* best = nullptr;
-            for (MergeRun& r : mMergeRun) {
-                if (r.mPos >= r.mEnd) continue;
-                if (!best || r.mpEntries[r.mPos].mKey >= best->mpEntries[best->mPos].mKey) best = &r;
+        // 2. The runs merged, largest key first; on equal keys the later recorder wins. Only
+        // the runs that still hold entries are looked at (kept in recorder order), and the
+        // last one left is copied whole.
+        MergeRun* live[RECORDER_NUM];
+        uint32_t liveNum = 0;
+        for (MergeRun& r : mMergeRun)
+            if (r.mPos < r.mEnd) live[liveNum++] = &r;
+        for (uint32_t o = 0; o < n && liveNum;) {
+            if (liveNum == 1) {
+                MergeRun& r = *live[0];
+                std::memcpy(merged + o, r.mpEntries + r.mPos, size_t(r.mEnd - r.mPos) * sizeof(SortEntry));
+                break;
             }
-            merged[o] = best->mpEntries[best->mPos++];
+            uint32_t best = 0;
+            uint32_t bestKey = live[0]->mpEntries[live[0]->mPos].mKey;
+            for (uint32_t i = 1; i < liveNum; ++i) {
+                const uint32_t key = live[i]->mpEntries[live[i]->mPos].mKey;
+                if (key >= bestKey) {
+                    best = i;
+                    bestKey = key;
+                }
+            }
+            MergeRun& r = *live[best];
+            merged[o++] = r.mpEntries[r.mPos++];
+            if (r.mPos >= r.mEnd) {
+                for (uint32_t i = best + 1; i < liveNum; ++i) live[i - 1] = live[i];
+                --liveNum;
+            }
         }
 
         // 3. k chunks of n / k entries, the last with the rest, drawn by the job threads into

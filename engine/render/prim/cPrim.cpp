@@ -6,6 +6,7 @@
 #include "engine/render/prim/cPrimTagList.h"
 #include "engine/render/sPrimitive.h"
 
+#include <algorithm>
 #include <cstring>
 
 ZR_DTI_DEFINE(cPrim, cPrimObj, 0)
@@ -182,18 +183,30 @@ void cPrim::sortTag(SortEntry* scratch) {
     SortEntry* e = getTagEntries();
     const uint32_t n = getTagPacketNum();
     if (!e || !scratch || n < 2) return;
-    for (uint32_t w = 1; w < n; w *= 2) {
-        for (uint32_t s = 0; s + w < n; s += 2 * w) {
-            const uint32_t mid = s + w;
-            const uint32_t end = mid + w < n ? mid + w : n;
-            std::memcpy(scratch + s, e + s, size_t(end - s) * sizeof(SortEntry));
-            uint32_t a = s, b = mid, o = s;
+    // Bottom-up passes of run width 1, 2, 4, ...: each merges neighbouring runs [s, s + w)
+    // and [s + w, min(s + 2w, n)) from one array into the other, so the two arrays take
+    // turns as source and destination instead of copying every run back before its merge.
+    // A last run without a partner is carried over as it is.
+    SortEntry* src = e;
+    SortEntry* dst = scratch;
+    for (uint64_t w = 1; w < n; w *= 2) {
+        for (uint64_t s = 0; s < n; s += 2 * w) {
+            const uint32_t mid = uint32_t(std::min<uint64_t>(s + w, n));
+            const uint32_t end = uint32_t(std::min<uint64_t>(s + 2 * w, n));
+            uint32_t a = uint32_t(s), b = mid, o = uint32_t(s);
             // The right run's head goes first only when strictly larger: equal keys keep
-            // their order.
-            while (a < mid && b < end) e[o++] = scratch[b].mKey > scratch[a].mKey ? scratch[b++] : scratch[a++];
-            while (a < mid) e[o++] = scratch[a++];
-            while (b < end) e[o++] = scratch[b++];
+            // their order. Branch-free: the keys decide the index that advances.
+            while (a < mid && b < end) {
+                const bool right = src[b].mKey > src[a].mKey;
+                dst[o++] = right ? src[b] : src[a];
+                b += right;
+                a += !right;
+            }
+            if (a < mid) std::memcpy(dst + o, src + a, size_t(mid - a) * sizeof(SortEntry));
+            if (b < end) std::memcpy(dst + o, src + b, size_t(end - b) * sizeof(SortEntry));
         }
-        if (w > n / 2) break; // done; also keeps the doubling from wrapping
+        std::swap(src, dst);
     }
+    // An odd number of passes leaves the result in the scratch array.
+    if (src != e) std::memcpy(e, src, size_t(n) * sizeof(SortEntry));
 }

@@ -7,8 +7,9 @@
 // Depth-only branches (branch kind bit 3 or 9) draw depth alone. The shaded
 // path chooses its draw layer (21, 25 or 17), its draw scale from the colour's
 // alpha, a fresh copy of the material constant block with the colour, and a
-// sort key either from the recorder's priority (opaque layer 25) or from the
-// view depth of the world position (the others).
+// sort key either from the caller's layer or, without one, the recorder's
+// priority (opaque layer 25), or from the view depth of the world position
+// (the others).
 
 #include "engine/core/ZrGeomTypes.h"
 #include "engine/core/ZrLog.h"
@@ -64,10 +65,12 @@ int32_t viewDepthOf(const cDraw* context, const ZrMatrix44& world) {
     return !(z > 0.0f) ? 0 : z >= 32767.0f ? 32767 : static_cast<int32_t>(z);
 }
 
-/// The depth key: `level` over the inverted depth, clamped to 0-0x7FFF000.
-uint32_t depthKey(int32_t level, int32_t depth) {
-    return uint32_t(std::clamp<int64_t>(int64_t(level) + int64_t(32767 - depth) * 4096, 0, 0x7FFF000));
-}
+/// A draw key clamped to 0-0x7FFF000: the layer field (bits 12-26) at most 32767 with
+/// nothing below it, so that shifted above the 5 pass bits it never reaches past bit 31.
+uint32_t clampDrawKey(int64_t key) { return uint32_t(std::clamp<int64_t>(key, 0, 0x7FFF000)); }
+
+/// The depth key: `level` over the inverted depth.
+uint32_t depthKey(int32_t level, int32_t depth) { return clampDrawKey(int64_t(level) + int64_t(32767 - depth) * 4096); }
 
 /// Feature bits of the shaded path's layer rule and of its separate level block.
 constexpr uint32_t FEATURE_LAYER21 = 1u << 0 | 1u << 21 | 1u << 24;
@@ -260,13 +263,18 @@ bool cPrim::drawModelShaded(cDraw* context, uint32_t index, const ZrMatrix44& wo
                 s.mStencilRef = (s.mStencilRef & ~0xFFu) | 0x1000;
             }
         } else {
-            // The first non-zero 12-bit field of the recorder's priority word.
+            // The caller's layer (the level `bindModelState` was given), clamped as a draw
+            // key; without one, the first non-zero 12-bit field of the recorder's priority word.
             uint32_t priority = 0;
-            for (uint32_t shift : {4u, 8u, 12u}) {
-                priority = (mPriority >> shift) & 0xFFF;
-                if (priority) break;
+            if (mDirectLevel != 0) {
+                priority = clampDrawKey(mDirectLevel);
+            } else {
+                for (uint32_t shift : {4u, 8u, 12u}) {
+                    priority = (mPriority >> shift) & 0xFFF;
+                    if (priority) break;
+                }
+                if (!priority) ZrLog::print("sPrimitive::getCPrim : priority is 0. \n");
             }
-            if (!priority) ZrLog::print("sPrimitive::getCPrim : priority is 0. \n");
             s.mPass = priority << 5 | pass;
         }
     } else {

@@ -60,13 +60,15 @@ TEST_F(cPrimModelPartsTest, ShadedPartsTakeTheOpaqueLayerWithThePriorityOrAViewD
         uint8_t alpha;
         uint32_t priority;
         uint32_t layer;
-        uint32_t key; ///< 0xFFFFFFFF: the depth key
+        uint32_t key;  ///< 0xFFFFFFFF: the depth key
+        int32_t level; ///< the model state's level (the caller's layer)
     };
     const Case cases[] = {
-        {"opaque: first non-zero priority field", 255, 0x30, 25, 3},
-        {"opaque: the second field when the first is 0", 255, 0x50000, 25, 0x500},
-        {"opaque without a priority: key 0, still drawn", 255, 0, 25, 0},
-        {"translucent: level over the inverted view depth", 128, 0x30, 17, 0xFFFFFFFF},
+        {"opaque: first non-zero priority field", 255, 0x30, 25, 3, 0},
+        {"opaque: the second field when the first is 0", 255, 0x50000, 25, 0x500, 0},
+        {"opaque without a priority: key 0, still drawn", 255, 0, 25, 0, 0},
+        {"opaque: the caller's layer before the priority", 255, 0x30, 25, 128, 128},
+        {"translucent: level over the inverted view depth", 128, 0x30, 17, 0xFFFFFFFF, 128},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +77,7 @@ TEST_F(cPrimModelPartsTest, ShadedPartsTakeTheOpaqueLayerWithThePriorityOrAViewD
         const uint8_t color[4] = {255, 128, 0, c.alpha};
         frame([&] {
             begin(0x1, 10.0f);
-            prim.bindModelState(&mDraw, &parts, ZrSphere(ZrVector3(0, 0, 0), 1), 1, 128, mExtra);
+            prim.bindModelState(&mDraw, &parts, ZrSphere(ZrVector3(0, 0, 0), 1), 1, c.level, mExtra);
             (void)prim.drawModelPrim(&mDraw, 0, ZrMatrix44(), color, 128, mHeader, nullptr, 1.0f, nullptr);
             const std::vector<cModelDrawRecord> recorded = draws();
             ASSERT_EQ(recorded.size(), 1u);

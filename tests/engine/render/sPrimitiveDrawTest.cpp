@@ -629,4 +629,35 @@ TEST_F(sPrimitiveDrawTest, RecordersTakeTheContextsViewAsTheirDepthPlane) {
     });
 }
 
+TEST_F(sPrimitiveDrawTest, TheParallelMergeKeepsTheTieRuleAfterARunRunsOut) {
+    sMain::setLogicalProcessorOverride(5); // four job threads
+    auto main = std::make_unique<sMain>();
+    sMain::setLogicalProcessorOverride(0);
+    ASSERT_EQ(main->getJobThreadNum(), 4u);
+    cDraw subs[4];
+    std::vector<float> merged;
+    frame([&] {
+        begin();
+        mDraw.bindFrameSplit(subs, 4);
+        mDraw.beginParallel(subs, 4);
+        ASSERT_EQ(primPushTag(&mDraw, subs, 4, 1), 0u);
+        // Recorder 0 holds only the largest key and runs out first; then recorders 1, 2
+        // and 3 tie on layer 300: the later recorder still goes first. Marker: layer +
+        // recorder, each packet its own batch (a texture set of its own).
+        const std::vector<uint32_t> layers[4] = {{900}, {300}, {300}, {300, 100}};
+        uint32_t texSet = 1;
+        for (uint32_t r = 0; r < 4; ++r) {
+            for (uint32_t layer : layers[r])
+                ASSERT_EQ(add(&subs[r], layer, float(layer + r), makeHeader(11, 1, texSet++)), 0u);
+        }
+        EXPECT_EQ(primPopTag(&mDraw, subs, 4), 0u);
+        // Chunks of 1, 1, 1 and 2 entries, in merged order.
+        for (const cDraw& sub : subs) {
+            for (const PrimDraw& d : drawsOf(sub)) merged.push_back(d.mMarker.front());
+        }
+        mDraw.endParallel(subs, 4);
+    });
+    EXPECT_EQ(merged, (std::vector<float>{900, 303, 302, 301, 103}));
+}
+
 } // namespace
