@@ -10,6 +10,7 @@
 // run, stops them before a quiet one and at exit; starting and stopping them is
 // not timed.
 #include "engine/app/sMain.h"
+#include "bench/ZrBenchLoad.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -39,40 +40,7 @@ namespace {
 
 // --- the busy machine ----------------------------------------------------------
 
-/// One process per processor that spins for ever, as a busy machine's other programs.
-class cBusyMachine {
-public:
-    void set(bool busy) {
-        if (busy == !mPids.empty()) return;
-        if (busy) start();
-        else stop();
-    }
-    ~cBusyMachine() { stop(); }
-
-private:
-    void start() {
-        const unsigned n = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < n; ++i) {
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                // The child only spins; it ends with the benchmark, even one that crashes.
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                for (;;) asm volatile("");
-            }
-            if (pid > 0) mPids.push_back(pid);
-        }
-        // Let the scheduler spread them before anything is timed.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    void stop() {
-        for (pid_t pid : mPids) ::kill(pid, SIGKILL);
-        for (pid_t pid : mPids) ::waitpid(pid, nullptr, 0);
-        mPids.clear();
-    }
-    std::vector<pid_t> mPids;
-};
-
-cBusyMachine gBusy;
+ZrBenchBusyMachine gBusy;
 
 /// Runs `Body` with the machine quiet or busy.
 template <void (*Body)(benchmark::State&), bool Busy>

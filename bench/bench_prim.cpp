@@ -25,6 +25,8 @@
 // group runs again with one busy process per core ("prim_close_busy").
 // Counters of "ours": the batches drawn a frame, and the frame's time split
 // into its recording ("record_us") and its close ("close_us").
+#include "bench/ZrBenchLoad.h"
+#include "bench/ZrBenchRender.h"
 #include "engine/app/sMain.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/prim/cPrim.h"
@@ -71,28 +73,6 @@ constexpr uint32_t kPrimBenchJobs = kPrimBenchEmitters;
 /// and four sub-contexts).
 constexpr uint32_t kPrimBenchRuns = 4;
 
-/// One busy process per core while it lives.
-class PrimBenchLoad {
-public:
-    explicit PrimBenchLoad(bool on) {
-        if (!on) return;
-        for (uint32_t i = 0; i < std::thread::hardware_concurrency(); ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                uint64_t x = 0;
-                for (;;) benchmark::DoNotOptimize(++x);
-            }
-            if (pid > 0) mPids.push_back(pid);
-        }
-    }
-    ~PrimBenchLoad() {
-        for (pid_t pid : mPids) kill(pid, SIGKILL);
-        for (pid_t pid : mPids) waitpid(pid, nullptr, 0);
-    }
-
-private:
-    std::vector<pid_t> mPids;
-};
 
 /// One emitter of the workload.
 struct PrimBenchEmitter {
@@ -142,24 +122,13 @@ const PrimBenchWorkload& primBenchWorkload() {
     return workload;
 }
 
-class PrimBenchRender : public sRender {
-public:
-    // 64 MiB of command memory (32 a frame), 16 MiB of vertices and 1 MiB of indices a frame.
-    PrimBenchRender() : sRender(FLAG_NO_THREAD, 64u << 20, 0, 16u << 20, 1u << 20, 0, 0, 0) {}
-    std::function<void()> mScene;
-
-protected:
-    void drawScene() override {
-        if (mScene) mScene();
-    }
-};
 
 /// The renderer, a shader database whose objects 2941 and 2942 are the primitive
 /// techniques, the main system with `kPrimBenchThreads` job threads, the primitive system
 /// (the game's sizes) and the draw contexts of a parallel pass.
 struct PrimBenchScene {
     ZrGpuRecordingDevice device;
-    std::unique_ptr<PrimBenchRender> render;
+    std::unique_ptr<ZrBenchRender> render;
     rShader2 db;
     std::unique_ptr<sShader2> shaders;
     rShaderPackage package;
@@ -180,7 +149,7 @@ struct PrimBenchScene {
     PrimBenchScene() {
         ZrGpuDevice::setCurrent(&device);
         device.setLogging(false);
-        render = std::make_unique<PrimBenchRender>();
+        render = std::make_unique<ZrBenchRender>(64u << 20); // 32 MiB a frame
         render->applyDisplayChanges();
         const uint32_t vs = db.addObject("VSPrim", rShader2::KIND_FUNCTION);
         const uint32_t ps = db.addObject("PSPrim", rShader2::KIND_FUNCTION);
@@ -287,7 +256,7 @@ struct PrimBenchScene {
 };
 
 void primCloseOurs(benchmark::State& state) {
-    const PrimBenchLoad busy(state.range(0) != 0);
+    const ZrBenchBusyMachine busy(state.range(0) != 0);
     PrimBenchScene scene;
     scene.render->mScene = [&] { scene.frame(); };
     const uint32_t batches = scene.prim->getBatchNum();
@@ -355,7 +324,7 @@ void primBenchStable(SortEntry* e, uint32_t n) {
 /// The frame's entries sorted whole, each iteration from the recorded order.
 template <bool Radix>
 void primCloseSort(benchmark::State& state) {
-    const PrimBenchLoad busy(state.range(0) != 0);
+    const ZrBenchBusyMachine busy(state.range(0) != 0);
     const std::vector<SortEntry>& input = primBenchWorkload().mEntries;
     std::vector<SortEntry> e(input.size()), work(input.size());
     const SortEntry* out = nullptr;
@@ -442,7 +411,7 @@ struct PrimBenchFloor {
 };
 
 void primCloseFloor(benchmark::State& state) {
-    const PrimBenchLoad busy(state.range(0) != 0);
+    const ZrBenchBusyMachine busy(state.range(0) != 0);
     sMain::setLogicalProcessorOverride(kPrimBenchThreads >= 4 ? kPrimBenchThreads + 1 : kPrimBenchThreads);
     sMain main;
     sMain::setLogicalProcessorOverride(0);

@@ -17,6 +17,8 @@
 // threads; anchors std::stable_sort and an LSD radix sort of the same tags, and
 // the floor of the merge sort's passes, one copy of the tags per pass. The group
 // runs again with one busy process per core ("tag_sort_loaded").
+#include "bench/ZrBenchLoad.h"
+#include "bench/ZrBenchRender.h"
 #include "engine/app/sMain.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/device/nDrawCommand.h"
@@ -197,51 +199,18 @@ void renderExecuteFloor(benchmark::State& state) {
 }
 
 /// One busy process per core while it lives (the "_loaded" and "_busy" runs).
-class SortBenchLoad {
-public:
-    explicit SortBenchLoad(bool on) {
-        if (!on) return;
-        for (uint32_t i = 0; i < std::thread::hardware_concurrency(); ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                uint64_t x = 0;
-                for (;;) benchmark::DoNotOptimize(++x);
-            }
-            if (pid > 0) mPids.push_back(pid);
-        }
-    }
-    ~SortBenchLoad() {
-        for (pid_t pid : mPids) kill(pid, SIGKILL);
-        for (pid_t pid : mPids) waitpid(pid, nullptr, 0);
-    }
-
-private:
-    std::vector<pid_t> mPids;
-};
 
 // --- draw recording ------------------------------------------------------------------------
 
 constexpr uint32_t kRecordBenchDraws = 10000;
 constexpr uint32_t kRecordBenchThreads = 4;
 
-class RecordBenchRender : public sRender {
-public:
-    // 32 MiB of command memory (16 a frame), 16 MiB of vertices a frame.
-    RecordBenchRender() : sRender(FLAG_NO_THREAD, 32u << 20, 0, 16u << 20, 1u << 20, 0, 0, 0) {}
-    std::function<void()> mScene;
-
-protected:
-    // The pools are handed out from zero again for the scene of every frame.
-    void drawScene() override {
-        if (mScene) mScene();
-    }
-};
 
 /// A renderer, a shader database of one technique (two passes, both in the root package,
 /// reading the draw-state block) and `n` draw contexts with their tag buffers.
 struct RecordBenchScene {
     ZrGpuRecordingDevice device;
-    std::unique_ptr<RecordBenchRender> render;
+    std::unique_ptr<ZrBenchRender> render;
     rShader2 db;
     std::unique_ptr<sShader2> shaders;
     rShaderPackage package;
@@ -254,7 +223,7 @@ struct RecordBenchScene {
     explicit RecordBenchScene(uint32_t n) {
         ZrGpuDevice::setCurrent(&device);
         device.setLogging(false);
-        render = std::make_unique<RecordBenchRender>();
+        render = std::make_unique<ZrBenchRender>(32u << 20); // 16 MiB a frame
         render->applyDisplayChanges();
         const uint32_t vs = db.addObject("VSBench", rShader2::KIND_FUNCTION);
         const uint32_t ps = db.addObject("PSBench", rShader2::KIND_FUNCTION);
@@ -374,7 +343,7 @@ private:
 };
 
 void renderRecordOurs(benchmark::State& state) {
-    const SortBenchLoad busy(state.range(1) != 0);
+    const ZrBenchBusyMachine busy(state.range(1) != 0);
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     RecordBenchScene scene(n);
     std::atomic<bool> ok{true};
@@ -389,7 +358,7 @@ void renderRecordOurs(benchmark::State& state) {
 
 void renderRecordFloor(benchmark::State& state) {
     // The bytes a draw leaves behind, a 64-byte command and an 8-byte tag, copied.
-    const SortBenchLoad busy(state.range(1) != 0);
+    const ZrBenchBusyMachine busy(state.range(1) != 0);
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     const uint32_t share = kRecordBenchDraws / n;
     std::vector<std::vector<uint8_t>> memory(n, std::vector<uint8_t>(size_t(share) * 64));
@@ -572,7 +541,7 @@ void sortBenchFrame(benchmark::State& state, bool loaded) {
     for (const nDraw::Tag& t : input) draw.addTag(t.mKey, t.mOffset);
     const nDraw::BranchCommand* branch = draw.endBranch();
     nDraw::Tag* tags = draw.mpTag + draw.mMaxTag;
-    SortBenchLoad load(loaded);
+    ZrBenchBusyMachine load(loaded);
     for (auto _ : state) {
         std::memcpy(tags, input.data(), kSortBenchTags * sizeof(nDraw::Tag));
         benchmark::DoNotOptimize(draw.sortTags());
@@ -584,7 +553,7 @@ void sortBenchFrame(benchmark::State& state, bool loaded) {
 
 template <void (*Run)(benchmark::State&)>
 void sortBenchLoaded(benchmark::State& state) {
-    SortBenchLoad load(true);
+    ZrBenchBusyMachine load(true);
     Run(state);
 }
 
