@@ -10,7 +10,14 @@
 #include "engine/render/scene/sScene.h"
 #include "engine/render/shader/nDrawTargetView.h"
 #include "engine/render/shader/nDrawTexture.h"
+#include "engine/io/ZrMemoryStream.h"
+#include "engine/render/shader/rShader2.h"
 #include "tests/engine/render/ZrRenderTestFrame.h"
+#include "tools/shader_tool/cShaderBuilder.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -76,20 +83,74 @@ TEST_F(sRenderPresentTest, WindowedThePresentCopyCorrectsGamma) {
     mRender->mGamma = 2.0f;
     // Without a gamma-correcting function in the shader data the copy is plain.
     frame([] {});
+    EXPECT_EQ(mRender->mCopyGammaFunction, 0u);
     EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mKey, sRender::SLOT_COPY_FUNCTION);
 
-    mRender->mCopyGammaFunction = 0x12345000u | 700;
+    // The shader tool's data names one: the copy's function slot selects it, with 1 / Gamma
+    // in the copy's constant block. (The builder binds a shader system of its own.)
+    mShaders.reset();
+    cShaderBuilder builder;
+    std::string error;
+    ASSERT_TRUE(builder.build(cShaderBuilder::getSourceFolder(), &error)) << error;
+    rShader2 db;
+    std::vector<uint8_t> bytes = builder.getDatabaseBytes();
+    ZrMemoryStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
+    ASSERT_TRUE(db.load(&in));
+    mShaders = std::make_unique<sShader2>();
+    mShaders->bindObjects(&db);
+    const uint32_t gammaKey =
+        cShaderBuilder::getFunctionKey(sRender::SLOT_COPY_FUNCTION, cShaderBuilder::INDEX_COPY_GAMMA_FUNCTION);
+    EXPECT_EQ(sRender::findCopyGammaFunction(), gammaKey);
     frame([] {});
-    EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mKey, 0x12345000u | 700);
+    EXPECT_EQ(mRender->mCopyGammaFunction, gammaKey);
+    EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mKey, gammaKey);
+    EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mValue,
+              mShaders->getParamDefault()[cShaderBuilder::INDEX_COPY_GAMMA_FUNCTION].mValue);
     const auto* block = reinterpret_cast<const float*>(param(sRender::SLOT_COPY_LEVEL).mValue & ~uintptr_t(15));
     ASSERT_NE(block, nullptr);
     EXPECT_FLOAT_EQ(block[0], 0.5f);
+    // A constant block selects no variant: the slot keeps its key.
+    EXPECT_EQ(param(sRender::SLOT_COPY_LEVEL).mKey, mShaders->getParamDefault()[sRender::SLOT_COPY_LEVEL].mKey);
 
-    // In full screen the output's ramp corrects: the plain copy.
+    // In full screen the output's ramp corrects, and a gamma of 1 changes nothing: the plain
+    // copy both times.
     mRender->mbFullScreen = true;
     frame([] {});
     EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mKey, sRender::SLOT_COPY_FUNCTION);
     mRender->mbFullScreen = false;
+    mRender->mGamma = 1.0f;
+    frame([] {});
+    EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mKey, sRender::SLOT_COPY_FUNCTION);
+    mRender->purge();
+    mShaders.reset();
+}
+
+TEST_F(sRenderPresentTest, OnlyAFunctionUnderTheGammaFunctionsNameIsSelected) {
+    mShaders.reset();
+    cShaderBuilder builder;
+    std::string error;
+    ASSERT_TRUE(builder.build(cShaderBuilder::getSourceFolder(), &error)) << error;
+    // The tool's database with that object turned into a parameter: no variant to select.
+    rShader2 db;
+    std::vector<uint8_t> bytes = builder.getDatabaseBytes();
+    ZrMemoryStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
+    ASSERT_TRUE(db.load(&in));
+    db.getObject(cShaderBuilder::INDEX_COPY_GAMMA_FUNCTION)->mKind = rShader2::KIND_PARAMETER;
+    mShaders = std::make_unique<sShader2>();
+    mShaders->bindObjects(&db);
+    EXPECT_EQ(sRender::findCopyGammaFunction(), 0u);
+
+    // A database too small to hold the copy's function slot.
+    rShader2 small;
+    small.addObject("Filler", rShader2::KIND_PARAMETER);
+    small.addObject(sRender::COPY_GAMMA_FUNCTION_NAME, rShader2::KIND_FUNCTION);
+    mShaders.reset();
+    mShaders = std::make_unique<sShader2>();
+    mShaders->bindObjects(&small);
+    EXPECT_EQ(sRender::findCopyGammaFunction(), 0u);
+    mShaders.reset();
+    // No shader system at all.
+    EXPECT_EQ(sRender::findCopyGammaFunction(), 0u);
 }
 
 TEST_F(sRenderPresentTest, TheFrameRunsTheScenesJointStepsAndParameters) {
