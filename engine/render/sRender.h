@@ -535,7 +535,8 @@ class sRender : public cSystem {
     /// buffer.
     void drawPresent(cDraw* draw, uint32_t display);
     /// Selects pass 24 of the primary scene in `draw`: its final colour and depth targets
-    /// over (0, 0, `mScreenSize`). False without the scene.
+    /// over (0, 0, `mScreenSize`), which also becomes the camera system's viewport of `draw`
+    /// (`sCamera::setContextViewport`). False without the scene.
     bool bindPrimaryScene(cDraw* draw);
     /// Makes and releases `mpPrimaryScene` (with the targets).
     void createPrimaryScene();

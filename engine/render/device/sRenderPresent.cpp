@@ -5,6 +5,7 @@
 // copy quad sorted after everything else of the frame, over `mPresentRect`,
 // with the rest of the back buffer cleared to black.
 
+#include "engine/app/sCamera.h"
 #include "engine/core/ZrCrc32.h"
 #include "engine/core/ZrLog.h"
 #include "engine/render/cDraw.h"
@@ -45,6 +46,11 @@ bool sRender::bindPrimaryScene(cDraw* draw) {
     if (!draw || !mpPrimaryScene) return false;
     draw->mState.mpTargetSet = mpPrimaryScene;
     draw->setPass(24, true);
+    // The camera system's viewport of the context first: the views left it on the last
+    // viewport drawn, and a render-state viewport already equal to the screen would not
+    // change it.
+    if (sCamera* camera = sCamera::getInstance())
+        camera->setContextViewport(draw, ZrRect{0, 0, mScreenSize.mWidth, mScreenSize.mHeight});
     const int32_t screen[4] = {0, 0, mScreenSize.mWidth, mScreenSize.mHeight};
     draw->setViewport(screen);
     return true;

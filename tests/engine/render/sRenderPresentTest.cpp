@@ -10,11 +10,14 @@
 #include "engine/render/scene/sScene.h"
 #include "engine/render/shader/nDrawTargetView.h"
 #include "engine/render/shader/nDrawTexture.h"
+#include "engine/app/sCamera.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/render/shader/rShader2.h"
 #include "tests/engine/render/ZrRenderTestFrame.h"
 #include "tools/shader_tool/cShaderBuilder.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +154,44 @@ TEST_F(sRenderPresentTest, OnlyAFunctionUnderTheGammaFunctionsNameIsSelected) {
     mShaders.reset();
     // No shader system at all.
     EXPECT_EQ(sRender::findCopyGammaFunction(), 0u);
+}
+
+TEST_F(sRenderPresentTest, TheOverlayDrawsOnTheWholeScreenWhateverTheViewsLeft) {
+    withPrimaryScene();
+    sCamera cameras;
+    const int32_t W = mRender->mScreenSize.mWidth, H = mRender->mScreenSize.mHeight;
+    ASSERT_GT(W, 8);
+    ASSERT_GT(H, 8);
+    // The views end on the whole screen in the render state, but a step that drew into a
+    // part of it and put the state back left the context's projection rectangle there.
+    mRender->mScene = [&] {
+        cDraw* d = mRender->getDraw();
+        const int32_t screen[4] = {0, 0, W, H};
+        d->setViewport(screen);
+        ASSERT_TRUE(d->pushState(false));
+        const int32_t part[4] = {0, H / 2, W / 2, H};
+        d->setViewport(part);
+        d->popState(false);
+        ASSERT_EQ(d->mViewport[1], H / 2);
+    };
+    int32_t seen[4] = {-1, -1, -1, -1};
+    sRender::Rect state;
+    mRender->mOverlay = [&] {
+        cDraw* d = mRender->getDraw();
+        std::copy(std::begin(d->mViewport), std::end(d->mViewport), seen);
+        state = d->mState.mViewport[0];
+    };
+    mRender->kickFrame();
+    mRender->move();
+    mRender->waitFrame();
+    mRender->mScene = nullptr;
+    mRender->mOverlay = nullptr;
+    // The overlay sees the screen both ways.
+    EXPECT_EQ(seen[0], 0);
+    EXPECT_EQ(seen[1], 0);
+    EXPECT_EQ(seen[2], W);
+    EXPECT_EQ(seen[3], H);
+    EXPECT_EQ(state, (sRender::Rect{0, 0, W, H}));
 }
 
 TEST_F(sRenderPresentTest, TheFrameRunsTheScenesJointStepsAndParameters) {
