@@ -50,6 +50,17 @@ protected:
         mDevice.clearCalls();
     }
     const cDraw::Param& param(uint32_t slot) const { return *mRender->getDraw()->getParam(slot); }
+    /// Drops the shader system (the shader tool binds one of its own while it builds) and
+    /// loads the tool's database into `db`; the caller binds it to a new shader system.
+    void loadToolDatabase(rShader2& db) {
+        mShaders.reset();
+        cShaderBuilder builder;
+        std::string error;
+        ASSERT_TRUE(builder.build(cShaderBuilder::getSourceFolder(), &error)) << error;
+        std::vector<uint8_t> bytes = builder.getDatabaseBytes();
+        ZrMemoryStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
+        ASSERT_TRUE(db.load(&in));
+    }
 
     std::unique_ptr<sShader2> mShaders;
     std::unique_ptr<sScene> mScene;
@@ -90,15 +101,9 @@ TEST_F(sRenderPresentTest, WindowedThePresentCopyCorrectsGamma) {
     EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mKey, sRender::SLOT_COPY_FUNCTION);
 
     // The shader tool's data names one: the copy's function slot selects it, with 1 / Gamma
-    // in the copy's constant block. (The builder binds a shader system of its own.)
-    mShaders.reset();
-    cShaderBuilder builder;
-    std::string error;
-    ASSERT_TRUE(builder.build(cShaderBuilder::getSourceFolder(), &error)) << error;
+    // in the copy's constant block.
     rShader2 db;
-    std::vector<uint8_t> bytes = builder.getDatabaseBytes();
-    ZrMemoryStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
-    ASSERT_TRUE(db.load(&in));
+    ASSERT_NO_FATAL_FAILURE(loadToolDatabase(db));
     mShaders = std::make_unique<sShader2>();
     mShaders->bindObjects(&db);
     const uint32_t gammaKey =
@@ -129,15 +134,9 @@ TEST_F(sRenderPresentTest, WindowedThePresentCopyCorrectsGamma) {
 }
 
 TEST_F(sRenderPresentTest, OnlyAFunctionUnderTheGammaFunctionsNameIsSelected) {
-    mShaders.reset();
-    cShaderBuilder builder;
-    std::string error;
-    ASSERT_TRUE(builder.build(cShaderBuilder::getSourceFolder(), &error)) << error;
     // The tool's database with that object turned into a parameter: no variant to select.
     rShader2 db;
-    std::vector<uint8_t> bytes = builder.getDatabaseBytes();
-    ZrMemoryStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
-    ASSERT_TRUE(db.load(&in));
+    ASSERT_NO_FATAL_FAILURE(loadToolDatabase(db));
     db.getObject(cShaderBuilder::INDEX_COPY_GAMMA_FUNCTION)->mKind = rShader2::KIND_PARAMETER;
     mShaders = std::make_unique<sShader2>();
     mShaders->bindObjects(&db);
