@@ -158,39 +158,48 @@ TEST_F(sRenderPresentTest, OnlyAFunctionUnderTheGammaFunctionsNameIsSelected) {
 TEST_F(sRenderPresentTest, TheOverlayDrawsOnTheWholeScreenWhateverTheViewsLeft) {
     withPrimaryScene();
     sCamera cameras;
-    const int32_t W = mRender->mScreenSize.mWidth, H = mRender->mScreenSize.mHeight;
-    ASSERT_GT(W, 8);
-    ASSERT_GT(H, 8);
-    // The views end on the whole screen in the render state, but a step that drew into a
-    // part of it and put the state back left the context's projection rectangle there.
-    mRender->mScene = [&] {
-        cDraw* d = mRender->getDraw();
-        const int32_t screen[4] = {0, 0, W, H};
-        d->setViewport(screen);
-        ASSERT_TRUE(d->pushState(false));
-        const int32_t part[4] = {0, H / 2, W / 2, H};
-        d->setViewport(part);
-        d->popState(false);
-        ASSERT_EQ(d->mViewport[1], H / 2);
-    };
-    int32_t seen[4] = {-1, -1, -1, -1};
-    sRender::Rect state;
-    mRender->mOverlay = [&] {
-        cDraw* d = mRender->getDraw();
-        std::copy(std::begin(d->mViewport), std::end(d->mViewport), seen);
-        state = d->mState.mViewport[0];
-    };
-    mRender->kickFrame();
-    mRender->move();
-    mRender->waitFrame();
-    mRender->mScene = nullptr;
-    mRender->mOverlay = nullptr;
-    // The overlay sees the screen both ways.
-    EXPECT_EQ(seen[0], 0);
-    EXPECT_EQ(seen[1], 0);
-    EXPECT_EQ(seen[2], W);
-    EXPECT_EQ(seen[3], H);
-    EXPECT_EQ(state, (sRender::Rect{0, 0, W, H}));
+    // The screen as made, then after a display change to another size: the camera system's
+    // screen follows the change.
+    for (const sRender::Size size : {mRender->mScreenSize, sRender::Size{640, 360}}) {
+        const int32_t W = size.mWidth, H = size.mHeight;
+        SCOPED_TRACE(W);
+        if (W != mRender->mScreenSize.mWidth) {
+            mRender->setScreenMode(false, size, true);
+            mRender->applyDisplayChanges();
+            ASSERT_EQ(mRender->mScreenSize.mWidth, W);
+            EXPECT_EQ(cameras.mScreenRect, (ZrRect{0, 0, W, H}));
+        }
+        // The views end on the whole screen in the render state, but a step that drew into a
+        // part of it and put the state back left the context's projection rectangle there.
+        mRender->mScene = [&] {
+            cDraw* d = mRender->getDraw();
+            const int32_t screen[4] = {0, 0, W, H};
+            d->setViewport(screen);
+            ASSERT_TRUE(d->pushState(false));
+            const int32_t part[4] = {0, H / 2, W / 2, H};
+            d->setViewport(part);
+            d->popState(false);
+            ASSERT_EQ(d->mViewport[1], H / 2);
+        };
+        int32_t seen[4] = {-1, -1, -1, -1};
+        sRender::Rect state;
+        mRender->mOverlay = [&] {
+            cDraw* d = mRender->getDraw();
+            std::copy(std::begin(d->mViewport), std::end(d->mViewport), seen);
+            state = d->mState.mViewport[0];
+        };
+        mRender->kickFrame();
+        mRender->move();
+        mRender->waitFrame();
+        mRender->mScene = nullptr;
+        mRender->mOverlay = nullptr;
+        // The overlay sees the screen both ways.
+        EXPECT_EQ(seen[0], 0);
+        EXPECT_EQ(seen[1], 0);
+        EXPECT_EQ(seen[2], W);
+        EXPECT_EQ(seen[3], H);
+        EXPECT_EQ(state, (sRender::Rect{0, 0, W, H}));
+    }
 }
 
 TEST_F(sRenderPresentTest, TheFrameRunsTheScenesJointStepsAndParameters) {
