@@ -181,6 +181,14 @@ void sCamera::refreshScreenRect() {
         mScreenRect = {0, 0, render->mScreenSize.mWidth, render->mScreenSize.mHeight};
 }
 
+void sCamera::setContextViewport(cDraw* context, const ZrRect& rect) {
+    if (!context) return;
+    context->mViewport[0] = rect.left;
+    context->mViewport[1] = rect.top;
+    context->mViewport[2] = rect.right;
+    context->mViewport[3] = rect.bottom;
+}
+
 void sCamera::createProperty(ZrPropertyList* list) {
     cSystem::createProperty(list);
     constexpr uint16_t kHeader = P::ATTR_NOSTORE | P::ATTR_HEADER;

@@ -123,6 +123,10 @@ class sCamera : public cSystem {
     virtual void drawViewports(cDraw* context, nDraw::Scene* defaultTarget, uint32_t display);
     /// (0, 0, width, height) of the renderer's screen size when both are non-zero.
     void refreshScreenRect();
+    /// Makes `rect` the camera system's viewport of `context`: the rectangle the context's
+    /// projections onto the screen read (`cDraw::mViewport`), whatever its render state's
+    /// viewport holds. Records nothing; nothing for a null context.
+    void setContextViewport(cDraw* context, const ZrRect& rect);
     /// The projection factor that makes `region`'s share of `virtualRect` fill the target.
     static ZrMatrix44 makeTileMatrix(const ZrRect& virtualRect, const ZrRect& region);
 

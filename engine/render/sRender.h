@@ -535,14 +535,23 @@ class sRender : public cSystem {
     /// buffer.
     void drawPresent(cDraw* draw, uint32_t display);
     /// Selects pass 24 of the primary scene in `draw`: its final colour and depth targets
-    /// over (0, 0, `mScreenSize`). False without the scene.
+    /// over (0, 0, `mScreenSize`), which also becomes the camera system's viewport of `draw`
+    /// (`sCamera::setContextViewport`). False without the scene.
     bool bindPrimaryScene(cDraw* draw);
     /// Makes and releases `mpPrimaryScene` (with the targets).
     void createPrimaryScene();
     void releasePrimaryScene();
-    /// The parameter handle of the copy's gamma-correcting function: 0 while the shader data
-    /// has none (the windowed picture is then copied plainly).
+    /// The key of the copy's function slot (`SLOT_COPY_FUNCTION`) that selects the
+    /// gamma-correcting function: ((slot hash ^ function hash) << 12) | function index.
+    /// Found again by `findCopyGammaFunction` at every present; 0 while the shader data has
+    /// no such function (the windowed picture is then copied plainly).
     uint32_t mCopyGammaFunction = 0;
+    /// The name of the gamma-correcting copy function in the shader database.
+    static constexpr const char* COPY_GAMMA_FUNCTION_NAME = "FCopyTextureGamma";
+    /// The function-slot key of `COPY_GAMMA_FUNCTION_NAME` in the bound shader database: 0
+    /// without a shader system, without that function object or when the slot or the function
+    /// lies outside the table.
+    [[nodiscard]] static uint32_t findCopyGammaFunction();
 
 protected:
     /// Records the frame's scene into the current buffer: the scene parameters, the units

@@ -131,13 +131,15 @@ TEST_F(cShaderBuilderTest, ThePackageHoldsEveryVariantUnderTheEnginesKeys) {
     std::string error;
     ASSERT_TRUE(builder.build(cShaderBuilder::getSourceFolder(), &error)) << error;
     const std::vector<cShaderBuilder::Built>& built = builder.getBuilt();
-    // The texture copy under every encoding of one target, and four fills.
-    ASSERT_EQ(built.size(), size_t(cShaderBuilder::ENCODING_NUM) + 4);
+    // The texture copy under every encoding of one target, plain and gamma-correcting, and
+    // four fills.
+    ASSERT_EQ(built.size(), 2 * size_t(cShaderBuilder::ENCODING_NUM) + 4);
     const rShaderPackage::Image& image = builder.getPackageImage();
     EXPECT_EQ(image.mVersion, builder.getVersion());
-    // Programs are stored once: two vertex records (one per program and layout), five pixel ones.
+    // Programs are stored once: two vertex records (one per program and layout), six pixel
+    // ones (the copy, its gamma-correcting function and four fills).
     EXPECT_EQ(image.mVertex.size(), 2u);
-    EXPECT_EQ(image.mPixel.size(), 5u);
+    EXPECT_EQ(image.mPixel.size(), 6u);
     ASSERT_EQ(image.mLayouts.size(), 2u);
     EXPECT_EQ(image.mLayouts[1][0], cDraw::INPUT_TARGET_QUAD);
 
@@ -149,14 +151,26 @@ TEST_F(cShaderBuilderTest, ThePackageHoldsEveryVariantUnderTheEnginesKeys) {
     sShader2 shaders;
     shaders.bindObjects(&db);
     const rShader2::Object* t = db.getObject(cShaderBuilder::INDEX_TECHNIQUE_TARGET_QUAD);
+    uint32_t gammaNum = 0;
     for (const cShaderBuilder::Built& b : built) {
         const uint32_t program[2] = {t->mPass[b.mVariant.mPass].mProgram[0], t->mPass[b.mVariant.mPass].mProgram[1]};
+        // A gamma variant is what a draw context with the gamma function in the copy's
+        // function slot asks for; the plain one what the slot bound to itself asks for.
+        std::vector<sShader2::Param> table(shaders.getParamDefault(), shaders.getParamDefault() + shaders.getParamNum());
+        if (b.mVariant.mFunction != 0) {
+            ASSERT_EQ(b.mVariant.mFunction, uint32_t(cShaderBuilder::INDEX_COPY_GAMMA_FUNCTION));
+            table[cShaderBuilder::INDEX_COPY_FUNCTION] = {
+                table[b.mVariant.mFunction].mValue,
+                cShaderBuilder::getFunctionKey(cShaderBuilder::INDEX_COPY_FUNCTION, b.mVariant.mFunction)};
+            ++gammaNum;
+        }
         uint32_t high = 0;
         const uint32_t low =
-            shaders.calcShaderKey(program, shaders.getParamDefault(), b.mVariant.mLayout.data(), b.mVariant.mEncoding, &high);
+            shaders.calcShaderKey(program, table.data(), b.mVariant.mLayout.data(), b.mVariant.mEncoding, &high);
         EXPECT_EQ(low, b.mKeyLow);
         EXPECT_EQ(high, b.mKeyHigh);
     }
+    EXPECT_EQ(gammaNum, cShaderBuilder::ENCODING_NUM);
 
     // The bytes load through the engine's package reader while that database is bound.
     rShaderPackage package;
@@ -229,7 +243,7 @@ TEST_F(cShaderBuilderTest, ABadProgramFailsNamingItsFileAndKeepsNothing) {
     }
     // A program missing from the texts, and from a folder.
     std::vector<std::pair<std::string, std::string>> texts = builderTexts();
-    texts.pop_back();
+    std::erase_if(texts, [](const auto& t) { return t.first == "copy_texture.ps.glsl"; });
     cShaderBuilder builder;
     std::string error;
     EXPECT_FALSE(builder.buildFromTexts(texts, &error));

@@ -3,6 +3,7 @@
 #include "engine/core/ZrCrc32.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/render/cDraw.h"
+#include "engine/render/sRender.h"
 #include "engine/render/sShader2.h"
 #include "tools/shader_tool/cShaderSource.h"
 
@@ -53,6 +54,7 @@ const BuilderObject kBuilderObjects[] = {
     {B::INDEX_COPY_SOURCE, "tCopySource", rShader2::KIND_PARAMETER, {}},
     // Copies read texel for texel: point sampling, clamped, every level.
     {B::INDEX_COPY_SAMPLER, "sCopySource", rShader2::KIND_SAMPLER, {2u << 8 | 2u << 11 | 2u << 14, 0, 0, 0x7F7FFFFF}},
+    {B::INDEX_COPY_PARAM, "CBCopyParam", rShader2::KIND_CONSTANT_BUFFER, {}},
     {B::INDEX_BLEND_WRITE_ALL, "BSWriteAll", rShader2::KIND_BLEND,
      {builderBlendWord0, builderBlendWord1, builderMasks(15), builderMasks(15)}},
     {B::INDEX_BLEND_WRITE_NONE, "BSWriteNone", rShader2::KIND_BLEND, {builderBlendWord0, builderBlendWord1, 0, 0}},
@@ -135,12 +137,14 @@ const char* builderObjectName(uint32_t index) {
 }
 
 /// Every variant the package holds: the texture copy into one target of every encoding,
-/// the fills under the target quad's layout and no encoding (clears and copies of the
-/// bound targets set the encoding word to 0).
+/// plain and gamma-correcting, the fills under the target quad's layout and no encoding
+/// (clears and copies of the bound targets set the encoding word to 0).
 std::vector<B::Variant> builderVariants() {
     std::vector<B::Variant> out;
     const uint32_t copyLayout = B::getObjectId(B::INDEX_LAYOUT_COPY_QUAD);
     for (uint32_t e = 0; e < B::ENCODING_NUM; ++e) out.push_back({B::PASS_COPY_TEXTURE, {copyLayout, 0, 0, 0}, e});
+    for (uint32_t e = 0; e < B::ENCODING_NUM; ++e)
+        out.push_back({B::PASS_COPY_TEXTURE, {copyLayout, 0, 0, 0}, e, B::INDEX_COPY_GAMMA_FUNCTION});
     for (uint32_t pass : {B::PASS_FILL1, B::PASS_FILL2, B::PASS_FILL3, B::PASS_FILL4})
         out.push_back({pass, {cDraw::INPUT_TARGET_QUAD, 0, 0, 0}, 0});
     return out;
@@ -171,11 +175,19 @@ const std::vector<cShaderBuilder::Program>& cShaderBuilder::getPrograms() {
         {INDEX_PS_TARGET_FILL1 + 3, "PSTargetFill4", "target_fill4.ps.glsl", ZrGpuStage::PIXEL},
         {INDEX_VS_COPY_QUAD, "VSCopyQuad", "copy_quad.vs.glsl", ZrGpuStage::VERTEX},
         {INDEX_PS_COPY_TEXTURE, "PSCopyTexture", "copy_texture.ps.glsl", ZrGpuStage::PIXEL},
+        // The functions the copy program's function slot selects: its own (the plain copy)
+        // and the gamma-correcting copy.
+        {INDEX_COPY_FUNCTION, "FCopyTexture", "copy_texture.ps.glsl", ZrGpuStage::PIXEL},
+        {INDEX_COPY_GAMMA_FUNCTION, sRender::COPY_GAMMA_FUNCTION_NAME, "copy_texture_gamma.ps.glsl", ZrGpuStage::PIXEL},
     };
     return programs;
 }
 
 const char* cShaderBuilder::getSourceFolder() { return ZR_SHADER_SOURCE_DIR; }
+
+uint32_t cShaderBuilder::getFunctionKey(uint32_t slot, uint32_t function) {
+    return ((getObjectId(slot) ^ getObjectId(function)) & ~0xFFFu) | function;
+}
 
 uint32_t cShaderBuilder::getObjectId(uint32_t index) {
     const char* name = builderObjectName(index);
@@ -243,6 +255,11 @@ bool cShaderBuilder::buildFromTexts(const std::vector<std::pair<std::string, std
         if (kind == rShader2::KIND_FUNCTION) o->mVersionWord = calcCrc32Buffer(code[i].data(), code[i].size(), 0xFFFFFFFFu);
     }
     for (const BuilderLayout& l : kBuilderLayouts) builderSetElements(*db.getObject(l.mIndex), l);
+    // The copy program selects its function through the copy's function slot; the gamma
+    // function reads the copy's constant block (four floats, zero by default).
+    db.getObject(INDEX_PS_COPY_TEXTURE)->mFunctionDep.push_back(INDEX_COPY_FUNCTION);
+    db.getObject(INDEX_COPY_GAMMA_FUNCTION)->mOtherDep.push_back(INDEX_COPY_PARAM);
+    db.getObject(INDEX_COPY_PARAM)->mContents.assign(4, 0);
     rShader2::Object* technique = db.getObject(INDEX_TECHNIQUE_TARGET_QUAD);
     technique->mPass.resize(PASS_NUM);
     for (uint32_t p = 0; p < PASS_NUM; ++p) technique->mPass[p].mName = "Unused" + std::to_string(p);
@@ -288,7 +305,15 @@ bool cShaderBuilder::buildFromTexts(const std::vector<std::pair<std::string, std
         const rShader2::Pass& pass = technique->mPass[v.mPass];
         const uint32_t program[2] = {pass.mProgram[0], pass.mProgram[1]};
         Built b{v, 0, 0};
-        b.mKeyLow = shaders.calcShaderKey(program, shaders.getParamDefault(), v.mLayout.data(), v.mEncoding, &b.mKeyHigh);
+        // The table the draw context holds for the variant: the defaults, with the selected
+        // function in the copy's function slot.
+        std::vector<sShader2::Param> table(shaders.getParamDefault(), shaders.getParamDefault() + shaders.getParamNum());
+        if (v.mFunction != 0) {
+            if (INDEX_COPY_FUNCTION >= table.size() || v.mFunction >= table.size())
+                return builderFail(error, pass.mName + ": the function slot lies outside the table");
+            table[INDEX_COPY_FUNCTION] = {table[v.mFunction].mValue, getFunctionKey(INDEX_COPY_FUNCTION, v.mFunction)};
+        }
+        b.mKeyLow = shaders.calcShaderKey(program, table.data(), v.mLayout.data(), v.mEncoding, &b.mKeyHigh);
         if (b.mKeyLow == 0 && b.mKeyHigh == 0) return builderFail(error, pass.mName + ": its key cannot be computed");
         for (const Built& o : built) {
             if (o.mKeyLow == b.mKeyLow && o.mKeyHigh == b.mKeyHigh)
@@ -297,7 +322,8 @@ bool cShaderBuilder::buildFromTexts(const std::vector<std::pair<std::string, std
 
         // Stage records: a vertex record per program and layouts (layout record i goes
         // with vertex record i), a pixel record per program.
-        const uint32_t vs = program[0] & 0xFFF, ps = program[1] & 0xFFF;
+        // A selected function replaces the pass's pixel program: it is the code that runs.
+        const uint32_t vs = program[0] & 0xFFF, ps = v.mFunction != 0 ? v.mFunction : program[1] & 0xFFF;
         const auto vKey = std::make_pair(vs, v.mLayout);
         if (!vertexRecord.count(vKey)) {
             vertexRecord[vKey] = static_cast<uint32_t>(image.mVertex.size());

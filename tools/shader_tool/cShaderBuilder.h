@@ -51,6 +51,14 @@ public:
         INDEX_PS_COPY_TEXTURE = 10,
         INDEX_COPY_SOURCE = 11,    ///< the texture a copy reads (a parameter)
         INDEX_COPY_SAMPLER = 12,   ///< the sampler it reads it through
+        /// The copy's constant block (`sRender::SLOT_COPY_LEVEL`): float 0 is the exponent of
+        /// the gamma-correcting copy (and the level a downsample reads).
+        INDEX_COPY_PARAM = 369,
+        /// The copy pixel program's function slot (`sRender::SLOT_COPY_FUNCTION`): bound to
+        /// itself it is the plain copy; bound to the gamma function, the copy raises the
+        /// texel to the power in float 0 of the copy's constant block.
+        INDEX_COPY_FUNCTION = 1041,
+        INDEX_COPY_GAMMA_FUNCTION = 1042,
         /// The output-merger states of clears and copies, at the slots the draw context reads:
         /// blend states writing every channel, none, and channel masks 1 to 14 (471-484);
         /// depth-stencil states for no depth, a depth clear, a depth and stencil clear and a
@@ -85,11 +93,13 @@ public:
         const char* mpFile; ///< below the source folder
         ZrGpuStage mStage;
     };
-    /// One variant of a pass to build: the stream layouts and the target encoding.
+    /// One variant of a pass to build: the stream layouts, the target encoding and the
+    /// function bound into the copy's function slot (0: the slot's own, the plain copy).
     struct Variant {
         uint32_t mPass;
         std::array<uint32_t, 4> mLayout;
         uint32_t mEncoding;
+        uint32_t mFunction = 0;
     };
     /// A shader of the package with what it was built from (for tests and reports).
     struct Built {
@@ -109,6 +119,9 @@ public:
     [[nodiscard]] static const char* getSourceFolder();
     /// The id of object `index` of the catalogue: index | (name hash << 12); 0 for none.
     [[nodiscard]] static uint32_t getObjectId(uint32_t index);
+    /// The key a function slot takes when function `function` is bound into slot `slot`
+    /// (both catalogue indices): ((slot hash ^ function hash) << 12) | function.
+    [[nodiscard]] static uint32_t getFunctionKey(uint32_t slot, uint32_t function);
 
     /// Reads the programs from `folder` and builds the database and the root package.
     /// False with the reason (naming the file) in `error`; nothing is kept then.

@@ -5,10 +5,14 @@
 // copy quad sorted after everything else of the frame, over `mPresentRect`,
 // with the rest of the back buffer cleared to black.
 
+#include "engine/app/sCamera.h"
+#include "engine/core/ZrCrc32.h"
 #include "engine/core/ZrLog.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/sRender.h"
+#include "engine/render/sShader2.h"
 #include "engine/render/scene/nDrawScene.h"
+#include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/nDrawTargetView.h"
 #include "engine/render/shader/nDrawTexture.h"
 
@@ -42,6 +46,11 @@ bool sRender::bindPrimaryScene(cDraw* draw) {
     if (!draw || !mpPrimaryScene) return false;
     draw->mState.mpTargetSet = mpPrimaryScene;
     draw->setPass(24, true);
+    // The camera system's viewport of the context first: the views left it on the last
+    // viewport drawn, and a render-state viewport already equal to the screen would not
+    // change it.
+    if (sCamera* camera = sCamera::getInstance())
+        camera->setContextViewport(draw, ZrRect{0, 0, mScreenSize.mWidth, mScreenSize.mHeight});
     const int32_t screen[4] = {0, 0, mScreenSize.mWidth, mScreenSize.mHeight};
     draw->setViewport(screen);
     return true;
@@ -60,15 +69,20 @@ void sRender::drawPresent(cDraw* draw, uint32_t display) {
     s.mPass |= ~cDraw::PASS_MASK;
     bindCopySource(draw, picture);
     selectPlainCopy(draw);
-    if (!mbFullScreen && mCopyGammaFunction != 0) {
-        // Windowed the output has no ramp: the copy raises the picture to 1 / Gamma.
+    // The shader data may have changed since the last present: the function is looked up
+    // again by its name hash (a bisection of the object index).
+    mCopyGammaFunction = findCopyGammaFunction();
+    // Windowed the output has no ramp: the copy raises the picture to 1 / Gamma. A gamma of
+    // exactly 1 would leave every texel as it is, so the plain copy serves.
+    if (!mbFullScreen && mCopyGammaFunction != 0 && mGamma != 1.0f) {
         if (SLOT_COPY_LEVEL < draw->mParamNum) {
             const uint32_t size = draw->mpParamDesc ? draw->mpParamDesc[SLOT_COPY_LEVEL].mSize : 0;
             const uint32_t bytes = (std::max(size, 4u) * 4 + 15) & ~15u;
             if (auto* block = static_cast<float*>(draw->reserveCommand(bytes))) {
                 std::memset(block, 0, bytes);
                 block[0] = mGamma > 0 ? 1.0f / mGamma : 1.0f;
-                draw->setParam(SLOT_COPY_LEVEL, reinterpret_cast<uintptr_t>(block), SLOT_COPY_LEVEL);
+                // The block's key stays the slot's: a constant block selects no variant.
+                draw->setParam(SLOT_COPY_LEVEL, reinterpret_cast<uintptr_t>(block), draw->mParam[SLOT_COPY_LEVEL].mKey);
             }
         }
         const uint32_t from = mCopyGammaFunction & 0xFFF;
@@ -78,4 +92,20 @@ void sRender::drawPresent(cDraw* draw, uint32_t display) {
     }
     drawTexture(draw, Rect{0, 0, mScreenSize.mWidth, mScreenSize.mHeight},
                 Rect{0, 0, mScreenSize.mWidth, mScreenSize.mHeight}, mScreenSize, 0, true);
+}
+
+uint32_t sRender::findCopyGammaFunction() {
+    const sShader2* shaders = sShader2::getInstance();
+    if (!shaders) return 0;
+    constexpr uint32_t hash = calcCrc32StringConst(COPY_GAMMA_FUNCTION_NAME, 0xFFFFFFFFu) & 0xFFFFF;
+    const uint32_t id = shaders->findObject(hash << 12);
+    const uint32_t index = id & 0xFFF;
+    const uint32_t slot = shaders->getObjectId(SLOT_COPY_FUNCTION);
+    if (id == 0 || slot == 0 || index >= shaders->getParamNum() || SLOT_COPY_FUNCTION >= shaders->getParamNum())
+        return 0;
+    // Only a function selects a variant; an object of another kind under that hash does not.
+    const rShader2* db = shaders->getDatabase();
+    const rShader2::Object* o = db ? db->getObject(index) : nullptr;
+    if (!o || o->mKind != rShader2::KIND_FUNCTION) return 0;
+    return ((slot ^ id) & ~0xFFFu) | index;
 }

@@ -59,6 +59,11 @@ class uLight : public cUnit {
     static constexpr uint32_t FLAG_LIMIT_RANGE = 0x80;
     [[nodiscard]] bool getLimitRangeEnable() const { return (mLightFlag & FLAG_LIMIT_RANGE) != 0; }
     void setLimitRangeEnable(bool on) { mLightFlag = on ? (mLightFlag | FLAG_LIMIT_RANGE) : (mLightFlag & ~FLAG_LIMIT_RANGE); }
+
+protected:
+    /// Adds "LimitRangeEnable" (bool, not stored) over `getLimitRangeEnable` and
+    /// `setLimitRangeEnable`: the setting point and spot lights list.
+    void addLimitRangeProperty(ZrPropertyList* list);
 };
 
 /// The ambient light of a scene: a colour, two ambient values and an environment texture.

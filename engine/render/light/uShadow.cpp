@@ -41,7 +41,9 @@ void uShadow::createProperty(ZrPropertyList* list) {
     addAccessor(list, "mMappedToLight", P::TYPE_BOOL, 0, this, P::fn(&shadowGetMapped), P::fn(&shadowSetMapped));
     if (mShadowKind != SHADOW_SPOT && mShadowKind != SHADOW_POINT) return;
     addAccessor(list, "ShadowMapCacheEnable", P::TYPE_BOOL, 0, this, P::fn(&shadowGetCache), P::fn(&shadowSetCache));
-    addAccessor(list, "LimitRangeEnable", P::TYPE_BOOL, 0, this, P::fn(&shadowGetLimit), P::fn(&shadowSetLimit));
+    // The limit range is not stored with the unit.
+    addAccessor(list, "LimitRangeEnable", P::TYPE_BOOL, P::ATTR_NOSTORE, this, P::fn(&shadowGetLimit),
+                P::fn(&shadowSetLimit));
     addAccessor(list, "NearClipDistance", P::TYPE_F32, 0, this, P::fn(&shadowGetNear), P::fn(&shadowSetNear));
 }
 

@@ -60,12 +60,12 @@ class uShadow : public cUnit {
     /// cUnit's list, then "mMappedToLight", and for spot and point shadows
     /// "ShadowMapCacheEnable", "LimitRangeEnable" and "NearClipDistance".
     void createProperty(ZrPropertyList* list) override;
-    [[nodiscard]] bool getLimitRangeEnable() const { return mLimitRangeEnable != 0; }
-    /// Stores the low byte of `v`.
+    /// The switch bytes as stored (0 off); the setters keep the low byte of their argument.
+    [[nodiscard]] uint8_t getLimitRangeEnable() const { return mLimitRangeEnable; }
     void setLimitRangeEnable(uint32_t v) { mLimitRangeEnable = static_cast<uint8_t>(v); }
-    [[nodiscard]] bool getMappedToLight() const { return mMappedToLight != 0; }
+    [[nodiscard]] uint8_t getMappedToLight() const { return mMappedToLight; }
     void setMappedToLight(uint32_t v) { mMappedToLight = static_cast<uint8_t>(v); }
-    [[nodiscard]] bool getShadowMapCacheEnable() const { return mShadowMapCacheEnable != 0; }
+    [[nodiscard]] uint8_t getShadowMapCacheEnable() const { return mShadowMapCacheEnable; }
     void setShadowMapCacheEnable(uint32_t v) { mShadowMapCacheEnable = static_cast<uint8_t>(v); }
     [[nodiscard]] float getNearClipDistance() const { return mNearClipDistance; }
     void setNearClipDistance(float d) { mNearClipDistance = d; }

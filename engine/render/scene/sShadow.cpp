@@ -1,5 +1,6 @@
 #include "engine/render/scene/sShadow.h"
 
+#include "engine/core/ZrPropertyList.h"
 #include "engine/core/ZrStandIn.h"
 
 ZR_DTI_DEFINE(sShadow, cSystem, 0)
@@ -21,6 +22,15 @@ void sShadow::clear() {
 
 void sShadow::createMenu(ZrPropertyList*) {
     ZR_STAND_IN("sShadow::createMenu");
+}
+
+void sShadow::createProperty(ZrPropertyList* list) {
+    cSystem::createProperty(list);
+    using P = ZrProperty;
+    list->addAccessor(
+        "ShadowMapCacheEnable", P::TYPE_BOOL, 0, this,
+        +[](void* o) -> uint8_t { return static_cast<sShadow*>(o)->getShadowMapCacheEnable(); },
+        +[](void* o, uint8_t v) { static_cast<sShadow*>(o)->setShadowMapCacheEnable(v); });
 }
 
 void sShadow::clearShadowSlot(cDraw*, uint32_t) {}

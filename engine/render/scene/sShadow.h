@@ -25,11 +25,19 @@ class sShadow : public cSystem {
     void clear() override;
     /// Adds the system's menu entries: none yet.
     void createMenu(ZrPropertyList* menu) override;
+    /// The system's properties: "ShadowMapCacheEnable" (bool, through the accessors below).
+    void createProperty(ZrPropertyList* list) override;
+    /// The shadow-map-cache switch byte as stored (0 off).
+    [[nodiscard]] uint8_t getShadowMapCacheEnable() const { return mShadowMapCacheEnable; }
+    /// Stores the low byte of `v` as the shadow-map-cache switch.
+    void setShadowMapCacheEnable(uint32_t v) { mShadowMapCacheEnable = static_cast<uint8_t>(v); }
     /// Unbinds shadow slot `slot` (0-3) of `context`: what a shadow unit bound there is
     /// taken back. The shadow maps are not built yet, so the base binds and unbinds nothing.
     virtual void clearShadowSlot(cDraw* context, uint32_t slot);
 
     uint32_t mLightNum = 0;
+    /// Whether shadow maps are kept from frame to frame (off by default).
+    uint8_t mShadowMapCacheEnable = 0;
 
 private:
     static sShadow* spInstance;

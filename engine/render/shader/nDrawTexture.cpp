@@ -169,8 +169,9 @@ void Texture::createProperty(ZrPropertyList* list) {
     // The level count has a setter that keeps the value: editors show it, nothing changes it.
     list->addAccessor("LevelCount", P::TYPE_U32, ro, this,
                       +[](void* o) -> uint32_t { return self(o)->getLevelCount(); }, +[](void*, uint32_t) {});
-    list->addAccessor("ArrayCount", P::TYPE_U32, ro, this,
-                      +[](void* o) -> uint32_t { return self(o)->getArrayCount(); }, nullptr);
+    // The array count is read only through an empty setter, and stored with the description.
+    list->addAccessor("ArrayCount", P::TYPE_U32, P::ATTR_READONLY, this,
+                      +[](void* o) -> uint32_t { return self(o)->getArrayCount(); }, +[](void*, uint32_t) {});
     list->addAccessor("Format", P::TYPE_U32, ro, this, +[](void* o) -> uint32_t { return self(o)->getFormat(); },
                       nullptr);
     list->addAccessor("GPUFormat", P::TYPE_U32, ro, this,

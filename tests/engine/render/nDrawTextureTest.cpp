@@ -422,6 +422,23 @@ TEST_F(nDrawTextureTest, PropertiesShowTheDescription) {
     t->release();
 }
 
+TEST_F(nDrawTextureTest, TheArrayCountIsReadOnlyThroughAnEmptySetterAndReadsItsWholeByte) {
+    auto* t = (new nDraw::Texture())->initTexture2D(4, 4, 1, 255, 7, 0, 0, nullptr);
+    ZrPropertyList list;
+    t->createProperty(&list);
+    ZrProperty* e = list.find("ArrayCount");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->mType, ZrProperty::TYPE_U32);
+    // Read only, and stored with the description: the setter exists and changes nothing.
+    EXPECT_EQ(e->mAttr, ZrProperty::ATTR_READONLY | ZrProperty::ATTR_ACCESSOR);
+    EXPECT_NE(e->mpSetter, nullptr);
+    EXPECT_EQ(e->getU32(), 255u);
+    EXPECT_EQ(t->getArrayCount(), 255u);
+    e->setU32(3);
+    EXPECT_EQ(t->getArrayCount(), 255u);
+    t->release();
+}
+
 TEST_F(nDrawTextureTest, DeviceFailuresLeaveTheObjectWithoutDeviceTexture) {
     ZrLogCapture log;
     mDevice.failCreation(0x80000001); // a code the renderer only logs

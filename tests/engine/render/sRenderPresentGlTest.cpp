@@ -10,6 +10,8 @@
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/sShader2.h"
+#include "engine/render/scene/nDrawScene.h"
+#include "engine/render/shader/nDrawTargetView.h"
 #include "engine/render/shader/nDrawTexture.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/rShaderPackage.h"
@@ -270,6 +272,73 @@ TEST_F(sRenderPresentGlTest, TheFillPassesWriteTheQuadsColourIntoEveryTarget) {
         mRender->purge();
     }
     expectNoGlError();
+}
+
+TEST_F(sRenderPresentGlTest, TheWindowedPresentRaisesThePictureToOneOverGamma) {
+    // A windowed screen of the target's size, with the primary scene whose picture the
+    // present copies into the back buffer.
+    mRender->mbPrimaryScene = true;
+    mRender->setScreenMode(false, {int32_t(W), int32_t(H)}, true);
+    mRender->applyDisplayChanges();
+    ASSERT_NE(mRender->mpPrimaryScene, nullptr);
+    ASSERT_FALSE(mRender->isFullScreen());
+    const nDraw::RenderTargetView* back = mRender->getDisplay(0).mpBackBuffer;
+    ASSERT_NE(back, nullptr);
+    nDraw::Texture* picture = mRender->mpPrimaryScene->mpPassResult[24];
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(picture->getTargetView(), nullptr);
+    ZrGpuRasterizerDesc noCull;
+    noCull.mCullMode = 1;
+    auto* raster = new nDraw::RasterizerState(noCull, noCull);
+    const sRender::Rect present = mRender->mPresentRect;
+    ASSERT_LT(present.mTop, present.mBottom);
+
+    // 0.5 grey is stored as 128; 2.2 gives (128 / 255)^(1 / 2.2) x 255 = 186.4.
+    struct Case {
+        float mGamma;
+        int mGrey;
+    };
+    for (const Case& c : {Case{2.2f, 186}, Case{1.0f, 128}}) {
+        SCOPED_TRACE(c.mGamma);
+        mRender->mGamma = c.mGamma;
+        mRender->mOverlay = [&] {
+            cDraw* d = mRender->getDraw();
+            // The overlay leaves the picture grey.
+            d->setRenderTarget(picture->getTargetView(), nullptr, 0);
+            const int32_t whole[4] = {0, 0, int32_t(W), int32_t(H)};
+            d->setViewport(whole);
+            static constexpr float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+            d->clear(0x0F, grey, 1.0f, 0);
+            // What the quad's caller binds besides what the present does (as in the copy test
+            // above): the copy quad's vertex format, the source the programs read, no culling.
+            d->mState.mInputKey[0] = cShaderBuilder::getObjectId(cShaderBuilder::INDEX_LAYOUT_COPY_QUAD);
+            d->setParam(cShaderBuilder::INDEX_COPY_SOURCE, reinterpret_cast<uintptr_t>(picture), 0);
+            d->mState.mpRasterizerState = raster;
+            d->mState.mStencilRef |= 0x1000;
+        };
+        frame([](cDraw*) {});
+        mRender->mOverlay = nullptr;
+        EXPECT_NE(mRender->getDraw()->mState.mpShader, nullptr) << "the present's copy was not found";
+        EXPECT_EQ(mRender->mCopyGammaFunction,
+                  cShaderBuilder::getFunctionKey(sRender::SLOT_COPY_FUNCTION, cShaderBuilder::INDEX_COPY_GAMMA_FUNCTION));
+
+        const std::vector<uint8_t> pixels = mDevice->readTexture(back->mpResource, 0);
+        ASSERT_EQ(pixels.size(), size_t(W) * H * 4);
+        // The picture inside the present rectangle, black around it.
+        for (int32_t y = 0; y < int32_t(H); ++y) {
+            for (int32_t x = 0; x < int32_t(W); ++x) {
+                const bool inside =
+                    x >= present.mLeft && x < present.mRight && y >= present.mTop && y < present.mBottom;
+                const uint8_t* p = &pixels[(size_t(y) * W + size_t(x)) * 4];
+                for (uint32_t k = 0; k < 3; ++k)
+                    ASSERT_NEAR(int(p[k]), inside ? c.mGrey : 0, 1) << "pixel " << x << "," << y << " channel " << k;
+                ASSERT_EQ(p[3], 255) << "pixel " << x << "," << y;
+            }
+        }
+    }
+    expectNoGlError();
+    mRender->purge();
+    raster->release();
 }
 
 } // namespace

@@ -10,7 +10,17 @@
 #include "engine/render/scene/sScene.h"
 #include "engine/render/shader/nDrawTargetView.h"
 #include "engine/render/shader/nDrawTexture.h"
+#include "engine/app/sCamera.h"
+#include "engine/io/ZrMemoryStream.h"
+#include "engine/render/shader/rShader2.h"
 #include "tests/engine/render/ZrRenderTestFrame.h"
+#include "tools/shader_tool/cShaderBuilder.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +50,17 @@ protected:
         mDevice.clearCalls();
     }
     const cDraw::Param& param(uint32_t slot) const { return *mRender->getDraw()->getParam(slot); }
+    /// Drops the shader system (the shader tool binds one of its own while it builds) and
+    /// loads the tool's database into `db`; the caller binds it to a new shader system.
+    void loadToolDatabase(rShader2& db) {
+        mShaders.reset();
+        cShaderBuilder builder;
+        std::string error;
+        ASSERT_TRUE(builder.build(cShaderBuilder::getSourceFolder(), &error)) << error;
+        std::vector<uint8_t> bytes = builder.getDatabaseBytes();
+        ZrMemoryStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
+        ASSERT_TRUE(db.load(&in));
+    }
 
     std::unique_ptr<sShader2> mShaders;
     std::unique_ptr<sScene> mScene;
@@ -76,20 +97,109 @@ TEST_F(sRenderPresentTest, WindowedThePresentCopyCorrectsGamma) {
     mRender->mGamma = 2.0f;
     // Without a gamma-correcting function in the shader data the copy is plain.
     frame([] {});
+    EXPECT_EQ(mRender->mCopyGammaFunction, 0u);
     EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mKey, sRender::SLOT_COPY_FUNCTION);
 
-    mRender->mCopyGammaFunction = 0x12345000u | 700;
+    // The shader tool's data names one: the copy's function slot selects it, with 1 / Gamma
+    // in the copy's constant block.
+    rShader2 db;
+    ASSERT_NO_FATAL_FAILURE(loadToolDatabase(db));
+    mShaders = std::make_unique<sShader2>();
+    mShaders->bindObjects(&db);
+    const uint32_t gammaKey =
+        cShaderBuilder::getFunctionKey(sRender::SLOT_COPY_FUNCTION, cShaderBuilder::INDEX_COPY_GAMMA_FUNCTION);
+    EXPECT_EQ(sRender::findCopyGammaFunction(), gammaKey);
     frame([] {});
-    EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mKey, 0x12345000u | 700);
+    EXPECT_EQ(mRender->mCopyGammaFunction, gammaKey);
+    EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mKey, gammaKey);
+    EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mValue,
+              mShaders->getParamDefault()[cShaderBuilder::INDEX_COPY_GAMMA_FUNCTION].mValue);
     const auto* block = reinterpret_cast<const float*>(param(sRender::SLOT_COPY_LEVEL).mValue & ~uintptr_t(15));
     ASSERT_NE(block, nullptr);
     EXPECT_FLOAT_EQ(block[0], 0.5f);
+    // A constant block selects no variant: the slot keeps its key.
+    EXPECT_EQ(param(sRender::SLOT_COPY_LEVEL).mKey, mShaders->getParamDefault()[sRender::SLOT_COPY_LEVEL].mKey);
 
-    // In full screen the output's ramp corrects: the plain copy.
+    // In full screen the output's ramp corrects, and a gamma of 1 changes nothing: the plain
+    // copy both times.
     mRender->mbFullScreen = true;
     frame([] {});
     EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mKey, sRender::SLOT_COPY_FUNCTION);
     mRender->mbFullScreen = false;
+    mRender->mGamma = 1.0f;
+    frame([] {});
+    EXPECT_EQ(param(sRender::SLOT_COPY_FUNCTION).mKey, sRender::SLOT_COPY_FUNCTION);
+    mRender->purge();
+    mShaders.reset();
+}
+
+TEST_F(sRenderPresentTest, OnlyAFunctionUnderTheGammaFunctionsNameIsSelected) {
+    // The tool's database with that object turned into a parameter: no variant to select.
+    rShader2 db;
+    ASSERT_NO_FATAL_FAILURE(loadToolDatabase(db));
+    db.getObject(cShaderBuilder::INDEX_COPY_GAMMA_FUNCTION)->mKind = rShader2::KIND_PARAMETER;
+    mShaders = std::make_unique<sShader2>();
+    mShaders->bindObjects(&db);
+    EXPECT_EQ(sRender::findCopyGammaFunction(), 0u);
+
+    // A database too small to hold the copy's function slot.
+    rShader2 small;
+    small.addObject("Filler", rShader2::KIND_PARAMETER);
+    small.addObject(sRender::COPY_GAMMA_FUNCTION_NAME, rShader2::KIND_FUNCTION);
+    mShaders.reset();
+    mShaders = std::make_unique<sShader2>();
+    mShaders->bindObjects(&small);
+    EXPECT_EQ(sRender::findCopyGammaFunction(), 0u);
+    mShaders.reset();
+    // No shader system at all.
+    EXPECT_EQ(sRender::findCopyGammaFunction(), 0u);
+}
+
+TEST_F(sRenderPresentTest, TheOverlayDrawsOnTheWholeScreenWhateverTheViewsLeft) {
+    withPrimaryScene();
+    sCamera cameras;
+    // The screen as made, then after a display change to another size: the camera system's
+    // screen follows the change.
+    for (const sRender::Size size : {mRender->mScreenSize, sRender::Size{640, 360}}) {
+        const int32_t W = size.mWidth, H = size.mHeight;
+        SCOPED_TRACE(W);
+        if (W != mRender->mScreenSize.mWidth) {
+            mRender->setScreenMode(false, size, true);
+            mRender->applyDisplayChanges();
+            ASSERT_EQ(mRender->mScreenSize.mWidth, W);
+            EXPECT_EQ(cameras.mScreenRect, (ZrRect{0, 0, W, H}));
+        }
+        // The views end on the whole screen in the render state, but a step that drew into a
+        // part of it and put the state back left the context's projection rectangle there.
+        mRender->mScene = [&] {
+            cDraw* d = mRender->getDraw();
+            const int32_t screen[4] = {0, 0, W, H};
+            d->setViewport(screen);
+            ASSERT_TRUE(d->pushState(false));
+            const int32_t part[4] = {0, H / 2, W / 2, H};
+            d->setViewport(part);
+            d->popState(false);
+            ASSERT_EQ(d->mViewport[1], H / 2);
+        };
+        int32_t seen[4] = {-1, -1, -1, -1};
+        sRender::Rect state;
+        mRender->mOverlay = [&] {
+            cDraw* d = mRender->getDraw();
+            std::copy(std::begin(d->mViewport), std::end(d->mViewport), seen);
+            state = d->mState.mViewport[0];
+        };
+        mRender->kickFrame();
+        mRender->move();
+        mRender->waitFrame();
+        mRender->mScene = nullptr;
+        mRender->mOverlay = nullptr;
+        // The overlay sees the screen both ways.
+        EXPECT_EQ(seen[0], 0);
+        EXPECT_EQ(seen[1], 0);
+        EXPECT_EQ(seen[2], W);
+        EXPECT_EQ(seen[3], H);
+        EXPECT_EQ(state, (sRender::Rect{0, 0, W, H}));
+    }
 }
 
 TEST_F(sRenderPresentTest, TheFrameRunsTheScenesJointStepsAndParameters) {

@@ -1,0 +1,3 @@
+#include "engine/render/light/cLightVolumeHandler.h"
+
+cLightVolumeHandler::~cLightVolumeHandler() = default;
