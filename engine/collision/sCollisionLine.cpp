@@ -135,7 +135,9 @@ int32_t sCollision::checkLineSegment(const ZrLineSegment& segment, uint8_t twoSi
         result->mDir = -info.mDir;
         result->mT = info.mBestT;
     }
-    return static_cast<int32_t>(classifyPolygon(0, info.mNormal, info.mHitAttribute));
+    // A hit on a collision node is marked 0x20.
+    const uint32_t code = classifyPolygon(0, info.mNormal, info.mHitAttribute);
+    return static_cast<int32_t>(info.mHit.mbNodeHit ? code | 0x20 : code);
 }
 
 bool sCollision::isHitLineSegment(const ZrLineSegment& segment, const Param& param) {

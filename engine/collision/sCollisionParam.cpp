@@ -234,7 +234,7 @@ bool sCollision::SbcInfo::getTriangle(ZrVector3* a, ZrVector3* b, ZrVector3* c) 
         *a = t[0], *b = t[1], *c = t[2];
         return true;
     }
-    if (!mpPartData || !mpTriangleData || !mpVertexData) return false;
+    if (!mpPartData || !mpTriangleData || !mpVertexData) return getNodeTriangle(a, b, c);
     const auto* t = static_cast<const rCollision::Triangle*>(mpTriangleData);
     const auto* v = static_cast<const ZrVector4*>(mpVertexData);
     const ZrVector4* p[3] = {&v[t->mCorner[0]], &v[t->mCorner[1]], &v[t->mCorner[2]]};
@@ -247,6 +247,15 @@ bool sCollision::SbcInfo::getTriangle(ZrVector3* a, ZrVector3* b, ZrVector3* c) 
 bool sCollision::SbcInfo::getTriangleWorld(ZrVector3* a, ZrVector3* b, ZrVector3* c) const {
     if (!getTriangle(a, b, c)) return false;
     if (mHeightFieldNo != -1) return true;
+    if (!mpTriangleData) {
+        // A node's triangle entry, placed by the node's current placement.
+        if (mbHasMatrix) {
+            *a = mpMatrix[0]->transformPoint(*a);
+            *b = mpMatrix[0]->transformPoint(*b);
+            *c = mpMatrix[0]->transformPoint(*c);
+        }
+        return true;
+    }
     const sCollision* sys = sCollision::getInstance();
     const Sbc* sbc = sys ? sys->getSbc(mSbcDataNo) : nullptr;
     if (!mbHasMatrix || !sbc) return true;

@@ -20,6 +20,10 @@
 #include <cstdint>
 
 class ZrCollisionGjk;
+namespace nCollision {
+class cCollisionNode;
+class cScrCollisionMoveMatrix;
+}  // namespace nCollision
 
 /// One sloped height-field cell: its corners, plane and edges.
 struct HeightCellFrame {
@@ -77,6 +81,13 @@ struct sCollision::Candidate {
     const ZrVector3& normal() const { return mNormal[mSide]; }
     /// The hit record of the triangle under test.
     void fill(SbcInfo* out) const;
+
+    // A collision node's entry: the node, the entry's index, the node's owner and the
+    // movement matrix that places the node's entries (null: stored in world space).
+    const nCollision::cCollisionNode* mpNode = nullptr;
+    uint32_t mNodeEntry = 0;
+    ZrObject* mpNodeOwner = nullptr;
+    const nCollision::cScrCollisionMoveMatrix* mpNodeFrame = nullptr;
 };
 
 /// The tests a walk calls, per kind of candidate; a null test skips the kind.
@@ -112,6 +123,12 @@ public:
     const CandidateList* mpCandidates = nullptr;
     uint32_t mSlot = 0;
     uint32_t mStamp = 0;
+    /// What `testSbcPartOnly` and `testNodeOnly` walk: one part of one mesh, or one node
+    /// with the movement matrix that places it (null: world space).
+    int32_t mFilterSbc = -1;
+    uint32_t mFilterPart = 0;
+    const nCollision::cCollisionNode* mpFilterNode = nullptr;
+    const nCollision::cScrCollisionMoveMatrix* mpFilterNodeFrame = nullptr;
 };
 
 /// The query info: the shape, the hit and its geometry.
