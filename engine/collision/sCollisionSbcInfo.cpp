@@ -77,7 +77,9 @@ ZrVector3* sCollision::SbcInfo::getFaceNormal(ZrVector3* out) const {
         *out = ZrVector3(n[0], n[1], n[2]);
         return out;
     }
-    *out = nodeTriangle(*this) && isHitUnitAlive() ? getNodeTriangleNormal() : ZrVector3();
+    // A node's triangle while its owner unit (if it has one) lives.
+    ZrVector3 a, b, c;
+    *out = getNodeTriangle(&a, &b, &c) ? getNodeTriangleNormal() : ZrVector3();
     return out;
 }
 

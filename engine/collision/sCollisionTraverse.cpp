@@ -423,9 +423,11 @@ bool isUnitAlive(const ZrObject* owner) {
 class NodeQueryShape {
 public:
     NodeQueryShape(const sCollision::ScrCollisionInfo& info, const ZrMatrix44* inverse) {
+        // Segments are kept in world space, spheres and capsules around the position.
         const ZrGeometry& q = *info.mpShape;
+        const ZrVector3 at = q.mType == ZrGeometry::KIND_SEGMENT ? ZrVector3() : info.mPos;
         auto place = [&](const ZrVector3& p) {
-            const ZrVector3 w = p + info.mPos;
+            const ZrVector3 w = p + at;
             return inverse ? inverse->transformPoint(w) : w;
         };
         switch (q.mType) {
