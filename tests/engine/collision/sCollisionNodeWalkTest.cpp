@@ -369,3 +369,44 @@ TEST_F(NodeRoom, QueriesFromEveryWorkerMatchOneThread) {
     }
     EXPECT_GT(nodeHits, 10u) << "the node was met often enough to tell";
 }
+
+// ---- face normals of a placed part -----------------------------------------------------------
+
+TEST_F(cDemoRoomFixture, FaceNormalOfAPartPlacedByItsMatrix) {
+    // The mesh is moved far away, its one part turned about z: the part's own matrix
+    // places it (the floor stands at x = 0 facing -x).
+    const ZrMatrix44 away = translationMatrix(9000, 0, 0);
+    ASSERT_TRUE(sys->moveSbcNow(0, &away, 1));
+    const ZrMatrix44 turned = turnedMatrix(0, 0, 0);
+    ASSERT_TRUE(sys->movePartNow(0, 0, &turned, 1));
+    sCollision::TriangleInfo hit;
+    const int32_t code = sys->checkLineSegment(nodeSeg(ZrVector3(-100, 500, 500), ZrVector3(100, 500, 500)), 0, &hit, param);
+    EXPECT_EQ(code, 4);
+    EXPECT_EQ(hit.mpNode, nullptr);
+    ASSERT_NE(hit.mpTriangleData, nullptr);
+
+    ZrVector3 n;
+    EXPECT_EQ(hit.getFaceNormal(&n), &n);
+    EXPECT_NEAR(n.y, 1, 1e-6) << "as stored";
+    hit.getFaceNormalWorld(&n);
+    EXPECT_NEAR(n.x, -1, 1e-6);
+    EXPECT_NEAR(n.y, 0, 1e-6);
+    EXPECT_NEAR(n.z, 0, 1e-6);
+    ASSERT_TRUE(hit.getStoredNormalWorld(&n));
+    EXPECT_NEAR(n.x, -1, 1e-6);
+
+    ZrTriangle t{};
+    ASSERT_TRUE(sCollision::SbcInfo::getTriangleWorldInto(&t, hit));
+    for (const ZrVector3& p : {t.p0, t.p1, t.p2}) EXPECT_NEAR(p.x, 0, 1e-3) << "the part's matrix, not the mesh's";
+
+    // A record without a hit: zero normals, the triangle left as it was.
+    sCollision::SbcInfo none;
+    none.getFaceNormal(&n);
+    EXPECT_EQ(n, ZrVector3());
+    none.getFaceNormalWorld(&n);
+    EXPECT_EQ(n, ZrVector3());
+    EXPECT_FALSE(none.getStoredNormalWorld(&n));
+    ZrTriangle kept{ZrVector3(1, 2, 3), ZrVector3(), ZrVector3()};
+    EXPECT_FALSE(sCollision::SbcInfo::getTriangleWorldInto(&kept, none));
+    EXPECT_EQ(kept.p0, ZrVector3(1, 2, 3));
+}
