@@ -347,6 +347,8 @@ class sCollision : public cSystem {
     private:
         /// The node triangle entry's corners as stored, while its owner (if a unit) lives.
         bool getNodeTriangle(ZrVector3* a, ZrVector3* b, ZrVector3* c) const;
+        /// The height-field cell a hit names (and its field), or null.
+        const void* getHitCell(const rCollisionHeightField** field) const;
         void resetOwn();
         void setMatrices(uint8_t hasMatrix, uint8_t flag, const ZrMatrix44* const (*tables)[3], uint32_t i,
                          uint32_t j);

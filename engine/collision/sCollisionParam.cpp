@@ -223,11 +223,8 @@ uint32_t sCollision::SbcInfo::getAttributeAt(uint32_t index) const {
 
 bool sCollision::SbcInfo::getTriangle(ZrVector3* a, ZrVector3* b, ZrVector3* c) const {
     if (mHeightFieldNo != -1) {
-        const sCollision* sys = sCollision::getInstance();
-        const rCollisionHeightField* field =
-            sys && mHeightFieldNo >= 0 ? sys->getHeightField(static_cast<uint32_t>(mHeightFieldNo)) : nullptr;
-        const rCollisionHeightField::Cell* cell =
-            field && mCellX >= 0 && mCellZ >= 0 ? field->getCellAt(uint32_t(mCellX), uint32_t(mCellZ)) : nullptr;
+        const rCollisionHeightField* field = nullptr;
+        const auto* cell = static_cast<const rCollisionHeightField::Cell*>(getHitCell(&field));
         if (!cell) return false;
         ZrVector3 t[3];
         field->getCellTriangle(t, *cell, mCellTriangle ? 1 : 0);

@@ -59,11 +59,8 @@ ZrVector3 sCollision::SbcInfo::getNodeTriangleNormal() const {
 
 ZrVector3* sCollision::SbcInfo::getFaceNormal(ZrVector3* out) const {
     if (mHeightFieldNo != -1) {
-        const sCollision* sys = sCollision::getInstance();
-        const rCollisionHeightField* field =
-            sys && mHeightFieldNo >= 0 ? sys->getHeightField(static_cast<uint32_t>(mHeightFieldNo)) : nullptr;
-        const rCollisionHeightField::Cell* cell =
-            field && mCellX >= 0 && mCellZ >= 0 ? field->getCellAt(uint32_t(mCellX), uint32_t(mCellZ)) : nullptr;
+        const rCollisionHeightField* field = nullptr;
+        const auto* cell = static_cast<const rCollisionHeightField::Cell*>(getHitCell(&field));
         if (!cell) {
             *out = ZrVector3();
             return out;
@@ -116,4 +113,10 @@ bool sCollision::SbcInfo::getNodeTriangle(ZrVector3* a, ZrVector3* b, ZrVector3*
     *b = ZrVector3(t->p1.x, t->p1.y, t->p1.z);
     *c = ZrVector3(t->p2.x, t->p2.y, t->p2.z);
     return true;
+}
+
+const void* sCollision::SbcInfo::getHitCell(const rCollisionHeightField** field) const {
+    const sCollision* sys = sCollision::getInstance();
+    *field = sys && mHeightFieldNo >= 0 ? sys->getHeightField(static_cast<uint32_t>(mHeightFieldNo)) : nullptr;
+    return *field && mCellX >= 0 && mCellZ >= 0 ? (*field)->getCellAt(uint32_t(mCellX), uint32_t(mCellZ)) : nullptr;
 }

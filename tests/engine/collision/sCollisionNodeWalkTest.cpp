@@ -4,18 +4,14 @@
 // the face-normal helpers of the hit record.
 
 #include "engine/app/sMain.h"
-#include "engine/collision/cCollisionNodeObject.h"
 #include "engine/collision/sCollisionQuery.h"
-#include "engine/collision/sCollisionSbcObject.h"
 #include "engine/collision/sCollisionSkinMesh.h"
 #include "engine/collision/uDynamicSbc.h"
-#include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/geometry/object/ZrGeomAABB.h"
 #include "engine/geometry/object/ZrGeomSphere.h"
-#include "engine/geometry/object/ZrGeomTriangle.h"
 
-#include "tests/engine/collision/cCollisionTestUtil.h"
-#include "tests/engine/collision/cDemoRoomFixture.h"
+#include "tests/engine/collision/cNodeRoomFixture.h"
+#include "tests/engine/collision/cQueryBatch.h"
 
 #include <gtest/gtest.h>
 
@@ -34,46 +30,7 @@ ZrLineSegment nodeSeg(const ZrVector3& a, const ZrVector3& b) {
     return s;
 }
 
-/// A square of two triangles in the x-z plane at height 0 facing up, `half` to each side.
-void addFloorSquare(nCollision::cCollisionNodeObject& node, float half) {
-    const ZrVector3 a(-half, 0, -half), b(half, 0, -half), c(-half, 0, half), d(half, 0, half);
-    for (const ZrTriangle& t : {ZrTriangle{a, b, c}, ZrTriangle{b, d, c}}) {
-        ZrGeomTriangle g;
-        g.mTriangle = t;
-        ASSERT_GE(node.registGeometry(&g, 0, 0, nullptr, true, false), 0);
-    }
-}
-
-/// The rotation of 90 degrees about z (x goes to y) moved by (x, y, z).
-ZrMatrix44 turnedMatrix(float x, float y, float z) {
-    ZrMatrix44 m = translationMatrix(x, y, z);
-    m.m[0][0] = 0;
-    m.m[0][1] = 1;
-    m.m[1][0] = -1;
-    m.m[1][1] = 0;
-    return m;
-}
-
-/// The box room with a scroll-collision unit whose node holds a floor square.
-struct NodeRoom : cDemoRoomFixture {
-    nCollision::cCollisionNodeObject node;
-    uScrollCollisionGeometry unit;
-
-    void SetUp() override {
-        cDemoRoomFixture::SetUp();
-        addFloorSquare(node, 500);
-        node.update();
-        unit.mLocalBox = node.mBoundingAABB;
-        unit.mpCollisionNode = &node;
-        unit.registCollision(sys->getSbcObject());
-    }
-    void TearDown() override { unit.releaseCollision(); }
-    /// Places the unit and applies it the way the system's frame does.
-    void place(const ZrMatrix44& m, bool still) {
-        unit.setPlacement(m, still);
-        sys->getSbcObject()->updateAll();
-    }
-};
+struct NodeRoom : cNodeRoomFixture {};
 
 const ZrCapsule kNodeBody{ZrVector3(0, 60, 0), ZrVector3(0, 140, 0), 50};
 
@@ -149,7 +106,7 @@ TEST_F(NodeRoom, NodeSwitchesOfTheParameters) {
 
 TEST_F(NodeRoom, TurnedPlacementMakesTheSquareAWall) {
     // Turned about z the square stands as a wall at x = 1000 facing -x.
-    place(turnedMatrix(1000, 1000, 1000), true);
+    place(turnedAboutZ(1000, 1000, 1000), true);
     sCollision::TriangleInfo hit;
     const int32_t code = sys->checkLineSegment(nodeSeg(ZrVector3(0, 1000, 1000), ZrVector3(3000, 1000, 1000)), 0, &hit, param);
     EXPECT_EQ(code, 0x24);
@@ -178,7 +135,7 @@ TEST_F(NodeRoom, CapsuleCastLandsOnTheNodeAndSlidesAlongIt) {
     EXPECT_LT(goal.y + 10, 503);
 
     // Turned into a wall, a cast towards it at an angle slides along it.
-    place(turnedMatrix(1000, 1000, 1000), false);
+    place(turnedAboutZ(1000, 1000, 1000), false);
     goal = ZrVector3(1400, 800, 1400);
     sys->castCapsule(goal, ZrVector3(800, 800, 1000), kNodeBody, param);
     EXPECT_LT(goal.x, 1000 - 49);
@@ -312,37 +269,17 @@ TEST_F(NodeRoom, NodeOnlyAndPartOnlyWalksSkipEachOther) {
 
 // ---- threads -----------------------------------------------------------------------------
 
-namespace {
-
-struct NodeQueryBatch {
-    sCollision* mpSystem = nullptr;
-    const sCollision::Param* mpParam = nullptr;
-    std::vector<ZrVector3> mFrom, mTo;
-    std::vector<int32_t> mCodes;
-    std::vector<ZrVector3> mReached;
-    void runOne(uint32_t i) {
-        sCollision::TriangleInfo hit;
-        const int32_t code = mpSystem->checkLineSegment(nodeSeg(mFrom[i], mTo[i]), 0, &hit, *mpParam);
-        ZrVector3 goal = mTo[i];
-        const int32_t cast = mpSystem->castCapsule(goal, mFrom[i], kNodeBody, *mpParam);
-        mCodes[i] = code * 65536 + (cast & 0xFFFF);
-        mReached[i] = goal;
-    }
-    void run(sMain::Word arg) { runOne(static_cast<uint32_t>(arg)); }
-};
-
-}  // namespace
 
 TEST_F(NodeRoom, QueriesFromEveryWorkerMatchOneThread) {
     sMain::setLogicalProcessorOverride(5);
     sMain main;
     sMain::setLogicalProcessorOverride(0);
     ASSERT_GT(main.getJobThreadNum(), 1u);
-    place(turnedMatrix(1000, 1000, 1000), false);
-    place(turnedMatrix(1000, 1000, 1010), false);  // moving: in the moving tree
+    place(turnedAboutZ(1000, 1000, 1000), false);
+    place(turnedAboutZ(1000, 1000, 1010), false);  // moving: in the moving tree
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(-1900, 3900), v(10, 1900);
-    NodeQueryBatch batch, alone;
+    cQueryBatch batch, alone;
     constexpr uint32_t N = 200;
     for (uint32_t i = 0; i < N; ++i) {
         // Half of them aimed across the node's wall.
@@ -350,16 +287,17 @@ TEST_F(NodeRoom, QueriesFromEveryWorkerMatchOneThread) {
         alone.mFrom.push_back(ZrVector3(x, v(rng), u(rng) / 4 + 700));
         alone.mTo.push_back(ZrVector3(i % 2 ? u(rng) : 1400, v(rng) - 500, u(rng) / 4 + 700));
     }
-    for (NodeQueryBatch* b : {&batch, &alone}) {
+    for (cQueryBatch* b : {&batch, &alone}) {
         b->mpSystem = sys.get();
         b->mpParam = &param;
+        b->mCapsule = kNodeBody;
         b->mFrom = alone.mFrom;
         b->mTo = alone.mTo;
         b->mCodes.assign(N, -1);
         b->mReached.assign(N, ZrVector3());
     }
     for (uint32_t i = 0; i < N; ++i) alone.runOne(i);
-    for (uint32_t i = 0; i < N; ++i) main.addJob(&batch, sMain::method<&NodeQueryBatch::run>(), i);
+    for (uint32_t i = 0; i < N; ++i) main.addJob(&batch, sMain::method<&cQueryBatch::run>(), i);
     main.executeJob(sMain::JOB_CALL_ARG_ALT);
     uint32_t nodeHits = 0;
     for (uint32_t i = 0; i < N; ++i) {
@@ -377,7 +315,7 @@ TEST_F(cDemoRoomFixture, FaceNormalOfAPartPlacedByItsMatrix) {
     // places it (the floor stands at x = 0 facing -x).
     const ZrMatrix44 away = translationMatrix(9000, 0, 0);
     ASSERT_TRUE(sys->moveSbcNow(0, &away, 1));
-    const ZrMatrix44 turned = turnedMatrix(0, 0, 0);
+    const ZrMatrix44 turned = turnedAboutZ(0, 0, 0);
     ASSERT_TRUE(sys->movePartNow(0, 0, &turned, 1));
     sCollision::TriangleInfo hit;
     const int32_t code = sys->checkLineSegment(nodeSeg(ZrVector3(-100, 500, 500), ZrVector3(100, 500, 500)), 0, &hit, param);

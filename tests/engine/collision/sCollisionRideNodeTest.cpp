@@ -1,13 +1,7 @@
 // Riding on moving collision nodes, and the squeeze probe: a capsule pressed
 // between a node and the room's wall.
 
-#include "engine/collision/cCollisionNodeObject.h"
-#include "engine/collision/sCollisionSbcObject.h"
-#include "engine/collision/uScrollCollisionGeometry.h"
-#include "engine/geometry/object/ZrGeomTriangle.h"
-
-#include "tests/engine/collision/cCollisionTestUtil.h"
-#include "tests/engine/collision/cDemoRoomFixture.h"
+#include "tests/engine/collision/cNodeRoomFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,40 +9,7 @@ namespace {
 
 const ZrCapsule kRider{ZrVector3(0, 60, 0), ZrVector3(0, 140, 0), 50};
 
-/// The rotation of 90 degrees about z (the square's up becomes -x) moved by (x, y, z).
-ZrMatrix44 standingMatrix(float x, float y, float z) {
-    ZrMatrix44 m = translationMatrix(x, y, z);
-    m.m[0][0] = 0;
-    m.m[0][1] = 1;
-    m.m[1][0] = -1;
-    m.m[1][1] = 0;
-    return m;
-}
-
-/// The box room with a scroll-collision unit holding a square of 1000 (up +y, as stored).
-struct RideRoom : cDemoRoomFixture {
-    nCollision::cCollisionNodeObject node;
-    uScrollCollisionGeometry unit;
-
-    void SetUp() override {
-        cDemoRoomFixture::SetUp();
-        const ZrVector3 a(-500, 0, -500), b(500, 0, -500), c(-500, 0, 500), d(500, 0, 500);
-        for (const ZrTriangle& t : {ZrTriangle{a, b, c}, ZrTriangle{b, d, c}}) {
-            ZrGeomTriangle g;
-            g.mTriangle = t;
-            ASSERT_GE(node.registGeometry(&g, 0, 0, nullptr, true, false), 0);
-        }
-        node.update();
-        unit.mLocalBox = node.mBoundingAABB;
-        unit.mpCollisionNode = &node;
-        unit.registCollision(sys->getSbcObject());
-    }
-    void TearDown() override { unit.releaseCollision(); }
-    void place(const ZrMatrix44& m, bool still) {
-        unit.setPlacement(m, still);
-        sys->getSbcObject()->updateAll();
-    }
-};
+struct RideRoom : cNodeRoomFixture {};
 
 }  // namespace
 
@@ -87,29 +48,29 @@ TEST_F(RideRoom, SqueezeProbeTellsWhichSidePresses) {
     // A node wall facing -x stands 20 from the capsule's axis: 30 deep into it. Pushed
     // out of the node the capsule would pass the room's wall at x = -2000.
     const ZrVector3 start(-1940, 900, 1000);
-    place(standingMatrix(-1920, 1000, 1000), true);
+    place(turnedAboutZ(-1920, 1000, 1000), true);
     EXPECT_EQ(sys->probeSqueeze(start, kRider, param), 1);
 
     // The room's wall 20 deep, the node 10 clear: pushed out of the wall the capsule runs
     // into the node.
-    place(standingMatrix(-1910, 1000, 1000), true);
+    place(turnedAboutZ(-1910, 1000, 1000), true);
     EXPECT_EQ(sys->probeSqueeze(ZrVector3(-1970, 900, 1000), kRider, param), 2);
 
     // Room to spare on either side, or an overlap too shallow to count: no squeeze.
-    place(standingMatrix(-1700, 1000, 1000), true);
+    place(turnedAboutZ(-1700, 1000, 1000), true);
     EXPECT_EQ(sys->probeSqueeze(start, kRider, param), 0);
-    place(standingMatrix(-1890.05f, 1000, 1000), true);  // 0.05 deep: below 0.0625
+    place(turnedAboutZ(-1890.05f, 1000, 1000), true);  // 0.05 deep: below 0.0625
     EXPECT_EQ(sys->probeSqueeze(start, kRider, param), 0);
     // The node alone, far from any wall, presses nothing.
-    place(standingMatrix(1020, 1000, 1000), true);
+    place(turnedAboutZ(1020, 1000, 1000), true);
     EXPECT_EQ(sys->probeSqueeze(ZrVector3(1000, 900, 1000), kRider, param), 0);
 }
 
 TEST_F(RideRoom, SqueezedRiderIsNotCarriedThroughTheWall) {
-    place(standingMatrix(-1900, 1000, 1000), false);
+    place(turnedAboutZ(-1900, 1000, 1000), false);
     const ZrVector3 start(-1940, 900, 1000);
     // The node wall moves 20 towards the room's wall this frame: 30 into the capsule.
-    place(standingMatrix(-1920, 1000, 1000), false);
+    place(turnedAboutZ(-1920, 1000, 1000), false);
     ASSERT_TRUE(sys->hasMovingInGroups(1));
     ASSERT_EQ(sys->probeSqueeze(start, kRider, param), 1);
     ZrVector3 goal = start + ZrVector3(0, -2, 0);
