@@ -133,6 +133,8 @@ bool findDeepestOverlap(sCollision* sys, const ZrVector3& at, const ZrCapsule& c
     sCollision::Param p(param);
     p.mKindFlags = kinds;
     p.mPassLimit = 1;
+    // The skinned meshes' nodes side with the collision nodes.
+    if (!(kinds & 8)) p.mbSkinMeshes = 0;
     ZrGeomCapsule shape;
     shape.mCapsule = capsule;
     DeepestOverlap info(at, ZrVector3(), &shape, &shape);
@@ -171,6 +173,7 @@ int32_t sCollision::probeSqueeze(const ZrVector3& start, const ZrCapsule& capsul
         Param other(param);
         other.mKindFlags = t.mSecond;
         other.mPassLimit = 1;
+        if (!(t.mSecond & 8)) other.mbSkinMeshes = 0;
         if (checkShapeMove(start, start + out * -depth, shape, nullptr, other)) return t.mAnswer;
     }
     return 0;

@@ -541,7 +541,7 @@ int visitScrollLeaf(void* owner, const ZrGeometry*, void* user, void*) {
     const NodeTreeWalk& w = *static_cast<const NodeTreeWalk*>(owner);
     const auto* record = static_cast<const sCollision::SbcObject::cRegisterInfo*>(user);
     const uScrollCollisionGeometry* unit = record ? record->mpUnit : nullptr;
-    if (!record->isActive() || !unit || !unit->mpCollisionNode) return 0;
+    if (!unit || !record->isActive() || !unit->mpCollisionNode) return 0;
     return walkOneNode(*w.mpContext, *w.mpShape, *unit->mpCollisionNode, &unit->mMoveMatrix, w.mbAny);
 }
 
@@ -549,7 +549,7 @@ int visitSkinLeaf(void* owner, const ZrGeometry*, void* user, void*) {
     const NodeTreeWalk& w = *static_cast<const NodeTreeWalk*>(owner);
     const auto* record = static_cast<const sCollision::cSbcSkinMesh::cRegisterInfo*>(user);
     const uDynamicSbc* unit = record ? record->mpUnit : nullptr;
-    if (!record->isActive() || !unit || !unit->mpCollisionNode) return 0;
+    if (!unit || !record->isActive() || !unit->mpCollisionNode) return 0;
     return walkOneNode(*w.mpContext, *w.mpShape, *unit->mpCollisionNode, nullptr, w.mbAny);
 }
 
