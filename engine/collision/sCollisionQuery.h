@@ -96,6 +96,8 @@ struct sCollisionCallbackSet {
     Test mPolygonTest = nullptr;     ///< a whole polygon of a background part
     Test mGeometryTest = nullptr;    ///< one triangle (of a polygon, when no polygon test)
     Test mHeightCellTest = nullptr;  ///< a height-field cell
+    /// A collision node's entry that is not a triangle (the candidate names node and entry).
+    Test mNodeGeometryTest = nullptr;
 };
 
 class sCollision::QueryContext {
@@ -272,6 +274,11 @@ bool sweepCapsuleTriangle(const ZrVector3& a0, const ZrVector3& a1, float r, con
 /// outside an edge. `s` the crossing's parameter, `point` the crossing.
 bool testSegmentTriangle(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3 tri[3], const ZrVector3& n,
                          bool frontOnly, float* s, ZrVector3* point);
+
+/// The cast's shape swept along its remaining move against a collision node's entry that
+/// is not a triangle (in the node's space): offered to the cast info as a contact; 1 when
+/// it became the earliest. Installed by the casts only (the context's info is a cast info).
+int32_t castNodeGeometry(sCollision::QueryContext& context, sCollision::Candidate& candidate);
 
 /// The hit code of a surface: the forced masks (0x81, 0x102, 0x204), else its class.
 uint32_t classifyHit(const sCollision& system, uint32_t attribute, float up, uint32_t mode);

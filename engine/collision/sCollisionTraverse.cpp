@@ -519,6 +519,10 @@ int32_t walkOneNode(sCollision::QueryContext& ctx, const ZrGeometry& shape, cons
                 result |= set.mPolygonTest(ctx, c);
             continue;
         }
+        if (set.mNodeGeometryTest) {
+            result |= set.mNodeGeometryTest(ctx, c);
+            continue;
+        }
         if (!any || !ctx.mpInfo) continue;
         const ZrMatrix44 inverse =
             frame ? frame->getInverse(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT) : ZrMatrix44::identity();
@@ -554,6 +558,34 @@ int visitSkinLeaf(void* owner, const ZrGeometry*, void* user, void*) {
 }
 
 }  // namespace
+
+int32_t nCollisionQuery::castNodeGeometry(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
+    if (!ctx.mpInfo || !c.mpNode || !ctx.mpSystem) return 0;
+    auto& info = static_cast<sCollision::ScrCollisionInfoAdjustPosition&>(*ctx.mpInfo);
+    const nCollision::cGeometry* entry = c.mpNode->getEntry(c.mNodeEntry);
+    const ZrGeometry* geometry = entry ? entry->getGeometry() : nullptr;
+    if (!geometry) return 0;
+    // The shape and its move in the node's space.
+    const nCollision::cScrCollisionMoveMatrix* frame = c.mpNodeFrame;
+    const ZrMatrix44 matrix =
+        frame ? frame->getMatrix(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT) : ZrMatrix44::identity();
+    const ZrMatrix44 inverse =
+        frame ? frame->getInverse(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT) : ZrMatrix44::identity();
+    const NodeQueryShape query(info, frame ? &inverse : nullptr);
+    if (!query.get() || query.get()->mType == ZrGeometry::KIND_SEGMENT) return 0;
+    const ZrVector3 move = frame ? inverse.transformDir(info.mMove) : info.mMove;
+    ZrCollision::Contact k;
+    if (!query.get()->sweepGeometry(*geometry, move, &k) || !k.hit) return 0;
+    // The contact is the moving shape's: its normal points at the entry.
+    const ZrVector3 toward = frame ? matrix.transformDir(k.normal) : k.normal;
+    if (toward.lengthSq() < EPS) return 0;
+    const ZrVector3 normal = -toward.normalized();
+    const float dist = std::fmin(k.dist, 0.0f);
+    // An overlap at the start that the move leaves is not a contact.
+    if (dist < 0 && normal.dot(info.mMove) > 0) return 0;
+    const ZrVector3 point = frame ? matrix.transformPoint(k.pos) : k.pos;
+    return info.offer(*ctx.mpSystem, c, point, normal, dist, std::fmax(k.travel, 0.0f)) ? 1 : 0;
+}
 
 int32_t sCollision::walkNodes(const ZrGeometry& shape, QueryContext& ctx) {
     const Param& param = *ctx.mpParam;

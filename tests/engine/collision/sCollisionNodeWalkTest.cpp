@@ -158,6 +158,31 @@ TEST_F(NodeRoom, OverlapsFindNodeTrianglesAndOtherEntries) {
     EXPECT_FALSE(sys->isHitSphere(ZrSphere(ZrVector3(1000, 800, 1000), 20), param));
 }
 
+TEST_F(NodeRoom, CastsStopAtNodeEntriesThatAreNotTriangles) {
+    // A box entry 400 wide and 100 high on the node's origin, the node at height 500.
+    nCollision::cCollisionNodeObject block;
+    ZrGeomAABB box;
+    box.mAABB = ZrAABB{ZrVector3(-200, 0, -200), ZrVector3(200, 100, 200)};
+    ASSERT_GE(block.registGeometry(&box, 0, 0, nullptr, true, false), 0);
+    block.update();
+    unit.mpCollisionNode = &block;
+    unit.mLocalBox = block.mBoundingAABB;
+    place(translationMatrix(1000, 500, 1000), true);
+    // Dropped onto it: the capsule stands on its top (y 600).
+    ZrVector3 goal(1000, 200, 1000);
+    const int32_t r = sys->castCapsule(goal, ZrVector3(1000, 900, 1000), kNodeBody, param);
+    EXPECT_NE(r & 1, 0);
+    EXPECT_GT(goal.y + 10, 600);
+    EXPECT_LT(goal.y + 10, 603);
+    // A single sweep into its side stops in front of it, marked as a node hit.
+    ZrVector3 end(1600, 520, 1000);
+    sCollision::TriangleInfo hit;
+    EXPECT_EQ(sys->sweepCapsule(end, ZrVector3(600, 520, 1000), kNodeBody, &hit, param), 0x24);
+    EXPECT_NEAR(end.x + kNodeBody.r, 800, 0.2f);
+    EXPECT_EQ(hit.mpNode, &block);
+    unit.mpCollisionNode = &node;
+}
+
 TEST_F(NodeRoom, DegenerateTriangleOfALiveUnitIsNeverHit) {
     // A sliver: twice its area is 0.005, its squared cross product below 1e-4.
     nCollision::cCollisionNodeObject sliver;
