@@ -109,6 +109,8 @@ bool runSegment(sCollision* sys, uint8_t twoSided, bool any, const sCollision::P
     ctx.begin(sys, &param, slot.get());
     ctx.mCallback[0].mPolygonTest = &hitSegmentPolygon;
     ctx.mCallback[0].mHeightCellTest = &hitSegmentHeightCell;
+    // A first-hit walk overlaps the other node entries by itself.
+    if (!any) ctx.mCallback[0].mNodeGeometryTest = &nCollisionQuery::hitSegmentNodeGeometry;
     info.mbTwoSided = twoSided;
     info.mLength = info.mMove.length();
     info.mDir = info.mLength > EPS ? info.mMove / info.mLength : ZrVector3();

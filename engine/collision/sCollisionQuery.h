@@ -280,6 +280,11 @@ bool testSegmentTriangle(const ZrVector3& p0, const ZrVector3& p1, const ZrVecto
 /// it became the earliest. Installed by the casts only (the context's info is a cast info).
 int32_t castNodeGeometry(sCollision::QueryContext& context, sCollision::Candidate& candidate);
 
+/// The closest-hit segment query against a collision node's entry that is not a
+/// triangle: the crossing nearest the segment's start, faced towards it; 1 when it is
+/// not later than the best so far.
+int32_t hitSegmentNodeGeometry(sCollision::QueryContext& context, sCollision::Candidate& candidate);
+
 /// The hit code of a surface: the forced masks (0x81, 0x102, 0x204), else its class.
 uint32_t classifyHit(const sCollision& system, uint32_t attribute, float up, uint32_t mode);
 

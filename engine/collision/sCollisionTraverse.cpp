@@ -587,6 +587,43 @@ int32_t nCollisionQuery::castNodeGeometry(sCollision::QueryContext& ctx, sCollis
     return info.offer(*ctx.mpSystem, c, point, normal, dist, std::fmax(k.travel, 0.0f)) ? 1 : 0;
 }
 
+int32_t nCollisionQuery::hitSegmentNodeGeometry(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
+    if (!ctx.mpInfo || !c.mpNode) return 0;
+    sCollision::ScrCollisionInfo& info = *ctx.mpInfo;
+    const nCollision::cGeometry* entry = c.mpNode->getEntry(c.mNodeEntry);
+    const ZrGeometry* geometry = entry ? entry->getGeometry() : nullptr;
+    if (!geometry || info.mLength <= EPS) return 0;
+    const nCollision::cScrCollisionMoveMatrix* frame = c.mpNodeFrame;
+    const ZrMatrix44 matrix =
+        frame ? frame->getMatrix(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT) : ZrMatrix44::identity();
+    const ZrMatrix44 inverse =
+        frame ? frame->getInverse(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT) : ZrMatrix44::identity();
+    if (info.mpShape->mType != ZrGeometry::KIND_SEGMENT) return 0;
+    // A point swept along the segment in the node's space (its length kept by the
+    // placement): the crossing nearest the start. The sweeps take no sphere of radius 0:
+    // the point is one of 0.001, which meets the surface that much early.
+    const ZrVector3 p0 = frame ? inverse.transformPoint(info.mPos) : info.mPos;
+    const ZrVector3 move = frame ? inverse.transformDir(info.mMove) : info.mMove;
+    ZrGeomSphere point;
+    point.mSphere = ZrSphere(p0, 0.001f);
+    ZrCollision::Contact k;
+    if (!point.sweepGeometry(*geometry, move, &k) || !k.hit) return 0;
+    const float t = k.travel / info.mLength;
+    if (!(t >= 0 && t <= 1) || t > info.mBestT) return 0;
+    // The point's contact normal points at the entry: the face met is its negation.
+    ZrVector3 n = frame ? matrix.transformDir(k.normal) : k.normal;
+    if (n.lengthSq() < EPS) return 0;
+    n = -n.normalized();
+    const ZrVector3 at = info.mPos + info.mMove * t;
+    info.mBestT = t;
+    info.recordHit(c);
+    info.mbGeometryHit = 1;
+    info.mNormal = n;
+    info.mPlane = ZrVector4(n.x, n.y, n.z, -n.dot(at));
+    info.mHitPos = at;
+    return 1;
+}
+
 int32_t sCollision::walkNodes(const ZrGeometry& shape, QueryContext& ctx) {
     const Param& param = *ctx.mpParam;
     const bool any = ctx.mbAnyHit != 0;

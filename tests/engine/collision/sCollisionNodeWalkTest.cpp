@@ -180,6 +180,14 @@ TEST_F(NodeRoom, CastsStopAtNodeEntriesThatAreNotTriangles) {
     EXPECT_EQ(sys->sweepCapsule(end, ZrVector3(600, 520, 1000), kNodeBody, &hit, param), 0x24);
     EXPECT_NEAR(end.x + kNodeBody.r, 800, 0.2f);
     EXPECT_EQ(hit.mpNode, &block);
+    // The closest hit of a segment: the box's top, facing up, before the room's floor.
+    EXPECT_EQ(sys->checkLineSegment(nodeSeg(ZrVector3(1100, 900, 1000), ZrVector3(1100, -100, 1000)), 0, &hit, param), 0x21);
+    EXPECT_NEAR(hit.mHitPos.y, 600, 1e-2);
+    EXPECT_NEAR(hit.mPlane.y, 1, 1e-5);
+    EXPECT_EQ(hit.mpNode, &block);
+    // Sideways into it: a wall.
+    EXPECT_EQ(sys->checkLineSegment(nodeSeg(ZrVector3(0, 550, 1000), ZrVector3(2000, 550, 1000)), 0, &hit, param), 0x24);
+    EXPECT_NEAR(hit.mHitPos.x, 800, 1e-2);
     unit.mpCollisionNode = &node;
 }
 
