@@ -315,6 +315,26 @@ class sCollision : public cSystem {
         /// As `getTriangle`, placed in the world by the part's or the mesh's matrix.
         bool getTriangleWorld(ZrVector3* a, ZrVector3* b, ZrVector3* c) const;
 
+        /// A hit on entry `index` of a collision node: the node, its owner (a unit, or
+        /// null) and, when the node is placed by a movement matrix, its current and
+        /// previous placements with their inverses (matrix entries 0 and 2).
+        void setNodeFrame(const void* node, uint32_t index, ZrObject* owner, const ZrMatrix44* const (*tables)[3],
+                          uint8_t still);
+        /// The unit normal of the hit node's triangle entry as stored: (third - first) x
+        /// (second - first), unnormalised when shorter than 1.1920929e-7; zero without one.
+        ZrVector3 getNodeTriangleNormal() const;
+        /// The unit normal of the hit polygon as stored: the height-field cell's, the mesh
+        /// triangle's, the live node's triangle's, else zero.
+        ZrVector3* getFaceNormal(ZrVector3* out) const;
+        /// As `getFaceNormal`, turned into the world by the hit part's (or mesh's, or node's)
+        /// matrix when it has one: rotation rows only.
+        ZrVector3* getFaceNormalWorld(ZrVector3* out) const;
+        /// The stored mesh triangle's normal turned by the hit part's matrix (else the mesh's)
+        /// when `mbHasMatrix` is set; false without a stored triangle.
+        bool getStoredNormalWorld(ZrVector3* out) const;
+        /// The world corners of `hit`'s triangle into `out`; false (out unchanged) without one.
+        static bool getTriangleWorldInto(ZrTriangle* out, const SbcInfo& hit);
+
         const void* mpPartData = nullptr;
         const void* mpTriangleData = nullptr;
         const void* mpVertexData = nullptr;
@@ -325,6 +345,10 @@ class sCollision : public cSystem {
         const ZrMatrix44* mpMatrix[4];
 
     private:
+        /// The node triangle entry's corners as stored, while its owner (if a unit) lives.
+        bool getNodeTriangle(ZrVector3* a, ZrVector3* b, ZrVector3* c) const;
+        /// The height-field cell a hit names (and its field), or null.
+        const void* getHitCell(const rCollisionHeightField** field) const;
         void resetOwn();
         void setMatrices(uint8_t hasMatrix, uint8_t flag, const ZrMatrix44* const (*tables)[3], uint32_t i,
                          uint32_t j);
@@ -882,4 +906,28 @@ private:
     SbcObject* mpSbcObject = nullptr;
     cSbcSkinMesh* mpSkinMesh = nullptr;
     ZrVector3 mScrollPosition{};
+
+    // ---- collision nodes in the scene walks; riding's restricted walks ----------------------
+    // (sCollisionTraverse.cpp, sCollisionRide.cpp)
+public:
+    /// Broadphases that walk only what the context's filter fields name: the one node
+    /// `mpFilterNode` (nothing while the parameters' kinds lack bit 8), or part
+    /// `mFilterPart` of mesh `mFilterSbc` (nothing when the mesh is filtered out).
+    static int32_t testNodeOnly(sCollision* system, const ZrGeometry& shape, QueryContext& context);
+    static int32_t testSbcPartOnly(sCollision* system, const ZrGeometry& shape, QueryContext& context);
+    /// One part of a registered mesh for a query, searched in the part's own space when it
+    /// is placed by a matrix; 0 for a handle or part that does not exist.
+    int32_t traversePart(const ZrGeometry& shape, int32_t handle, uint32_t part, QueryContext& context);
+    /// Whether a capsule at `start` is pressed between collision nodes and background
+    /// meshes: 1 when a node overlaps it deeper than 0.0625 and pushing it out of the node
+    /// runs into a background mesh, 2 for the reverse (a mesh deeper than 0.01171875 and
+    /// the push runs into a node), else 0. Nothing is moved.
+    int32_t probeSqueeze(const ZrVector3& start, const ZrCapsule& capsule, const Param& param);
+
+private:
+    /// The scroll-collision units' and skinned meshes' nodes of one scene walk.
+    int32_t walkNodes(const ZrGeometry& shape, QueryContext& context);
+    /// The ride itself, once moving collision is near.
+    int32_t rideMovingCollision(ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule,
+                                const Param& param);
 };

@@ -202,6 +202,7 @@ int32_t sCollision::castShape(ZrVector3& goal, const ZrVector3& start, ZrGeometr
     if (param.mProbeMode == 1 || param.mProbeMode == 2) {
         ctx.mCallback[0].mGeometryTest = &castProbeTriangle;
         ctx.mCallback[0].mHeightCellTest = &castCell<&castProbeTriangle>;
+        ctx.mCallback[0].mNodeGeometryTest = &nCollisionQuery::castNodeGeometry;
         ctx.mLastSet = 1;
         info.mProbeMode = param.mProbeMode;
         info.mProbeSegment.p0 = param.mProbeSegment[0];
@@ -211,6 +212,7 @@ int32_t sCollision::castShape(ZrVector3& goal, const ZrVector3& start, ZrGeometr
     }
     ctx.mCallback[ctx.mLastSet].mGeometryTest = &castShapeTriangle;
     ctx.mCallback[ctx.mLastSet].mHeightCellTest = &castCell<&castShapeTriangle>;
+    ctx.mCallback[ctx.mLastSet].mNodeGeometryTest = &nCollisionQuery::castNodeGeometry;
     ctx.mpInfo = &info;
     return moveAndSlide(goal, start, ctx, candidates ? &sCollision::traverseCandidates : &sCollision::traverseClosest,
                         info);
@@ -301,6 +303,7 @@ bool sweepOnce(sCollision* sys, const ZrVector3& from, const ZrVector3& move, co
     ctx.begin(sys, &param, slot.get());
     ctx.mCallback[0].mGeometryTest = &castShapeTriangle;
     ctx.mCallback[0].mHeightCellTest = &castCell<&castShapeTriangle>;
+    ctx.mCallback[0].mNodeGeometryTest = &nCollisionQuery::castNodeGeometry;
     ctx.mpInfo = &info;
     info.setMove(from, move);
     info.resetHit();

@@ -109,6 +109,8 @@ bool runSegment(sCollision* sys, uint8_t twoSided, bool any, const sCollision::P
     ctx.begin(sys, &param, slot.get());
     ctx.mCallback[0].mPolygonTest = &hitSegmentPolygon;
     ctx.mCallback[0].mHeightCellTest = &hitSegmentHeightCell;
+    // A first-hit walk overlaps the other node entries by itself.
+    if (!any) ctx.mCallback[0].mNodeGeometryTest = &nCollisionQuery::hitSegmentNodeGeometry;
     info.mbTwoSided = twoSided;
     info.mLength = info.mMove.length();
     info.mDir = info.mLength > EPS ? info.mMove / info.mLength : ZrVector3();
@@ -135,7 +137,9 @@ int32_t sCollision::checkLineSegment(const ZrLineSegment& segment, uint8_t twoSi
         result->mDir = -info.mDir;
         result->mT = info.mBestT;
     }
-    return static_cast<int32_t>(classifyPolygon(0, info.mNormal, info.mHitAttribute));
+    // A hit on a collision node is marked 0x20.
+    const uint32_t code = classifyPolygon(0, info.mNormal, info.mHitAttribute);
+    return static_cast<int32_t>(info.mHit.mbNodeHit ? code | 0x20 : code);
 }
 
 bool sCollision::isHitLineSegment(const ZrLineSegment& segment, const Param& param) {

@@ -223,18 +223,15 @@ uint32_t sCollision::SbcInfo::getAttributeAt(uint32_t index) const {
 
 bool sCollision::SbcInfo::getTriangle(ZrVector3* a, ZrVector3* b, ZrVector3* c) const {
     if (mHeightFieldNo != -1) {
-        const sCollision* sys = sCollision::getInstance();
-        const rCollisionHeightField* field =
-            sys && mHeightFieldNo >= 0 ? sys->getHeightField(static_cast<uint32_t>(mHeightFieldNo)) : nullptr;
-        const rCollisionHeightField::Cell* cell =
-            field && mCellX >= 0 && mCellZ >= 0 ? field->getCellAt(uint32_t(mCellX), uint32_t(mCellZ)) : nullptr;
+        const rCollisionHeightField* field = nullptr;
+        const auto* cell = static_cast<const rCollisionHeightField::Cell*>(getHitCell(&field));
         if (!cell) return false;
         ZrVector3 t[3];
         field->getCellTriangle(t, *cell, mCellTriangle ? 1 : 0);
         *a = t[0], *b = t[1], *c = t[2];
         return true;
     }
-    if (!mpPartData || !mpTriangleData || !mpVertexData) return false;
+    if (!mpPartData || !mpTriangleData || !mpVertexData) return getNodeTriangle(a, b, c);
     const auto* t = static_cast<const rCollision::Triangle*>(mpTriangleData);
     const auto* v = static_cast<const ZrVector4*>(mpVertexData);
     const ZrVector4* p[3] = {&v[t->mCorner[0]], &v[t->mCorner[1]], &v[t->mCorner[2]]};
@@ -247,6 +244,15 @@ bool sCollision::SbcInfo::getTriangle(ZrVector3* a, ZrVector3* b, ZrVector3* c) 
 bool sCollision::SbcInfo::getTriangleWorld(ZrVector3* a, ZrVector3* b, ZrVector3* c) const {
     if (!getTriangle(a, b, c)) return false;
     if (mHeightFieldNo != -1) return true;
+    if (!mpTriangleData) {
+        // A node's triangle entry, placed by the node's current placement.
+        if (mbHasMatrix) {
+            *a = mpMatrix[0]->transformPoint(*a);
+            *b = mpMatrix[0]->transformPoint(*b);
+            *c = mpMatrix[0]->transformPoint(*c);
+        }
+        return true;
+    }
     const sCollision* sys = sCollision::getInstance();
     const Sbc* sbc = sys ? sys->getSbc(mSbcDataNo) : nullptr;
     if (!mbHasMatrix || !sbc) return true;

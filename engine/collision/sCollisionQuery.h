@@ -20,6 +20,10 @@
 #include <cstdint>
 
 class ZrCollisionGjk;
+namespace nCollision {
+class cCollisionNode;
+class cScrCollisionMoveMatrix;
+}  // namespace nCollision
 
 /// One sloped height-field cell: its corners, plane and edges.
 struct HeightCellFrame {
@@ -77,6 +81,13 @@ struct sCollision::Candidate {
     const ZrVector3& normal() const { return mNormal[mSide]; }
     /// The hit record of the triangle under test.
     void fill(SbcInfo* out) const;
+
+    // A collision node's entry: the node, the entry's index, the node's owner and the
+    // movement matrix that places the node's entries (null: stored in world space).
+    const nCollision::cCollisionNode* mpNode = nullptr;
+    uint32_t mNodeEntry = 0;
+    ZrObject* mpNodeOwner = nullptr;
+    const nCollision::cScrCollisionMoveMatrix* mpNodeFrame = nullptr;
 };
 
 /// The tests a walk calls, per kind of candidate; a null test skips the kind.
@@ -85,6 +96,8 @@ struct sCollisionCallbackSet {
     Test mPolygonTest = nullptr;     ///< a whole polygon of a background part
     Test mGeometryTest = nullptr;    ///< one triangle (of a polygon, when no polygon test)
     Test mHeightCellTest = nullptr;  ///< a height-field cell
+    /// A collision node's entry that is not a triangle (the candidate names node and entry).
+    Test mNodeGeometryTest = nullptr;
 };
 
 class sCollision::QueryContext {
@@ -112,6 +125,12 @@ public:
     const CandidateList* mpCandidates = nullptr;
     uint32_t mSlot = 0;
     uint32_t mStamp = 0;
+    /// What `testSbcPartOnly` and `testNodeOnly` walk: one part of one mesh, or one node
+    /// with the movement matrix that places it (null: world space).
+    int32_t mFilterSbc = -1;
+    uint32_t mFilterPart = 0;
+    const nCollision::cCollisionNode* mpFilterNode = nullptr;
+    const nCollision::cScrCollisionMoveMatrix* mpFilterNodeFrame = nullptr;
 };
 
 /// The query info: the shape, the hit and its geometry.
@@ -255,6 +274,16 @@ bool sweepCapsuleTriangle(const ZrVector3& a0, const ZrVector3& a1, float r, con
 /// outside an edge. `s` the crossing's parameter, `point` the crossing.
 bool testSegmentTriangle(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3 tri[3], const ZrVector3& n,
                          bool frontOnly, float* s, ZrVector3* point);
+
+/// The cast's shape swept along its remaining move against a collision node's entry that
+/// is not a triangle (in the node's space): offered to the cast info as a contact; 1 when
+/// it became the earliest. Installed by the casts only (the context's info is a cast info).
+int32_t castNodeGeometry(sCollision::QueryContext& context, sCollision::Candidate& candidate);
+
+/// The closest-hit segment query against a collision node's entry that is not a
+/// triangle: the crossing nearest the segment's start, faced towards it; 1 when it is
+/// not later than the best so far.
+int32_t hitSegmentNodeGeometry(sCollision::QueryContext& context, sCollision::Candidate& candidate);
 
 /// The hit code of a surface: the forced masks (0x81, 0x102, 0x204), else its class.
 uint32_t classifyHit(const sCollision& system, uint32_t attribute, float up, uint32_t mode);

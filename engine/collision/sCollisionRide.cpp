@@ -1,8 +1,15 @@
-// Riding moving collision: a capsule that stands on a background part moving
-// each frame is carried by the part's motion since the previous frame, then
-// cast towards its goal as usual.
+// Riding moving collision: a capsule that stands on a background part or a
+// collision node moving each frame is carried by its motion since the previous
+// frame, then cast towards its goal as usual, then settled by zero-length
+// casts until nothing pushes it any more. A capsule pressed between nodes and
+// background meshes rides without the nodes, so that it is not squeezed
+// through the background.
 
+#include "engine/collision/cCollisionNode.h"
 #include "engine/collision/sCollisionQuery.h"
+#include "engine/collision/sCollisionSbcObject.h"
+#include "engine/collision/uScrollCollisionGeometry.h"
+#include "engine/core/ZrLog.h"
 #include "engine/geometry/ZrGeomMath.h"
 #include "engine/geometry/object/ZrGeomCapsule.h"
 
@@ -53,6 +60,9 @@ bool sCollision::hasMovingInGroups(uint32_t groupMask) const {
         for (uint32_t p = 0; p < sbc->mPartNum; ++p)
             if (isMoving(sbc->mpParts[p].mbHasMatrix, sbc->mpParts[p].mbMatrixFlag)) return true;
     }
+    // Scroll-collision units that move.
+    for (uint32_t g = 0; mpSbcObject && g < SbcObject::GROUP_NUM; ++g)
+        if (((groupMask >> g) & 1) && mpSbcObject->getMovingTree(g).hasLeaf()) return true;
     return false;
 }
 
@@ -70,6 +80,14 @@ int32_t sCollision::isBoxNearMoving(const ZrAABB& box, const Param& param) const
             if (moving && m && boxesTouch(box, worldBox(*m, r.mpParts[p].mMin, r.mpParts[p].mMax))) return 1;
         }
     }
+    if (!mpSbcObject) return 0;
+    const ZrArray& units = mpSbcObject->getRegistered();
+    for (uint32_t i = 0; i < units.mLength; ++i) {
+        const auto* record = static_cast<const SbcObject::cRegisterInfo*>(units.getAt(i));
+        if (!record || !record->isActive() || record->mKind != SbcObject::KIND_MOVING || !record->mpUnit) continue;
+        if (((param.mGroupMask >> (record->mTreeGroup & 31)) & 1) && boxesTouch(box, record->mpUnit->getWorldBox()))
+            return 1;
+    }
     return 0;
 }
 
@@ -80,46 +98,208 @@ int32_t sCollision::isCapsuleNearMoving(const ZrVector3& goal, const ZrVector3& 
     return isBoxNearMoving(box, param);
 }
 
+// ---- the squeeze probe -------------------------------------------------------------------
+
+namespace {
+
+/// The deepest overlap of a capsule at rest: its depth (a negative distance) and the
+/// unit direction that frees the capsule from it.
+struct DeepestOverlap : sCollision::ScrCollisionInfo {
+    using ScrCollisionInfo::ScrCollisionInfo;
+    float mDeepest = 0;
+    ZrVector3 mOut;
+};
+
+int32_t overlapTriangle(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
+    auto& info = static_cast<DeepestOverlap&>(*ctx.mpInfo);
+    const ZrCapsule& k = static_cast<const ZrGeomCapsule*>(info.mpShape)->mCapsule;
+    const ZrVector3 a0 = info.mPos + ZrVector3(k.p0.x, k.p0.y, k.p0.z);
+    const ZrVector3 a1 = info.mPos + ZrVector3(k.p1.x, k.p1.y, k.p1.z);
+    ZrVector3 point, normal;
+    float dist = 0, travel = 0;
+    if (!nCollisionQuery::sweepCapsuleTriangle(a0, a1, k.r, ZrVector3(), c.triangle(), c.normal(), &point, &normal,
+                                               &dist, &travel) ||
+        dist >= 0 || dist >= info.mDeepest)
+        return 0;
+    info.mbFound = 1;
+    info.mDeepest = dist;
+    info.mOut = normal;
+    return 1;
+}
+
+/// The capsule at `at` against what `kinds` selects: the deepest overlap, or none.
+bool findDeepestOverlap(sCollision* sys, const ZrVector3& at, const ZrCapsule& capsule, const sCollision::Param& param,
+                        uint32_t kinds, float* depth, ZrVector3* out) {
+    sCollision::Param p(param);
+    p.mKindFlags = kinds;
+    p.mPassLimit = 1;
+    // The skinned meshes' nodes side with the collision nodes.
+    if (!(kinds & 8)) p.mbSkinMeshes = 0;
+    ZrGeomCapsule shape;
+    shape.mCapsule = capsule;
+    DeepestOverlap info(at, ZrVector3(), &shape, &shape);
+    const sCollision::QuerySlot slot(sys);
+    sCollision::QueryContext ctx;
+    ctx.begin(sys, &p, slot.get());
+    ctx.mCallback[0].mGeometryTest = &overlapTriangle;
+    ctx.mpInfo = &info;
+    info.mpParam = &p;
+    ctx.mBounds.mAABB = capsuleBox(capsule, at);
+    sCollision::traverseClosest(sys, ctx.mBounds, ctx);
+    if (!info.mbFound) return false;
+    *depth = info.mDeepest;
+    *out = info.mOut;
+    return true;
+}
+
+}  // namespace
+
+int32_t sCollision::probeSqueeze(const ZrVector3& start, const ZrCapsule& capsule, const Param& param) {
+    // Kinds 11: the collision nodes alone; 7: the background meshes alone.
+    constexpr uint32_t NODES = 11, MESHES = 7;
+    struct Trial {
+        uint32_t mFirst, mSecond;
+        float mDepth;
+        int32_t mAnswer;
+    };
+    const Trial trials[2] = {{NODES, MESHES, -0.0625f, 1}, {MESHES, NODES, -0.01171875f, 2}};
+    ZrGeomCapsule shape;
+    shape.mCapsule = capsule;
+    for (const Trial& t : trials) {
+        float depth = 0;
+        ZrVector3 out;
+        if (!findDeepestOverlap(this, start, capsule, param, t.mFirst, &depth, &out) || !(depth < t.mDepth)) continue;
+        // Pushed out of the one, does the capsule run into the other?
+        Param other(param);
+        other.mKindFlags = t.mSecond;
+        other.mPassLimit = 1;
+        if (!(t.mSecond & 8)) other.mbSkinMeshes = 0;
+        if (checkShapeMove(start, start + out * -depth, shape, nullptr, other)) return t.mAnswer;
+    }
+    return 0;
+}
+
+// ---- the ride ------------------------------------------------------------------------------
+
+namespace {
+
+/// The current and previous placements of what the hit names: a node's from its record,
+/// a part's (or its mesh's) from the table. False when it has none.
+bool rideFrames(const sCollision& sys, const sCollision::SbcInfo& hit, const ZrMatrix44** current,
+                const ZrMatrix44** previous) {
+    if (hit.mpNode) {
+        *current = hit.mpMatrix[0];
+        *previous = hit.mpMatrix[2];
+        return true;
+    }
+    const sCollision::Sbc* sbc = sys.getSbc(hit.mSbcDataNo);
+    if (!sbc) return false;
+    if (hit.mPartNo >= 0 && static_cast<uint32_t>(hit.mPartNo) < sbc->mPartNum &&
+        sbc->mpParts[hit.mPartNo].mbHasMatrix) {
+        *current = sbc->mpParts[hit.mPartNo].mpMatrix[0][0];
+        *previous = sbc->mpParts[hit.mPartNo].mpMatrix[0][2];
+        return true;
+    }
+    if (!sbc->mbHasMatrix) return false;
+    *current = sbc->mpMatrix[0][0];
+    *previous = sbc->mpMatrix[0][2];
+    return true;
+}
+
+/// Leaves out what the hit names: its background part, or its node.
+void excludeHit(const sCollision& sys, const sCollision::SbcInfo& hit, sCollision::Param* p) {
+    if (hit.mpNode) {
+        p->mExcludeKind = 2;
+        p->mpExclude = hit.mpNode;
+        return;
+    }
+    const sCollision::Sbc* sbc = sys.getSbc(hit.mSbcDataNo);
+    if (!sbc || hit.mPartNo < 0 || static_cast<uint32_t>(hit.mPartNo) >= sbc->mPartNum) return;
+    p->mExcludeKind = 1;
+    p->mpExcludePart = &sbc->mpParts[hit.mPartNo];
+}
+
+}  // namespace
+
 int32_t sCollision::castCapsuleRiding(ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule,
                                       const Param& param) {
     if (!hasMovingInGroups(param.mGroupMask) || !isCapsuleNearMoving(goal, start, capsule, param))
         return castCapsule(goal, start, capsule, param);
-    // What the capsule stands on or moves against.
+    return rideMovingCollision(goal, start, capsule, param);
+}
+
+int32_t sCollision::rideMovingCollision(ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule,
+                                        const Param& param) {
+    Param probe(param);
+    Param ride(param);
+    // Pressed between nodes and background: the ride leaves the nodes out.
+    if (probeSqueeze(start, capsule, param)) {
+        probe.mKindFlags ^= 8;
+        ride.mKindFlags = 5;
+    } else {
+        ride.mKindFlags = 13;
+    }
+    // What the capsule stands on or moves against, among the moving parts and nodes.
     TriangleInfo under;
     ZrGeomCapsule shape;
     shape.mCapsule = capsule;
     const ZrVector3 target = goal;
-    if (!checkShapeMove(start, target, shape, &under, param) || !isMoving(under.mbHasMatrix, under.mbMatrixFlag))
+    const ZrMatrix44* current = nullptr;
+    const ZrMatrix44* previous = nullptr;
+    if (!checkShapeMove(start, target, shape, &under, ride) || !isMoving(under.mbHasMatrix, under.mbMatrixFlag) ||
+        !rideFrames(*this, under, &current, &previous))
         return castCapsule(goal, start, capsule, param);
-    const Sbc* sbc = getSbc(under.mSbcDataNo);
-    const SbcPart* part = sbc && under.mPartNo >= 0 && static_cast<uint32_t>(under.mPartNo) < sbc->mPartNum
-                              ? &sbc->mpParts[under.mPartNo]
-                              : nullptr;
-    const ZrMatrix44& current = *under.mpMatrix[0];
-    const ZrMatrix44& previous = *under.mpMatrix[1];
-    // The start as seen by the part a frame ago, put where the part is now.
-    const ZrVector3 carried = current.transformPoint(ZrCollision::getInverseFrame(previous).transformPoint(start));
-    const ZrVector3 delta = carried - start;
+    // A probe that finds a floor under the capsule makes the casts land on it.
+    int32_t floor = 0;
+    if (param.mProbeMode == 1) {
+        floor = checkLineSegment(ZrLineSegment{param.mProbeSegment[0], param.mProbeSegment[1]}, 0, nullptr, param);
+    } else if (param.mProbeMode == 2) {
+        const ZrSphere sphere(ZrVector3(), param.mProbeSphere.w);
+        const ZrVector3 centre = param.mProbeSphere.xyz();
+        floor = checkSphereMove(centre + param.mProbeMove, centre, sphere, nullptr, param);
+    }
+    if (floor & CLASS_FLOOR) {
+        const uint32_t flags = (probe.mHitFlags & 0xC0000000u) | (probe.mbProbeKind ? 0x10000002u : 2u);
+        probe.mHitFlags = ride.mHitFlags = flags;
+    }
+
+    // Carried: the start as the part (or node) saw it a frame ago, put where it is now;
+    // the carry is cast without the carrier, so that what is around still stops it.
     int32_t result = 0;
+    const ZrVector3 carried = current->transformPoint(ZrCollision::getInverseFrame(*previous).transformPoint(start));
+    const ZrVector3 delta = carried - start;
     ZrVector3 reached = start;
     if (std::fabs(delta.x) > 0.01f || std::fabs(delta.y) > 0.01f || std::fabs(delta.z) > 0.01f) {
-        // Carried without the part itself, so that what is around still stops it.
-        Param carry(param);
-        carry.mExcludeKind = 1;
-        carry.mpExcludePart = const_cast<SbcPart*>(part);
+        Param carry(ride);
+        carry.mKindFlags = ride.mKindFlags;  // the moving parts, and the nodes unless squeezed
         carry.mPassLimit = 1;
+        excludeHit(*this, under, &carry);
         reached = carried;
         result |= castCapsule(reached, start, capsule, carry);
     }
+    // The capsule's own move, from where it was carried to.
     goal = target + (reached - start);
-    result |= castCapsule(goal, reached, capsule, param);
-    // A zero-length cast pushes the shape out of what the carry made it overlap.
-    Param check(param);
-    if (part && under.mpTriangleData) {
-        check.mExcludeKind = 1;
-        check.mpExcludePart = const_cast<SbcPart*>(part);
+    result |= castCapsule(goal, reached, capsule, probe);
+
+    // Settling: zero-length casts push the capsule out of what the carry made it
+    // overlap (a background carrier itself left out), until nothing pushes it, it stops
+    // moving, or the retries run out. A limit of 0 retries until then, within a cap.
+    Param check(probe);
+    check.mKindFlags = probe.mKindFlags | 7;
+    if (under.mpTriangleData) excludeHit(*this, under, &check);
+    const bool unlimited = param.mPassLimit == 0;
+    uint32_t retries = unlimited ? SOLVER_PASS_CAP : param.mPassLimit;
+    for (;;) {
+        ZrVector3 settled = goal;
+        if (!castCapsule(settled, goal, capsule, check)) break;
+        const float moved = (settled - goal).lengthSq();
+        goal = settled;
+        if (moved < 0.001f * 0.001f) break;
+        if (retries == 0) {
+            if (unlimited) ZrLog::print("[sCollision] riding: the capsule is still pushed after %u checks\n", SOLVER_PASS_CAP);
+            break;
+        }
+        --retries;
     }
-    ZrVector3 settled = goal;
-    if (castCapsule(settled, goal, capsule, check)) goal = settled;
     return result;
 }

@@ -4,12 +4,21 @@
 // context. A part placed by a matrix is searched with the query shape carried
 // into its own space; the candidates reach the tests in world space.
 
+#include "engine/app/cUnit.h"
+#include "engine/collision/cCollisionNodeObject.h"
+#include "engine/collision/cGeometry.h"
+#include "engine/collision/cScrCollisionMoveMatrix.h"
 #include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollisionQuery.h"
 #include "engine/collision/sCollisionSbcBP.h"
+#include "engine/collision/sCollisionSbcObject.h"
+#include "engine/collision/sCollisionSkinMesh.h"
+#include "engine/collision/uDynamicSbc.h"
+#include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/geometry/ZrGeomMath.h"
 #include "engine/geometry/object/ZrGeomCapsule.h"
 #include "engine/geometry/object/ZrGeomSphere.h"
+#include "engine/geometry/object/ZrGeomTriangle.h"
 
 #include <cmath>
 
@@ -50,9 +59,24 @@ void sCollision::QueryContext::clear() {
     mbAnyHit = 0;
     mpCandidates = nullptr;
     mSlot = mStamp = 0;
+    mFilterSbc = -1;
+    mFilterPart = 0;
+    mpFilterNode = nullptr;
+    mpFilterNodeFrame = nullptr;
 }
 
 void sCollision::Candidate::fill(SbcInfo* out) const {
+    if (mpNode) {
+        const ZrMatrix44* tables[2][3];
+        const nCollision::cScrCollisionMoveMatrix* frame = mpNodeFrame;
+        for (uint32_t i = 0; i < 3; ++i) {
+            tables[0][i] = frame ? &frame->getMatrix(i) : &sCollision::getIdentity();
+            tables[1][i] = frame ? &frame->getInverse(i) : &sCollision::getIdentity();
+        }
+        out->setNodeFrame(mpNode, mNodeEntry, mpNodeOwner, frame ? tables : nullptr,
+                          frame ? static_cast<uint8_t>(frame->isStill()) : 1);
+        return;
+    }
     if (mHeightField >= 0) {
         out->setHeightFieldHit(mHeightField, static_cast<int32_t>(mSide), static_cast<int32_t>(mCellX),
                                static_cast<int32_t>(mCellZ));
@@ -240,10 +264,21 @@ bool isPartExcluded(const sCollision::Sbc& sbc, uint32_t part, const sCollision:
            param.mpExcludePart == &sbc.mpParts[part];
 }
 
+bool isPartAdmitted(const sCollision::Sbc& sbc, uint32_t part, uint32_t kindFlags);
+
 int32_t visitPart(sCollision* system, void* user, uint32_t index, void*) {
     MeshWalk& w = *static_cast<MeshWalk*>(user);
-    if (isPartExcluded(*w.mpSbc, index, *w.mpContext->mpParam)) return 0;
+    const sCollision::Param& param = *w.mpContext->mpParam;
+    if (isPartExcluded(*w.mpSbc, index, param) || !isPartAdmitted(*w.mpSbc, index, param.mKindFlags)) return 0;
     return walkPart(system, w, index);
+}
+
+/// Kinds bit 1 admits the parts whose newest placement moves (second matrix flag clear),
+/// bit 2 the others.
+bool isPartAdmitted(const sCollision::Sbc& sbc, uint32_t part, uint32_t kindFlags) {
+    const uint8_t flag = part < sbc.mPartNum && sbc.mpParts[part].mbHasMatrix ? sbc.mpParts[part].mbMatrixFlag
+                                                                               : sbc.mbMatrixFlag;
+    return (kindFlags & (flag ? 2u : 1u)) != 0;
 }
 
 /// The world matrix a part is placed by: its own, else its mesh's, else none.
@@ -300,7 +335,8 @@ int32_t walkMesh(SceneWalk& sw, const sCollision::Sbc& sbc) {
     }
     int32_t result = 0;
     for (uint32_t p = 0; p < sbc.mPartNum && p < w.mpResource->mHeader.mPartsNum; ++p) {
-        if (sbc.mpParts[p].mpLeaf || isPartExcluded(sbc, p, param)) continue;
+        if (sbc.mpParts[p].mpLeaf || isPartExcluded(sbc, p, param) || !isPartAdmitted(sbc, p, param.mKindFlags))
+            continue;
         w.mpMatrix = partMatrix(sbc, p);
         const LocalShape local(*sw.mpShape, w.mpMatrix);
         w.mpLocal = local.get();
@@ -318,7 +354,7 @@ int32_t walkOwnPart(SceneWalk& sw, const sCollision::SbcPart& part) {
     const sCollision::Sbc* sbc = part.mpSbc;
     const sCollision::Param& param = *sw.mpContext->mpParam;
     if (!sbc || !isSelected(sbc, param) || isPartExcluded(*sbc, part.mIndex, param) ||
-        part.mIndex >= sbc->mpResource->mHeader.mPartsNum)
+        part.mIndex >= sbc->mpResource->mHeader.mPartsNum || !isPartAdmitted(*sbc, part.mIndex, param.mKindFlags))
         return 0;
     MeshWalk w{sw.mpContext, sbc->mHandle, sbc, sbc->mpResource, nullptr, partMatrix(*sbc, part.mIndex), 0, sw.mbAny};
     const LocalShape local(*sw.mpShape, w.mpMatrix);
@@ -365,7 +401,292 @@ uint32_t visitCell(void*, uint32_t x, uint32_t z, uint32_t index, void* user,
     return static_cast<uint32_t>(set.mHeightCellTest(*w.mpContext, c));
 }
 
+// ---- collision nodes ------------------------------------------------------------------
+
+/// A triangle of a live unit's node that cannot be tested soundly: an edge shorter than
+/// the zero length, two edges along one line, or no area to speak of.
+bool isDegenerateNodeTriangle(const ZrVector3 v[3]) {
+    using nCollisionQuery::EPS;
+    const ZrVector3 ab = v[1] - v[0], bc = v[2] - v[1], ca = v[0] - v[2];
+    if (ab.lengthSq() < EPS || bc.lengthSq() < EPS || ca.lengthSq() < EPS) return true;
+    const float cosine = ab.normalized().dot(bc.normalized());
+    if (std::fabs(cosine) >= 0.9999999f) return true;
+    return bc.cross(ab).lengthSq() < 1e-4f;
+}
+
+bool isUnitAlive(const ZrObject* owner) {
+    return owner && static_cast<const cUnit*>(owner)->getState() <= 2;
+}
+
+/// The query's own shape at its position, carried into a node's space by `inverse`
+/// (null: world), for the overlap of the node's entries that are not triangles.
+class NodeQueryShape {
+public:
+    NodeQueryShape(const sCollision::ScrCollisionInfo& info, const ZrMatrix44* inverse) {
+        // Segments are kept in world space, spheres and capsules around the position.
+        const ZrGeometry& q = *info.mpShape;
+        const ZrVector3 at = q.mType == ZrGeometry::KIND_SEGMENT ? ZrVector3() : info.mPos;
+        auto place = [&](const ZrVector3& p) {
+            const ZrVector3 w = p + at;
+            return inverse ? inverse->transformPoint(w) : w;
+        };
+        switch (q.mType) {
+        case ZrGeometry::KIND_SEGMENT: {
+            const ZrLineSegment& s = static_cast<const ZrGeomLineSegment&>(q).mLineSegment;
+            mSegment.mLineSegment.p0 = place(ZrVector3(s.p0.x, s.p0.y, s.p0.z));
+            mSegment.mLineSegment.p1 = place(ZrVector3(s.p1.x, s.p1.y, s.p1.z));
+            mpShape = &mSegment;
+            break;
+        }
+        case ZrGeometry::KIND_SPHERE: {
+            const ZrSphere& s = static_cast<const ZrGeomSphere&>(q).mSphere;
+            mSphere.mSphere = ZrSphere(place(s.pos()), s.r);
+            mpShape = &mSphere;
+            break;
+        }
+        case ZrGeometry::KIND_CAPSULE: {
+            const ZrCapsule& k = static_cast<const ZrGeomCapsule&>(q).mCapsule;
+            mCapsule.mCapsule = k;
+            mCapsule.mCapsule.p0 = place(ZrVector3(k.p0.x, k.p0.y, k.p0.z));
+            mCapsule.mCapsule.p1 = place(ZrVector3(k.p1.x, k.p1.y, k.p1.z));
+            mpShape = &mCapsule;
+            break;
+        }
+        default: break;
+        }
+    }
+    const ZrGeometry* get() const { return mpShape; }
+
+private:
+    const ZrGeometry* mpShape = nullptr;
+    ZrGeomLineSegment mSegment;
+    ZrGeomSphere mSphere;
+    ZrGeomCapsule mCapsule;
+};
+
+/// One collision node for a query: the parameters' exclusions and kind mask, the node's
+/// box against the broadphase shape, the candidate filter, then every enabled entry:
+/// a triangle goes to the current set's tests in world space; in a first-hit walk any
+/// other shape is overlapped with the query's own shape.
+int32_t walkOneNode(sCollision::QueryContext& ctx, const ZrGeometry& shape, const nCollision::cCollisionNode& node,
+                    const nCollision::cScrCollisionMoveMatrix* frame, bool any) {
+    const sCollision::Param& param = *ctx.mpParam;
+    if (!node.isEnable()) return 0;
+    if (param.mExcludeKind == 2 && param.mpExclude == &node) return 0;
+    ZrObject* owner = nullptr;
+    if (node.getDTI()->isKindOf(&nCollision::cCollisionNodeObject::DTI)) {
+        const auto& object = static_cast<const nCollision::cCollisionNodeObject&>(node);
+        if (!(object.Attribute & param.mKindMask)) return 0;
+        owner = object.Owner;
+    }
+    if (param.mpExcludeOwner && owner == param.mpExcludeOwner) return 0;
+    if (frame && !frame->isSet()) frame = nullptr;
+    const ZrMatrix44* matrix = frame ? &frame->getMatrix(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT) : nullptr;
+    const ZrAABB& box = node.mBoundingAABB;
+    if (box.minpos.x <= box.maxpos.x && box.minpos.y <= box.maxpos.y && box.minpos.z <= box.maxpos.z) {
+        const LocalShape local(shape, matrix);
+        if (!local.get()->isHit(box)) return 0;
+    }
+    ZrObject* unit = owner && owner->getDTI()->isKindOf(&cUnit::DTI) ? owner : nullptr;
+    const sCollisionCallbackSet& set = ctx.current();
+    int32_t result = 0;
+    for (uint32_t i = 0; i < node.getEntryNum() && !(result && any); ++i) {
+        const nCollision::cGeometry* entry = node.getEntry(i);
+        const ZrGeometry* geometry = entry && entry->isEnable() ? entry->getGeometry() : nullptr;
+        if (!geometry) continue;
+        sCollision::Candidate c;
+        c.mpNode = &node;
+        c.mNodeEntry = i;
+        c.mpNodeOwner = unit;
+        c.mpNodeFrame = frame;
+        if (param.mpFilter) {
+            sCollision::SbcInfo record;
+            c.fill(&record);
+            if (!param.mpFilter(param.mpFilterData, &record, param.mFilterArg)) continue;
+        }
+        if (geometry->mType == ZrGeometry::KIND_TRIANGLE) {
+            const ZrTriangle& t = static_cast<const ZrGeomTriangle*>(geometry)->mTriangle;
+            const ZrVector3 stored[3] = {ZrVector3(t.p0.x, t.p0.y, t.p0.z), ZrVector3(t.p1.x, t.p1.y, t.p1.z),
+                                         ZrVector3(t.p2.x, t.p2.y, t.p2.z)};
+            for (uint32_t k = 0; k < 3; ++k) c.mV[0][k] = matrix ? matrix->transformPoint(stored[k]) : stored[k];
+            if (isUnitAlive(unit) && isDegenerateNodeTriangle(c.mV[0])) continue;
+            const ZrVector3 n = (c.mV[0][2] - c.mV[0][0]).cross(c.mV[0][1] - c.mV[0][0]);
+            c.mNormal[0] = n.lengthSq() < nCollisionQuery::EPS ? n : n.normalized();
+            c.mTriangleNum = 1;
+            if (set.mGeometryTest)
+                result |= set.mGeometryTest(ctx, c);
+            else if (set.mPolygonTest)
+                result |= set.mPolygonTest(ctx, c);
+            continue;
+        }
+        if (set.mNodeGeometryTest) {
+            result |= set.mNodeGeometryTest(ctx, c);
+            continue;
+        }
+        if (!any || !ctx.mpInfo) continue;
+        const ZrMatrix44 inverse =
+            frame ? frame->getInverse(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT) : ZrMatrix44::identity();
+        const NodeQueryShape query(*ctx.mpInfo, frame ? &inverse : nullptr);
+        if (!query.get() || !geometry->isHitGeometry(*query.get())) continue;
+        ctx.mpInfo->mbGeometryHit = 1;
+        ctx.mpInfo->recordHit(c);
+        result |= 1;
+    }
+    return result;
+}
+
+struct NodeTreeWalk {
+    sCollision::QueryContext* mpContext;
+    const ZrGeometry* mpShape;
+    bool mbAny;
+};
+
+int visitScrollLeaf(void* owner, const ZrGeometry*, void* user, void*) {
+    const NodeTreeWalk& w = *static_cast<const NodeTreeWalk*>(owner);
+    const auto* record = static_cast<const sCollision::SbcObject::cRegisterInfo*>(user);
+    const uScrollCollisionGeometry* unit = record ? record->mpUnit : nullptr;
+    if (!unit || !record->isActive() || !unit->mpCollisionNode) return 0;
+    return walkOneNode(*w.mpContext, *w.mpShape, *unit->mpCollisionNode, &unit->mMoveMatrix, w.mbAny);
+}
+
+int visitSkinLeaf(void* owner, const ZrGeometry*, void* user, void*) {
+    const NodeTreeWalk& w = *static_cast<const NodeTreeWalk*>(owner);
+    const auto* record = static_cast<const sCollision::cSbcSkinMesh::cRegisterInfo*>(user);
+    const uDynamicSbc* unit = record ? record->mpUnit : nullptr;
+    if (!unit || !record->isActive() || !unit->mpCollisionNode) return 0;
+    return walkOneNode(*w.mpContext, *w.mpShape, *unit->mpCollisionNode, nullptr, w.mbAny);
+}
+
 }  // namespace
+
+int32_t nCollisionQuery::castNodeGeometry(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
+    if (!ctx.mpInfo || !c.mpNode || !ctx.mpSystem) return 0;
+    auto& info = static_cast<sCollision::ScrCollisionInfoAdjustPosition&>(*ctx.mpInfo);
+    const nCollision::cGeometry* entry = c.mpNode->getEntry(c.mNodeEntry);
+    const ZrGeometry* geometry = entry ? entry->getGeometry() : nullptr;
+    if (!geometry) return 0;
+    // The shape and its move in the node's space.
+    const nCollision::cScrCollisionMoveMatrix* frame = c.mpNodeFrame;
+    const ZrMatrix44 matrix =
+        frame ? frame->getMatrix(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT) : ZrMatrix44::identity();
+    const ZrMatrix44 inverse =
+        frame ? frame->getInverse(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT) : ZrMatrix44::identity();
+    const NodeQueryShape query(info, frame ? &inverse : nullptr);
+    if (!query.get() || query.get()->mType == ZrGeometry::KIND_SEGMENT) return 0;
+    const ZrVector3 move = frame ? inverse.transformDir(info.mMove) : info.mMove;
+    ZrCollision::Contact k;
+    if (!query.get()->sweepGeometry(*geometry, move, &k) || !k.hit) return 0;
+    // The contact is the moving shape's: its normal points at the entry.
+    const ZrVector3 toward = frame ? matrix.transformDir(k.normal) : k.normal;
+    if (toward.lengthSq() < EPS) return 0;
+    const ZrVector3 normal = -toward.normalized();
+    const float dist = std::fmin(k.dist, 0.0f);
+    // An overlap at the start that the move leaves is not a contact.
+    if (dist < 0 && normal.dot(info.mMove) > 0) return 0;
+    const ZrVector3 point = frame ? matrix.transformPoint(k.pos) : k.pos;
+    return info.offer(*ctx.mpSystem, c, point, normal, dist, std::fmax(k.travel, 0.0f)) ? 1 : 0;
+}
+
+int32_t nCollisionQuery::hitSegmentNodeGeometry(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
+    if (!ctx.mpInfo || !c.mpNode) return 0;
+    sCollision::ScrCollisionInfo& info = *ctx.mpInfo;
+    const nCollision::cGeometry* entry = c.mpNode->getEntry(c.mNodeEntry);
+    const ZrGeometry* geometry = entry ? entry->getGeometry() : nullptr;
+    if (!geometry || info.mLength <= EPS) return 0;
+    const nCollision::cScrCollisionMoveMatrix* frame = c.mpNodeFrame;
+    const ZrMatrix44 matrix =
+        frame ? frame->getMatrix(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT) : ZrMatrix44::identity();
+    const ZrMatrix44 inverse =
+        frame ? frame->getInverse(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT) : ZrMatrix44::identity();
+    if (info.mpShape->mType != ZrGeometry::KIND_SEGMENT) return 0;
+    // A point swept along the segment in the node's space (its length kept by the
+    // placement): the crossing nearest the start. The sweeps take no sphere of radius 0:
+    // the point is one of 0.001, which meets the surface that much early.
+    const ZrVector3 p0 = frame ? inverse.transformPoint(info.mPos) : info.mPos;
+    const ZrVector3 move = frame ? inverse.transformDir(info.mMove) : info.mMove;
+    ZrGeomSphere point;
+    point.mSphere = ZrSphere(p0, 0.001f);
+    ZrCollision::Contact k;
+    if (!point.sweepGeometry(*geometry, move, &k) || !k.hit) return 0;
+    const float t = k.travel / info.mLength;
+    if (!(t >= 0 && t <= 1) || t > info.mBestT) return 0;
+    // The point's contact normal points at the entry: the face met is its negation.
+    ZrVector3 n = frame ? matrix.transformDir(k.normal) : k.normal;
+    if (n.lengthSq() < EPS) return 0;
+    n = -n.normalized();
+    const ZrVector3 at = info.mPos + info.mMove * t;
+    info.mBestT = t;
+    info.recordHit(c);
+    info.mbGeometryHit = 1;
+    info.mNormal = n;
+    info.mPlane = ZrVector4(n.x, n.y, n.z, -n.dot(at));
+    info.mHitPos = at;
+    return 1;
+}
+
+int32_t sCollision::walkNodes(const ZrGeometry& shape, QueryContext& ctx) {
+    const Param& param = *ctx.mpParam;
+    const bool any = ctx.mbAnyHit != 0;
+    // The trees answer segments, rays and boxes; any other kind is searched by its box.
+    ZrGeomAABB box;
+    const ZrGeometry* search = &shape;
+    if (!treeWalkable(shape)) {
+        shape.getAABB(&box.mAABB);
+        search = &box;
+    }
+    NodeTreeWalk walk{&ctx, search, any};
+    const int32_t slot = static_cast<int32_t>(ctx.mSlot);
+    int32_t result = 0;
+    if ((param.mKindFlags & 8) && param.mbNodes && mpSbcObject) {
+        for (uint32_t g = 0; g < SbcObject::GROUP_NUM; ++g) {
+            if (!((param.mGroupMask >> g) & 1)) continue;
+            for (const cDynamicBVHCollision* tree : {&mpSbcObject->getStillTree(g), &mpSbcObject->getMovingTree(g)}) {
+                if (!tree->hasLeaf()) continue;
+                result |= tree->query(search, &walk, &visitScrollLeaf, nullptr, any, slot);
+                if (result && any) return result;
+            }
+        }
+    }
+    if (param.mbSkinMeshes && mpSkinMesh && mpSkinMesh->getTree().hasLeaf())
+        result |= mpSkinMesh->getTree().query(search, &walk, &visitSkinLeaf, nullptr, any, slot);
+    return result;
+}
+
+int32_t sCollision::traversePart(const ZrGeometry& shape, int32_t handle, uint32_t part, QueryContext& ctx) {
+    const Sbc* sbc = getSbc(handle);
+    if (!sbc || !sbc->mpResource || !sbc->mpResource->mpParts || part >= sbc->mPartNum ||
+        part >= sbc->mpResource->mHeader.mPartsNum || !ctx.mpParam)
+        return 0;
+    MeshWalk w{&ctx, handle, sbc, sbc->mpResource, nullptr, partMatrix(*sbc, part), part, ctx.mbAnyHit != 0};
+    const LocalShape local(shape, w.mpMatrix);
+    w.mpLocal = local.get();
+    const rCollision::Part& rec = w.mpResource->mpParts[part];
+    const ZrAABB box{ZrVector3(rec.mMin.x, rec.mMin.y, rec.mMin.z), ZrVector3(rec.mMax.x, rec.mMax.y, rec.mMax.z)};
+    if (!w.mpLocal->isHit(box)) return 0;
+    return walkPart(this, w, part);
+}
+
+int32_t sCollision::testNodeOnly(sCollision* system, const ZrGeometry& shape, QueryContext& ctx) {
+    if (!system || !ctx.mpParam || !(ctx.mpParam->mKindFlags & 8) || !ctx.mpFilterNode) return 0;
+    ctx.mStamp = system->nextQueryStamp(ctx.mSlot);
+    if (ctx.mpInfo) ctx.mpInfo->mpParam = ctx.mpParam;
+    ctx.mpShape = &shape;
+    return walkOneNode(ctx, shape, *ctx.mpFilterNode, ctx.mpFilterNodeFrame, ctx.mbAnyHit != 0);
+}
+
+int32_t sCollision::testSbcPartOnly(sCollision* system, const ZrGeometry& shape, QueryContext& ctx) {
+    if (!system || !ctx.mpParam) return 0;
+    const Param& param = *ctx.mpParam;
+    const Sbc* sbc = system->getSbc(ctx.mFilterSbc);
+    if (!sbc || !sbc->mbEnable || (param.mpExcludeOwner && sbc->mpOwner == param.mpExcludeOwner) ||
+        (param.mExcludeKind == 1 && param.mpExclude == sbc) || !(sbc->mKindMask & param.mKindMask) ||
+        !(sbc->mGroupBits & param.mGroupMask))
+        return 0;
+    ctx.mStamp = system->nextQueryStamp(ctx.mSlot);
+    if (ctx.mpInfo) ctx.mpInfo->mpParam = ctx.mpParam;
+    ctx.mpShape = &shape;
+    return system->traversePart(shape, ctx.mFilterSbc, ctx.mFilterPart, ctx);
+}
 
 uint32_t sCollision::nextQueryStamp(uint32_t slot) {
     if (slot >= THREAD_MAX) return 0;
@@ -403,6 +724,9 @@ int32_t sCollision::walkScene(const ZrGeometry& shape, QueryContext& ctx) {
             if (result && any) return result;
         }
     }
+    // The collision nodes of the scroll-collision units and the skinned meshes.
+    result |= walkNodes(shape, ctx);
+    if (result && any) return result;
     if (ctx.current().mHeightCellTest) {
         for (uint32_t i = 0; i < mHeightFieldNum; ++i) {
             rCollisionHeightField* field = mpHeightFields[i];

@@ -17,6 +17,10 @@
 
 #include <cstdint>
 
+namespace nCollision {
+class cCollisionNode;
+}
+
 class uDynamicSbc : public cUnit {
     ZR_DTI_DECLARE(uDynamicSbc)
 
@@ -36,6 +40,9 @@ class uDynamicSbc : public cUnit {
     [[nodiscard]] sCollision::cSbcSkinMesh::cRegisterInfo* getCollisionRecord() const { return mpRecord; }
 
     ZrAABB mWorldBox{};
+    /// The collision node the scene queries test (its entries in world space);
+    /// not owned, null for none.
+    nCollision::cCollisionNode* mpCollisionNode = nullptr;
     uint8_t mbJobMode = 0; ///< the update queues its work as frame jobs
 
 private:

@@ -20,6 +20,10 @@
 
 #include <cstdint>
 
+namespace nCollision {
+class cCollisionNode;
+}
+
 class uScrollCollisionGeometry : public cUnit {
     ZR_DTI_DECLARE(uScrollCollisionGeometry)
 
@@ -47,6 +51,9 @@ class uScrollCollisionGeometry : public cUnit {
     [[nodiscard]] sCollision::SbcObject::cRegisterInfo* getCollisionRecord() const { return mpRecord; }
 
     ZrAABB mLocalBox{};
+    /// The collision node the scene queries test (its entries in the unit's own frame, placed by its movement matrix);
+    /// not owned, null for none.
+    nCollision::cCollisionNode* mpCollisionNode = nullptr;
     ZrAABB mWorldBox{};
     nCollision::cScrCollisionMoveMatrix mMoveMatrix;
     nCollision::cScrCommonFilter mFilter;

@@ -1,5 +1,6 @@
 #include "tools/demo_data/cDemoDataBuilder.h"
 
+#include "engine/collision/rCollision.h"
 #include "engine/io/ZrFile.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/io/rArchive.h"
@@ -138,6 +139,26 @@ TEST_F(cDemoDataBuilderTest, EveryFileLoadsEmptyThroughItsEngineClass) {
             EXPECT_EQ(font->getHeight(), 256u);
             font->release();
             ZrGpuDevice::setCurrent(nullptr);
+            continue;
+        }
+        if (file.mKind == cDemoDataBuilder::KIND_ROOM_ARCHIVE) {
+            // The first room's archive holds the box room's collision: one part of six
+            // faces, twelve triangles on eight corners.
+            auto* archive = static_cast<rArchive*>(system.getResource(&rArchive::DTI, file.mPath, sResource::LOAD_SYNC));
+            ASSERT_NE(archive, nullptr);
+            EXPECT_TRUE(archive->getState() & cResource::STATE_LOADED);
+            EXPECT_FALSE(archive->getState() & cResource::STATE_FAILED);
+            ASSERT_EQ(archive->getEntryNum(), 1u);
+            const cResource* entry = archive->getEntry(0);
+            ASSERT_NE(entry, nullptr);
+            ASSERT_EQ(entry->getDTI(), &rCollision::DTI);
+            const auto* room = static_cast<const rCollision*>(entry);
+            EXPECT_TRUE(room->getState() & cResource::STATE_LOADED);
+            EXPECT_EQ(room->mHeader.mPartsNum, 1u);
+            EXPECT_EQ(room->mHeader.mTriangleNum, 12u);
+            EXPECT_EQ(room->mHeader.mPolygonNum, 6u);
+            EXPECT_EQ(room->mHeader.mVertexNum, 8u);
+            archive->release();
             continue;
         }
         if (file.mKind == cDemoDataBuilder::KIND_ARCHIVE) {

@@ -1,9 +1,11 @@
 #include "tools/demo_data/cDemoDataBuilder.h"
 
+#include "engine/collision/rCollision.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/render/shader/rShaderPackage.h"
 #include "engine/sound/rSoundStreamRequest.h"
 #include "tools/arc_builder/cArcBuilder.h"
+#include "tools/sbc_builder/cSbcBuilder.h"
 #include "tools/shader_tool/cShaderBuilder.h"
 #include "tools/sysfont_builder/cSysFontBuilder.h"
 
@@ -47,6 +49,16 @@ bool demoDataShaderBytes(bool archive, std::vector<uint8_t>& out, std::string* e
     return arc.build(out, nullptr, 6, error);
 }
 
+/// The first room's archive: the box room's background collision (one part, its faces'
+/// attribute word 1 so that the default filter keeps them), through the sbc writer.
+bool demoDataRoomBytes(std::vector<uint8_t>& out, std::string* error) {
+    const std::vector<uint8_t> sbc = cSbcBuilder::write({cSbcBuilder::makeBoxRoom()}, cSbcBuilder::LAYOUT_PAIR, {1});
+    if (sbc.empty()) return demoDataFail(error, "the box room collision could not be written");
+    cArcBuilder arc;
+    arc.add(cDemoDataBuilder::ROOM_COLLISION_PATH, rCollision::DTI.getId(), sbc.data(), sbc.size());
+    return arc.build(out, nullptr, 6, error);
+}
+
 } // namespace
 
 const std::vector<cDemoDataBuilder::File>& cDemoDataBuilder::getFiles() {
@@ -60,7 +72,8 @@ const std::vector<cDemoDataBuilder::File>& cDemoDataBuilder::getFiles() {
         {"rom\\id\\title\\title_sound", KIND_ARCHIVE},
         {"rom\\system\\game_cmn", KIND_ARCHIVE},
         {"rom\\player\\uPlayerSolen", KIND_ARCHIVE},
-        {"rom\\room\\st998", KIND_ARCHIVE},
+        // The first room's archive: the box room's collision.
+        {"rom\\room\\st998", KIND_ROOM_ARCHIVE},
         {"sound\\bgm\\id\\id_pc", KIND_STREAM_REQUEST},
         {"sound\\sep_for\\sep_for", KIND_STREAM_REQUEST},
         {"sound\\bgm\\battle\\battle", KIND_STREAM_REQUEST},
@@ -91,6 +104,8 @@ const char* cDemoDataBuilder::getExtension(Kind kind) {
         return "arc";
     case KIND_DEBUG_FONT:
         return "tex";
+    case KIND_ROOM_ARCHIVE:
+        return "arc";
     }
     return "";
 }
@@ -117,6 +132,8 @@ bool cDemoDataBuilder::makeBytes(const File& file, std::vector<uint8_t>& out, st
         return demoDataShaderBytes(true, out, error);
     case KIND_DEBUG_FONT:
         return cSysFontBuilder::build(cSysFontBuilder::DEFAULT_FONT, out, error);
+    case KIND_ROOM_ARCHIVE:
+        return demoDataRoomBytes(out, error);
     }
     return demoDataFail(error, "unknown kind of file");
 }

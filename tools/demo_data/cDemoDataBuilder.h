@@ -32,9 +32,12 @@ public:
         KIND_SHADER_DATABASE, ///< the shader object database of the shader tool
         KIND_SHADER_ARCHIVE,  ///< an archive holding the shader tool's root package
         KIND_DEBUG_FONT,      ///< the tools' debug font texture (tools/sysfont_builder)
+        KIND_ROOM_ARCHIVE,    ///< a room's archive holding its background collision, the box room
     };
     /// The root package's resource path inside the root shader archive.
     static constexpr const char* ROOT_PACKAGE_PATH = "sc\\DX10\\root";
+    /// The box room's background collision ("sbc") inside the first room's archive.
+    static constexpr const char* ROOM_COLLISION_PATH = "stage\\st998\\collision\\st998";
 
     /// One file of the set.
     struct File {

@@ -6,6 +6,7 @@
 #include "engine/geometry/ZrCollisionGjk.h"
 #include "engine/geometry/object/ZrGeomSphere.h"
 #include "engine/io/ZrMemoryStream.h"
+#include "tests/engine/collision/cQueryBatch.h"
 #include "tests/support/ZrTestSupport.h"
 #include "tools/sbc_builder/cSbcBuilder.h"
 
@@ -457,27 +458,6 @@ TEST_F(SceneQuery, LiftThatDidNotMoveOnlyHoldsTheRider) {
 
 // ---- threads -------------------------------------------------------------------------------
 
-namespace {
-
-struct QueryBatch {
-    sCollision* mpSystem = nullptr;
-    const sCollision::Param* mpParam = nullptr;
-    std::vector<ZrVector3> mFrom, mTo;
-    std::vector<int32_t> mCodes;
-    std::vector<ZrVector3> mReached;
-    void runOne(uint32_t i) {
-        sCollision::TriangleInfo hit;
-        const int32_t code = mpSystem->checkLineSegment(seg(mFrom[i], mTo[i]), 0, &hit, *mpParam);
-        ZrVector3 goal = mTo[i];
-        const int32_t cast = mpSystem->castCapsule(goal, mFrom[i], kActor, *mpParam);
-        mCodes[i] = code * 65536 + (cast & 0xFFFF);
-        mReached[i] = goal;
-    }
-    void run(sMain::Word arg) { runOne(static_cast<uint32_t>(arg)); }
-};
-
-}  // namespace
-
 TEST_F(SceneQuery, QueriesFromEveryWorkerMatchOneThread) {
     sMain::setLogicalProcessorOverride(5);
     sMain main;
@@ -487,10 +467,11 @@ TEST_F(SceneQuery, QueriesFromEveryWorkerMatchOneThread) {
     addField(4, std::vector<float>(25, 0.0f));
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1900, 3900), v(10, 1900);
-    QueryBatch batch, alone;
-    for (QueryBatch* b : {&batch, &alone}) {
+    cQueryBatch batch, alone;
+    for (cQueryBatch* b : {&batch, &alone}) {
         b->mpSystem = sys.get();
         b->mpParam = &param;
+        b->mCapsule = kActor;
     }
     constexpr uint32_t N = 256;
     for (uint32_t i = 0; i < N; ++i) {
@@ -499,15 +480,15 @@ TEST_F(SceneQuery, QueriesFromEveryWorkerMatchOneThread) {
     }
     alone.mFrom = batch.mFrom;
     alone.mTo = batch.mTo;
-    for (QueryBatch* b : {&batch, &alone}) {
+    for (cQueryBatch* b : {&batch, &alone}) {
         b->mCodes.assign(N, -1);
         b->mReached.assign(N, ZrVector3());
     }
     for (uint32_t i = 0; i < N; ++i) alone.runOne(i);
-    for (uint32_t i = 0; i < N; ++i) main.addJob(&batch, sMain::method<&QueryBatch::run>(), i);
+    for (uint32_t i = 0; i < N; ++i) main.addJob(&batch, sMain::method<&cQueryBatch::run>(), i);
     main.executeJob(sMain::JOB_CALL_ARG_ALT);
     // And from threads outside the pools, which share slot 40.
-    QueryBatch shared = batch;
+    cQueryBatch shared = batch;
     std::vector<std::thread> threads;
     for (uint32_t t = 0; t < 4; ++t)
         threads.emplace_back([&shared, t] {
