@@ -59,6 +59,20 @@ ZrVector3 jointDirectionOf(const ZrVector3& d) {
     return length < kJointDirectionEpsilon ? d : d / length;
 }
 
+// `*local` takes `value` only when every float of it is finite: a world shape that cannot be
+// held in the local frame (a size over a near-zero scale, a non-finite value from an editor)
+// leaves the local shape as it was, so that it still writes and reads back.
+template <class T> bool jointStoreFinite(T* local, const T& value) {
+    static_assert(sizeof(T) % sizeof(float) == 0);
+    float f[sizeof(T) / sizeof(float)];
+    std::memcpy(f, &value, sizeof(T));
+    for (float x : f)
+        if (!std::isfinite(x))
+            return false;
+    *local = value;
+    return true;
+}
+
 ZrCapsule jointPointsAndRadius(const ZrVector3& p0, const ZrVector3& p1, float r) {
     ZrCapsule c;
     c.p0 = jointXyz0(p0);
@@ -69,7 +83,7 @@ ZrCapsule jointPointsAndRadius(const ZrVector3& p0, const ZrVector3& p1, float r
 
 // --- property accessors --------------------------------------------------------------------
 
-cGeometryJoint* jointSelf(void* owner) {
+cGeometryJoint* geometryJointOf(void* owner) {
     return static_cast<cGeometryJoint*>(owner);
 }
 template <class T> T jointLoadValue(const void* value) {
@@ -83,52 +97,52 @@ template <class T> const void* jointStoreValue(void* scratch, const T& v) {
 }
 
 uint32_t jointGetType(void* o) {
-    return jointSelf(o)->getGeometryType();
+    return geometryJointOf(o)->getGeometryType();
 }
 void jointSetType(void* o, uint32_t type) {
-    jointSelf(o)->setGeometryType(type);
+    geometryJointOf(o)->setGeometryType(type);
 }
 uint8_t jointGetMode(void* o) {
-    return jointSelf(o)->mAttachMode;
+    return geometryJointOf(o)->mAttachMode;
 }
 void jointSetMode(void* o, uint8_t mode) {
-    jointSelf(o)->mAttachMode = mode;
+    geometryJointOf(o)->mAttachMode = mode;
 }
 const void* jointGetSphere(void* o, void* s) {
-    return jointStoreValue(s, jointSelf(o)->getWorldSphere());
+    return jointStoreValue(s, geometryJointOf(o)->getWorldSphere());
 }
 void jointSetSphere(void* o, const void* v) {
-    jointSelf(o)->setWorldSphere(jointLoadValue<ZrSphere>(v));
+    geometryJointOf(o)->setWorldSphere(jointLoadValue<ZrSphere>(v));
 }
 const void* jointGetCapsule(void* o, void* s) {
-    return jointStoreValue(s, jointSelf(o)->getWorldCapsule());
+    return jointStoreValue(s, geometryJointOf(o)->getWorldCapsule());
 }
 void jointSetCapsule(void* o, const void* v) {
-    jointSelf(o)->setWorldCapsule(jointLoadValue<ZrCapsule>(v));
+    geometryJointOf(o)->setWorldCapsule(jointLoadValue<ZrCapsule>(v));
 }
 const void* jointGetObb(void* o, void* s) {
-    return jointStoreValue(s, jointSelf(o)->getWorldOBB());
+    return jointStoreValue(s, geometryJointOf(o)->getWorldOBB());
 }
 void jointSetObb(void* o, const void* v) {
-    jointSelf(o)->setWorldOBB(jointLoadValue<ZrOBB>(v));
+    geometryJointOf(o)->setWorldOBB(jointLoadValue<ZrOBB>(v));
 }
 const void* jointGetCylinder(void* o, void* s) {
-    return jointStoreValue(s, jointSelf(o)->getWorldCylinder());
+    return jointStoreValue(s, geometryJointOf(o)->getWorldCylinder());
 }
 void jointSetCylinder(void* o, const void* v) {
-    jointSelf(o)->setWorldCylinder(jointLoadValue<ZrCylinder>(v));
+    geometryJointOf(o)->setWorldCylinder(jointLoadValue<ZrCylinder>(v));
 }
 const void* jointGetSweptEnd(void* o, void* s) {
-    return jointStoreValue(s, jointSelf(o)->getWorldSweptSphereEnd());
+    return jointStoreValue(s, geometryJointOf(o)->getWorldSweptSphereEnd());
 }
 void jointSetSweptEnd(void* o, const void* v) {
-    jointSelf(o)->setWorldSweptSphereEnd(jointLoadValue<ZrSphere>(v));
+    geometryJointOf(o)->setWorldSweptSphereEnd(jointLoadValue<ZrSphere>(v));
 }
 const void* jointGetCenter(void* o, void* s) {
-    return jointStoreValue(s, jointSelf(o)->getWorldCenter());
+    return jointStoreValue(s, geometryJointOf(o)->getWorldCenter());
 }
 void jointSetCenter(void* o, const void* v) {
-    jointSelf(o)->setWorldCenter(jointLoadValue<ZrVector3>(v));
+    geometryJointOf(o)->setWorldCenter(jointLoadValue<ZrVector3>(v));
 }
 
 } // namespace
@@ -147,8 +161,10 @@ void cGeometryJoint::createProperty(ZrPropertyList* list) {
     // Greyed out while the ownership flag and the shape disagree (a borrowed shape, or
     // ownership without one): a new kind would drop what the entry does not own.
     const bool odd = mLocalAllocate != (mpGeometry != nullptr);
-    list->addAccessor("Type", P::TYPE_U32, P::ATTR_NOSTORE | (odd ? P::ATTR_READONLY : 0), this, &jointGetType, &jointSetType);
-    list->addAccessor("mAttachMode", P::TYPE_U8, P::ATTR_NOSTORE, this, &jointGetMode, &jointSetMode);
+    list->addAccessor("Type", P::TYPE_U32, P::ATTR_NOSTORE | (odd ? P::ATTR_READONLY : 0), this,
+                      &jointGetType, &jointSetType);
+    list->addAccessor("mAttachMode", P::TYPE_U8, P::ATTR_NOSTORE, this, &jointGetMode,
+                      &jointSetMode);
     mark("Joint", P::TYPE_GROUP, kHidden);
     list->addField("mJointNo", P::TYPE_U32, P::ATTR_ARRAY, this, mJointNo, 2);
     mark("", P::TYPE_GROUPEND, P::ATTR_NOSTORE);
@@ -156,28 +172,30 @@ void cGeometryJoint::createProperty(ZrPropertyList* list) {
     mark("WorldGeometry", P::TYPE_PAGEBEGIN, kHidden);
     switch (getAttachKind()) {
     case ZrGeometry::KIND_SPHERE:
-        list->addAccessor("WorldGeometry[Sphere]", P::TYPE_SPHERE, P::ATTR_NOSTORE, this, &jointGetSphere, &jointSetSphere);
+        list->addAccessor("WorldGeometry[Sphere]", P::TYPE_SPHERE, P::ATTR_NOSTORE, this,
+                          &jointGetSphere, &jointSetSphere);
         break;
     case ZrGeometry::KIND_CAPSULE:
-        list->addAccessor("WorldGeometry[Capsule]", P::TYPE_CAPSULE, P::ATTR_NOSTORE, this, &jointGetCapsule,
-                          &jointSetCapsule);
+        list->addAccessor("WorldGeometry[Capsule]", P::TYPE_CAPSULE, P::ATTR_NOSTORE, this,
+                          &jointGetCapsule, &jointSetCapsule);
         break;
     case ZrGeometry::KIND_OBB:
-        list->addAccessor("WorldGeometry[OBB]", P::TYPE_OBB, P::ATTR_NOSTORE, this, &jointGetObb, &jointSetObb);
+        list->addAccessor("WorldGeometry[OBB]", P::TYPE_OBB, P::ATTR_NOSTORE, this, &jointGetObb,
+                          &jointSetObb);
         break;
     case ZrGeometry::KIND_CYLINDER:
-        list->addAccessor("WorldGeometry[Cylinder]", P::TYPE_CYLINDER, P::ATTR_NOSTORE, this, &jointGetCylinder,
-                          &jointSetCylinder);
+        list->addAccessor("WorldGeometry[Cylinder]", P::TYPE_CYLINDER, P::ATTR_NOSTORE, this,
+                          &jointGetCylinder, &jointSetCylinder);
         break;
     case ZrGeometry::KIND_SWEPT_SPHERE:
-        list->addAccessor("WorldGeometry[SweptSphere]", P::TYPE_SPHERE, P::ATTR_NOSTORE, this, &jointGetSweptEnd,
-                          &jointSetSweptEnd);
+        list->addAccessor("WorldGeometry[SweptSphere]", P::TYPE_SPHERE, P::ATTR_NOSTORE, this,
+                          &jointGetSweptEnd, &jointSetSweptEnd);
         break;
     default:
         break;
     }
-    list->addAccessor("WorldCenter", P::TYPE_VECTOR3, P::ATTR_NOSTORE | P::ATTR_NOBINARY, this, &jointGetCenter,
-                      &jointSetCenter);
+    list->addAccessor("WorldCenter", P::TYPE_VECTOR3, P::ATTR_NOSTORE | P::ATTR_NOBINARY, this,
+                      &jointGetCenter, &jointSetCenter);
     mark("", P::TYPE_PAGEEND, P::ATTR_NOSTORE);
 
     mark("FreeInfo", P::TYPE_PAGEBEGIN, kHidden);
@@ -192,34 +210,44 @@ void cGeometryJoint::createProperty(ZrPropertyList* list) {
 
     mark("SystemInfo", P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE);
     cGeometry::createProperty(list);
-    if (ZrProperty* shape = list->find("Geometry")) shape->mAttr &= static_cast<uint16_t>(~P::ATTR_HEADER);
+    if (ZrProperty* shape = list->find("Geometry"))
+        shape->mAttr &= static_cast<uint16_t>(~P::ATTR_HEADER);
     list->addAccessor("mAttachModeIO", P::TYPE_U8, 0, this, &jointGetMode, &jointSetMode);
-    if (ZrProperty* world = list->addField("mpAttachGeometry", P::TYPE_CLASSREF, P::ATTR_NOSTORE, this,
-                                           &mpAttachGeometry))
+    if (ZrProperty* world = list->addField("mpAttachGeometry", P::TYPE_CLASSREF, P::ATTR_NOSTORE,
+                                           this, &mpAttachGeometry))
         world->mpClass = &ZrGeometry::DTI;
-    list->addField("mBeforeAttachPos0", P::TYPE_VECTOR3, P::ATTR_NOBINARY, this, &mBeforeAttachPos0);
+    list->addField("mBeforeAttachPos0", P::TYPE_VECTOR3, P::ATTR_NOBINARY, this,
+                   &mBeforeAttachPos0);
     mark("ListUI(nCollision::cGeometryJoint)", P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE);
     list->addAccessor("Attach", P::TYPE_U8, P::ATTR_NOSTORE, this, &jointGetMode, &jointSetMode);
     list->addField("Joint0", P::TYPE_U32, P::ATTR_NOSTORE, this, &mJointNo[0]);
     list->addField("Joint1", P::TYPE_U32, P::ATTR_NOSTORE, this, &mJointNo[1]);
-    if (mpFreeObject) {
-        // The free object's own entries, shown here but never stored with the entry.
-        ZrProperty* before = list->getHead();
-        mpFreeObject->createProperty(list);
-        for (ZrProperty* p = before ? before->mpNewer : list->getTail(); p; p = p->mpNewer)
-            p->mAttr |= P::ATTR_NOSTORE | P::ATTR_NOBINARY;
-    }
+    addShownProperties(list, mpFreeObject);
     mark("", P::TYPE_PAGEEND, P::ATTR_NOSTORE);
     mark("", P::TYPE_PAGEEND, P::ATTR_NOSTORE);
 }
 
+void cGeometryJoint::addShownProperties(ZrPropertyList* list, ZrObject* object) {
+    if (!object)
+        return;
+    ZrProperty* before = list->getHead();
+    object->createProperty(list);
+    for (ZrProperty* p = before ? before->mpNewer : list->getTail(); p; p = p->mpNewer)
+        p->mAttr |= P::ATTR_NOSTORE | P::ATTR_NOBINARY;
+}
+
 uint32_t cGeometryJoint::getAttachKind() const {
     const ZrGeometry* g = mpGeometry;
-    if (jointShapeAs<ZrGeomSphere>(g, ZrGeometry::KIND_SPHERE)) return ZrGeometry::KIND_SPHERE;
-    if (jointShapeAs<ZrGeomCapsule>(g, ZrGeometry::KIND_CAPSULE)) return ZrGeometry::KIND_CAPSULE;
-    if (jointShapeAs<ZrGeomOBB>(g, ZrGeometry::KIND_OBB)) return ZrGeometry::KIND_OBB;
-    if (jointShapeAs<ZrGeomCylinder>(g, ZrGeometry::KIND_CYLINDER)) return ZrGeometry::KIND_CYLINDER;
-    if (jointShapeAs<ZrGeomLineSweptSphere>(g, ZrGeometry::KIND_SWEPT_SPHERE)) return ZrGeometry::KIND_SWEPT_SPHERE;
+    if (jointShapeAs<ZrGeomSphere>(g, ZrGeometry::KIND_SPHERE))
+        return ZrGeometry::KIND_SPHERE;
+    if (jointShapeAs<ZrGeomCapsule>(g, ZrGeometry::KIND_CAPSULE))
+        return ZrGeometry::KIND_CAPSULE;
+    if (jointShapeAs<ZrGeomOBB>(g, ZrGeometry::KIND_OBB))
+        return ZrGeometry::KIND_OBB;
+    if (jointShapeAs<ZrGeomCylinder>(g, ZrGeometry::KIND_CYLINDER))
+        return ZrGeometry::KIND_CYLINDER;
+    if (jointShapeAs<ZrGeomLineSweptSphere>(g, ZrGeometry::KIND_SWEPT_SPHERE))
+        return ZrGeometry::KIND_SWEPT_SPHERE;
     return 0;
 }
 
@@ -230,49 +258,65 @@ uCoord* cGeometryJoint::getModelCoord() const {
 
 ZrMatrix44 cGeometryJoint::getJointMatrix(int32_t jointNo) const {
     uCoord* model = getModelCoord();
-    if (!model) return ZrMatrix44::identity();
+    if (!model)
+        return ZrMatrix44::identity();
     const auto modelFrame = [&] {
         ZrMatrix44 m = uCoord::rotationOf(model->mQuat);
         m.setRow(3, jointPoint4(model->getWorldPos()));
         return m;
     };
-    if (mAttachMode == ATTACH_MODEL) return modelFrame();
-    if (mAttachMode > ATTACH_TWO_JOINTS) return ZrMatrix44::identity();
-    if (jointNo == -1 || jointNo == -2) return modelFrame();
-    const ZrMatrix44* joint = cModelLink::get()->getJointMatrix(mpModel, static_cast<uint32_t>(jointNo));
+    if (mAttachMode == ATTACH_MODEL)
+        return modelFrame();
+    if (mAttachMode > ATTACH_TWO_JOINTS)
+        return ZrMatrix44::identity();
+    if (jointNo == -1 || jointNo == -2)
+        return modelFrame();
+    const ZrMatrix44* joint =
+        cModelLink::get()->getJointMatrix(mpModel, static_cast<uint32_t>(jointNo));
     return joint ? *joint : ZrMatrix44::identity();
 }
 
 float cGeometryJoint::getScale() const {
     const uCoord* model = getModelCoord();
-    if (!model || !mbScale) return 1.0f;
+    if (!model || !mbScale)
+        return 1.0f;
     return std::fmax(model->mScale.x, std::fmax(model->mScale.y, model->mScale.z));
 }
 
 ZrVector3 cGeometryJoint::getScaleVector() const {
     const uCoord* model = getModelCoord();
-    if (!model || !mbScale) return {1, 1, 1};
+    if (!model || !mbScale)
+        return {1, 1, 1};
     return jointXyz0(model->mScale);
 }
 
 ZrVector3 cGeometryJoint::toWorld(const ZrVector3& local, int32_t jointNo) const {
-    if (!getModelCoord()) return jointXyz0(local);
+    if (!getModelCoord())
+        return jointXyz0(local);
     switch (mAttachMode) {
-    case ATTACH_JOINT_POS: return jointXyz0(local + getJointMatrix(jointNo).translation());
-    case ATTACH_JOINT_ORIGIN: return getJointMatrix(jointNo).translation();
+    case ATTACH_JOINT_POS:
+        return jointXyz0(local + getJointMatrix(jointNo).translation());
+    case ATTACH_JOINT_ORIGIN:
+        return getJointMatrix(jointNo).translation();
     case ATTACH_MODEL:
     case ATTACH_JOINT:
-    case ATTACH_TWO_JOINTS: return getJointMatrix(jointNo).transformPoint(local);
-    default: return jointXyz0(local);
+    case ATTACH_TWO_JOINTS:
+        return getJointMatrix(jointNo).transformPoint(local);
+    default:
+        return jointXyz0(local);
     }
 }
 
 ZrVector3 cGeometryJoint::toLocal(const ZrVector3& world, int32_t jointNo) const {
-    if (!getModelCoord()) return jointXyz0(world);
+    if (!getModelCoord())
+        return jointXyz0(world);
     switch (mAttachMode) {
-    case ATTACH_JOINT_POS: return jointXyz0(world - getJointMatrix(jointNo).translation());
-    case ATTACH_JOINT_ORIGIN: return {0, 0, 0};
-    default: return ZrCollision::getInverseFrame(getJointMatrix(jointNo)).transformPoint(world);
+    case ATTACH_JOINT_POS:
+        return jointXyz0(world - getJointMatrix(jointNo).translation());
+    case ATTACH_JOINT_ORIGIN:
+        return {0, 0, 0};
+    default:
+        return ZrCollision::getInverseFrame(getJointMatrix(jointNo)).transformPoint(world);
     }
 }
 
@@ -280,15 +324,19 @@ ZrVector3 cGeometryJoint::toLocal(const ZrVector3& world, int32_t jointNo) const
 
 ZrSphere cGeometryJoint::getWorldSphere() const {
     const auto* g = jointShapeAs<ZrGeomSphere>(mpGeometry, ZrGeometry::KIND_SPHERE);
-    if (!g) return ZrSphere(ZrVector3(0, 0, 0), mpGeometry ? 1.0f : 0.1f);
-    if (!getModelCoord()) return g->mSphere;
+    if (!g)
+        return ZrSphere(ZrVector3(0, 0, 0), mpGeometry ? 1.0f : 0.1f);
+    if (!getModelCoord())
+        return g->mSphere;
     return ZrSphere(toWorld(g->mSphere.pos(), mJointNo[0]), g->mSphere.r * getScale());
 }
 
 ZrCapsule cGeometryJoint::getWorldCapsule() const {
     const auto* g = jointShapeAs<ZrGeomCapsule>(mpGeometry, ZrGeometry::KIND_CAPSULE);
-    if (!g) return jointPointsAndRadius({0, 0, 0}, {1, 1, 1}, mpGeometry ? 1.0f : 0.1f);
-    if (!getModelCoord()) return g->mCapsule;
+    if (!g)
+        return jointPointsAndRadius({0, 0, 0}, {1, 1, 1}, mpGeometry ? 1.0f : 0.1f);
+    if (!getModelCoord())
+        return g->mCapsule;
     const ZrCapsule& local = g->mCapsule;
     const float r = local.r * getScale();
     if (mAttachMode == ATTACH_TWO_JOINTS) {
@@ -307,7 +355,8 @@ ZrCapsule cGeometryJoint::getWorldCapsule() const {
         }
         return jointPointsAndRadius(p0, p1, r);
     }
-    if (mAttachMode > ATTACH_TWO_JOINTS) return jointPointsAndRadius(local.p0, local.p1, r);
+    if (mAttachMode > ATTACH_TWO_JOINTS)
+        return jointPointsAndRadius(local.p0, local.p1, r);
     return jointPointsAndRadius(toWorld(local.p0, mJointNo[0]), toWorld(local.p1, mJointNo[1]), r);
 }
 
@@ -319,15 +368,23 @@ ZrOBB cGeometryJoint::getWorldOBB() const {
         box.extent = ZrVector3(h, h, h);
         return box;
     }
-    if (!getModelCoord()) return g->mOBB;
+    if (!getModelCoord())
+        return g->mOBB;
     ZrOBB box = g->mOBB;
     const ZrMatrix44 m = getJointMatrix(mJointNo[0]);
     switch (mAttachMode) {
     case ATTACH_MODEL:
-    case ATTACH_JOINT: box.coord = g->mOBB.coord * m; break;
-    case ATTACH_JOINT_POS: box.coord.setRow(3, jointPoint4(g->mOBB.coord.translation() + m.translation())); break;
-    case ATTACH_JOINT_ORIGIN: box.coord.setRow(3, jointPoint4(m.translation())); break;
-    default: break;
+    case ATTACH_JOINT:
+        box.coord = g->mOBB.coord * m;
+        break;
+    case ATTACH_JOINT_POS:
+        box.coord.setRow(3, jointPoint4(g->mOBB.coord.translation() + m.translation()));
+        break;
+    case ATTACH_JOINT_ORIGIN:
+        box.coord.setRow(3, jointPoint4(m.translation()));
+        break;
+    default:
+        break;
     }
     const ZrVector3 s = getScaleVector();
     box.extent = ZrVector3(g->mOBB.extent.x * s.x, g->mOBB.extent.y * s.y, g->mOBB.extent.z * s.z);
@@ -342,7 +399,8 @@ ZrCylinder cGeometryJoint::getWorldCylinder() const {
         c.r = mpGeometry ? 1.0f : 0.1f;
         return c;
     }
-    if (!getModelCoord()) return g->mCylinder;
+    if (!getModelCoord())
+        return g->mCylinder;
     c = g->mCylinder;
     if (mAttachMode < ATTACH_TWO_JOINTS) {
         c.p0 = toWorld(g->mCylinder.p0, mJointNo[0]);
@@ -354,11 +412,14 @@ ZrCylinder cGeometryJoint::getWorldCylinder() const {
 
 ZrCapsule cGeometryJoint::getWorldSweptSphere() const {
     const auto* g = jointShapeAs<ZrGeomLineSweptSphere>(mpGeometry, ZrGeometry::KIND_SWEPT_SPHERE);
-    if (!g) return jointPointsAndRadius({0, 0, 0}, {1, 1, 1}, mpGeometry ? 1.0f : 0.1f);
-    if (!getModelCoord()) return g->mCapsule;
+    if (!g)
+        return jointPointsAndRadius({0, 0, 0}, {1, 1, 1}, mpGeometry ? 1.0f : 0.1f);
+    if (!getModelCoord())
+        return g->mCapsule;
     const ZrCapsule& local = g->mCapsule;
     const float r = local.r * getScale();
-    if (mAttachMode >= ATTACH_TWO_JOINTS) return jointPointsAndRadius(local.p0, local.p1, r);
+    if (mAttachMode >= ATTACH_TWO_JOINTS)
+        return jointPointsAndRadius(local.p0, local.p1, r);
     // From where the end point was at the previous step to where it is now.
     return jointPointsAndRadius(mBeforeAttachPos0, toWorld(local.p1, mJointNo[0]), r);
 }
@@ -370,55 +431,70 @@ ZrSphere cGeometryJoint::getWorldSweptSphereEnd() const {
 
 void cGeometryJoint::setWorldSphere(const ZrSphere& world) {
     auto* g = jointShapeAs<ZrGeomSphere>(mpGeometry, ZrGeometry::KIND_SPHERE);
-    if (!g) return;
+    if (!g)
+        return;
     if (!getModelCoord()) {
-        g->mSphere = world;
+        jointStoreFinite(&g->mSphere, world);
         return;
     }
-    g->mSphere = ZrSphere(toLocal(world.pos(), mJointNo[0]), jointUnscale(world.r, getScale()));
+    jointStoreFinite(&g->mSphere, ZrSphere(toLocal(world.pos(), mJointNo[0]),
+                                           jointUnscale(world.r, getScale())));
 }
 
 void cGeometryJoint::setWorldCapsule(const ZrCapsule& world) {
     auto* g = jointShapeAs<ZrGeomCapsule>(mpGeometry, ZrGeometry::KIND_CAPSULE);
-    if (!g) return;
+    if (!g)
+        return;
     if (!getModelCoord()) {
-        g->mCapsule = jointPointsAndRadius(world.p0, world.p1, world.r);
+        jointStoreFinite(&g->mCapsule, jointPointsAndRadius(world.p0, world.p1, world.r));
         return;
     }
     const float r = jointUnscale(world.r, getScale());
     if (mAttachMode == ATTACH_TWO_JOINTS) {
         // The joints alone place the capsule: its stored points are not used.
-        g->mCapsule = jointPointsAndRadius({0, 0, 0}, {0, 0, 0}, r);
+        jointStoreFinite(&g->mCapsule, jointPointsAndRadius({0, 0, 0}, {0, 0, 0}, r));
         return;
     }
-    g->mCapsule = jointPointsAndRadius(toLocal(world.p0, mJointNo[0]), toLocal(world.p1, mJointNo[1]), r);
+    jointStoreFinite(&g->mCapsule, jointPointsAndRadius(toLocal(world.p0, mJointNo[0]),
+                                                        toLocal(world.p1, mJointNo[1]), r));
 }
 
 void cGeometryJoint::setWorldOBB(const ZrOBB& world) {
     auto* g = jointShapeAs<ZrGeomOBB>(mpGeometry, ZrGeometry::KIND_OBB);
-    if (!g) return;
+    if (!g)
+        return;
     if (!getModelCoord()) {
-        g->mOBB = world;
+        jointStoreFinite(&g->mOBB, world);
         return;
     }
     const ZrMatrix44 m = getJointMatrix(mJointNo[0]);
     ZrMatrix44 local = world.coord;
     switch (mAttachMode) {
     case ATTACH_MODEL:
-    case ATTACH_JOINT: local = world.coord * ZrCollision::getInverseFrame(m); break;
-    case ATTACH_JOINT_POS: local.setRow(3, jointPoint4(world.coord.translation() - m.translation())); break;
-    case ATTACH_JOINT_ORIGIN: local.setRow(3, ZrVector4(0, 0, 0, 1)); break;
-    default: break;
+    case ATTACH_JOINT:
+        local = world.coord * ZrCollision::getInverseFrame(m);
+        break;
+    case ATTACH_JOINT_POS:
+        local.setRow(3, jointPoint4(world.coord.translation() - m.translation()));
+        break;
+    case ATTACH_JOINT_ORIGIN:
+        local.setRow(3, ZrVector4(0, 0, 0, 1));
+        break;
+    default:
+        break;
     }
     const ZrVector3 s = getScaleVector();
-    g->mOBB.coord = local;
-    g->mOBB.extent = ZrVector3(jointUnscale(world.extent.x, s.x), jointUnscale(world.extent.y, s.y),
-                               jointUnscale(world.extent.z, s.z));
+    ZrOBB box;
+    box.coord = local;
+    box.extent = ZrVector3(jointUnscale(world.extent.x, s.x), jointUnscale(world.extent.y, s.y),
+                           jointUnscale(world.extent.z, s.z));
+    jointStoreFinite(&g->mOBB, box);
 }
 
 void cGeometryJoint::setWorldCylinder(const ZrCylinder& world) {
     auto* g = jointShapeAs<ZrGeomCylinder>(mpGeometry, ZrGeometry::KIND_CYLINDER);
-    if (!g) return;
+    if (!g)
+        return;
     ZrCylinder c = world;
     c.p0 = jointXyz0(world.p0);
     c.p1 = jointXyz0(world.p1);
@@ -429,26 +505,27 @@ void cGeometryJoint::setWorldCylinder(const ZrCylinder& world) {
         }
         c.r = jointUnscale(world.r, getScale());
     }
-    g->mCylinder = c;
+    jointStoreFinite(&g->mCylinder, c);
 }
 
 void cGeometryJoint::setWorldSweptSphere(const ZrCapsule& world) {
     auto* g = jointShapeAs<ZrGeomLineSweptSphere>(mpGeometry, ZrGeometry::KIND_SWEPT_SPHERE);
-    if (!g) return;
+    if (!g)
+        return;
     if (!getModelCoord()) {
-        g->mCapsule = jointPointsAndRadius(world.p0, world.p1, world.r);
+        jointStoreFinite(&g->mCapsule, jointPointsAndRadius(world.p0, world.p1, world.r));
         return;
     }
     const float r = jointUnscale(world.r, getScale());
     if (mAttachMode >= ATTACH_TWO_JOINTS) {
-        g->mCapsule = jointPointsAndRadius(world.p0, world.p1, r);
+        jointStoreFinite(&g->mCapsule, jointPointsAndRadius(world.p0, world.p1, r));
         return;
     }
     // A sweep that starts where it ends: the stored start is a world point, so the world
     // shape read back right away is the zero-length sweep at the given end.
     const ZrVector3 end = toLocal(world.p1, mJointNo[0]);
-    g->mCapsule = jointPointsAndRadius(end, end, r);
-    mBeforeAttachPos0 = jointXyz0(world.p1);
+    if (jointStoreFinite(&g->mCapsule, jointPointsAndRadius(end, end, r)))
+        mBeforeAttachPos0 = jointXyz0(world.p1);
 }
 
 void cGeometryJoint::setWorldSweptSphereEnd(const ZrSphere& end) {
@@ -456,14 +533,16 @@ void cGeometryJoint::setWorldSweptSphereEnd(const ZrSphere& end) {
 }
 
 ZrVector3 cGeometryJoint::getWorldCenter() const {
-    if (!mpAttachGeometry) return {0, 0, 0};
+    if (!mpAttachGeometry)
+        return {0, 0, 0};
     ZrSphere s;
     mpAttachGeometry->getCenter(&s);
     return s.pos();
 }
 
 void cGeometryJoint::setWorldCenter(const ZrVector3& point) {
-    if (!mpAttachGeometry) return;
+    if (!mpAttachGeometry)
+        return;
     const ZrVector3 d = jointXyz0(point - getWorldCenter());
     // The world shape moved by d goes through the setter of its kind, so sizes keep their
     // scale and the world centre lands on the point.
@@ -496,35 +575,41 @@ void cGeometryJoint::setWorldCenter(const ZrVector3& point) {
         setWorldSweptSphere(jointPointsAndRadius(w.p0 + d, w.p1 + d, w.r));
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
 // --- world copy ----------------------------------------------------------------------------
 
 bool cGeometryJoint::ensureWorldCopy() {
-    if (!mpGeometry) return false;
+    if (!mpGeometry)
+        return false;
     // A shape taken without a copy (`setGeometry (g, false)`) leaves the old world copy: one of
     // another class is never written through as this kind.
-    if (!mpAttachGeometry || mpAttachGeometry->getDTI() != mpGeometry->getDTI()) onSetGeometry();
+    if (!mpAttachGeometry || mpAttachGeometry->getDTI() != mpGeometry->getDTI())
+        onSetGeometry();
     return mpAttachGeometry != nullptr;
 }
 
 void cGeometryJoint::onSetGeometry() {
     delete mpAttachGeometry;
     mpAttachGeometry = nullptr;
-    if (!mpGeometry) return;
+    if (!mpGeometry)
+        return;
     ZrObject* o = mpGeometry->getDTI()->newInstance();
     if (o && !o->getDTI()->isKindOf(&ZrGeometry::DTI)) {
         delete o;
         o = nullptr;
     }
     mpAttachGeometry = static_cast<ZrGeometry*>(o);
-    if (mpAttachGeometry) mpAttachGeometry->copy(*mpGeometry);
+    if (mpAttachGeometry)
+        mpAttachGeometry->copy(*mpGeometry);
 }
 
 void cGeometryJoint::setGeometryType(uint32_t type) {
-    if (mLocalAllocate && mpGeometry && mpGeometry->mType == type) return;
+    if (mLocalAllocate && mpGeometry && mpGeometry->mType == type)
+        return;
     releaseGeometry();
     mpGeometry = ZrGeometry::createGeometry(type);
     mLocalAllocate = true;
@@ -532,13 +617,22 @@ void cGeometryJoint::setGeometryType(uint32_t type) {
 }
 
 void cGeometryJoint::updateWorld() {
-    if (!mpGeometry || !isEnable() || !ensureWorldCopy()) return;
+    if (!mpGeometry || !isEnable() || !ensureWorldCopy())
+        return;
     ZrGeometry* w = mpAttachGeometry;
     switch (getAttachKind()) {
-    case ZrGeometry::KIND_SPHERE: static_cast<ZrGeomSphere*>(w)->mSphere = getWorldSphere(); break;
-    case ZrGeometry::KIND_CAPSULE: static_cast<ZrGeomCapsule*>(w)->mCapsule = getWorldCapsule(); break;
-    case ZrGeometry::KIND_OBB: static_cast<ZrGeomOBB*>(w)->mOBB = getWorldOBB(); break;
-    case ZrGeometry::KIND_CYLINDER: static_cast<ZrGeomCylinder*>(w)->mCylinder = getWorldCylinder(); break;
+    case ZrGeometry::KIND_SPHERE:
+        static_cast<ZrGeomSphere*>(w)->mSphere = getWorldSphere();
+        break;
+    case ZrGeometry::KIND_CAPSULE:
+        static_cast<ZrGeomCapsule*>(w)->mCapsule = getWorldCapsule();
+        break;
+    case ZrGeometry::KIND_OBB:
+        static_cast<ZrGeomOBB*>(w)->mOBB = getWorldOBB();
+        break;
+    case ZrGeometry::KIND_CYLINDER:
+        static_cast<ZrGeomCylinder*>(w)->mCylinder = getWorldCylinder();
+        break;
     case ZrGeometry::KIND_SWEPT_SPHERE: {
         auto* sweep = static_cast<ZrGeomLineSweptSphere*>(w);
         mBeforeAttachPos0 = jointXyz0(sweep->mCapsule.p1);
@@ -553,7 +647,8 @@ void cGeometryJoint::updateWorld() {
 }
 
 void cGeometryJoint::resetSweep() {
-    if (getAttachKind() != ZrGeometry::KIND_SWEPT_SPHERE || !ensureWorldCopy()) return;
+    if (getAttachKind() != ZrGeometry::KIND_SWEPT_SPHERE || !ensureWorldCopy())
+        return;
     ZrCapsule w = getWorldSweptSphere();
     w.p0 = w.p1;
     static_cast<ZrGeomLineSweptSphere*>(mpAttachGeometry)->mCapsule = w;
@@ -561,7 +656,8 @@ void cGeometryJoint::resetSweep() {
 }
 
 void cGeometryJoint::updateAABB() {
-    if (!mpGeometry) return;
+    if (!mpGeometry)
+        return;
     ZrAABB box;
     switch (getAttachKind()) {
     case ZrGeometry::KIND_SPHERE: {
@@ -591,8 +687,12 @@ void cGeometryJoint::updateAABB() {
         }
         break;
     }
-    case ZrGeometry::KIND_CYLINDER: ZrCollision::getAABBCylinder(getWorldCylinder(), box); break;
-    default: cGeometry::updateAABB(); return;
+    case ZrGeometry::KIND_CYLINDER:
+        ZrCollision::getAABBCylinder(getWorldCylinder(), box);
+        break;
+    default:
+        cGeometry::updateAABB();
+        return;
     }
     mGeometryAABB = box;
     mGeometryAABB.minpos.w = 0;
@@ -602,7 +702,8 @@ void cGeometryJoint::updateAABB() {
 // --- frame and copies ----------------------------------------------------------------------
 
 void cGeometryJoint::update() {
-    if (!mpGeometry || !isEnable()) return;
+    if (!mpGeometry || !isEnable())
+        return;
     updateWorld();
     updateAABB();
 }
@@ -610,11 +711,13 @@ void cGeometryJoint::update() {
 void cGeometryJoint::setEnable(bool flag) {
     const bool wasDisabled = !isEnable();
     cGeometry::setEnable(flag);
-    if (wasDisabled && flag) updateWorld();
+    if (wasDisabled && flag)
+        updateWorld();
 }
 
 void cGeometryJoint::copyOwnedObject(ZrObject** mine, const ZrObject* theirs) {
-    if (*mine == theirs) return;
+    if (*mine == theirs)
+        return;
     if (*mine && theirs && (*mine)->getDTI() == theirs->getDTI()) {
         copyObject(theirs, *mine, false, 0);
         return;
@@ -624,7 +727,8 @@ void cGeometryJoint::copyOwnedObject(ZrObject** mine, const ZrObject* theirs) {
 }
 
 void cGeometryJoint::copy(const ZrObject* other) {
-    if (!other || other == this || !other->getDTI()->isKindOf(&cGeometryJoint::DTI)) return;
+    if (!other || other == this || !other->getDTI()->isKindOf(&cGeometryJoint::DTI))
+        return;
     const auto* o = static_cast<const cGeometryJoint*>(other);
     cGeometry::copy(other);
     if (o->mpGeometry) {
@@ -640,7 +744,8 @@ void cGeometryJoint::copy(const ZrObject* other) {
             }
             mpAttachGeometry = static_cast<ZrGeometry*>(made);
         }
-        if (mpAttachGeometry) mpAttachGeometry->copy(o->mpAttachGeometry ? *o->mpAttachGeometry : *o->mpGeometry);
+        if (mpAttachGeometry)
+            mpAttachGeometry->copy(o->mpAttachGeometry ? *o->mpAttachGeometry : *o->mpGeometry);
     } else {
         delete mpAttachGeometry;
         mpAttachGeometry = nullptr;
@@ -654,7 +759,8 @@ void cGeometryJoint::copy(const ZrObject* other) {
 }
 
 void cGeometryJoint::copyAttach(const cGeometryJoint* other, bool copyFree, bool copyFreeObject) {
-    if (!other) return;
+    if (!other)
+        return;
     copy(other);
     if (copyFree) {
         Free0 = other->Free0;
@@ -662,16 +768,19 @@ void cGeometryJoint::copyAttach(const cGeometryJoint* other, bool copyFree, bool
         Free2 = other->Free2;
         Free3 = other->Free3;
     }
-    if (copyFreeObject) copyOwnedObject(&mpFreeObject, other->mpFreeObject);
+    if (copyFreeObject)
+        copyOwnedObject(&mpFreeObject, other->mpFreeObject);
     mpModel = other->mpModel;
 }
 
 void cGeometryJoint::setFreeObjectClass(const ZrDTI* record) {
-    if (mpFreeObject ? record && mpFreeObject->getDTI()->getId() == record->getId() : !record) return;
+    if (mpFreeObject ? record && mpFreeObject->getDTI()->getId() == record->getId() : !record)
+        return;
     delete mpFreeObject;
     mpFreeObject = nullptr;
     // Only classes that may be made from data: the record may come from a stored group.
-    if (record && record->isCreatableFromFiles()) mpFreeObject = record->newInstance();
+    if (record && record->isCreatableFromFiles())
+        mpFreeObject = record->newInstance();
 }
 
 } // namespace nCollision

@@ -39,11 +39,12 @@ namespace nCollision {
 class cGeometryJoint : public cGeometry {
     ZR_DTI_DECLARE(cGeometryJoint)
 
-    static constexpr uint8_t ATTACH_MODEL = 0;        ///< the model's rotation and position
-    static constexpr uint8_t ATTACH_JOINT_POS = 1;    ///< local point plus the joint's position
-    static constexpr uint8_t ATTACH_JOINT = 2;        ///< local point through the joint's matrix
-    static constexpr uint8_t ATTACH_JOINT_ORIGIN = 3; ///< the joint's position; the local point unused
-    static constexpr uint8_t ATTACH_TWO_JOINTS = 4;   ///< a capsule between joints [0] and [1]
+    static constexpr uint8_t ATTACH_MODEL = 0;     ///< the model's rotation and position
+    static constexpr uint8_t ATTACH_JOINT_POS = 1; ///< local point plus the joint's position
+    static constexpr uint8_t ATTACH_JOINT = 2;     ///< local point through the joint's matrix
+    static constexpr uint8_t ATTACH_JOINT_ORIGIN =
+        3; ///< the joint's position; the local point unused
+    static constexpr uint8_t ATTACH_TWO_JOINTS = 4; ///< a capsule between joints [0] and [1]
 
     cGeometryJoint() = default;
     /// Deletes the world copy and the free object, then the entry part.
@@ -119,6 +120,9 @@ class cGeometryJoint : public cGeometry {
     /// `*mine` takes `theirs`: a property copy between objects of one class, otherwise the
     /// old object is deleted and replaced by a clone of `theirs` (or nothing).
     static void copyOwnedObject(ZrObject** mine, const ZrObject* theirs);
+    /// Appends `object`'s own entries (none for null), marked so that the serialisers skip
+    /// them: an owner shows its free object's members without storing them.
+    static void addShownProperties(ZrPropertyList* list, ZrObject* object);
 
     ZrGeometry* mpAttachGeometry = nullptr; ///< the world copy (owned), of the shape's class
     uint8_t mAttachMode = ATTACH_MODEL;
@@ -126,9 +130,9 @@ class cGeometryJoint : public cGeometry {
     bool mbScale = true;            ///< sizes follow the model's scale
     uint32_t Free0 = 0, Free1 = 0, Free2 = 0, Free3 = 0; ///< free words for the entry's users
     ZrObject* mpFreeObject = nullptr;                    ///< owned
-    ZrVector3 mBeforeAttachPos0;    ///< swept sphere: the world end point of the previous step
-    uModel* mpModel = nullptr;      ///< the model followed (set by the group), not owned
-    uint32_t mID = 0xFFFFFFFFu;     ///< "ID ": for the entry's users
+    ZrVector3 mBeforeAttachPos0; ///< swept sphere: the world end point of the previous step
+    uModel* mpModel = nullptr;   ///< the model followed (set by the group), not owned
+    uint32_t mID = 0xFFFFFFFFu;  ///< "ID ": for the entry's users
 
 private:
     /// The shape's kind when this entry makes it follow the model (5, 6, 8, 9 or 19, the

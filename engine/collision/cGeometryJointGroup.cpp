@@ -50,8 +50,8 @@ void cGeometryJointGroup::createProperty(ZrPropertyList* list) {
     const auto mark = [&](const char* name, uint16_t type, uint16_t attr) {
         list->addField(name, type, attr, this, nullptr);
     };
-    if (ZrProperty* e = list->addField("mpMotionSequenceSupport", P::TYPE_CLASSREF, P::ATTR_HEADER, this,
-                                       &mpMotionSequenceSupport))
+    if (ZrProperty* e = list->addField("mpMotionSequenceSupport", P::TYPE_CLASSREF, P::ATTR_HEADER,
+                                       this, &mpMotionSequenceSupport))
         e->mpClass = &cMotionSequenceSupport::DTI;
     list->addField("mpFreeObject", P::TYPE_CLASSREF, P::ATTR_HEADER, this, &mpFreeObject);
     mark("DetailProperty", P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE);
@@ -65,7 +65,8 @@ void cGeometryJointGroup::createProperty(ZrPropertyList* list) {
     mark("", P::TYPE_GROUPEND, P::ATTR_NOSTORE);
     mark("", P::TYPE_PAGEEND, P::ATTR_NOSTORE);
     mark("UniqueIDTable", P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE);
-    ZrProperty ids = P::accessor("UniqueID", P::TYPE_U32, P::ATTR_ARRAY, this, &groupGetUniqueID, &groupSetUniqueID);
+    ZrProperty ids = P::accessor("UniqueID", P::TYPE_U32, P::ATTR_ARRAY, this, &groupGetUniqueID,
+                                 &groupSetUniqueID);
     ids.mpCountFunction = P::fn(&groupUniqueIDCount);
     ids.mpResize = P::fn(&groupResizeUniqueIDs);
     list->addCopy(ids);
@@ -73,20 +74,15 @@ void cGeometryJointGroup::createProperty(ZrPropertyList* list) {
     list->addField("mGeometryFreeObjectDTI", P::TYPE_CLASS, 0, this, &mGeometryFreeObjectDTI);
     cCollisionNode::createProperty(list);
     mark("ListUI", P::TYPE_PAGEBEGIN, P::ATTR_NOSTORE);
-    if (mpFreeObject) {
-        // The free object's own entries, shown here but never stored with the group.
-        ZrProperty* before = list->getHead();
-        mpFreeObject->createProperty(list);
-        for (ZrProperty* p = before ? before->mpNewer : list->getTail(); p; p = p->mpNewer)
-            p->mAttr |= P::ATTR_NOSTORE | P::ATTR_NOBINARY;
-    }
+    cGeometryJoint::addShownProperties(list, mpFreeObject);
     mark("", P::TYPE_PAGEEND, P::ATTR_NOSTORE);
     mark("", P::TYPE_PAGEEND, P::ATTR_NOSTORE);
 }
 
 cGeometryJoint* cGeometryJointGroup::getJointEntry(uint32_t index) const {
     cGeometry* e = getEntry(index);
-    return e && e->getDTI()->isKindOf(&cGeometryJoint::DTI) ? static_cast<cGeometryJoint*>(e) : nullptr;
+    return e && e->getDTI()->isKindOf(&cGeometryJoint::DTI) ? static_cast<cGeometryJoint*>(e)
+                                                            : nullptr;
 }
 
 ZrObject* cGeometryJointGroup::getFreeObject(uint32_t index) const {
@@ -97,19 +93,23 @@ ZrObject* cGeometryJointGroup::getFreeObject(uint32_t index) const {
 bool cGeometryJointGroup::isModelAlive() const {
     const cModelLink* link = cModelLink::get();
     const uCoord* model = mpModel && link ? link->getCoord(mpModel) : nullptr;
-    if (!model) return false;
+    if (!model)
+        return false;
     const uint32_t state = model->getState();
     return state == cUnit::STATE_CREATED || state == cUnit::STATE_ACTIVE;
 }
 
 void cGeometryJointGroup::update() {
-    if (mpModel && !isModelAlive()) setModel(nullptr);
-    if (mpModel && mpMotionSequenceSupport) setEnable(mpMotionSequenceSupport->evaluate(mpModel));
+    if (mpModel && !isModelAlive())
+        setModel(nullptr);
+    if (mpModel && mpMotionSequenceSupport)
+        setEnable(mpMotionSequenceSupport->evaluate(mpModel));
     cCollisionNode::update();
 }
 
 void cGeometryJointGroup::setEnable(bool flag) {
-    if (flag == isEnable()) return;
+    if (flag == isEnable())
+        return;
     if (flag) {
         // Back on: no sweep spans the frames the group was off.
         for (uint32_t i = 0; i < getEntryNum(); ++i) {
@@ -123,7 +123,8 @@ void cGeometryJointGroup::setEnable(bool flag) {
 }
 
 void cGeometryJointGroup::setModel(uModel* model) {
-    if (model == mpModel) return;
+    if (model == mpModel)
+        return;
     mpModel = model;
     for (uint32_t i = 0; i < getEntryNum(); ++i) {
         if (cGeometryJoint* e = getJointEntry(i)) {
@@ -133,12 +134,14 @@ void cGeometryJointGroup::setModel(uModel* model) {
     }
     // Then the sweeps start where the shapes now are (only swept spheres have one).
     for (uint32_t i = 0; i < getEntryNum(); ++i)
-        if (cGeometryJoint* e = getJointEntry(i)) e->resetSweep();
+        if (cGeometryJoint* e = getJointEntry(i))
+            e->resetSweep();
 }
 
 void cGeometryJointGroup::setupEntry(uint32_t index) {
     cGeometryJoint* e = getJointEntry(index);
-    if (!e) return;
+    if (!e)
+        return;
     e->mpModel = mpModel;
     e->setFreeObjectClass(mGeometryFreeObjectDTI.getRecord());
 }
@@ -151,35 +154,42 @@ bool cGeometryJointGroup::copyFrom(const ZrObject* other, bool copyEntries, bool
     return copyGroup(other, copyEntries, true, true);
 }
 
-bool cGeometryJointGroup::copyGroup(const ZrObject* other, bool copyEntries, bool copyFree, bool copyFreeObject) {
-    if (!other || other == this || !other->getDTI()->isKindOf(&cGeometryJointGroup::DTI)) return false;
+bool cGeometryJointGroup::copyGroup(const ZrObject* other, bool copyEntries, bool copyFree,
+                                    bool copyFreeObject) {
+    if (!other || other == this || !other->getDTI()->isKindOf(&cGeometryJointGroup::DTI))
+        return false;
     const auto* o = static_cast<const cGeometryJointGroup*>(other);
     // Slots, enable flag, box, colour and mark; the entries keep their contents here.
     cCollisionNode::copyFrom(other, true, false);
     mpModel = o->mpModel;
-    if (copyFreeObject) cGeometryJoint::copyOwnedObject(&mpFreeObject, o->mpFreeObject);
+    if (copyFreeObject)
+        cGeometryJoint::copyOwnedObject(&mpFreeObject, o->mpFreeObject);
     if (copyEntries) {
         for (uint32_t i = 0; i < getEntryNum(); ++i) {
             const cGeometry* source = o->getEntry(i);
-            if (!source) continue;
+            if (!source)
+                continue;
             cGeometry* entry = getEntry(i);
             if (!entry) {
                 entry = newEntry();
-                if (!entry) continue;
+                if (!entry)
+                    continue;
                 mGeometryArray.mpArray[i] = entry;
             }
             const bool joints = entry->getDTI()->isKindOf(&cGeometryJoint::DTI) &&
                                 source->getDTI()->isKindOf(&cGeometryJoint::DTI);
             if (joints)
-                static_cast<cGeometryJoint*>(entry)->copyAttach(static_cast<const cGeometryJoint*>(source), copyFree,
-                                                                copyFreeObject);
+                static_cast<cGeometryJoint*>(entry)->copyAttach(
+                    static_cast<const cGeometryJoint*>(source), copyFree, copyFreeObject);
             else
                 entry->copy(source);
         }
     }
-    if (mUniqueIDNum != o->mUniqueIDNum) setUniqueIDNum(o->mUniqueIDNum);
+    if (mUniqueIDNum != o->mUniqueIDNum)
+        setUniqueIDNum(o->mUniqueIDNum);
     if (mpUniqueID && o->mpUniqueID)
-        std::memcpy(mpUniqueID, o->mpUniqueID, sizeof(uint32_t) * std::min(mUniqueIDNum, o->mUniqueIDNum));
+        std::memcpy(mpUniqueID, o->mpUniqueID,
+                    sizeof(uint32_t) * std::min(mUniqueIDNum, o->mUniqueIDNum));
     if (const cMotionSequenceSupport* from = o->mpMotionSequenceSupport) {
         if (!mpMotionSequenceSupport)
             mpMotionSequenceSupport =
@@ -206,21 +216,26 @@ uint32_t cGeometryJointGroup::getUniqueID(uint32_t index) const {
 }
 
 void cGeometryJointGroup::setUniqueID(uint32_t value, uint32_t index) {
-    if (index < mUniqueIDNum && mpUniqueID) mpUniqueID[index] = value;
+    if (index < mUniqueIDNum && mpUniqueID)
+        mpUniqueID[index] = value;
 }
 
 void cGeometryJointGroup::freeUniqueIDs() {
-    if (mpUniqueID) ZrDTI::freeClass(DTI, mpUniqueID);
+    if (mpUniqueID)
+        ZrDTI::freeClass(DTI, mpUniqueID);
     mpUniqueID = nullptr;
     mUniqueIDNum = 0;
 }
 
 void cGeometryJointGroup::setUniqueIDNum(uint32_t count) {
-    if (count == mUniqueIDNum) return;
+    if (count == mUniqueIDNum)
+        return;
     freeUniqueIDs();
-    if (count == 0) return;
+    if (count == 0)
+        return;
     void* table = ZrDTI::allocateClass(DTI, sizeof(uint32_t) * static_cast<size_t>(count), 16);
-    if (!table) return; // no table: the count stays 0
+    if (!table)
+        return; // no table: the count stays 0
     std::memset(table, 0, sizeof(uint32_t) * static_cast<size_t>(count));
     mpUniqueID = static_cast<uint32_t*>(table);
     mUniqueIDNum = count;

@@ -60,7 +60,8 @@ class cGeometryJointGroup : public cCollisionNode {
     /// Copies another group (or derived): the node's slots (not their contents), the model,
     /// the free object (when asked), the entries (when asked, with their free words and
     /// objects as asked), the unique ids and the switch settings. False for other classes.
-    virtual bool copyGroup(const ZrObject* other, bool copyEntries, bool copyFree, bool copyFreeObject);
+    virtual bool copyGroup(const ZrObject* other, bool copyEntries, bool copyFree,
+                           bool copyFreeObject);
 
     /// Binds the group and every entry to `model` (null unbinds); the world copies follow at
     /// once and no sweep spans the jump. Nothing when `model` is bound already.
@@ -81,10 +82,10 @@ class cGeometryJointGroup : public cCollisionNode {
     void setUniqueIDNum(uint32_t count);
     [[nodiscard]] uint32_t getUniqueIDNum() const { return mUniqueIDNum; }
 
-    uint32_t Free0 = 0, Free1 = 0, Free2 = 0, Free3 = 0; ///< free words for the group's users
-    ZrObject* mpFreeObject = nullptr;                    ///< owned
-    uModel* mpModel = nullptr;                           ///< the model all entries follow
-    uint32_t mID = 0xFFFFFFFFu;                          ///< "ID ": for the group's users
+    uint32_t Free0 = 0, Free1 = 0, Free2 = 0, Free3 = 0;       ///< free words for the group's users
+    ZrObject* mpFreeObject = nullptr;                          ///< owned
+    uModel* mpModel = nullptr;                                 ///< the model all entries follow
+    uint32_t mID = 0xFFFFFFFFu;                                ///< "ID ": for the group's users
     cMotionSequenceSupport* mpMotionSequenceSupport = nullptr; ///< owned, or null
     /// The class of the free object each entry gets in `setupEntry` (none: no free object).
     ZrCollisionUtil::ZrDtiObject mGeometryFreeObjectDTI;

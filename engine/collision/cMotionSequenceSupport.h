@@ -42,13 +42,13 @@ class cMotionSequenceSupport : public ZrObject {
     /// `mNowSequenceBit` against `mTargetSequenceBit` by `mRule`.
     [[nodiscard]] bool testRule() const;
 
-    bool mFlgActive = true;               ///< false: always enables
-    uint32_t mRule = RULE_ANY;            ///< "Rule"
-    uint32_t mMotionListNo = 0;           ///< "MotionListNo": the model's motion layer (0-7)
-    uint32_t mSequencePageNo = 0;         ///< "SequencePageNo": the layer's sequence page (0-3)
-    uint32_t mTargetSequenceBit = 0;      ///< "mTargetSequenceBit[Hex]"
-    uint32_t mNowSequenceBit = 0;         ///< the bits found by the last evaluation
-    uint32_t mTargetBeforeMotionNo = 0;   ///< work value, cleared when a group is copied
+    bool mFlgActive = true;                ///< false: always enables
+    uint32_t mRule = RULE_ANY;             ///< "Rule"
+    uint32_t mMotionListNo = 0;            ///< "MotionListNo": the model's motion layer (0-7)
+    uint32_t mSequencePageNo = 0;          ///< "SequencePageNo": the layer's sequence page (0-3)
+    uint32_t mTargetSequenceBit = 0;       ///< "mTargetSequenceBit[Hex]"
+    uint32_t mNowSequenceBit = 0;          ///< the bits found by the last evaluation
+    uint32_t mTargetBeforeMotionNo = 0;    ///< work value, cleared when a group is copied
     float mTargetBeforeMotionFrame = 0.0f; ///< the layer's frame at the last evaluation
 };
 

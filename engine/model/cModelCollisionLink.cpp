@@ -19,20 +19,24 @@ public:
         return joint ? &joint->mWmat : nullptr;
     }
 
-    bool hasMotionList(uModel* model) const override { return model && model->getMotionList(0) != nullptr; }
+    bool hasMotionList(uModel* model) const override {
+        return model && model->getMotionList(0) != nullptr;
+    }
 
     float getMotionFrame(uModel* model, uint32_t layer) const override {
         return model && layer < uModel::MOTION_NUM ? model->mMotion[layer].mFrame : 0.0f;
     }
 
     uint32_t getSequence(uModel* model, uint32_t layer, uint32_t page) const override {
-        if (!model || layer >= uModel::MOTION_NUM || page >= rMotionList::SEQUENCE_LIST_NUM) return 0;
+        if (!model || layer >= uModel::MOTION_NUM || page >= rMotionList::SEQUENCE_LIST_NUM)
+            return 0;
         return model->mMotion[layer].mSequence[page];
     }
 
     uint32_t getSequenceBits(uModel* model, uint32_t layer, uint32_t page, int32_t from,
                              int32_t to) const override {
-        if (!model || layer >= uModel::MOTION_NUM) return 0;
+        if (!model || layer >= uModel::MOTION_NUM)
+            return 0;
         return model->mMotion[layer].getSequenceBits(page, from, to);
     }
 };

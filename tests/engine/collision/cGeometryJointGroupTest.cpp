@@ -1,5 +1,6 @@
 #include "engine/collision/cGeometryJoint.h"
 #include "engine/collision/cGeometryJointGroup.h"
+#include "engine/collision/cModelLink.h"
 #include "engine/collision/cMotionSequenceSupport.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/geometry/object/ZrGeomCapsule.h"
@@ -29,7 +30,8 @@ std::unique_ptr<cGeometryJointGroup> makeGroup(uModel* model) {
         if (kinds[i] == ZrGeometry::KIND_SPHERE)
             static_cast<ZrGeomSphere*>(shape)->mSphere = ZrSphere(ZrVector3(0, 0, 0), 0.5f);
         else
-            static_cast<ZrGeomCapsule*>(shape)->mCapsule = ZrCapsule(ZrVector3(0, 0, 0), ZrVector3(0, 0, 0), 0.5f);
+            static_cast<ZrGeomCapsule*>(shape)->mCapsule =
+                ZrCapsule(ZrVector3(0, 0, 0), ZrVector3(0, 0, 0), 0.5f);
         const int32_t at = g->addGeometry(shape, true);
         delete shape;
         EXPECT_EQ(at, int32_t(i));
@@ -81,7 +83,8 @@ TEST(cGeometryJointGroupTest, SetModelBindsEveryEntryAndStartsTheSweepsThere) {
     EXPECT_EQ(g->getJointEntry(0)->mpModel, nullptr);
 
     g->setModel(&rig.mUnit);
-    for (uint32_t i = 0; i < 2; ++i) EXPECT_EQ(g->getJointEntry(i)->mpModel, &rig.mUnit);
+    for (uint32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(g->getJointEntry(i)->mpModel, &rig.mUnit);
     const auto* sphere = static_cast<const ZrGeomSphere*>(g->getJointEntry(0)->mpAttachGeometry);
     expectVec3(sphere->mSphere.pos(), rig.jointPos(1));
     expectVec3(sweepOf(*g).p0, rig.jointPos(2)); // no sweep across the jump to the model
@@ -118,7 +121,9 @@ TEST(cGeometryJointGroupTest, AModelWhoseUnitEndsIsDropped) {
     EXPECT_EQ(g->getModel(), nullptr);
     EXPECT_EQ(g->getJointEntry(0)->mpModel, nullptr);
     // The drop already brought the world copies to the local shapes; the boxes follow.
-    expectVec3(static_cast<const ZrGeomSphere*>(g->getJointEntry(0)->mpAttachGeometry)->mSphere.pos(), {0, 0, 0});
+    expectVec3(
+        static_cast<const ZrGeomSphere*>(g->getJointEntry(0)->mpAttachGeometry)->mSphere.pos(),
+        {0, 0, 0});
     EXPECT_NE(last.minpos.x, g->getJointEntry(0)->mGeometryAABB.minpos.x);
     EXPECT_NEAR(last.minpos.x, at.x - 0.5f, 1e-4f);
     expectVec3(g->getJointEntry(0)->mGeometryAABB.minpos, {-0.5f, -0.5f, -0.5f});
@@ -146,11 +151,13 @@ TEST(cGeometryJointGroupTest, SwitchEnablesInFramesCarryingOrPassingTheBit) {
             // step (both ends included) meet frames 5-6, which carry it.
             const bool passed = std::max(prev, 5) <= std::min(now, 6);
             EXPECT_EQ(g->isEnable(), current || passed) << "frame " << frame;
-            EXPECT_EQ((g->mpMotionSequenceSupport->mNowSequenceBit & 0x4) != 0, current || passed) << "frame " << frame;
+            EXPECT_EQ((g->mpMotionSequenceSupport->mNowSequenceBit & 0x4) != 0, current || passed)
+                << "frame " << frame;
             enabledFrames += g->isEnable() ? 1 : 0;
             passedOnly += g->isEnable() && !current ? 1 : 0;
             prev = now;
-            if (frame >= 29.0f) break;
+            if (frame >= 29.0f)
+                break;
         }
         EXPECT_GE(enabledFrames, 2);
         EXPECT_LT(enabledFrames, 5);
@@ -165,9 +172,9 @@ TEST(cGeometryJointGroupTest, SwitchRulesAndRefusals) {
         bool enabled;
     };
     const Case cases[] = {
-        {1, 0x6, 0x6, true},  {1, 0x6, 0x4, false}, {2, 0x6, 0x4, true},  {2, 0x2, 0x4, false},
-        {3, 0x6, 0x4, true},  {3, 0x4, 0x4, false}, {4, 0x2, 0x4, true},  {4, 0x6, 0x4, false},
-        {0, 0x0, 0x4, true},  {5, 0x0, 0x4, true},  {99, 0x0, 0x4, true},
+        {1, 0x6, 0x6, true}, {1, 0x6, 0x4, false}, {2, 0x6, 0x4, true},  {2, 0x2, 0x4, false},
+        {3, 0x6, 0x4, true}, {3, 0x4, 0x4, false}, {4, 0x2, 0x4, true},  {4, 0x6, 0x4, false},
+        {0, 0x0, 0x4, true}, {5, 0x0, 0x4, true},  {99, 0x0, 0x4, true},
     };
     for (const Case& c : cases) {
         cMotionSequenceSupport s;
@@ -343,7 +350,8 @@ TEST(cGeometryJointGroupTest, RecordRoundTripsAndBadRecordsAreRefused) {
     cGeometryJointGroup back;
     ASSERT_TRUE(loadObject(back, bytes));
     ASSERT_EQ(back.getEntryNum(), 3u);
-    for (uint32_t i = 0; i < 3; ++i) ASSERT_NE(back.getJointEntry(i), nullptr) << i;
+    for (uint32_t i = 0; i < 3; ++i)
+        ASSERT_NE(back.getJointEntry(i), nullptr) << i;
     EXPECT_EQ(back.getJointEntry(1)->mpGeometry, nullptr); // the empty slot: a default entry
     const cGeometryJoint* e2 = back.getJointEntry(2);
     ASSERT_NE(e2->mpAttachGeometry, nullptr);
@@ -357,7 +365,8 @@ TEST(cGeometryJointGroupTest, RecordRoundTripsAndBadRecordsAreRefused) {
     // Short records and a slot count the data cannot hold.
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         cGeometryJointGroup shortOne;
-        EXPECT_FALSE(loadObject(shortOne, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut))) << cut;
+        EXPECT_FALSE(loadObject(shortOne, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut)))
+            << cut;
     }
     std::vector<uint8_t> huge = bytes;
     huge[1] = huge[2] = huge[3] = huge[4] = 0xFF;
@@ -433,4 +442,19 @@ TEST(cGeometryJointGroupTest, PropertyListOrder) {
         {"", P::TYPE_PAGEEND, N},
     };
     expectPropertyEntries(sw, rows);
+}
+
+TEST(cGeometryJointGroupTest, WithoutTheModelCodeAModelCountsAsAbsent) {
+    cJointModelRig rig(4);
+    rig.moveTo({4, 0, 0});
+    auto g = makeGroup(&rig.mUnit);
+    const cModelLink* link = cModelLink::get();
+    ASSERT_NE(link, nullptr); // this program links the model code
+    cModelLink::set(nullptr);
+    cGeometryJoint* e = g->getJointEntry(0);
+    expectVec3(e->getWorldSphere().pos(), {0, 0, 0}); // the local shape
+    EXPECT_FLOAT_EQ(e->getScale(), 1.0f);
+    g->update(); // a model that cannot be read is not alive: dropped
+    EXPECT_EQ(g->getModel(), nullptr);
+    cModelLink::set(link);
 }

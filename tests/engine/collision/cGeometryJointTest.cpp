@@ -1,4 +1,5 @@
 #include "engine/collision/cGeometryJoint.h"
+#include "engine/collision/cMotionSequenceSupport.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/geometry/object/ZrGeomAABB.h"
 #include "engine/geometry/object/ZrGeomCapsule.h"
@@ -24,8 +25,8 @@ namespace {
 constexpr float kHalfPi = 1.5707963f;
 
 // An entry holding an owned shape of `kind` on `model`, in `mode`, on joint `joint`.
-std::unique_ptr<cGeometryJoint> makeEntry(uint32_t kind, uModel* model, uint8_t mode, int32_t joint0,
-                                          int32_t joint1 = -1) {
+std::unique_ptr<cGeometryJoint> makeEntry(uint32_t kind, uModel* model, uint8_t mode,
+                                          int32_t joint0, int32_t joint1 = -1) {
     auto e = std::make_unique<cGeometryJoint>();
     e->setGeometryType(kind);
     e->mAttachMode = mode;
@@ -107,7 +108,8 @@ TEST(cGeometryJointTest, FollowsTheJointAsTheModelMoves) {
     rig.moveTo({0, 0, 0});
     const ZrVector3 start = rig.jointPos(2);
     auto e = makeEntry(ZrGeometry::KIND_CAPSULE, &rig.mUnit, cGeometryJoint::ATTACH_JOINT, 2, 3);
-    static_cast<ZrGeomCapsule*>(e->mpGeometry)->mCapsule = ZrCapsule(ZrVector3(0, 0, 0), ZrVector3(0, 0, 0), 0.5f);
+    static_cast<ZrGeomCapsule*>(e->mpGeometry)->mCapsule =
+        ZrCapsule(ZrVector3(0, 0, 0), ZrVector3(0, 0, 0), 0.5f);
     e->update();
     expectVec3(e->getWorldCapsule().p0, start);
     expectVec3(e->getWorldCapsule().p1, rig.jointPos(3));
@@ -118,7 +120,8 @@ TEST(cGeometryJointTest, FollowsTheJointAsTheModelMoves) {
         const auto* world = static_cast<const ZrGeomCapsule*>(e->mpAttachGeometry);
         expectVec3(world->mCapsule.p0, start + pos);
         expectVec3(world->mCapsule.p1, rig.jointPos(3));
-        EXPECT_NEAR(e->mGeometryAABB.minpos.x, std::fmin(world->mCapsule.p0.x, world->mCapsule.p1.x) - 0.5f, 1e-4f);
+        EXPECT_NEAR(e->mGeometryAABB.minpos.x,
+                    std::fmin(world->mCapsule.p0.x, world->mCapsule.p1.x) - 0.5f, 1e-4f);
     }
 }
 
@@ -130,13 +133,16 @@ TEST(cGeometryJointTest, CapsuleBetweenTwoJointsEndsAtThemOrCentresOnTheirMidpoi
     };
     // Radius 1: joints 10 apart give the points one radius in from each joint; joints 1
     // apart would cross, so a segment of length 2 around the midpoint stands in.
-    const Case cases[] = {{10, {1, 0, 0}, {9, 0, 0}}, {1, {-0.5f, 0, 0}, {1.5f, 0, 0}}, {2, {1, 0, 0}, {1, 0, 0}}};
+    const Case cases[] = {
+        {10, {1, 0, 0}, {9, 0, 0}}, {1, {-0.5f, 0, 0}, {1.5f, 0, 0}}, {2, {1, 0, 0}, {1, 0, 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gap);
         rig.placeJoint(0, turnZThenMove(0, 0, 0, 0));
         rig.placeJoint(1, turnZThenMove(0, c.gap, 0, 0));
-        auto e = makeEntry(ZrGeometry::KIND_CAPSULE, &rig.mUnit, cGeometryJoint::ATTACH_TWO_JOINTS, 0, 1);
-        static_cast<ZrGeomCapsule*>(e->mpGeometry)->mCapsule = ZrCapsule(ZrVector3(7, 7, 7), ZrVector3(8, 8, 8), 1);
+        auto e = makeEntry(ZrGeometry::KIND_CAPSULE, &rig.mUnit, cGeometryJoint::ATTACH_TWO_JOINTS,
+                           0, 1);
+        static_cast<ZrGeomCapsule*>(e->mpGeometry)->mCapsule =
+            ZrCapsule(ZrVector3(7, 7, 7), ZrVector3(8, 8, 8), 1);
         const ZrCapsule w = e->getWorldCapsule();
         expectVec3(w.p0, c.p0);
         expectVec3(w.p1, c.p1);
@@ -172,8 +178,10 @@ TEST(cGeometryJointTest, SweptSphereSpansTheEndPointsOfOneStep) {
     cJointModelRig rig(4);
     rig.moveTo({0, 0, 0});
     const ZrVector3 joint = rig.jointPos(1);
-    auto e = makeEntry(ZrGeometry::KIND_SWEPT_SPHERE, &rig.mUnit, cGeometryJoint::ATTACH_JOINT_POS, 1);
-    static_cast<ZrGeomCapsule*>(e->mpGeometry)->mCapsule = ZrCapsule(ZrVector3(0, 0, 0), ZrVector3(0, 0, 0), 0.5f);
+    auto e =
+        makeEntry(ZrGeometry::KIND_SWEPT_SPHERE, &rig.mUnit, cGeometryJoint::ATTACH_JOINT_POS, 1);
+    static_cast<ZrGeomCapsule*>(e->mpGeometry)->mCapsule =
+        ZrCapsule(ZrVector3(0, 0, 0), ZrVector3(0, 0, 0), 0.5f);
 
     // First attached: no sweep yet.
     e->resetSweep();
@@ -187,7 +195,8 @@ TEST(cGeometryJointTest, SweptSphereSpansTheEndPointsOfOneStep) {
     e->update();
     expectVec3(world->mCapsule.p0, joint);
     expectVec3(world->mCapsule.p1, joint + v);
-    expectBox(e->mGeometryAABB, joint - ZrVector3(0.5f, 0.5f, 0.5f), joint + v + ZrVector3(0.5f, 0.5f, 0.5f));
+    expectBox(e->mGeometryAABB, joint - ZrVector3(0.5f, 0.5f, 0.5f),
+              joint + v + ZrVector3(0.5f, 0.5f, 0.5f));
 
     // A step without motion: the sweep closes on the end point.
     e->update();
@@ -203,10 +212,10 @@ TEST(cGeometryJointTest, WorldShapeWrittenBackLeavesTheLocalShape) {
     rig.mUnit.mScale = ZrVector3(1.5f, 1, 1);
     rig.placeJoint(1, turnZThenMove(0.7f, 4, 5, 6));
     rig.placeJoint(2, turnZThenMove(-1.1f, -3, 2, 0));
-    const char* const names[] = {"WorldGeometry[Sphere]", "WorldGeometry[Capsule]", "WorldGeometry[OBB]",
-                                 "WorldGeometry[Cylinder]"};
-    const uint32_t kinds[] = {ZrGeometry::KIND_SPHERE, ZrGeometry::KIND_CAPSULE, ZrGeometry::KIND_OBB,
-                              ZrGeometry::KIND_CYLINDER};
+    const char* const names[] = {"WorldGeometry[Sphere]", "WorldGeometry[Capsule]",
+                                 "WorldGeometry[OBB]", "WorldGeometry[Cylinder]"};
+    const uint32_t kinds[] = {ZrGeometry::KIND_SPHERE, ZrGeometry::KIND_CAPSULE,
+                              ZrGeometry::KIND_OBB, ZrGeometry::KIND_CYLINDER};
     for (uint32_t k = 0; k < 4; ++k) {
         for (uint8_t mode = 0; mode <= 2; ++mode) {
             SCOPED_TRACE(testing::Message() << names[k] << " mode " << int(mode));
@@ -415,7 +424,8 @@ TEST(cGeometryJointTest, DeletingTheEntryDeletesItsWorldCopyAndFreeObject) {
 TEST(cGeometryJointTest, RecordRoundTripsAsAnEntryRecord) {
     cJointModelRig rig(4);
     auto e = makeEntry(ZrGeometry::KIND_CAPSULE, &rig.mUnit, cGeometryJoint::ATTACH_JOINT, 1, 2);
-    static_cast<ZrGeomCapsule*>(e->mpGeometry)->mCapsule = ZrCapsule(ZrVector3(1, 2, 3), ZrVector3(4, 5, 6), 0.5f);
+    static_cast<ZrGeomCapsule*>(e->mpGeometry)->mCapsule =
+        ZrCapsule(ZrVector3(1, 2, 3), ZrVector3(4, 5, 6), 0.5f);
     e->update();
     bool ok = false;
     const std::vector<uint8_t> bytes = storeObject(*e, &ok);
@@ -444,7 +454,8 @@ TEST(cGeometryJointTest, RecordRoundTripsAsAnEntryRecord) {
     // Cut anywhere, the record is refused.
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         cGeometryJoint shortOne;
-        EXPECT_FALSE(loadObject(shortOne, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut))) << cut;
+        EXPECT_FALSE(loadObject(shortOne, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut)))
+            << cut;
     }
     // A class id that names no geometry class.
     std::vector<uint8_t> bad = bytes;
@@ -457,7 +468,7 @@ TEST(cGeometryJointTest, RecordRoundTripsAsAnEntryRecord) {
 TEST(cGeometryJointTest, PropertyListOrder) {
     cGeometryJoint e;
     e.setGeometryType(ZrGeometry::KIND_SPHERE);
-    e.mpFreeObject = new cTrackedUserObject;
+    e.mpFreeObject = new cMotionSequenceSupport; // a free object with entries of its own
     ZrPropertyList list;
     e.createProperty(&list);
     using P = ZrProperty;
@@ -497,8 +508,17 @@ TEST(cGeometryJointTest, PropertyListOrder) {
         {"Joint1", P::TYPE_U32, N},
     };
     expectPropertyRun(list, 0, head);
-    // The tracked object lists nothing of its own: the two page ends follow.
-    ASSERT_EQ(list.getCount(), std::size(head) + 2);
+    // The free object's entries follow, shown but never stored, then the two page ends.
+    ZrPropertyList own;
+    e.mpFreeObject->createProperty(&own);
+    ASSERT_EQ(list.getCount(), std::size(head) + own.getCount() + 2);
+    for (uint32_t i = 0; i < own.getCount(); ++i) {
+        const ZrProperty* shown = list.getAt(uint32_t(std::size(head)) + i);
+        EXPECT_STREQ(shown->mName, own.getAt(i)->mName);
+        EXPECT_EQ(shown->mAttr, own.getAt(i)->mAttr | P::ATTR_NOSTORE | P::ATTR_NOBINARY)
+            << shown->mName;
+    }
+    EXPECT_EQ(list.getAt(list.getCount() - 1)->mType, P::TYPE_PAGEEND);
 
     // A borrowed shape greys "Type" out.
     ZrGeomSphere borrowed;
@@ -507,4 +527,32 @@ TEST(cGeometryJointTest, PropertyListOrder) {
     e.createProperty(&again);
     EXPECT_EQ(again.getAt(1)->mAttr, A | N | P::ATTR_READONLY);
     e.releaseGeometry();
+}
+
+TEST(cGeometryJointTest, AWorldShapeTheLocalFrameCannotHoldLeavesTheLocalShape) {
+    cJointModelRig rig(4);
+    rig.placeJoint(1, turnZThenMove(0, 1, 2, 3));
+    // A near-zero scale component would make the local half size infinite.
+    rig.mUnit.mScale = ZrVector3(1e-38f, 1, 1);
+    auto box = makeEntry(ZrGeometry::KIND_OBB, &rig.mUnit, cGeometryJoint::ATTACH_JOINT, 1);
+    const ZrOBB before = static_cast<ZrGeomOBB*>(box->mpGeometry)->mOBB;
+    ZrOBB world = box->getWorldOBB();
+    world.extent = ZrVector3(5, 5, 5);
+    box->setWorldOBB(world);
+    const ZrOBB& after = static_cast<ZrGeomOBB*>(box->mpGeometry)->mOBB;
+    EXPECT_EQ(after.coord, before.coord);
+    expectVec3(after.extent, before.extent);
+
+    // A value that is not a number, as an editor might set it, with or without a model.
+    auto sphere = makeEntry(ZrGeometry::KIND_SPHERE, &rig.mUnit, cGeometryJoint::ATTACH_JOINT_POS, 1);
+    sphereOf(*sphere).mSphere = ZrSphere(ZrVector3(1, 1, 1), 2);
+    for (uModel* model : {&rig.mUnit, static_cast<uModel*>(nullptr)}) {
+        sphere->mpModel = model;
+        sphere->setWorldSphere(ZrSphere(ZrVector3(std::nanf(""), 0, 0), 1));
+        expectVec3(sphereOf(*sphere).mSphere.pos(), {1, 1, 1});
+        EXPECT_FLOAT_EQ(sphereOf(*sphere).mSphere.r, 2.0f);
+    }
+    // Still a record that reads back.
+    cGeometryJoint back;
+    EXPECT_TRUE(loadObject(back, storeObject(*box)));
 }

@@ -29,7 +29,8 @@ struct cJointModelRig {
         if (bank) {
             std::vector<uint8_t> lmt = rMotionList::write(*bank);
             mBank.setPath("motion\\joints");
-            ZrMemoryStream ls(lmt.data(), static_cast<uint32_t>(lmt.size()), ZrMemoryStream::MODE_READ);
+            ZrMemoryStream ls(lmt.data(), static_cast<uint32_t>(lmt.size()),
+                              ZrMemoryStream::MODE_READ);
             EXPECT_TRUE(mBank.load(&ls));
             mUnit.setMotionList(0, &mBank);
         }
