@@ -92,7 +92,7 @@ class cGeometryJoint : public cGeometry {
 
     // Set the local shape so that the matching getter gives `world` (each does nothing when
     // the shape is not of its kind). A singular joint matrix is taken as the identity; a zero
-    // scale leaves sizes as given.
+    // scale leaves sizes as given; a result that is not finite leaves the local shape as it was.
     void setWorldSphere(const ZrSphere& world);
     void setWorldCapsule(const ZrCapsule& world);
     void setWorldOBB(const ZrOBB& world);

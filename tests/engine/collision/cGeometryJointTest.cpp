@@ -203,6 +203,15 @@ TEST(cGeometryJointTest, SweptSphereSpansTheEndPointsOfOneStep) {
     expectVec3(world->mCapsule.p0, joint + v);
     expectVec3(world->mCapsule.p1, joint + v);
     expectVec3(e->getWorldSweptSphereEnd().pos(), joint + v);
+
+    // Setting the end point: read back at once, a zero-length sweep there (its start is kept
+    // as a world point), the local end relative to the joint.
+    e->setWorldSweptSphereEnd(ZrSphere(ZrVector3(1, 2, 3), 0.25f));
+    const ZrCapsule set = e->getWorldSweptSphere();
+    expectVec3(set.p0, {1, 2, 3});
+    expectVec3(set.p1, {1, 2, 3});
+    EXPECT_FLOAT_EQ(set.r, 0.25f);
+    expectVec3(static_cast<ZrGeomCapsule*>(e->mpGeometry)->mCapsule.p1, ZrVector3(1, 2, 3) - (joint + v));
 }
 
 TEST(cGeometryJointTest, WorldShapeWrittenBackLeavesTheLocalShape) {
