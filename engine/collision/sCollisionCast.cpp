@@ -5,6 +5,7 @@
 #include "engine/collision/sCollisionQuery.h"
 #include "engine/geometry/ZrCollisionGjk.h"
 #include "engine/geometry/object/ZrGeomCapsule.h"
+#include "engine/geometry/object/ZrGeomOBB.h"
 #include "engine/geometry/object/ZrGeomSphere.h"
 
 #include <cmath>
@@ -125,7 +126,8 @@ sCollision::ScrCollisionInfoAdjustPosition::ScrCollisionInfoAdjustPosition(const
                                                                            ZrGeometry* work, TriangleInfo* result,
                                                                            float clearance, uint32_t,
                                                                            uint8_t castByte)
-    : ScrCollisionInfo(start, move, shape, work), mpResult(result), mClearance(clearance), mCastByte(castByte) {}
+    : ScrCollisionInfoCastConvex(start, move, shape, work, result, clearance), mClearance(clearance),
+      mCastByte(castByte) {}
 
 void sCollision::ScrCollisionInfoAdjustPosition::resetHit() {
     ScrCollisionInfo::resetHit();
@@ -375,96 +377,168 @@ namespace {
 constexpr float SWEEP_LIFT = 0.1f;
 /// Distance kept by the push-out beyond the deepest overlap.
 constexpr float PUSH_SKIN = 0.01f;
-/// An overlap's depth is kept this much larger, so that a shape resting exactly on a
-/// surface still counts as touching it.
-constexpr float OVERLAP_MARGIN = 0.001f;
+/// Skin of the sweeps and the shapes' margin.
+constexpr float SWEEP_SKIN = 0.01f;
+constexpr float SHAPE_MARGIN = 0.04f;
 
-/// The push-out's query: the direction the shape is pushed along.
-struct PushOutInfo : sCollision::ScrCollisionInfoAdjustPosition {
-    using ScrCollisionInfoAdjustPosition::ScrCollisionInfoAdjustPosition;
-    ZrVector3 mDirection;
-};
+/// The callback set of a shape kind; the candidates reach the tests in world space.
+void installSweepSet(sCollisionCallbackSet& set, uint32_t kind, bool moving) {
+    switch (kind) {
+    case ZrGeometry::KIND_SPHERE:
+        set.mGeometryTest = &sCollision::testSphereTriangle;
+        set.mHeightCellTest = &sCollision::testSphereHeightField;
+        set.mPrepareLocal = &sCollision::prepareSphereLocal;
+        set.mPrepareWorld = &sCollision::prepareSphereWorld;
+        break;
+    case ZrGeometry::KIND_CAPSULE:
+        set.mGeometryTest = &sCollision::testCapsuleTriangle;
+        set.mHeightCellTest = &sCollision::testCapsuleHeightField;
+        set.mPrepareLocal = moving ? &sCollision::prepareCapsuleMoving : &sCollision::prepareCapsuleLocal;
+        set.mPrepareWorld = &sCollision::prepareCapsuleWorld;
+        break;
+    case ZrGeometry::KIND_AABB:
+        set.mGeometryTest = &sCollision::testBoxTriangle;
+        set.mPrepareLocal = &sCollision::prepareBoxLocal;
+        set.mPrepareWorld = &sCollision::prepareBoxWorld;
+        break;
+    default: break;
+    }
+}
 
-/// A static contact of the shape with a triangle that does not face along the push
-/// direction; the deepest overlap is kept.
-int32_t contactOnlyTriangle(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
-    auto& info = static_cast<PushOutInfo&>(*ctx.mpInfo);
-    if (c.normal().dot(info.mDirection) > 0) return 0;
-    ZrVector3 a0, a1, point, normal;
-    float r = 0, dist = 0, travel = 0;
-    if (!shapeAxis(*info.mpShape, info.mPos, &a0, &a1, &r)) return 0;
-    if (!nCollisionQuery::sweepCapsuleTriangle(a0, a1, r, ZrVector3(), c.triangle(), c.normal(), &point, &normal,
-                                               &dist, &travel) ||
-        dist >= 0)
-        return 0;
-    return info.offer(*ctx.mpSystem, c, point, normal, dist, 0) ? 1 : 0;
+/// Builds the context and query of one sweep of `shape` (with `local` for the
+/// candidates' frames) and runs the common body.
+int32_t runSweep(sCollision* sys, ZrVector3& end, const ZrVector3& start, ZrGeometry& shape, ZrGeometry& local,
+                 const sCollision::CandidateList* cache, bool moving, sCollision::TriangleInfo* result,
+                 const sCollision::Param& param) {
+    const sCollision::QuerySlot slot(sys);
+    sCollision::QueryContext ctx;
+    ctx.begin(sys, &param, slot.get());
+    ctx.mpCandidates = cache;
+    installSweepSet(ctx.mCallback[0], shape.mType, moving);
+    sCollision::ScrCollisionInfoCastConvex query(start, end - start, &shape, &local, result, SWEEP_SKIN);
+    if (shape.mType == ZrGeometry::KIND_SPHERE && !cache)
+        sCollision::setSphereQueryBounds(static_cast<const ZrGeomSphere&>(shape).mSphere, query);
+    if (shape.mType == ZrGeometry::KIND_CAPSULE) {
+        const float r = static_cast<const ZrGeomCapsule&>(shape).mCapsule.r;
+        query.mBoundExtent = ZrVector3(r, r, r);
+    }
+    return sys->sweepConvex(end, start, result, param, ctx, query,
+                            cache ? &sCollision::traverseCandidates : &sCollision::traverseClosest);
+}
+
+int32_t sweepSphereShape(sCollision* sys, ZrVector3& end, const ZrVector3& start, const ZrSphere& sphere,
+                         const sCollision::CandidateList* cache, sCollision::TriangleInfo* result,
+                         const sCollision::Param& param) {
+    ZrGeomSphere shape, local;
+    shape.mSphere = local.mSphere = sphere;
+    shape.mMargin = local.mMargin = SHAPE_MARGIN;
+    return runSweep(sys, end, start, shape, local, cache, false, result, param);
+}
+
+int32_t sweepCapsuleShape(sCollision* sys, ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule,
+                          const sCollision::CandidateList* cache, bool moving, sCollision::TriangleInfo* result,
+                          const sCollision::Param& param) {
+    ZrGeomCapsule shape, local;
+    shape.mCapsule = local.mCapsule = capsule;
+    shape.mMargin = local.mMargin = SHAPE_MARGIN;
+    return runSweep(sys, end, start, shape, local, cache, moving, result, param);
 }
 
 int32_t pushOutShape(sCollision* sys, ZrVector3& pos, ZrGeometry& shape, const ZrVector3& direction,
                      const sCollision::Param& param) {
-    PushOutInfo info(pos, ZrVector3(), &shape, &shape, nullptr, PUSH_SKIN, 0, param.mCastByte);
-    info.mDirection = direction;
+    sCollision::ScrCollisionInfoCastConvex query;
+    query.setGeometry(&shape, &shape);
+    query.setMotion(pos, ZrVector3());
+    query.mEndPos = ZrVector3(direction.x, direction.y, direction.z);  // the test's motion direction
+    query.mpParam = &param;
+    query.resetStep();
     const sCollision::QuerySlot slot(sys);
     sCollision::QueryContext ctx;
     ctx.begin(sys, &param, slot.get());
-    ctx.mCallback[0].mGeometryTest = &contactOnlyTriangle;
-    ctx.mCallback[0].mHeightCellTest = &castCell<&contactOnlyTriangle>;
-    ctx.mpInfo = &info;
-    info.mpParam = &param;
-    info.resetHit();
-    info.getShapeBounds(&ctx.mBounds.mAABB, false);
+    ctx.mCallback[0].mGeometryTest = &sCollision::testContactOnly;
+    ctx.mCallback[0].mHeightCellTest = &castCell<&sCollision::testContactOnly>;
+    ctx.mpInfo = &query;
+    query.getShapeBounds(&ctx.mBounds.mAABB, false);
     sCollision::traverseClosest(sys, ctx.mBounds, ctx);
-    if (!info.mbFound) return 0;
-    pos = pos + info.mNormal * (PUSH_SKIN - info.mDist);
+    if (!query.mContact.hit) return 0;
+    pos = pos + query.mContact.normal * (query.mContact.dist - PUSH_SKIN);
     return 1;
 }
 
 }  // namespace
 
 int32_t sCollision::sweepConvex(ZrVector3& end, const ZrVector3& start, TriangleInfo* result, const Param& param,
-                                ScrCollisionInfoAdjustPosition& info) {
-    const ZrVector3 move = end - start;
-    if (!sweepOnce(this, start, move, param, info)) return 0;
-    param.notifyHit(&info, &info.mHit);
-    const ZrVector3 n = info.mNormal;
-    const float length = move.length();
-    const bool overlap = info.mTravel <= 0 || length <= EPS;
-    const float contact = overlap ? std::fmin(info.mDist, 0.0f) - OVERLAP_MARGIN : 0.0f;
-    const float t = overlap ? 0.0f : info.mTravel / length;
-    end = overlap ? start + n * (SWEEP_LIFT - contact) : start + move * t + n * SWEEP_LIFT;
-    if (result) {
-        static_cast<SbcInfo&>(*result) = info.mHit;
-        result->mPlane = info.mPlane;
-        result->mHitPos = info.mContactPoint;
-        result->mDir = n;
-        result->mT = t;
+                                QueryContext& ctx, ScrCollisionInfoCastConvex& q, Broadphase traversal) {
+    ctx.mpInfo = &q;
+    q.mpParam = ctx.mpParam;
+    q.resetStep();
+    q.mEndPos = q.mPos + q.mMove;
+    const sCollisionCallbackSet& set = ctx.current();
+    if (!set.mPrepareWorld) return 0;
+    // The walk hands every candidate over in world space: the world frame serves them all.
+    set.mPrepareWorld(nullptr, nullptr, q, &ctx.mBounds.mAABB);
+    q.getSweptBounds(&ctx.mBounds.mAABB);
+    traversal(this, ctx.mBounds, ctx);
+    if (!q.mContact.hit) return 0;
+    param.notifyHit(&q, &q.mHit);
+    ZrVector3 n;
+    q.getHitNormalWorld(&n, q.mHit);
+    const bool sweep = q.mContact.travel != 0;
+    if (sweep)
+        end = start + q.mMove * q.mHitTime + n * SWEEP_LIFT;
+    else
+        end = start + n * (SWEEP_LIFT - q.mContact.dist);
+    ZrVector4 plane = q.mHitPlane;
+    if (q.mbHitLocal && q.mHit.mbHasMatrix == 1 && q.mHit.mpMatrix[0]) {
+        const ZrMatrix44& m = *q.mHit.mpMatrix[0];
+        const ZrVector3 point = m.transformPoint(q.mHitPoint);
+        const ZrVector3 pn = m.transformDir(plane.xyz());
+        plane = ZrVector4(pn.x, pn.y, pn.z, -pn.dot(point));
+        q.mHitPoint = point;
     }
-    const uint32_t cls = classifyPolygon(0, n, info.mHitAttribute);
-    return static_cast<int32_t>(info.mHit.mbNodeHit ? cls | 0x20 : cls);
+    if (result) {
+        static_cast<SbcInfo&>(*result) = q.mHit;
+        result->mPlane = plane;
+        result->mHitPos = q.mHitPoint;
+        result->mDir = n;
+        result->mT = q.mHitTime;
+    }
+    const uint32_t cls = classifyPolygon(0, plane.xyz(), q.mHitAttribute);
+    return static_cast<int32_t>(q.mHit.mbNodeHit ? cls | 0x20 : cls);
 }
 
 int32_t sCollision::sweepSphere(ZrVector3& end, const ZrVector3& start, const ZrSphere& sphere,
                                 TriangleInfo* result, const Param& param) {
-    ZrGeomSphere shape;
-    shape.mSphere = sphere;
-    ScrCollisionInfoAdjustPosition info(start, end - start, &shape, &shape, result, 0.01f, 0, param.mCastByte);
-    return sweepConvex(end, start, result, param, info);
+    return sweepSphereShape(this, end, start, sphere, nullptr, result, param);
+}
+
+int32_t sCollision::sweepSphereCached(ZrVector3& end, const ZrVector3& start, const ZrSphere& sphere,
+                                      const CandidateList& cache, TriangleInfo* result, const Param& param) {
+    return sweepSphereShape(this, end, start, sphere, &cache, result, param);
 }
 
 int32_t sCollision::sweepCapsule(ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule,
                                  TriangleInfo* result, const Param& param) {
-    ZrGeomCapsule shape;
-    shape.mCapsule = capsule;
-    ScrCollisionInfoAdjustPosition info(start, end - start, &shape, &shape, result, 0.01f, 0, param.mCastByte);
-    return sweepConvex(end, start, result, param, info);
+    return sweepCapsuleShape(this, end, start, capsule, nullptr, false, result, param);
+}
+
+int32_t sCollision::sweepCapsuleCached(ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule,
+                                       const CandidateList& cache, TriangleInfo* result, const Param& param) {
+    return sweepCapsuleShape(this, end, start, capsule, &cache, false, result, param);
+}
+
+int32_t sCollision::sweepCapsuleMoving(ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule,
+                                       TriangleInfo* result, const Param& param) {
+    return sweepCapsuleShape(this, end, start, capsule, nullptr, true, result, param);
 }
 
 int32_t sCollision::sweepBox(ZrVector3& end, const ZrVector3& start, const ZrAABB& box, TriangleInfo* result,
                              const Param& param) {
     ZrGeomAABB shape;
+    ZrGeomOBB local;
     shape.mAABB = box;
-    ScrCollisionInfoAdjustPosition info(start, end - start, &shape, &shape, result, 0.01f, 0, param.mCastByte);
-    return sweepConvex(end, start, result, param, info);
+    shape.mMargin = local.mMargin = SHAPE_MARGIN;
+    return runSweep(this, end, start, shape, local, nullptr, false, result, param);
 }
 
 int32_t sCollision::sweepShape(ZrVector3& end, const ZrVector3& start, const ZrGeometry& shape,
@@ -484,6 +558,7 @@ int32_t sCollision::pushOutSphere(ZrVector3& pos, const ZrSphere& sphere, const 
                                   const Param& param) {
     ZrGeomSphere shape;
     shape.mSphere = sphere;
+    shape.mMargin = SHAPE_MARGIN;
     return pushOutShape(this, pos, shape, direction, param);
 }
 
@@ -491,5 +566,6 @@ int32_t sCollision::pushOutCapsule(ZrVector3& pos, const ZrCapsule& capsule, con
                                    const Param& param) {
     ZrGeomCapsule shape;
     shape.mCapsule = capsule;
+    shape.mMargin = SHAPE_MARGIN;
     return pushOutShape(this, pos, shape, direction, param);
 }
