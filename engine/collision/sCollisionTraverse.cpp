@@ -68,7 +68,7 @@ void sCollision::Candidate::fill(SbcInfo* out) const {
 
 sCollision::ScrCollisionInfo::ScrCollisionInfo(const ZrVector3& start, const ZrVector3& move, ZrGeometry* shape,
                                                ZrGeometry* work)
-    : mpShape(shape), mpWork(work) {
+    : ScrCollisionInfoBase(start, move), mpShape(shape), mpWork(work) {
     setMove(start, move);
 }
 
