@@ -31,6 +31,12 @@ bool isEdgeContact(const ZrVector3& awayFromTriangle, const ZrVector3& faceNorma
     return awayFromTriangle.dot(faceNormal) < 0.9999f;
 }
 
+/// The candidate's own contact, kept or not.
+void note(Query& q, const ZrVector3& point, const ZrVector3& away, float dist, float travel, float t) {
+    q.mCandidate = ZrCollision::Contact(point, -away, dist, travel, true);
+    q.mCandidateTime = t;
+}
+
 /// The common part of keeping a hit (`away` points from the triangle to the shape).
 void keep(Query& q, const sCollision::Candidate& c, const ZrVector3& point, const ZrVector3& away, float dist,
           float travel) {
@@ -182,6 +188,7 @@ int32_t sCollision::testSphereTriangle(QueryContext& ctx, Candidate& c) {
                                                &travel))
         return 0;
     const float length = move.length();
+    note(q, point, away, dist, travel, travel != 0 && length > EPS ? travel / length : 0);
     if (travel != 0 && length > EPS) {
         const float t = travel / length;
         if (!ctx.mpSystem->isBetterSweepHit(t, -away, c.mAttribute[c.mSide], q, c.normal(), q.mSkin)) return 0;
@@ -207,6 +214,7 @@ int32_t sCollision::testCapsuleTriangle(QueryContext& ctx, Candidate& c) {
     const bool movingIn = zeroMove || n.dot(dir) <= 0;
     if (!nCollisionQuery::sweepCapsuleTriangle(a0, a1, r, move, c.triangle(), n, &point, &away, &dist, &travel))
         return 0;
+    note(q, point, away, dist, travel, length >= EPS ? travel / length : 0);
     if (movingIn && dist < 0) {
         if (!(dist < q.mHitDepth)) return 0;
         keepOverlap(q, c, point, away, dist);
@@ -241,6 +249,8 @@ int32_t sCollision::testBoxTriangle(QueryContext& ctx, Candidate& c) {
     if (away.lengthSq() < EPS) away = n;
     away = away.normalized();
     const bool edge = (onBox.normal + n).lengthSq() > EPS;
+    note(q, onTriangle.pos, away, onBox.travel == 0 ? std::fmin(onBox.dist, 0.0f) : 0.0f,
+         onBox.travel * move.length(), onBox.travel);
     if (onBox.travel == 0) {
         // At the start: overlapping by the penetration, or touching (separation 0).
         const float separation = onBox.dist < 0 ? onBox.dist : 0.0f;

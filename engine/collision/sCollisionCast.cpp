@@ -13,6 +13,9 @@
 namespace {
 
 using nCollisionQuery::EPS;
+/// The candidate tests keep an overlap's separation this much deeper; the adjustment
+/// pushes out by the separation itself.
+constexpr float OVERLAP_KEEP = 0.001f;
 
 /// The axis (world) and radius of a sphere or capsule geometry placed at `pos`; false
 /// for any other kind.
@@ -33,46 +36,9 @@ bool shapeAxis(const ZrGeometry& shape, const ZrVector3& pos, ZrVector3* a0, ZrV
     return false;
 }
 
-/// A box (its local box placed at the info's position) by the convex cast.
-bool castBoxShapeTriangle(const sCollision::ScrCollisionInfoAdjustPosition& info, const sCollision::Candidate& c,
-                          ZrVector3* point, ZrVector3* normal, float* dist, float* travel) {
-    const ZrAABB& local = static_cast<const ZrGeomAABB*>(info.mpShape)->mAABB;
-    ZrOBB box;
-    const ZrVector3 centre = info.mPos + (local.minpos + local.maxpos) * 0.5f;
-    box.coord.m[3][0] = centre.x;
-    box.coord.m[3][1] = centre.y;
-    box.coord.m[3][2] = centre.z;
-    box.extent = (local.maxpos - local.minpos) * 0.5f;
-    const ZrVector3* v = c.triangle();
-    ZrCollisionGjk gjk(0.002f, 64, 0.001f, 0.001f);
-    ZrCollision::Contact onBox, onTriangle;
-    if (!nCollisionQuery::castBoxTriangle(gjk, box, ZrTriangle{v[0], v[1], v[2]}, info.mMove, &onBox, &onTriangle,
-                                          true))
-        return false;
-    ZrVector3 n = -onBox.normal;
-    if (n.lengthSq() < EPS) n = info.mMove.dot(c.normal()) > 0 ? -c.normal() : c.normal();
-    *normal = n.normalized();
-    *point = onTriangle.pos;
-    *travel = onBox.travel * info.mMove.length();
-    *dist = onBox.travel == 0 && onBox.dist < 0 ? onBox.dist : 0;
-    return true;
-}
-
-/// The sweep of the cast shape from the info's position along its move against the
-/// candidate's triangle under test.
+/// The adjustment's test of one candidate triangle: the named test of the shape's kind.
 int32_t castShapeTriangle(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
-    auto& info = static_cast<sCollision::ScrCollisionInfoAdjustPosition&>(*ctx.mpInfo);
-    ZrVector3 a0, a1, point, normal;
-    float r = 0, dist = 0, travel = 0;
-    if (info.mpShape->mType == ZrGeometry::KIND_AABB) {
-        if (!castBoxShapeTriangle(info, c, &point, &normal, &dist, &travel)) return 0;
-        return info.offer(*ctx.mpSystem, c, point, normal, dist, travel) ? 1 : 0;
-    }
-    if (!shapeAxis(*info.mpShape, info.mPos, &a0, &a1, &r)) return 0;
-    if (!nCollisionQuery::sweepCapsuleTriangle(a0, a1, r, info.mMove, c.triangle(), c.normal(), &point, &normal,
-                                               &dist, &travel))
-        return 0;
-    return info.offer(*ctx.mpSystem, c, point, normal, dist, travel) ? 1 : 0;
+    return static_cast<sCollision::ScrCollisionInfoAdjustPosition&>(*ctx.mpInfo).testCandidate(ctx, c);
 }
 
 /// A height-field cell: the triangle test on both of its triangles.
@@ -131,6 +97,7 @@ sCollision::ScrCollisionInfoAdjustPosition::ScrCollisionInfoAdjustPosition(const
 
 void sCollision::ScrCollisionInfoAdjustPosition::resetHit() {
     ScrCollisionInfo::resetHit();
+    resetStep();
     mDist = 0;
     mTravel = 0;
     mGap = mDepth = 3.4028235e38f;
@@ -141,43 +108,95 @@ void sCollision::ScrCollisionInfoAdjustPosition::resetHit() {
     mSecondTravel = 3.4028235e38f;
 }
 
+void sCollision::ScrCollisionInfoAdjustPosition::keepSecond(const ZrVector3& n, const ZrVector4& plane, float t) {
+    mbHasSecond = 1;
+    mSecondNormal = ZrVector3(n.x, n.y, n.z);
+    mSecondPlane = plane;
+    mSecondTravel = t;
+}
+
+int32_t sCollision::ScrCollisionInfoAdjustPosition::testCandidate(QueryContext& ctx, Candidate& c) {
+    if (!mpShape) return 0;
+    // The candidates reach the tests in world space.
+    mpPos = &mPos;
+    mpMove = &mMove;
+    mpCurGeom = mpShape;
+    const bool had = mbFound && mContact.hit;
+    const ZrVector3 keptNormal = mNormal;
+    const ZrVector4 keptPlane = mPlane;
+    const float keptTime = mHitTime;
+    mCandidate.hit = false;
+    int32_t kept = 0;
+    switch (mpShape->mType) {
+    case ZrGeometry::KIND_SPHERE: kept = sCollision::testSphereTriangle(ctx, c); break;
+    case ZrGeometry::KIND_CAPSULE: kept = sCollision::testCapsuleTriangle(ctx, c); break;
+    case ZrGeometry::KIND_AABB: kept = sCollision::testBoxTriangle(ctx, c); break;
+    default: return 0;
+    }
+    // A contact within 0.001 of the kept time with another normal is the second contact
+    // (the crease of a corner).
+    if (kept) {
+        if (had && std::fabs(mHitTime - keptTime) <= SAME_TIME && keptNormal.dot(mHitNormal) <= 0.9999f)
+            keepSecond(keptNormal, keptPlane, keptTime);
+        takeKeptHit();
+    } else if (mCandidate.hit && mContact.hit && std::fabs(mCandidateTime - mHitTime) <= SAME_TIME) {
+        const ZrVector3 n = -mCandidate.normal;
+        const ZrVector3& f = c.normal();
+        if (n.dot(mNormal) <= 0.9999f && (!mbHasSecond || mCandidateTime < mSecondTravel))
+            keepSecond(n, ZrVector4(f.x, f.y, f.z, -f.dot(c.triangle()[0])), mCandidateTime);
+    }
+    return kept;
+}
+
+void sCollision::ScrCollisionInfoAdjustPosition::takeKeptHit() {
+    const bool overlap = mHitDepth != 3.4028235e38f;
+    mTravel = overlap ? 0 : mContact.travel;
+    mDist = overlap ? mHitDepth + OVERLAP_KEEP : std::fmin(mContact.dist, 0.0f);
+    mGap = mTravel;
+    mDepth = overlap ? mDist : 3.4028235e38f;
+    mContactPoint = mHitPos = mHitPoint;
+    mNormal = mHitNormal;
+    mPlane = mHitPlane;
+    mBestT = mHitTime;
+}
+
 bool sCollision::ScrCollisionInfoAdjustPosition::offer(const sCollision& system, const Candidate& c,
                                                        const ZrVector3& point, const ZrVector3& normal, float dist,
                                                        float travel) {
-    constexpr float SAME_TRAVEL = 0.001f;
-    // Overlaps rank before touches, the deeper first.
-    const float key = travel + (dist < 0 ? dist : 0);
-    const uint32_t mode = mpParam ? mpParam->mHitFlags & 0xFFFF : 0;
-    const bool floor = system.classifySurface(mode, normal.y) & CLASS_FLOOR;
-    const auto keepSecond = [&](const ZrVector3& n, const ZrVector4& plane, float t) {
-        mbHasSecond = 1;
-        mSecondNormal = ZrVector3(n.x, n.y, n.z);
-        mSecondPlane = plane;
-        mSecondTravel = t;
-    };
+    // The candidate tests' rules on a contact found elsewhere: an overlap outranks every
+    // sweep hit, a touch at the start is taken as it is, sweep hits by the time rule.
+    const float length = mMove.length();
+    const float t = length > 0 ? travel / length : 0;
+    const ZrVector3 f = c.normal().lengthSq() > 0 ? c.normal() : normal;
     const ZrVector4 plane(normal.x, normal.y, normal.z, -normal.dot(point));
-    if (mbFound) {
-        const float diff = key - mBestT;
-        const bool sameNormal = normal.dot(mNormal) > 0.9999f;
-        if (diff > SAME_TRAVEL || (diff >= -SAME_TRAVEL && (sameNormal || !floor))) {
-            // Not earlier: at the same travel with another normal it is the second contact.
-            if (diff <= SAME_TRAVEL && !sameNormal && (!mbHasSecond || key < mSecondTravel))
-                keepSecond(normal, plane, key);
-            return false;
-        }
-        // Earlier, or a floor at the same travel: the current one becomes the second.
-        if (diff >= -SAME_TRAVEL && !sameNormal) keepSecond(mNormal, mPlane, mBestT);
+    const bool had = mbFound && mContact.hit;
+    const ZrVector3 keptNormal = mNormal;
+    const ZrVector4 keptPlane = mPlane;
+    const float keptTime = mHitTime;
+    const bool overlap = dist < 0 && travel == 0;
+    bool take = false;
+    if (overlap)
+        take = dist - OVERLAP_KEEP < mHitDepth;
+    else if (mHitDepth == 3.4028235e38f)
+        take = travel == 0 || system.isBetterSweepHit(t, -normal, c.mAttribute[c.mSide], *this, f, mSkin);
+    if (!take) {
+        if (had && std::fabs(t - mHitTime) <= SAME_TIME && normal.dot(mNormal) <= 0.9999f &&
+            (!mbHasSecond || t < mSecondTravel))
+            keepSecond(normal, plane, t);
+        return false;
     }
-    mbFound = 1;
-    mBestT = key;
-    mTravel = travel;
-    mDist = dist;
-    mGap = travel;
-    mDepth = dist < 0 ? dist : 3.4028235e38f;
-    mNormal = ZrVector3(normal.x, normal.y, normal.z);
-    mPlane = plane;
-    mContactPoint = mHitPos = ZrVector3(point.x, point.y, point.z);
+    mContact = ZrCollision::Contact(point, -normal, overlap ? dist - OVERLAP_KEEP : dist, travel, true);
+    mHitPoint = ZrVector3(point.x, point.y, point.z);
+    mHitNormal = ZrVector3(normal.x, normal.y, normal.z);
+    mHitPlane = plane;
+    mHitStartPos = mPos;
+    mHitMove = mMove;
+    mHitTime = overlap ? 0 : t;
+    mHitDepth = overlap ? mContact.dist : 3.4028235e38f;
     recordHit(c);
+    takeKeptHit();
+    if (had && std::fabs(mHitTime - keptTime) <= SAME_TIME && keptNormal.dot(mNormal) <= 0.9999f)
+        keepSecond(keptNormal, keptPlane, keptTime);
     return true;
 }
 

@@ -253,6 +253,10 @@ class sCollision::ScrCollisionInfoCastConvex : public ScrCollisionInfoFind {
     uint8_t mbEdgeHit = 0;
     uint8_t mbBehind = 0;
     uint8_t mbOption = 1;
+    /// The last candidate's own contact and time, kept or not (the adjustment's second
+    /// contact is chosen from them).
+    ZrCollision::Contact mCandidate;
+    float mCandidateTime = 3.4028235e38f;
 };
 
 /// Collects the background triangles that touch a shape into the caller's array.
@@ -335,6 +339,14 @@ class sCollision::ScrCollisionInfoAdjustPosition : public ScrCollisionInfoCastCo
     /// kept as the second).
     bool offer(const sCollision& system, const Candidate& candidate, const ZrVector3& point,
                const ZrVector3& normal, float dist, float travel);
+    /// The named candidate test of the shape's kind in world space, with the second
+    /// contact kept beside the best; 1 when the candidate became the best.
+    int32_t testCandidate(QueryContext& context, Candidate& candidate);
+    /// The kept hit into the adjustment's working members.
+    void takeKeptHit();
+    /// A contact at the kept time (within `SAME_TIME`) with another normal.
+    void keepSecond(const ZrVector3& normal, const ZrVector4& plane, float t);
+    static constexpr float SAME_TIME = 0.001f;
 
     float mDist = 0;                  ///< contact distance: 0 on touch, negative overlapping
     float mTravel = 0;                ///< travel along the move before the contact
