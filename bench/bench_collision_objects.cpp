@@ -14,9 +14,13 @@
 //                   bumpy terrain with 300 boxes on it): ours sCollision::sweepCapsule
 //                   (one pass, the named candidate tests), Bullet the world's closest
 //                   convexSweepTest.
-//   sweep_floor/ours  the pairwise capsule-triangle sweeps alone, against the triangles
-//                   each of our sweeps visits (collected before the run): the work the
-//                   candidate tests must do whatever the walk costs.
+//   sweep/floor_pairwise  the pairwise capsule-triangle sweeps alone, against the
+//                   triangles each of our sweeps visits (collected before the run): the
+//                   work the candidate tests must do whatever the walk costs.
+//   tree_insert/ours_reserved, tree_update/ours_reserved  ours with its nodes taken
+//                   from a reserved block (no allocator on the way).
+//   tree_query/floor_walk  the same walk over our tree's nodes inline (a fixed stack,
+//                   box tests and a count, no geometry dispatch or callback).
 // Before the run a line gives the leaf hits of both trees and the sweep hits of both.
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
@@ -123,6 +127,61 @@ struct BulletTree {
         return count.mCount;
     }
 };
+
+/// The box walk alone over our tree: what any query of it must visit.
+uint32_t walkFloor(const cDynamicBVHCollision& tree) {
+    uint32_t count = 0;
+    const cDynamicBVHCollision::Node* stack[128];
+    for (const ZrAABB& q : boxes().mQueries) {
+        uint32_t n = 0;
+        if (tree.getRoot()) stack[n++] = tree.getRoot();
+        while (n) {
+            const cDynamicBVHCollision::Node* node = stack[--n];
+            const ZrAABB& b = node->mAABB;
+            if (b.minpos.x > q.maxpos.x || b.maxpos.x < q.minpos.x || b.minpos.y > q.maxpos.y ||
+                b.maxpos.y < q.minpos.y || b.minpos.z > q.maxpos.z || b.maxpos.z < q.minpos.z)
+                continue;
+            if (node->isLeaf()) {
+                ++count;
+            } else if (n + 2 <= 128) {
+                stack[n++] = node->mpChild[1];
+                stack[n++] = node->mpChild[0];
+            }
+        }
+    }
+    return count;
+}
+
+void treeQueryFloor(benchmark::State& state) {
+    OurTree t;
+    t.fill();
+    for (auto _ : state) benchmark::DoNotOptimize(walkFloor(t.mTree));
+    state.SetItemsProcessed(state.iterations() * kTreeQueries);
+}
+
+void treeInsertOursReserved(benchmark::State& state) {
+    OurTree t;
+    if (!t.mTree.reserveNode(2 * kBoxes)) state.SkipWithError("no reserved block");
+    for (auto _ : state) {
+        t.fill();
+        benchmark::DoNotOptimize(t.mTree.getRoot());
+        t.mTree.clear();
+    }
+    state.SetItemsProcessed(state.iterations() * kBoxes);
+}
+
+void treeUpdateOursReserved(benchmark::State& state) {
+    OurTree t;
+    if (!t.mTree.reserveNode(2 * kBoxes)) state.SkipWithError("no reserved block");
+    t.fill();
+    bool there = true;
+    for (auto _ : state) {
+        const std::vector<ZrAABB>& to = there ? boxes().mMoved : boxes().mBoxes;
+        for (uint32_t i = 0; i < kBoxes; ++i) t.mTree.update(to[i], t.mLeaves[i], cDynamicBVHCollision::UPDATE_REINSERT);
+        there = !there;
+    }
+    state.SetItemsProcessed(state.iterations() * kBoxes);
+}
 
 void treeInsertOurs(benchmark::State& state) {
     OurTree t;
@@ -369,9 +428,9 @@ SweepScene& sweepScene() {
         ours.fill();
         bullet.fill();
         std::printf("scene of %u triangles; sweep hits of %u: ours %u, bullet %u, floor %u (%u triangles "
-                    "visited); tree leaf hits: ours %u, bullet %u\n",
+                    "visited); tree leaf hits: ours %u, bullet %u, floor %u\n",
                     made->mTriangles.getNumTriangles(), kSweeps, hits[0], hits[1], hits[2], visited,
-                    ours.queryAll(), bullet.queryAll());
+                    ours.queryAll(), bullet.queryAll(), walkFloor(ours.mTree));
         return made;
     }();
     return *s;
@@ -408,4 +467,7 @@ BENCHMARK(treeQueryOurs)->Name("tree_query/ours");
 BENCHMARK(treeQueryBullet)->Name("tree_query/bullet");
 BENCHMARK(sweepOurs)->Name("sweep/ours");
 BENCHMARK(sweepBullet)->Name("sweep/bullet");
-BENCHMARK(sweepFloor)->Name("sweep_floor/ours");
+BENCHMARK(sweepFloor)->Name("sweep/floor_pairwise");
+BENCHMARK(treeInsertOursReserved)->Name("tree_insert/ours_reserved");
+BENCHMARK(treeUpdateOursReserved)->Name("tree_update/ours_reserved");
+BENCHMARK(treeQueryFloor)->Name("tree_query/floor_walk");
