@@ -249,6 +249,10 @@ class sCollision : public cSystem {
         uint8_t mbSkinMeshes = 1;
         uint8_t mbNoInfoFlag = 0;
         uint8_t mbSnapRecast = 1;
+        /// The candidate tests skip overlaps with the shape's centre behind the triangle.
+        uint8_t mbRejectBackSide = 0;
+        /// The position adjustment lands a falling body that stopped above its goal.
+        uint8_t mbLandingFix = 0;
 
     private:
         void copyShared(const Param& o);
@@ -922,6 +926,13 @@ public:
     /// The push-outs' test: the closest static contact of the query's world shape with a
     /// triangle not facing along the query's `mEndPos`; 1 when kept.
     static int32_t testContactOnly(QueryContext& context, Candidate& candidate);
+    /// Any convex query shape (a scratch copy in bank 5 at the query's current start)
+    /// against the convex geometry of a dynamic-mesh part: 1 when kept.
+    static int32_t testConvexPart(QueryContext& context, const SbcInfo& record, const ZrGeometry& part,
+                                  ScrCollisionInfoCastConvex& query);
+    /// The adjustment's landing: a body that ends above the floor its probe found is swept
+    /// down onto it (by its shape's kind) and stands 0.1 off it.
+    void landOnGround(ZrVector3& pos, const ScrCollisionInfoAdjustPosition& info, const Param& param);
 
     /// The sweeps through the candidates of a cast's list (a fallback list walks the
     /// whole scene), and the capsule sweep against moving candidates.

@@ -120,6 +120,7 @@ int32_t offerSphereOverlap(Query& q, const sCollision::Candidate& c, const ZrVec
                            const ZrVector3& point, const ZrVector3& away, float dist) {
     const ZrVector3& n = c.normal();
     const float v = n.dot(centre) - n.dot(c.triangle()[0]);
+    if (q.mpParam && q.mpParam->mbRejectBackSide && v < 0) return 0;
     const bool front = v > 0;
     if (!((q.mbBehind && front) || dist < q.mHitDepth)) return 0;
     keepOverlap(q, c, point, away, dist);
@@ -216,6 +217,11 @@ int32_t sCollision::testCapsuleTriangle(QueryContext& ctx, Candidate& c) {
         return 0;
     note(q, point, away, dist, travel, length >= EPS ? travel / length : 0);
     if (movingIn && dist < 0) {
+        if (q.mpParam && q.mpParam->mbRejectBackSide) {
+            ZrVector3 onAxis, onTriangle;
+            nCollisionQuery::closestSegmentTriangle(a0, a1, c.triangle(), &onAxis, &onTriangle);
+            if (n.dot(onAxis) - n.dot(c.triangle()[0]) < 0) return 0;
+        }
         if (!(dist < q.mHitDepth)) return 0;
         keepOverlap(q, c, point, away, dist);
         q.mbEdgeHit = isEdgeContact(away, n);
@@ -290,5 +296,40 @@ int32_t sCollision::testContactOnly(QueryContext& ctx, Candidate& c) {
     q.mContact = ZrCollision::Contact(point, -away, dist, travel, true);
     q.mbFound = 1;
     q.recordHit(c);
+    return 1;
+}
+
+int32_t sCollision::testConvexPart(QueryContext& ctx, const SbcInfo& record, const ZrGeometry& part,
+                                   ScrCollisionInfoCastConvex& q) {
+    const ZrGeometry* shape = q.mpCurGeom ? q.mpCurGeom : q.mpShape;
+    if (!shape || !ctx.mpSystem) return 0;
+    ZrGeometry* placed = ctx.mpSystem->getScratchGeometry(*shape, 5, *q.mpPos);
+    if (!placed) return 0;
+    const ZrVector3& move = *q.mpMove;
+    ZrCollision::Contact contact;
+    float t = 0;
+    if (move.lengthSq() < EPS) {
+        if (!placed->hitGeometry(part, &contact)) return 0;
+    } else {
+        if (!placed->sweepGeometry(part, move, &contact)) return 0;
+        const float length = move.length();
+        t = length > 0 ? contact.travel / length : 0;
+    }
+    if (!(q.mHitTime > t || (q.mHitTime <= 0 && q.mHitDepth > contact.dist))) return 0;
+    const float depth = contact.dist != 0 ? contact.dist + OVERLAP_MARGIN : 0.0f;
+    const ZrVector3 n = contact.normal;
+    q.mContact = contact;
+    q.mContact.dist = depth;
+    q.mContact.hit = true;
+    q.mHitStartPos = v3(*q.mpPos);
+    q.mHitMove = v3(move);
+    q.mbContactHit = 1;
+    q.mHit = record;
+    q.mHitTime = t;
+    q.mHitDepth = depth;
+    q.mHitPoint = v3(contact.pos);
+    q.mHitNormal = v3(-n);
+    q.mHitPlane = ZrVector4(-n.x, -n.y, -n.z, n.dot(contact.pos));
+    q.mbHitLocal = q.mpPos != &q.mPos;
     return 1;
 }

@@ -216,6 +216,9 @@ int32_t sCollision::castShape(ZrVector3& goal, const ZrVector3& start, ZrGeometr
     ctx.mpCandidates = candidates;
     const ZrVector3 move = goal - start;
     ScrCollisionInfoAdjustPosition info(start, move, &shape, &work, nullptr, param.mClearance, 0, param.mCastByte);
+    info.mbLandingFix = param.mbLandingFix;
+    if (shape.mType == ZrGeometry::KIND_SPHERE)
+        setSphereQueryBounds(static_cast<const ZrGeomSphere&>(shape).mSphere, info);
     ZrVector3 a0, a1;
     float r = 0;
     shapeAxis(shape, ZrVector3(), &a0, &a1, &r);

@@ -4,10 +4,16 @@
 // along the probe extended by the body's motion the second.
 
 #include "engine/collision/sCollisionQuery.h"
+#include "engine/geometry/object/ZrGeomLineSegment.h"
+#include "engine/geometry/object/ZrGeomSphere.h"
 
 #include <cmath>
 
 using nCollisionQuery::EPS;
+
+namespace {
+constexpr float LARGEST_DIST = 3.4028235e38f;
+}
 
 bool nCollisionQuery::testSegmentTriangle(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3 tri[3],
                                           const ZrVector3& n, bool frontOnly, float* s, ZrVector3* point) {
@@ -130,6 +136,70 @@ uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundSphere(const sC
     }
     gatherGroundExtended(system, c);
     return result;
+}
+
+uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundContact(const sCollision& system,
+                                                                         const ZrGeometry& part) {
+    // The probe as a swept point (a sphere of radius 0 with the segment's margin) or as
+    // its sphere; distances are fractions of each probe's own length, like the triangle
+    // gathering keeps them.
+    ZrCollision::Contact first, second;
+    float firstDist = 0, secondDist = 0;
+    const auto sweepPoint = [&part](const ZrVector3& p0, const ZrVector3& p1, ZrCollision::Contact* c,
+                                    float* s) {
+        const float length = (p1 - p0).length();
+        if (length < EPS) return false;
+        ZrGeomLineSegment path;
+        path.mLineSegment = ZrLineSegment{p0, p1};
+        path.mMargin = 0.04f;
+        if (!part.sweepGeometry(path, ZrVector3(), c)) return false;
+        *s = c->travel / length;
+        return true;
+    };
+    if (mProbeMode == 1) {
+        if (!sweepPoint(mProbeSegment.p0, mProbeSegment.p1, &first, &firstDist)) return 0;
+        second = first;
+        secondDist = firstDist;
+    } else if (mProbeMode == 2) {
+        ZrGeomSphere probe;
+        probe.mSphere = mProbeSphere;
+        probe.mMargin = 0.04f;
+        const float length = mProbeMove.length();
+        if (length < EPS || !probe.sweepGeometry(part, mProbeMove, &first)) return 0;
+        firstDist = first.travel / length;
+        const ZrVector3 dir = mProbeMove / length;
+        const ZrVector3 c = mProbeSphere.pos();
+        if (!sweepPoint(c, c + mProbeMove + dir * mProbeSphere.r, &second, &secondDist)) secondDist = LARGEST_DIST;
+    } else {
+        return 0;
+    }
+    const uint32_t mode = mpParam ? mpParam->mHitFlags & 0xFFFF : 0;
+    const uint32_t attribute = mHit.getAttribute();
+    // Both planes face the probe's start, whichever way a contact's normal was given.
+    const ZrVector3 from = mProbeMode == 1 ? mProbeSegment.p0 : mProbeSphere.pos();
+    const auto facing = [&from](const ZrCollision::Contact& c) {
+        const ZrVector3 n = c.normal.lengthSq() > EPS ? c.normal.normalized() : ZrVector3(0, 1, 0);
+        return n.dot(from - c.pos) < 0 ? -n : n;
+    };
+    const auto plane = [](const ZrVector3& n, const ZrVector3& p) { return ZrVector4(n.x, n.y, n.z, -n.dot(p)); };
+    if (secondDist < mGround2Dist) {
+        const ZrVector3 n = facing(second);
+        mGround2Kind = system.classifyPolygon(mode, n, attribute);
+        mGround2Plane = plane(n, second.pos);
+        mGround2Dist = secondDist;
+        mbGround2New = 1;
+        mGround2Info = mHit;
+    }
+    if (firstDist < mGroundDist) {
+        const ZrVector3 n = facing(first);
+        mGroundKind = system.classifyPolygon(mode, n, attribute);
+        mGroundPlane = plane(n, first.pos);
+        mGroundDist = firstDist;
+        mbGroundNew = 1;
+        mGroundInfo = mHit;
+        return mGroundKind;
+    }
+    return 0;
 }
 
 void sCollision::ScrCollisionInfoAdjustPosition::finishGroundPlanes() {

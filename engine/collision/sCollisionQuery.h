@@ -388,9 +388,15 @@ class sCollision::ScrCollisionInfoAdjustPosition : public ScrCollisionInfoCastCo
     uint32_t gatherGroundSphere(const sCollision& system, const Candidate& c);
     /// The extended probe alone: the second plane's class when it was replaced, else 0.
     uint32_t gatherGroundExtended(const sCollision& system, const Candidate& c);
+    /// The probe against the convex geometry of a dynamic-mesh part, after its contact
+    /// test; the surface of both planes is the query's kept hit. The first plane's class
+    /// when it was replaced, else 0.
+    uint32_t gatherGroundContact(const sCollision& system, const ZrGeometry& part);
     /// Clears the new-plane flags after a pass (the candidates are in world space).
     void finishGroundPlanes();
 
+    float mTolerance = 0;          ///< stored; nothing reads it
+    uint8_t mbLandingFix = 0;      ///< the landing correction runs after the passes
     uint32_t mGroundKind = 0;      ///< class of the first plane; 0 none
     ZrVector4 mGroundPlane{};      ///< unit normal and d (n . p + d = 0)
     float mGroundDist = 3.4028235e38f;  ///< probe fraction of the first plane's hit

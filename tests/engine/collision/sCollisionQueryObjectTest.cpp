@@ -487,3 +487,124 @@ TEST_F(RoomQueries, SweepResultRecordCarriesThePlaneThroughTheHitPoint) {
     EXPECT_NEAR(hit.mPlane.x * hit.mHitPos.x + hit.mPlane.w, 0, 1e-2f);
     nearVec(end, ZrVector3(-2000 + 30 + 0.1f, 500, 0), 1e-2f);
 }
+
+// ---- dynamic-part contact, ground gathering on parts, landing, back sides ---------------------
+
+namespace {
+
+/// A 100-wide box part with its top at y 0.
+ZrGeomAABB qoPartBox() {
+    ZrGeomAABB part;
+    part.mAABB = ZrAABB{ZrVector3(-50, -100, -50), ZrVector3(50, 0, 50)};
+    return part;
+}
+
+}  // namespace
+
+TEST(CandidateTests, ConvexPartSweepsAndAStaticContactBeatsAnEarlierSweepHit) {
+    QoBench t;
+    t.sphere.mSphere = ZrSphere(ZrVector3(), 5);
+    const ZrGeomAABB part = qoPartBox();
+    sCollision::SbcInfo record;
+    record.mPartNo = 3;
+    sCollision::ScrCollisionInfoCastConvex q(ZrVector3(0, 20, 0), ZrVector3(0, -30, 0), &t.sphere, &t.sphere,
+                                             nullptr, 0.01f);
+    t.begin(q);
+    ASSERT_EQ(sCollision::testConvexPart(t.ctx, record, part, q), 1);
+    EXPECT_NEAR(q.mHitTime * 30, 15, 0.2f);  // the sphere's bottom meets the top after about 15
+    EXPECT_EQ(q.mbContactHit, 1);
+    EXPECT_EQ(q.mHit.mPartNo, 3);
+    EXPECT_GT(q.mHitNormal.y, 0.99f);  // facing the query
+    EXPECT_NEAR(q.mHitPlane.x * q.mHitPoint.x + q.mHitPlane.y * q.mHitPoint.y + q.mHitPlane.z * q.mHitPoint.z +
+                    q.mHitPlane.w,
+                0, 1e-3f);
+
+    // Overlapping and still: a static contact at time 0 beats a sweep hit kept at 0.3.
+    sCollision::ScrCollisionInfoCastConvex still(ZrVector3(0, 3, 0), ZrVector3(), &t.sphere, &t.sphere, nullptr,
+                                                 0.01f);
+    t.begin(still);
+    still.mHitTime = 0.3f;
+    ASSERT_EQ(sCollision::testConvexPart(t.ctx, record, part, still), 1);
+    EXPECT_EQ(still.mHitTime, 0);
+    // Apart and still: nothing.
+    sCollision::ScrCollisionInfoCastConvex apart(ZrVector3(0, 30, 0), ZrVector3(), &t.sphere, &t.sphere, nullptr,
+                                                 0.01f);
+    t.begin(apart);
+    EXPECT_EQ(sCollision::testConvexPart(t.ctx, record, part, apart), 0);
+}
+
+TEST(GroundContact, ProbesFindThePartsTopAsAFloor) {
+    std::unique_ptr<sCollision> sys{new sCollision()};
+    sCollision::Param param;
+    ZrGeomCapsule body;
+    const ZrGeomAABB part = qoPartBox();
+    {
+        sCollision::ScrCollisionInfoAdjustPosition q(ZrVector3(), ZrVector3(0, -10, 0), &body, &body, nullptr, 0.1f,
+                                                     0, 1);
+        q.mpParam = &param;
+        q.mProbeMode = 1;
+        q.mProbeSegment.p0 = ZrVector3(0, 30, 0);
+        q.mProbeSegment.p1 = ZrVector3(0, -30, 0);
+        EXPECT_EQ(q.gatherGroundContact(*sys, part), static_cast<uint32_t>(sCollision::CLASS_FLOOR));
+        EXPECT_NEAR(q.mGroundDist, 0.5f, 0.01f);
+        EXPECT_NEAR(q.mGroundPlane.y, 1, 1e-3f);
+        EXPECT_NEAR(q.mGroundPlane.w, 0, 0.1f);
+        EXPECT_EQ(q.mGround2Kind, static_cast<uint32_t>(sCollision::CLASS_FLOOR));
+        EXPECT_EQ(q.mbGroundNew, 1);
+        // A farther contact does not replace a kept nearer one.
+        q.mProbeSegment.p0 = ZrVector3(0, 50, 0);
+        q.mProbeSegment.p1 = ZrVector3(0, -10, 0);
+        EXPECT_EQ(q.gatherGroundContact(*sys, part), 0u);
+    }
+    {
+        sCollision::ScrCollisionInfoAdjustPosition q(ZrVector3(), ZrVector3(), &body, &body, nullptr, 0.1f, 0, 1);
+        q.mpParam = &param;
+        q.mProbeMode = 2;
+        q.mProbeSphere = ZrSphere(ZrVector3(0, 20, 0), 5);
+        q.mProbeMove = ZrVector3(0, -30, 0);
+        EXPECT_EQ(q.gatherGroundContact(*sys, part), static_cast<uint32_t>(sCollision::CLASS_FLOOR));
+        EXPECT_NEAR(q.mGroundDist, 0.5f, 0.01f);  // 15 of the 30
+        EXPECT_NEAR(q.mGround2Dist, 20.0f / 35.0f, 0.01f);  // the centre's path, 35 long
+        // No probe: nothing.
+        q.mProbeMode = 0;
+        EXPECT_EQ(q.gatherGroundContact(*sys, part), 0u);
+    }
+}
+
+TEST_F(RoomQueries, LandingFixSetsAFallingBodyOnTheFloorItsProbeFound) {
+    const ZrCapsule body(ZrVector3(0, 30, 0), ZrVector3(0, 150, 0), 30);
+    const ZrVector3 pos(1000, 40, 1000);
+    param.mProbeMode = 1;
+    param.mProbeSegment[0] = pos + ZrVector3(0, 30, 0);
+    param.mProbeSegment[1] = pos + ZrVector3(0, -60, 0);
+    ZrVector3 goal(1000, 25, 1000);  // stops 25 above the floor
+    sys->castCapsule(goal, pos, body, param);
+    EXPECT_NEAR(goal.y, 25, 1e-3f);
+    param.mbLandingFix = 1;
+    goal = ZrVector3(1000, 25, 1000);
+    const int32_t r = sys->castCapsule(goal, pos, body, param);
+    EXPECT_EQ((r >> 20) & 0xF, static_cast<int32_t>(sCollision::CLASS_FLOOR));
+    EXPECT_NEAR(goal.y, 0.1f, 1e-3f);
+    EXPECT_NEAR(goal.x, 1000, 1e-3f);
+    // Rising bodies are left where the passes put them.
+    goal = ZrVector3(1000, 60, 1000);
+    sys->castCapsule(goal, pos, body, param);
+    EXPECT_NEAR(goal.y, 60, 1e-3f);
+}
+
+TEST(CandidateTests, RejectingBackSidesIgnoresShapesCentredBehindTheFace) {
+    QoBench t;
+    t.sphere.mSphere = ZrSphere(ZrVector3(), 1);
+    t.capsule.mCapsule = ZrCapsule(ZrVector3(0, -0.6f, 0), ZrVector3(0, -0.2f, 0), 0.5f);
+    sCollision::Candidate f = qoFloorAt(0);
+    for (const uint8_t reject : {0, 1}) {
+        t.param.mbRejectBackSide = reject;
+        sCollision::ScrCollisionInfoCastConvex s(ZrVector3(0, -0.3f, 0), ZrVector3(), &t.sphere, &t.sphere, nullptr,
+                                                 0.01f);
+        t.begin(s);
+        EXPECT_EQ(sCollision::testSphereTriangle(t.ctx, f), reject ? 0 : 1);
+        sCollision::ScrCollisionInfoCastConvex c(ZrVector3(), ZrVector3(), &t.capsule, &t.capsule, nullptr, 0.01f);
+        t.begin(c);
+        EXPECT_EQ(sCollision::testCapsuleTriangle(t.ctx, f), reject ? 0 : 1);
+    }
+}
