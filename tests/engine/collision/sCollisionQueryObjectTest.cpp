@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -607,4 +608,93 @@ TEST(CandidateTests, RejectingBackSidesIgnoresShapesCentredBehindTheFace) {
         t.begin(c);
         EXPECT_EQ(sCollision::testCapsuleTriangle(t.ctx, f), reject ? 0 : 1);
     }
+}
+
+// ---- node hits and threads ------------------------------------------------------------------
+
+namespace {
+
+/// A walk that hands one floor triangle of a collision node to the sweep's test, as the
+/// node walk fills its record.
+int32_t qoNodeFloorWalk(sCollision*, const ZrGeometry&, sCollision::QueryContext& ctx) {
+    sCollision::Candidate f = qoFloorAt(0);
+    const int32_t kept = ctx.current().mGeometryTest(ctx, f);
+    if (kept) ctx.mpInfo->mHit.setNodeHit(nullptr, 0, 0, 0);
+    return kept;
+}
+
+}  // namespace
+
+TEST(CandidateTests, ASweepOntoANodeTriangleAddsTheNodeBit) {
+    QoBench t;
+    t.sphere.mSphere = ZrSphere(ZrVector3(), 1);
+    t.ctx.begin(t.sys.get(), &t.param, 0);
+    t.ctx.mCallback[0].mGeometryTest = &sCollision::testSphereTriangle;
+    t.ctx.mCallback[0].mPrepareWorld = &sCollision::prepareSphereWorld;
+    const ZrVector3 start(0, 5, 0);
+    ZrVector3 end(0, -5, 0);
+    sCollision::ScrCollisionInfoCastConvex q(start, end - start, &t.sphere, &t.sphere, nullptr, 0.01f);
+    const int32_t code = t.sys->sweepConvex(end, start, nullptr, t.param, t.ctx, q, &qoNodeFloorWalk);
+    EXPECT_EQ(code, static_cast<int32_t>(sCollision::CLASS_FLOOR | 0x20));
+    nearVec(end, ZrVector3(0, 1.1f, 0), 1e-3f);
+}
+
+namespace {
+
+struct QoSweepBatch {
+    sCollision* mpSystem = nullptr;
+    const sCollision::Param* mpParam = nullptr;
+    std::vector<ZrVector3> mFrom, mTo;
+    std::vector<int32_t> mCode;
+    std::vector<ZrVector3> mEnd;
+    void runOne(uint32_t i) {
+        const ZrCapsule body(ZrVector3(0, 30, 0), ZrVector3(0, 150, 0), 30);
+        sCollision::CandidateList all;
+        all.mbFallback = 1;
+        ZrVector3 a = mTo[i], b = mTo[i], c = mFrom[i];
+        ZrAABB box{ZrVector3(-20, 0, -20), ZrVector3(20, 60, 20)};
+        const int32_t capsule = mpSystem->sweepCapsuleCached(a, mFrom[i], body, all, nullptr, *mpParam);
+        const int32_t boxed = mpSystem->sweepBox(b, mFrom[i], box, nullptr, *mpParam);
+        const int32_t pushed = mpSystem->pushOutCapsule(c, body, ZrVector3(0, -1, 0), *mpParam);
+        mCode[i] = capsule | boxed << 8 | pushed << 16;
+        mEnd[i] = a + b + c;
+    }
+    void run(sMain::Word arg) { runOne(static_cast<uint32_t>(arg)); }
+};
+
+}  // namespace
+
+TEST_F(RoomQueries, JobWorkersRunTheSweepsLikeOneThread) {
+    sMain::setLogicalProcessorOverride(5);
+    sMain main;
+    sMain::setLogicalProcessorOverride(0);
+    ASSERT_GT(main.getJobThreadNum(), 1u);
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> u(-1950, 3950), v(-20, 400);
+    QoSweepBatch batch, alone;
+    constexpr uint32_t N = 192;
+    for (uint32_t i = 0; i < N; ++i) {
+        batch.mFrom.push_back(ZrVector3(u(rng), v(rng), u(rng)));
+        batch.mTo.push_back(ZrVector3(u(rng), v(rng) - 200, u(rng)));
+    }
+    alone.mFrom = batch.mFrom;
+    alone.mTo = batch.mTo;
+    for (QoSweepBatch* b : {&batch, &alone}) {
+        b->mpSystem = sys.get();
+        b->mpParam = &param;
+        b->mCode.assign(N, -1);
+        b->mEnd.assign(N, ZrVector3());
+    }
+    for (uint32_t i = 0; i < N; ++i) alone.runOne(i);
+    for (uint32_t i = 0; i < N; ++i) main.addJob(&batch, sMain::method<&QoSweepBatch::run>(), i);
+    main.executeJob(sMain::JOB_CALL_ARG_ALT);
+    uint32_t hits = 0, pushes = 0;
+    for (uint32_t i = 0; i < N; ++i) {
+        EXPECT_EQ(batch.mCode[i], alone.mCode[i]) << i;
+        EXPECT_EQ(batch.mEnd[i], alone.mEnd[i]) << i;
+        hits += (alone.mCode[i] & 0xFF) != 0;
+        pushes += (alone.mCode[i] >> 16) != 0;
+    }
+    EXPECT_GT(hits, N / 4);
+    EXPECT_GT(pushes, 0u);
 }
