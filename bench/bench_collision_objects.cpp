@@ -159,32 +159,10 @@ void treeQueryFloor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTreeQueries);
 }
 
-void treeInsertOursReserved(benchmark::State& state) {
+/// Ours, with its nodes from a reserved block when `reserved`.
+template <bool reserved> void treeInsertOurs(benchmark::State& state) {
     OurTree t;
-    if (!t.mTree.reserveNode(2 * kBoxes)) state.SkipWithError("no reserved block");
-    for (auto _ : state) {
-        t.fill();
-        benchmark::DoNotOptimize(t.mTree.getRoot());
-        t.mTree.clear();
-    }
-    state.SetItemsProcessed(state.iterations() * kBoxes);
-}
-
-void treeUpdateOursReserved(benchmark::State& state) {
-    OurTree t;
-    if (!t.mTree.reserveNode(2 * kBoxes)) state.SkipWithError("no reserved block");
-    t.fill();
-    bool there = true;
-    for (auto _ : state) {
-        const std::vector<ZrAABB>& to = there ? boxes().mMoved : boxes().mBoxes;
-        for (uint32_t i = 0; i < kBoxes; ++i) t.mTree.update(to[i], t.mLeaves[i], cDynamicBVHCollision::UPDATE_REINSERT);
-        there = !there;
-    }
-    state.SetItemsProcessed(state.iterations() * kBoxes);
-}
-
-void treeInsertOurs(benchmark::State& state) {
-    OurTree t;
+    if (reserved && !t.mTree.reserveNode(2 * kBoxes)) state.SkipWithError("no reserved block");
     for (auto _ : state) {
         t.fill();
         benchmark::DoNotOptimize(t.mTree.getRoot());
@@ -203,8 +181,9 @@ void treeInsertBullet(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBoxes);
 }
 
-void treeUpdateOurs(benchmark::State& state) {
+template <bool reserved> void treeUpdateOurs(benchmark::State& state) {
     OurTree t;
+    if (reserved && !t.mTree.reserveNode(2 * kBoxes)) state.SkipWithError("no reserved block");
     t.fill();
     bool there = true;
     for (auto _ : state) {
@@ -459,15 +438,15 @@ void sweepFloor(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(treeInsertOurs)->Name("tree_insert/ours");
+BENCHMARK(treeInsertOurs<false>)->Name("tree_insert/ours");
 BENCHMARK(treeInsertBullet)->Name("tree_insert/bullet");
-BENCHMARK(treeUpdateOurs)->Name("tree_update/ours");
+BENCHMARK(treeUpdateOurs<false>)->Name("tree_update/ours");
 BENCHMARK(treeUpdateBullet)->Name("tree_update/bullet");
 BENCHMARK(treeQueryOurs)->Name("tree_query/ours");
 BENCHMARK(treeQueryBullet)->Name("tree_query/bullet");
 BENCHMARK(sweepOurs)->Name("sweep/ours");
 BENCHMARK(sweepBullet)->Name("sweep/bullet");
 BENCHMARK(sweepFloor)->Name("sweep/floor_pairwise");
-BENCHMARK(treeInsertOursReserved)->Name("tree_insert/ours_reserved");
-BENCHMARK(treeUpdateOursReserved)->Name("tree_update/ours_reserved");
+BENCHMARK(treeInsertOurs<true>)->Name("tree_insert/ours_reserved");
+BENCHMARK(treeUpdateOurs<true>)->Name("tree_update/ours_reserved");
 BENCHMARK(treeQueryFloor)->Name("tree_query/floor_walk");

@@ -91,6 +91,17 @@ bool currentAxis(const Query& q, ZrVector3* a0, ZrVector3* a1, float* r) {
     return false;
 }
 
+/// The sweep of the query's current sphere or capsule (of kind `kind` only) along its
+/// current move against the candidate's triangle; false without a contact.
+bool sweepCurrent(const Query& q, const sCollision::Candidate& c, uint32_t kind, ZrVector3* a0, ZrVector3* a1,
+                  ZrVector3* point, ZrVector3* away, float* dist, float* travel) {
+    const ZrGeometry* g = q.mpCurGeom ? q.mpCurGeom : q.mpShape;
+    float r = 0;
+    if (!g || g->mType != kind || c.normal().lengthSq() < EPS || !currentAxis(q, a0, a1, &r)) return false;
+    return nCollisionQuery::sweepCapsuleTriangle(*a0, *a1, r, *q.mpMove, c.triangle(), c.normal(), point, away, dist,
+                                                 travel);
+}
+
 /// The query's box in its current frame as an oriented box at its position.
 bool currentBox(const Query& q, ZrOBB* box) {
     const ZrGeometry* g = q.mpCurGeom ? q.mpCurGeom : q.mpShape;
@@ -180,14 +191,9 @@ bool sCollision::isBetterSweepHit(float t, const ZrVector3& contactNormal, uint3
 int32_t sCollision::testSphereTriangle(QueryContext& ctx, Candidate& c) {
     auto& q = static_cast<Query&>(*ctx.mpInfo);
     ZrVector3 a0, a1, point, away;
-    float r = 0, dist = 0, travel = 0;
-    const ZrGeometry* g = q.mpCurGeom ? q.mpCurGeom : q.mpShape;
-    if (!g || g->mType != ZrGeometry::KIND_SPHERE || c.normal().lengthSq() < EPS || !currentAxis(q, &a0, &a1, &r))
-        return 0;
+    float dist = 0, travel = 0;
+    if (!sweepCurrent(q, c, ZrGeometry::KIND_SPHERE, &a0, &a1, &point, &away, &dist, &travel)) return 0;
     const ZrVector3& move = *q.mpMove;
-    if (!nCollisionQuery::sweepCapsuleTriangle(a0, a1, r, move, c.triangle(), c.normal(), &point, &away, &dist,
-                                               &travel))
-        return 0;
     const float length = move.length();
     note(q, point, away, dist, travel, travel != 0 && length > EPS ? travel / length : 0);
     if (travel != 0 && length > EPS) {
@@ -203,18 +209,14 @@ int32_t sCollision::testSphereTriangle(QueryContext& ctx, Candidate& c) {
 int32_t sCollision::testCapsuleTriangle(QueryContext& ctx, Candidate& c) {
     auto& q = static_cast<Query&>(*ctx.mpInfo);
     ZrVector3 a0, a1, point, away;
-    float r = 0, dist = 0, travel = 0;
-    const ZrGeometry* g = q.mpCurGeom ? q.mpCurGeom : q.mpShape;
-    if (!g || g->mType != ZrGeometry::KIND_CAPSULE || c.normal().lengthSq() < EPS || !currentAxis(q, &a0, &a1, &r))
-        return 0;
+    float dist = 0, travel = 0;
+    if (!sweepCurrent(q, c, ZrGeometry::KIND_CAPSULE, &a0, &a1, &point, &away, &dist, &travel)) return 0;
     const ZrVector3& move = *q.mpMove;
     const ZrVector3& n = c.normal();
     const float length = move.length();
     const ZrVector3 dir = length >= EPS ? move / length : move;
     const bool zeroMove = move.x == 0 && move.y == 0 && move.z == 0;
     const bool movingIn = zeroMove || n.dot(dir) <= 0;
-    if (!nCollisionQuery::sweepCapsuleTriangle(a0, a1, r, move, c.triangle(), n, &point, &away, &dist, &travel))
-        return 0;
     note(q, point, away, dist, travel, length >= EPS ? travel / length : 0);
     if (movingIn && dist < 0) {
         if (q.mpParam && q.mpParam->mbRejectBackSide) {

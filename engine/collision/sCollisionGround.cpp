@@ -40,23 +40,29 @@ uint32_t sCollision::ScrCollisionInfoAdjustPosition::groundClass(const sCollisio
     return system.classifyPolygon(mode, c.normal(), c.mAttribute[c.mSide]);
 }
 
-void sCollision::ScrCollisionInfoAdjustPosition::keepGround(uint32_t which, uint32_t kind, const Candidate& c,
-                                                            float s) {
-    const ZrVector3& n = c.normal();
-    const ZrVector4 plane(n.x, n.y, n.z, -n.dot(c.triangle()[0]));
+void sCollision::ScrCollisionInfoAdjustPosition::setGround(uint32_t which, uint32_t kind, const ZrVector4& plane,
+                                                           float s, const SbcInfo& info) {
     if (which == 0) {
         mGroundKind = kind;
         mGroundDist = s;
         mGroundPlane = plane;
         mbGroundNew = 1;
-        c.fill(&mGroundInfo);
+        mGroundInfo = info;
     } else {
         mGround2Kind = kind;
         mGround2Dist = s;
         mGround2Plane = plane;
         mbGround2New = 1;
-        c.fill(&mGround2Info);
+        mGround2Info = info;
     }
+}
+
+void sCollision::ScrCollisionInfoAdjustPosition::keepGround(uint32_t which, uint32_t kind, const Candidate& c,
+                                                            float s) {
+    const ZrVector3& n = c.normal();
+    SbcInfo info;
+    c.fill(&info);
+    setGround(which, kind, ZrVector4(n.x, n.y, n.z, -n.dot(c.triangle()[0])), s, info);
 }
 
 bool sCollision::ScrCollisionInfoAdjustPosition::getProbeSegment(ZrVector3* p0, ZrVector3* p1) const {
@@ -182,21 +188,13 @@ uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundContact(const s
         return n.dot(from - c.pos) < 0 ? -n : n;
     };
     const auto plane = [](const ZrVector3& n, const ZrVector3& p) { return ZrVector4(n.x, n.y, n.z, -n.dot(p)); };
-    if (secondDist < mGround2Dist) {
-        const ZrVector3 n = facing(second);
-        mGround2Kind = system.classifyPolygon(mode, n, attribute);
-        mGround2Plane = plane(n, second.pos);
-        mGround2Dist = secondDist;
-        mbGround2New = 1;
-        mGround2Info = mHit;
-    }
+    const auto keep = [&](uint32_t which, const ZrCollision::Contact& c, float s) {
+        const ZrVector3 n = facing(c);
+        setGround(which, system.classifyPolygon(mode, n, attribute), plane(n, c.pos), s, mHit);
+    };
+    if (secondDist < mGround2Dist) keep(1, second, secondDist);
     if (firstDist < mGroundDist) {
-        const ZrVector3 n = facing(first);
-        mGroundKind = system.classifyPolygon(mode, n, attribute);
-        mGroundPlane = plane(n, first.pos);
-        mGroundDist = firstDist;
-        mbGroundNew = 1;
-        mGroundInfo = mHit;
+        keep(0, first, firstDist);
         return mGroundKind;
     }
     return 0;

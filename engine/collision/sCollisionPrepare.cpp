@@ -156,14 +156,14 @@ int32_t sCollision::prepareCapsuleWorld(const ZrMatrix44*, const ZrMatrix44*, Sc
 
 namespace {
 
-/// The capsule carried into a candidate's frame: its start and shape by `first`, its
-/// end by `second`.
-void placeCapsule(const ZrMatrix44& first, const ZrMatrix44& second, sCollision::ScrCollisionInfo& q,
-                  ZrAABB* box) {
+/// The capsule carried into a candidate's frame: its start and shape by `first`, the end
+/// point `end` by `second`.
+void placeCapsule(const ZrMatrix44& first, const ZrMatrix44& second, const ZrVector3& end,
+                  sCollision::ScrCollisionInfo& q, ZrAABB* box) {
     const ZrCapsule& c = static_cast<const ZrGeomCapsule*>(q.mpShape)->mCapsule;
     auto* local = static_cast<ZrGeomCapsule*>(q.mpWork);
     q.mLocalPos = first.transformPoint(q.mPos);
-    q.mLocalMove = second.transformPoint(q.mPos + q.mMove) - q.mLocalPos;
+    q.mLocalMove = second.transformPoint(end) - q.mLocalPos;
     local->mCapsule = ZrCapsule(first.transformDir(c.p0), first.transformDir(c.p1), c.r);
     pointAtLocal(q);
     if (box) q.getLocalSweptBounds(box);
@@ -173,19 +173,13 @@ void placeCapsule(const ZrMatrix44& first, const ZrMatrix44& second, sCollision:
 
 int32_t sCollision::prepareCapsuleLocal(const ZrMatrix44* m, const ZrMatrix44*, ScrCollisionInfo& q, ZrAABB* box) {
     // The end is the driver's end position, so a pass that moved the start keeps its goal.
-    const ZrCapsule& c = static_cast<const ZrGeomCapsule*>(q.mpShape)->mCapsule;
-    auto* local = static_cast<ZrGeomCapsule*>(q.mpWork);
-    q.mLocalPos = m->transformPoint(q.mPos);
-    q.mLocalMove = m->transformPoint(q.mEndPos) - q.mLocalPos;
-    local->mCapsule = ZrCapsule(m->transformDir(c.p0), m->transformDir(c.p1), c.r);
-    pointAtLocal(q);
-    if (box) q.getLocalSweptBounds(box);
+    placeCapsule(*m, *m, q.mEndPos, q, box);
     return 0;
 }
 
 int32_t sCollision::prepareCapsuleMoving(const ZrMatrix44* m, const ZrMatrix44* m2, ScrCollisionInfo& q,
                                          ZrAABB* box) {
-    placeCapsule(m2 ? *m2 : *m, *m, q, box);
+    placeCapsule(m2 ? *m2 : *m, *m, q.mPos + q.mMove, q, box);
     return 0;
 }
 

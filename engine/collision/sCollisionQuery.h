@@ -410,6 +410,7 @@ class sCollision::ScrCollisionInfoAdjustPosition : public ScrCollisionInfoCastCo
 
 private:
     void keepGround(uint32_t which, uint32_t kind, const Candidate& c, float s);
+    void setGround(uint32_t which, uint32_t kind, const ZrVector4& plane, float s, const SbcInfo& info);
     uint32_t groundClass(const sCollision& system, const Candidate& c) const;
 };
 
