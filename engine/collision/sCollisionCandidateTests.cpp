@@ -91,13 +91,19 @@ bool currentAxis(const Query& q, ZrVector3* a0, ZrVector3* a1, float* r) {
     return false;
 }
 
+bool skipDegenerate(const Query& q, const sCollision::Candidate& c) {
+    return nCollisionQuery::isDegenerateCandidate(c, q.mContact.dist);
+}
+
 /// The sweep of the query's current sphere or capsule (of kind `kind` only) along its
 /// current move against the candidate's triangle; false without a contact.
 bool sweepCurrent(const Query& q, const sCollision::Candidate& c, uint32_t kind, ZrVector3* a0, ZrVector3* a1,
                   ZrVector3* point, ZrVector3* away, float* dist, float* travel) {
     const ZrGeometry* g = q.mpCurGeom ? q.mpCurGeom : q.mpShape;
     float r = 0;
-    if (!g || g->mType != kind || c.normal().lengthSq() < EPS || !currentAxis(q, a0, a1, &r)) return false;
+    if (!g || g->mType != kind || c.normal().lengthSq() < EPS || skipDegenerate(q, c) ||
+        !currentAxis(q, a0, a1, &r))
+        return false;
     return nCollisionQuery::sweepCapsuleTriangle(*a0, *a1, r, *q.mpMove, c.triangle(), c.normal(), point, away, dist,
                                                  travel);
 }
@@ -247,7 +253,7 @@ int32_t sCollision::testBoxTriangle(QueryContext& ctx, Candidate& c) {
     ZrOBB box;
     const ZrVector3& n = c.normal();
     const ZrVector3& move = *q.mpMove;
-    if (n.lengthSq() < EPS || !currentBox(q, &box) || move.dot(n) > 0) return 0;
+    if (n.lengthSq() < EPS || skipDegenerate(q, c) || !currentBox(q, &box) || move.dot(n) > 0) return 0;
     const ZrVector3* v = c.triangle();
     ZrCollisionGjk gjk(0.002f, 64, 0.001f, 0.001f);
     ZrCollision::Contact onBox, onTriangle;
@@ -334,4 +340,19 @@ int32_t sCollision::testConvexPart(QueryContext& ctx, const SbcInfo& record, con
     q.mHitPlane = ZrVector4(-n.x, -n.y, -n.z, n.dot(contact.pos));
     q.mbHitLocal = q.mpPos != &q.mPos;
     return 1;
+}
+
+bool nCollisionQuery::isDegenerateTriangle(const ZrVector3 tri[3], bool hasTriangleRecord, float keptDist) {
+    const ZrVector3 ab = tri[1] - tri[0], bc = tri[2] - tri[1], ca = tri[0] - tri[2];
+    if (ab.lengthSq() < EPS || bc.lengthSq() < EPS || ca.lengthSq() < EPS) return true;
+    if (std::fabs(ab.normalized().dot(bc.normalized())) >= 0.9999999f) return true;
+    if (bc.cross(ab).lengthSq() < 1e-4f) return true;
+    return hasTriangleRecord && keptDist < 0;
+}
+
+bool nCollisionQuery::isDegenerateCandidate(const sCollision::Candidate& c, float keptDist) {
+    if (c.mHandle >= 0 || c.mHeightField >= 0) return false;  // a background mesh or a cell
+    sCollision::SbcInfo record;
+    c.fill(&record);
+    return record.isHitUnitAlive() && isDegenerateTriangle(c.triangle(), record.mpTriangleData != nullptr, keptDist);
 }

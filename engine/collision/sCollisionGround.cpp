@@ -89,7 +89,9 @@ uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundExtended(const 
                                                                           const Candidate& c) {
     ZrVector3 p0, p1, point;
     float s = 0;
-    if (c.normal().lengthSq() < EPS || !getProbeSegment(&p0, &p1)) return 0;
+    if (c.normal().lengthSq() < EPS || nCollisionQuery::isDegenerateCandidate(c, mContact.dist) ||
+        !getProbeSegment(&p0, &p1))
+        return 0;
     if (!nCollisionQuery::testSegmentTriangle(p0, p1, c.triangle(), c.normal(), true, &s, &point) ||
         !(s < mGround2Dist))
         return 0;
@@ -99,7 +101,8 @@ uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundExtended(const 
 
 uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundSegment(const sCollision& system,
                                                                          const Candidate& c) {
-    if (mProbeMode != 1 || c.normal().lengthSq() < EPS) return 0;
+    if (mProbeMode != 1 || c.normal().lengthSq() < EPS || nCollisionQuery::isDegenerateCandidate(c, mContact.dist))
+        return 0;
     uint32_t result = 0;
     ZrVector3 point;
     float s = 0;
@@ -115,7 +118,8 @@ uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundSegment(const s
 
 uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundSphere(const sCollision& system,
                                                                         const Candidate& c) {
-    if (mProbeMode != 2 || c.normal().lengthSq() < EPS) return 0;
+    if (mProbeMode != 2 || c.normal().lengthSq() < EPS || nCollisionQuery::isDegenerateCandidate(c, mContact.dist))
+        return 0;
     uint32_t result = 0;
     const float length = mProbeMove.length();
     const ZrVector3 dir = length > EPS ? mProbeMove / length : mProbeMove;

@@ -439,6 +439,13 @@ bool sweepCapsuleTriangle(const ZrVector3& a0, const ZrVector3& a1, float r, con
 bool testSegmentTriangle(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3 tri[3], const ZrVector3& n,
                          bool frontOnly, float* s, ZrVector3* point);
 
+/// Whether a node's triangle is skipped: an edge shorter than the float epsilon, two
+/// edges in line (|cos| of at least 0.9999999), an area measure below 1e-4, or a
+/// triangle record while the query keeps a negative contact distance.
+bool isDegenerateTriangle(const ZrVector3 tri[3], bool hasTriangleRecord, float keptDist);
+/// The rule for a candidate: only a collision node's triangle whose owner unit lives.
+bool isDegenerateCandidate(const sCollision::Candidate& c, float keptDist);
+
 /// The hit code of a surface: the forced masks (0x81, 0x102, 0x204), else its class.
 uint32_t classifyHit(const sCollision& system, uint32_t attribute, float up, uint32_t mode);
 

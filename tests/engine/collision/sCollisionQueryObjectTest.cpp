@@ -698,3 +698,28 @@ TEST_F(RoomQueries, JobWorkersRunTheSweepsLikeOneThread) {
     EXPECT_GT(hits, N / 4);
     EXPECT_GT(pushes, 0u);
 }
+
+TEST(CandidateTests, DegenerateNodeTrianglesAreTheThinOnes) {
+    struct Row {
+        ZrVector3 a, b, c;
+        bool record;
+        float kept;
+        bool degenerate;
+    };
+    const Row rows[] = {
+        {ZrVector3(0, 0, 0), ZrVector3(10, 0, 0), ZrVector3(0, 0, 10), false, 0, false},
+        {ZrVector3(0, 0, 0), ZrVector3(0, 0, 0), ZrVector3(0, 0, 10), false, 0, true},      // a point edge
+        {ZrVector3(0, 0, 0), ZrVector3(5, 0, 0), ZrVector3(10, 0, 0), false, 0, true},      // in line
+        {ZrVector3(0, 0, 0), ZrVector3(0.01f, 0, 0), ZrVector3(0, 0, 0.005f), false, 0, true},  // tiny area
+        {ZrVector3(0, 0, 0), ZrVector3(10, 0, 0), ZrVector3(0, 0, 10), true, -0.5f, true},  // record, overlap kept
+        {ZrVector3(0, 0, 0), ZrVector3(10, 0, 0), ZrVector3(0, 0, 10), true, 0.5f, false},
+    };
+    for (const Row& r : rows) {
+        const ZrVector3 tri[3] = {r.a, r.b, r.c};
+        EXPECT_EQ(nCollisionQuery::isDegenerateTriangle(tri, r.record, r.kept), r.degenerate) << r.b.x << " " << r.c.z;
+    }
+    // Only node triangles follow the rule: a mesh triangle, however thin, is tested.
+    sCollision::Candidate mesh = qoTriangle(ZrVector3(0, 0, 0), ZrVector3(5, 0, 0), ZrVector3(10, 0, 0.0001f));
+    mesh.mHandle = 0;
+    EXPECT_FALSE(nCollisionQuery::isDegenerateCandidate(mesh, 0));
+}
