@@ -5,7 +5,9 @@
 #include "engine/collision/sCollision.h"
 #include "engine/collision/sCollisionQuery.h"
 #include "engine/geometry/object/ZrGeomCapsule.h"
+#include "engine/geometry/object/ZrGeomCylinder.h"
 #include "engine/geometry/object/ZrGeomOBB.h"
+#include "engine/geometry/object/ZrGeomRay.h"
 #include "engine/geometry/object/ZrGeomSphere.h"
 #include "tests/engine/collision/cDemoRoomFixture.h"
 
@@ -722,4 +724,24 @@ TEST(CandidateTests, DegenerateNodeTrianglesAreTheThinOnes) {
     sCollision::Candidate mesh = qoTriangle(ZrVector3(0, 0, 0), ZrVector3(5, 0, 0), ZrVector3(10, 0, 0.0001f));
     mesh.mHandle = 0;
     EXPECT_FALSE(nCollisionQuery::isDegenerateCandidate(mesh, 0));
+}
+
+TEST(CandidatePreparation, ScratchCopiesRefuseRaysAndCylinders) {
+    std::unique_ptr<sCollision> sys{new sCollision()};
+    ZrGeomRay ray;
+    ZrGeomCylinder cylinder;
+    EXPECT_EQ(sys->getScratchGeometry(ray, 0, ZrVector3(1, 0, 0)), nullptr);
+    EXPECT_EQ(sys->getScratchGeometry(cylinder, 0, ZrVector3(1, 0, 0)), nullptr);
+}
+
+TEST_F(RoomQueries, ACapsuleRisingOutOfTheFloorMeetsNothing) {
+    const ZrCapsule body(ZrVector3(0, 30, 0), ZrVector3(0, 150, 0), 30);
+    const ZrVector3 start(500, -5, 500);  // 5 into the floor
+    ZrVector3 goal(500, 100, 500);
+    EXPECT_EQ(sys->castCapsule(goal, start, body, param) & 0xFFFFF, 0);
+    nearVec(goal, ZrVector3(500, 100, 500), 1e-3f);
+    // Sinking further, the same overlap is met and pushed out of.
+    goal = ZrVector3(500, -20, 500);
+    EXPECT_NE(sys->castCapsule(goal, start, body, param) & sCollision::CLASS_FLOOR, 0);
+    EXPECT_GT(goal.y, 0);
 }
