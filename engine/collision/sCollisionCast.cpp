@@ -437,7 +437,10 @@ int32_t runSweep(sCollision* sys, ZrVector3& end, const ZrVector3& start, ZrGeom
     ctx.begin(sys, &param, slot.get());
     ctx.mpCandidates = cache;
     installSweepSet(ctx.mCallback[0], shape.mType, moving);
-    sCollision::ScrCollisionInfoCastConvex query(start, end - start, &shape, &local, result, SWEEP_SKIN);
+    // The adjustment's record (a cast query with the contact choice of `offer`) so that
+    // tests offering a contact found elsewhere can keep it too.
+    sCollision::ScrCollisionInfoAdjustPosition query(start, end - start, &shape, &local, result, SWEEP_SKIN, 0,
+                                                     param.mCastByte);
     if (shape.mType == ZrGeometry::KIND_SPHERE && !cache)
         sCollision::setSphereQueryBounds(static_cast<const ZrGeomSphere&>(shape).mSphere, query);
     if (shape.mType == ZrGeometry::KIND_CAPSULE) {
