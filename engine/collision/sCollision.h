@@ -249,6 +249,10 @@ class sCollision : public cSystem {
         uint8_t mbSkinMeshes = 1;
         uint8_t mbNoInfoFlag = 0;
         uint8_t mbSnapRecast = 1;
+        /// The candidate tests skip overlaps with the shape's centre behind the triangle.
+        uint8_t mbRejectBackSide = 0;
+        /// The position adjustment lands a falling body that stopped above its goal.
+        uint8_t mbLandingFix = 0;
 
     private:
         void copyShared(const Param& o);
@@ -866,9 +870,6 @@ public:
     int32_t pushOutSphere(ZrVector3& pos, const ZrSphere& sphere, const ZrVector3& direction, const Param& param);
     int32_t pushOutCapsule(ZrVector3& pos, const ZrCapsule& capsule, const ZrVector3& direction, const Param& param);
 
-private:
-    int32_t sweepConvex(ZrVector3& end, const ZrVector3& start, TriangleInfo* result, const Param& param,
-                        ScrCollisionInfoAdjustPosition& info);
 
     // ---- scratch copies of query shapes (sCollisionScratch.cpp) ----------------------------
 public:
@@ -930,4 +931,69 @@ private:
     /// The ride itself, once moving collision is near.
     int32_t rideMovingCollision(ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule,
                                 const Param& param);
+    // ---- scene query objects, candidate preparation and tests (sCollisionQuery.h) ------------
+public:
+    class ScrCollisionInfoBase;
+    class ScrCollisionInfoFind;
+    class ScrCollisionInfoCastConvex;
+    class ScrCollisionInfoGetAreaPoly;
+    class ScrCollisionInfoOriginal;
+    class ScrCollisionInfoPreTraverse;
+    class ScrCollisionInfoFind4;
+
+    /// A sphere query's bounds: its box relative to the start widened by 0.01, and the
+    /// radius as half size (sCollisionPrepare.cpp).
+    static void setSphereQueryBounds(const ZrSphere& sphere, ScrCollisionInfo& query);
+    /// Candidate frame preparation: points the query's current-frame members at the world
+    /// members, or carries start, move and shape into the candidate's frame by its
+    /// world-to-local matrix `m` (the moving form places the start and the shape by `m2`
+    /// and the end by `m`); the query's box in that frame into `box` when given. 0.
+    static int32_t prepareSphereWorld(const ZrMatrix44* m, const ZrMatrix44* m2, ScrCollisionInfo& q, ZrAABB* box);
+    static int32_t prepareSphereLocal(const ZrMatrix44* m, const ZrMatrix44* m2, ScrCollisionInfo& q, ZrAABB* box);
+    static int32_t prepareCapsuleWorld(const ZrMatrix44* m, const ZrMatrix44* m2, ScrCollisionInfo& q, ZrAABB* box);
+    static int32_t prepareCapsuleLocal(const ZrMatrix44* m, const ZrMatrix44* m2, ScrCollisionInfo& q, ZrAABB* box);
+    static int32_t prepareCapsuleMoving(const ZrMatrix44* m, const ZrMatrix44* m2, ScrCollisionInfo& q,
+                                        ZrAABB* box);
+    static int32_t prepareBoxWorld(const ZrMatrix44* m, const ZrMatrix44* m2, ScrCollisionInfo& q, ZrAABB* box);
+    static int32_t prepareBoxLocal(const ZrMatrix44* m, const ZrMatrix44* m2, ScrCollisionInfo& q, ZrAABB* box);
+
+    /// Whether a sweep hit at normalised time `t` with contact normal `contactNormal`
+    /// (from the shape towards the surface) on a surface of `attribute` replaces the
+    /// query's kept hit (sCollisionCandidateTests.cpp).
+    bool isBetterSweepHit(float t, const ZrVector3& contactNormal, uint32_t attribute,
+                          const ScrCollisionInfoCastConvex& query, const ZrVector3& triangleNormal, float skin) const;
+    /// The candidate tests of the swept-shape queries: 1 when the candidate's triangle
+    /// (or cell) became the query's best hit. The query is a `ScrCollisionInfoCastConvex`
+    /// tested in its current frame.
+    static int32_t testSphereTriangle(QueryContext& context, Candidate& candidate);
+    static int32_t testCapsuleTriangle(QueryContext& context, Candidate& candidate);
+    static int32_t testBoxTriangle(QueryContext& context, Candidate& candidate);
+    static int32_t testSphereHeightField(QueryContext& context, Candidate& candidate);
+    static int32_t testCapsuleHeightField(QueryContext& context, Candidate& candidate);
+    /// The push-outs' test: the closest static contact of the query's world shape with a
+    /// triangle not facing along the query's `mEndPos`; 1 when kept.
+    static int32_t testContactOnly(QueryContext& context, Candidate& candidate);
+    /// Any convex query shape (a scratch copy in bank 5 at the query's current start)
+    /// against the convex geometry of a dynamic-mesh part: 1 when kept.
+    static int32_t testConvexPart(QueryContext& context, const SbcInfo& record, const ZrGeometry& part,
+                                  ScrCollisionInfoCastConvex& query);
+    /// The adjustment's landing: a body that ends above the floor its probe found is swept
+    /// down onto it (by its shape's kind) and stands 0.1 off it.
+    void landOnGround(ZrVector3& pos, const ScrCollisionInfoAdjustPosition& info, const Param& param);
+
+    /// The sweeps through the candidates of a cast's list (a fallback list walks the
+    /// whole scene), and the capsule sweep against moving candidates.
+    int32_t sweepSphereCached(ZrVector3& end, const ZrVector3& start, const ZrSphere& sphere,
+                              const CandidateList& cache, TriangleInfo* result, const Param& param);
+    int32_t sweepCapsuleCached(ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule,
+                               const CandidateList& cache, TriangleInfo* result, const Param& param);
+    int32_t sweepCapsuleMoving(ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule,
+                               TriangleInfo* result, const Param& param);
+    int32_t sweepCapsuleMovingNoResult(ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule,
+                                       const Param& param) {
+        return sweepCapsuleMoving(end, start, capsule, nullptr, param);
+    }
+    /// The common body of the sweeps: one walk with the context's callback set.
+    int32_t sweepConvex(ZrVector3& end, const ZrVector3& start, TriangleInfo* result, const Param& param,
+                        QueryContext& context, ScrCollisionInfoCastConvex& query, Broadphase traversal);
 };

@@ -5,6 +5,7 @@
 #include "engine/collision/sCollisionQuery.h"
 #include "engine/geometry/ZrCollisionGjk.h"
 #include "engine/geometry/object/ZrGeomCapsule.h"
+#include "engine/geometry/object/ZrGeomOBB.h"
 #include "engine/geometry/object/ZrGeomSphere.h"
 
 #include <cmath>
@@ -12,6 +13,9 @@
 namespace {
 
 using nCollisionQuery::EPS;
+/// The candidate tests keep an overlap's separation this much deeper; the adjustment
+/// pushes out by the separation itself.
+constexpr float OVERLAP_KEEP = 0.001f;
 
 /// The axis (world) and radius of a sphere or capsule geometry placed at `pos`; false
 /// for any other kind.
@@ -32,46 +36,9 @@ bool shapeAxis(const ZrGeometry& shape, const ZrVector3& pos, ZrVector3* a0, ZrV
     return false;
 }
 
-/// A box (its local box placed at the info's position) by the convex cast.
-bool castBoxShapeTriangle(const sCollision::ScrCollisionInfoAdjustPosition& info, const sCollision::Candidate& c,
-                          ZrVector3* point, ZrVector3* normal, float* dist, float* travel) {
-    const ZrAABB& local = static_cast<const ZrGeomAABB*>(info.mpShape)->mAABB;
-    ZrOBB box;
-    const ZrVector3 centre = info.mPos + (local.minpos + local.maxpos) * 0.5f;
-    box.coord.m[3][0] = centre.x;
-    box.coord.m[3][1] = centre.y;
-    box.coord.m[3][2] = centre.z;
-    box.extent = (local.maxpos - local.minpos) * 0.5f;
-    const ZrVector3* v = c.triangle();
-    ZrCollisionGjk gjk(0.002f, 64, 0.001f, 0.001f);
-    ZrCollision::Contact onBox, onTriangle;
-    if (!nCollisionQuery::castBoxTriangle(gjk, box, ZrTriangle{v[0], v[1], v[2]}, info.mMove, &onBox, &onTriangle,
-                                          true))
-        return false;
-    ZrVector3 n = -onBox.normal;
-    if (n.lengthSq() < EPS) n = info.mMove.dot(c.normal()) > 0 ? -c.normal() : c.normal();
-    *normal = n.normalized();
-    *point = onTriangle.pos;
-    *travel = onBox.travel * info.mMove.length();
-    *dist = onBox.travel == 0 && onBox.dist < 0 ? onBox.dist : 0;
-    return true;
-}
-
-/// The sweep of the cast shape from the info's position along its move against the
-/// candidate's triangle under test.
+/// The adjustment's test of one candidate triangle: the named test of the shape's kind.
 int32_t castShapeTriangle(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
-    auto& info = static_cast<sCollision::ScrCollisionInfoAdjustPosition&>(*ctx.mpInfo);
-    ZrVector3 a0, a1, point, normal;
-    float r = 0, dist = 0, travel = 0;
-    if (info.mpShape->mType == ZrGeometry::KIND_AABB) {
-        if (!castBoxShapeTriangle(info, c, &point, &normal, &dist, &travel)) return 0;
-        return info.offer(*ctx.mpSystem, c, point, normal, dist, travel) ? 1 : 0;
-    }
-    if (!shapeAxis(*info.mpShape, info.mPos, &a0, &a1, &r)) return 0;
-    if (!nCollisionQuery::sweepCapsuleTriangle(a0, a1, r, info.mMove, c.triangle(), c.normal(), &point, &normal,
-                                               &dist, &travel))
-        return 0;
-    return info.offer(*ctx.mpSystem, c, point, normal, dist, travel) ? 1 : 0;
+    return static_cast<sCollision::ScrCollisionInfoAdjustPosition&>(*ctx.mpInfo).testCandidate(ctx, c);
 }
 
 /// A height-field cell: the triangle test on both of its triangles.
@@ -125,10 +92,12 @@ sCollision::ScrCollisionInfoAdjustPosition::ScrCollisionInfoAdjustPosition(const
                                                                            ZrGeometry* work, TriangleInfo* result,
                                                                            float clearance, uint32_t,
                                                                            uint8_t castByte)
-    : ScrCollisionInfo(start, move, shape, work), mpResult(result), mClearance(clearance), mCastByte(castByte) {}
+    : ScrCollisionInfoCastConvex(start, move, shape, work, result, clearance), mClearance(clearance),
+      mCastByte(castByte) {}
 
 void sCollision::ScrCollisionInfoAdjustPosition::resetHit() {
     ScrCollisionInfo::resetHit();
+    resetStep();
     mDist = 0;
     mTravel = 0;
     mGap = mDepth = 3.4028235e38f;
@@ -139,43 +108,95 @@ void sCollision::ScrCollisionInfoAdjustPosition::resetHit() {
     mSecondTravel = 3.4028235e38f;
 }
 
+void sCollision::ScrCollisionInfoAdjustPosition::keepSecond(const ZrVector3& n, const ZrVector4& plane, float t) {
+    mbHasSecond = 1;
+    mSecondNormal = ZrVector3(n.x, n.y, n.z);
+    mSecondPlane = plane;
+    mSecondTravel = t;
+}
+
+int32_t sCollision::ScrCollisionInfoAdjustPosition::testCandidate(QueryContext& ctx, Candidate& c) {
+    if (!mpShape) return 0;
+    // The candidates reach the tests in world space.
+    mpPos = &mPos;
+    mpMove = &mMove;
+    mpCurGeom = mpShape;
+    const bool had = mbFound && mContact.hit;
+    const ZrVector3 keptNormal = mNormal;
+    const ZrVector4 keptPlane = mPlane;
+    const float keptTime = mHitTime;
+    mCandidate.hit = false;
+    int32_t kept = 0;
+    switch (mpShape->mType) {
+    case ZrGeometry::KIND_SPHERE: kept = sCollision::testSphereTriangle(ctx, c); break;
+    case ZrGeometry::KIND_CAPSULE: kept = sCollision::testCapsuleTriangle(ctx, c); break;
+    case ZrGeometry::KIND_AABB: kept = sCollision::testBoxTriangle(ctx, c); break;
+    default: return 0;
+    }
+    // A contact within 0.001 of the kept time with another normal is the second contact
+    // (the crease of a corner).
+    if (kept) {
+        if (had && std::fabs(mHitTime - keptTime) <= SAME_TIME && keptNormal.dot(mHitNormal) <= 0.9999f)
+            keepSecond(keptNormal, keptPlane, keptTime);
+        takeKeptHit();
+    } else if (mCandidate.hit && mContact.hit && std::fabs(mCandidateTime - mHitTime) <= SAME_TIME) {
+        const ZrVector3 n = -mCandidate.normal;
+        const ZrVector3& f = c.normal();
+        if (n.dot(mNormal) <= 0.9999f && (!mbHasSecond || mCandidateTime < mSecondTravel))
+            keepSecond(n, ZrVector4(f.x, f.y, f.z, -f.dot(c.triangle()[0])), mCandidateTime);
+    }
+    return kept;
+}
+
+void sCollision::ScrCollisionInfoAdjustPosition::takeKeptHit() {
+    const bool overlap = mHitDepth != 3.4028235e38f;
+    mTravel = overlap ? 0 : mContact.travel;
+    mDist = overlap ? mHitDepth + OVERLAP_KEEP : std::fmin(mContact.dist, 0.0f);
+    mGap = mTravel;
+    mDepth = overlap ? mDist : 3.4028235e38f;
+    mContactPoint = mHitPos = mHitPoint;
+    mNormal = mHitNormal;
+    mPlane = mHitPlane;
+    mBestT = mHitTime;
+}
+
 bool sCollision::ScrCollisionInfoAdjustPosition::offer(const sCollision& system, const Candidate& c,
                                                        const ZrVector3& point, const ZrVector3& normal, float dist,
                                                        float travel) {
-    constexpr float SAME_TRAVEL = 0.001f;
-    // Overlaps rank before touches, the deeper first.
-    const float key = travel + (dist < 0 ? dist : 0);
-    const uint32_t mode = mpParam ? mpParam->mHitFlags & 0xFFFF : 0;
-    const bool floor = system.classifySurface(mode, normal.y) & CLASS_FLOOR;
-    const auto keepSecond = [&](const ZrVector3& n, const ZrVector4& plane, float t) {
-        mbHasSecond = 1;
-        mSecondNormal = ZrVector3(n.x, n.y, n.z);
-        mSecondPlane = plane;
-        mSecondTravel = t;
-    };
+    // The candidate tests' rules on a contact found elsewhere: an overlap outranks every
+    // sweep hit, a touch at the start is taken as it is, sweep hits by the time rule.
+    const float length = mMove.length();
+    const float t = length > 0 ? travel / length : 0;
+    const ZrVector3 f = c.normal().lengthSq() > 0 ? c.normal() : normal;
     const ZrVector4 plane(normal.x, normal.y, normal.z, -normal.dot(point));
-    if (mbFound) {
-        const float diff = key - mBestT;
-        const bool sameNormal = normal.dot(mNormal) > 0.9999f;
-        if (diff > SAME_TRAVEL || (diff >= -SAME_TRAVEL && (sameNormal || !floor))) {
-            // Not earlier: at the same travel with another normal it is the second contact.
-            if (diff <= SAME_TRAVEL && !sameNormal && (!mbHasSecond || key < mSecondTravel))
-                keepSecond(normal, plane, key);
-            return false;
-        }
-        // Earlier, or a floor at the same travel: the current one becomes the second.
-        if (diff >= -SAME_TRAVEL && !sameNormal) keepSecond(mNormal, mPlane, mBestT);
+    const bool had = mbFound && mContact.hit;
+    const ZrVector3 keptNormal = mNormal;
+    const ZrVector4 keptPlane = mPlane;
+    const float keptTime = mHitTime;
+    const bool overlap = dist < 0 && travel == 0;
+    bool take = false;
+    if (overlap)
+        take = dist - OVERLAP_KEEP < mHitDepth;
+    else if (mHitDepth == 3.4028235e38f)
+        take = travel == 0 || system.isBetterSweepHit(t, -normal, c.mAttribute[c.mSide], *this, f, mSkin);
+    if (!take) {
+        if (had && std::fabs(t - mHitTime) <= SAME_TIME && normal.dot(mNormal) <= 0.9999f &&
+            (!mbHasSecond || t < mSecondTravel))
+            keepSecond(normal, plane, t);
+        return false;
     }
-    mbFound = 1;
-    mBestT = key;
-    mTravel = travel;
-    mDist = dist;
-    mGap = travel;
-    mDepth = dist < 0 ? dist : 3.4028235e38f;
-    mNormal = ZrVector3(normal.x, normal.y, normal.z);
-    mPlane = plane;
-    mContactPoint = mHitPos = ZrVector3(point.x, point.y, point.z);
+    mContact = ZrCollision::Contact(point, -normal, overlap ? dist - OVERLAP_KEEP : dist, travel, true);
+    mHitPoint = ZrVector3(point.x, point.y, point.z);
+    mHitNormal = ZrVector3(normal.x, normal.y, normal.z);
+    mHitPlane = plane;
+    mHitStartPos = mPos;
+    mHitMove = mMove;
+    mHitTime = overlap ? 0 : t;
+    mHitDepth = overlap ? mContact.dist : 3.4028235e38f;
     recordHit(c);
+    takeKeptHit();
+    if (had && std::fabs(mHitTime - keptTime) <= SAME_TIME && keptNormal.dot(mNormal) <= 0.9999f)
+        keepSecond(keptNormal, keptPlane, keptTime);
     return true;
 }
 
@@ -195,6 +216,9 @@ int32_t sCollision::castShape(ZrVector3& goal, const ZrVector3& start, ZrGeometr
     ctx.mpCandidates = candidates;
     const ZrVector3 move = goal - start;
     ScrCollisionInfoAdjustPosition info(start, move, &shape, &work, nullptr, param.mClearance, 0, param.mCastByte);
+    info.mbLandingFix = param.mbLandingFix;
+    if (shape.mType == ZrGeometry::KIND_SPHERE)
+        setSphereQueryBounds(static_cast<const ZrGeomSphere&>(shape).mSphere, info);
     ZrVector3 a0, a1;
     float r = 0;
     shapeAxis(shape, ZrVector3(), &a0, &a1, &r);
@@ -378,96 +402,173 @@ namespace {
 constexpr float SWEEP_LIFT = 0.1f;
 /// Distance kept by the push-out beyond the deepest overlap.
 constexpr float PUSH_SKIN = 0.01f;
-/// An overlap's depth is kept this much larger, so that a shape resting exactly on a
-/// surface still counts as touching it.
-constexpr float OVERLAP_MARGIN = 0.001f;
+/// Skin of the sweeps and the shapes' margin.
+constexpr float SWEEP_SKIN = 0.01f;
+constexpr float SHAPE_MARGIN = 0.04f;
 
-/// The push-out's query: the direction the shape is pushed along.
-struct PushOutInfo : sCollision::ScrCollisionInfoAdjustPosition {
-    using ScrCollisionInfoAdjustPosition::ScrCollisionInfoAdjustPosition;
-    ZrVector3 mDirection;
-};
+/// The callback set of a shape kind; the candidates reach the tests in world space.
+void installSweepSet(sCollisionCallbackSet& set, uint32_t kind, bool moving) {
+    switch (kind) {
+    case ZrGeometry::KIND_SPHERE:
+        set.mGeometryTest = &sCollision::testSphereTriangle;
+        set.mHeightCellTest = &sCollision::testSphereHeightField;
+        set.mPrepareLocal = &sCollision::prepareSphereLocal;
+        set.mPrepareWorld = &sCollision::prepareSphereWorld;
+        break;
+    case ZrGeometry::KIND_CAPSULE:
+        set.mGeometryTest = &sCollision::testCapsuleTriangle;
+        set.mHeightCellTest = &sCollision::testCapsuleHeightField;
+        set.mPrepareLocal = moving ? &sCollision::prepareCapsuleMoving : &sCollision::prepareCapsuleLocal;
+        set.mPrepareWorld = &sCollision::prepareCapsuleWorld;
+        break;
+    case ZrGeometry::KIND_AABB:
+        set.mGeometryTest = &sCollision::testBoxTriangle;
+        set.mPrepareLocal = &sCollision::prepareBoxLocal;
+        set.mPrepareWorld = &sCollision::prepareBoxWorld;
+        break;
+    default: break;
+    }
+    // A node's entries that are not triangles are swept as the casts sweep them.
+    set.mNodeGeometryTest = &nCollisionQuery::castNodeGeometry;
+}
 
-/// A static contact of the shape with a triangle that does not face along the push
-/// direction; the deepest overlap is kept.
-int32_t contactOnlyTriangle(sCollision::QueryContext& ctx, sCollision::Candidate& c) {
-    auto& info = static_cast<PushOutInfo&>(*ctx.mpInfo);
-    if (c.normal().dot(info.mDirection) > 0) return 0;
-    ZrVector3 a0, a1, point, normal;
-    float r = 0, dist = 0, travel = 0;
-    if (!shapeAxis(*info.mpShape, info.mPos, &a0, &a1, &r)) return 0;
-    if (!nCollisionQuery::sweepCapsuleTriangle(a0, a1, r, ZrVector3(), c.triangle(), c.normal(), &point, &normal,
-                                               &dist, &travel) ||
-        dist >= 0)
-        return 0;
-    return info.offer(*ctx.mpSystem, c, point, normal, dist, 0) ? 1 : 0;
+/// Builds the context and query of one sweep of `shape` (with `local` for the
+/// candidates' frames) and runs the common body.
+int32_t runSweep(sCollision* sys, ZrVector3& end, const ZrVector3& start, ZrGeometry& shape, ZrGeometry& local,
+                 const sCollision::CandidateList* cache, bool moving, sCollision::TriangleInfo* result,
+                 const sCollision::Param& param) {
+    const sCollision::QuerySlot slot(sys);
+    sCollision::QueryContext ctx;
+    ctx.begin(sys, &param, slot.get());
+    ctx.mpCandidates = cache;
+    installSweepSet(ctx.mCallback[0], shape.mType, moving);
+    // The adjustment's record (a cast query with the contact choice of `offer`) so that
+    // tests offering a contact found elsewhere can keep it too.
+    sCollision::ScrCollisionInfoAdjustPosition query(start, end - start, &shape, &local, result, SWEEP_SKIN, 0,
+                                                     param.mCastByte);
+    if (shape.mType == ZrGeometry::KIND_SPHERE && !cache)
+        sCollision::setSphereQueryBounds(static_cast<const ZrGeomSphere&>(shape).mSphere, query);
+    if (shape.mType == ZrGeometry::KIND_CAPSULE) {
+        const float r = static_cast<const ZrGeomCapsule&>(shape).mCapsule.r;
+        query.mBoundExtent = ZrVector3(r, r, r);
+    }
+    return sys->sweepConvex(end, start, result, param, ctx, query,
+                            cache ? &sCollision::traverseCandidates : &sCollision::traverseClosest);
+}
+
+int32_t sweepSphereShape(sCollision* sys, ZrVector3& end, const ZrVector3& start, const ZrSphere& sphere,
+                         const sCollision::CandidateList* cache, sCollision::TriangleInfo* result,
+                         const sCollision::Param& param) {
+    ZrGeomSphere shape, local;
+    shape.mSphere = local.mSphere = sphere;
+    shape.mMargin = local.mMargin = SHAPE_MARGIN;
+    return runSweep(sys, end, start, shape, local, cache, false, result, param);
+}
+
+int32_t sweepCapsuleShape(sCollision* sys, ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule,
+                          const sCollision::CandidateList* cache, bool moving, sCollision::TriangleInfo* result,
+                          const sCollision::Param& param) {
+    ZrGeomCapsule shape, local;
+    shape.mCapsule = local.mCapsule = capsule;
+    shape.mMargin = local.mMargin = SHAPE_MARGIN;
+    return runSweep(sys, end, start, shape, local, cache, moving, result, param);
 }
 
 int32_t pushOutShape(sCollision* sys, ZrVector3& pos, ZrGeometry& shape, const ZrVector3& direction,
                      const sCollision::Param& param) {
-    PushOutInfo info(pos, ZrVector3(), &shape, &shape, nullptr, PUSH_SKIN, 0, param.mCastByte);
-    info.mDirection = direction;
+    sCollision::ScrCollisionInfoCastConvex query;
+    query.setGeometry(&shape, &shape);
+    query.setMotion(pos, ZrVector3());
+    query.mEndPos = ZrVector3(direction.x, direction.y, direction.z);  // the test's motion direction
+    query.mpParam = &param;
+    query.resetStep();
     const sCollision::QuerySlot slot(sys);
     sCollision::QueryContext ctx;
     ctx.begin(sys, &param, slot.get());
-    ctx.mCallback[0].mGeometryTest = &contactOnlyTriangle;
-    ctx.mCallback[0].mHeightCellTest = &castCell<&contactOnlyTriangle>;
-    ctx.mpInfo = &info;
-    info.mpParam = &param;
-    info.resetHit();
-    info.getShapeBounds(&ctx.mBounds.mAABB, false);
+    ctx.mCallback[0].mGeometryTest = &sCollision::testContactOnly;
+    ctx.mCallback[0].mHeightCellTest = &castCell<&sCollision::testContactOnly>;
+    ctx.mpInfo = &query;
+    query.getShapeBounds(&ctx.mBounds.mAABB, false);
     sCollision::traverseClosest(sys, ctx.mBounds, ctx);
-    if (!info.mbFound) return 0;
-    pos = pos + info.mNormal * (PUSH_SKIN - info.mDist);
+    if (!query.mContact.hit) return 0;
+    pos = pos + query.mContact.normal * (query.mContact.dist - PUSH_SKIN);
     return 1;
 }
 
 }  // namespace
 
 int32_t sCollision::sweepConvex(ZrVector3& end, const ZrVector3& start, TriangleInfo* result, const Param& param,
-                                ScrCollisionInfoAdjustPosition& info) {
-    const ZrVector3 move = end - start;
-    if (!sweepOnce(this, start, move, param, info)) return 0;
-    param.notifyHit(&info, &info.mHit);
-    const ZrVector3 n = info.mNormal;
-    const float length = move.length();
-    const bool overlap = info.mTravel <= 0 || length <= EPS;
-    const float contact = overlap ? std::fmin(info.mDist, 0.0f) - OVERLAP_MARGIN : 0.0f;
-    const float t = overlap ? 0.0f : info.mTravel / length;
-    end = overlap ? start + n * (SWEEP_LIFT - contact) : start + move * t + n * SWEEP_LIFT;
-    if (result) {
-        static_cast<SbcInfo&>(*result) = info.mHit;
-        result->mPlane = info.mPlane;
-        result->mHitPos = info.mContactPoint;
-        result->mDir = n;
-        result->mT = t;
+                                QueryContext& ctx, ScrCollisionInfoCastConvex& q, Broadphase traversal) {
+    ctx.mpInfo = &q;
+    q.mpParam = ctx.mpParam;
+    q.resetStep();
+    q.mEndPos = q.mPos + q.mMove;
+    const sCollisionCallbackSet& set = ctx.current();
+    if (!set.mPrepareWorld) return 0;
+    // The walk hands every candidate over in world space: the world frame serves them all.
+    set.mPrepareWorld(nullptr, nullptr, q, &ctx.mBounds.mAABB);
+    q.getSweptBounds(&ctx.mBounds.mAABB);
+    traversal(this, ctx.mBounds, ctx);
+    if (!q.mContact.hit) return 0;
+    param.notifyHit(&q, &q.mHit);
+    ZrVector3 n;
+    q.getHitNormalWorld(&n, q.mHit);
+    const bool sweep = q.mContact.travel != 0;
+    if (sweep)
+        end = start + q.mMove * q.mHitTime + n * SWEEP_LIFT;
+    else
+        end = start + n * (SWEEP_LIFT - q.mContact.dist);
+    ZrVector4 plane = q.mHitPlane;
+    if (q.mbHitLocal && q.mHit.mbHasMatrix == 1 && q.mHit.mpMatrix[0]) {
+        const ZrMatrix44& m = *q.mHit.mpMatrix[0];
+        const ZrVector3 point = m.transformPoint(q.mHitPoint);
+        const ZrVector3 pn = m.transformDir(plane.xyz());
+        plane = ZrVector4(pn.x, pn.y, pn.z, -pn.dot(point));
+        q.mHitPoint = point;
     }
-    const uint32_t cls = classifyPolygon(0, n, info.mHitAttribute);
-    return static_cast<int32_t>(info.mHit.mbNodeHit ? cls | 0x20 : cls);
+    if (result) {
+        static_cast<SbcInfo&>(*result) = q.mHit;
+        result->mPlane = plane;
+        result->mHitPos = q.mHitPoint;
+        result->mDir = n;
+        result->mT = q.mHitTime;
+    }
+    const uint32_t cls = classifyPolygon(0, plane.xyz(), q.mHitAttribute);
+    return static_cast<int32_t>(q.mHit.mbNodeHit ? cls | 0x20 : cls);
 }
 
 int32_t sCollision::sweepSphere(ZrVector3& end, const ZrVector3& start, const ZrSphere& sphere,
                                 TriangleInfo* result, const Param& param) {
-    ZrGeomSphere shape;
-    shape.mSphere = sphere;
-    ScrCollisionInfoAdjustPosition info(start, end - start, &shape, &shape, result, 0.01f, 0, param.mCastByte);
-    return sweepConvex(end, start, result, param, info);
+    return sweepSphereShape(this, end, start, sphere, nullptr, result, param);
+}
+
+int32_t sCollision::sweepSphereCached(ZrVector3& end, const ZrVector3& start, const ZrSphere& sphere,
+                                      const CandidateList& cache, TriangleInfo* result, const Param& param) {
+    return sweepSphereShape(this, end, start, sphere, &cache, result, param);
 }
 
 int32_t sCollision::sweepCapsule(ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule,
                                  TriangleInfo* result, const Param& param) {
-    ZrGeomCapsule shape;
-    shape.mCapsule = capsule;
-    ScrCollisionInfoAdjustPosition info(start, end - start, &shape, &shape, result, 0.01f, 0, param.mCastByte);
-    return sweepConvex(end, start, result, param, info);
+    return sweepCapsuleShape(this, end, start, capsule, nullptr, false, result, param);
+}
+
+int32_t sCollision::sweepCapsuleCached(ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule,
+                                       const CandidateList& cache, TriangleInfo* result, const Param& param) {
+    return sweepCapsuleShape(this, end, start, capsule, &cache, false, result, param);
+}
+
+int32_t sCollision::sweepCapsuleMoving(ZrVector3& end, const ZrVector3& start, const ZrCapsule& capsule,
+                                       TriangleInfo* result, const Param& param) {
+    return sweepCapsuleShape(this, end, start, capsule, nullptr, true, result, param);
 }
 
 int32_t sCollision::sweepBox(ZrVector3& end, const ZrVector3& start, const ZrAABB& box, TriangleInfo* result,
                              const Param& param) {
     ZrGeomAABB shape;
+    ZrGeomOBB local;
     shape.mAABB = box;
-    ScrCollisionInfoAdjustPosition info(start, end - start, &shape, &shape, result, 0.01f, 0, param.mCastByte);
-    return sweepConvex(end, start, result, param, info);
+    shape.mMargin = local.mMargin = SHAPE_MARGIN;
+    return runSweep(this, end, start, shape, local, nullptr, false, result, param);
 }
 
 int32_t sCollision::sweepShape(ZrVector3& end, const ZrVector3& start, const ZrGeometry& shape,
@@ -487,6 +588,7 @@ int32_t sCollision::pushOutSphere(ZrVector3& pos, const ZrSphere& sphere, const 
                                   const Param& param) {
     ZrGeomSphere shape;
     shape.mSphere = sphere;
+    shape.mMargin = SHAPE_MARGIN;
     return pushOutShape(this, pos, shape, direction, param);
 }
 
@@ -494,5 +596,6 @@ int32_t sCollision::pushOutCapsule(ZrVector3& pos, const ZrCapsule& capsule, con
                                    const Param& param) {
     ZrGeomCapsule shape;
     shape.mCapsule = capsule;
+    shape.mMargin = SHAPE_MARGIN;
     return pushOutShape(this, pos, shape, direction, param);
 }

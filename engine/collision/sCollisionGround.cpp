@@ -4,10 +4,16 @@
 // along the probe extended by the body's motion the second.
 
 #include "engine/collision/sCollisionQuery.h"
+#include "engine/geometry/object/ZrGeomLineSegment.h"
+#include "engine/geometry/object/ZrGeomSphere.h"
 
 #include <cmath>
 
 using nCollisionQuery::EPS;
+
+namespace {
+constexpr float LARGEST_DIST = 3.4028235e38f;
+}
 
 bool nCollisionQuery::testSegmentTriangle(const ZrVector3& p0, const ZrVector3& p1, const ZrVector3 tri[3],
                                           const ZrVector3& n, bool frontOnly, float* s, ZrVector3* point) {
@@ -34,23 +40,29 @@ uint32_t sCollision::ScrCollisionInfoAdjustPosition::groundClass(const sCollisio
     return system.classifyPolygon(mode, c.normal(), c.mAttribute[c.mSide]);
 }
 
-void sCollision::ScrCollisionInfoAdjustPosition::keepGround(uint32_t which, uint32_t kind, const Candidate& c,
-                                                            float s) {
-    const ZrVector3& n = c.normal();
-    const ZrVector4 plane(n.x, n.y, n.z, -n.dot(c.triangle()[0]));
+void sCollision::ScrCollisionInfoAdjustPosition::setGround(uint32_t which, uint32_t kind, const ZrVector4& plane,
+                                                           float s, const SbcInfo& info) {
     if (which == 0) {
         mGroundKind = kind;
         mGroundDist = s;
         mGroundPlane = plane;
         mbGroundNew = 1;
-        c.fill(&mGroundInfo);
+        mGroundInfo = info;
     } else {
         mGround2Kind = kind;
         mGround2Dist = s;
         mGround2Plane = plane;
         mbGround2New = 1;
-        c.fill(&mGround2Info);
+        mGround2Info = info;
     }
+}
+
+void sCollision::ScrCollisionInfoAdjustPosition::keepGround(uint32_t which, uint32_t kind, const Candidate& c,
+                                                            float s) {
+    const ZrVector3& n = c.normal();
+    SbcInfo info;
+    c.fill(&info);
+    setGround(which, kind, ZrVector4(n.x, n.y, n.z, -n.dot(c.triangle()[0])), s, info);
 }
 
 bool sCollision::ScrCollisionInfoAdjustPosition::getProbeSegment(ZrVector3* p0, ZrVector3* p1) const {
@@ -77,7 +89,9 @@ uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundExtended(const 
                                                                           const Candidate& c) {
     ZrVector3 p0, p1, point;
     float s = 0;
-    if (c.normal().lengthSq() < EPS || !getProbeSegment(&p0, &p1)) return 0;
+    if (c.normal().lengthSq() < EPS || nCollisionQuery::isDegenerateCandidate(c, mContact.dist) ||
+        !getProbeSegment(&p0, &p1))
+        return 0;
     if (!nCollisionQuery::testSegmentTriangle(p0, p1, c.triangle(), c.normal(), true, &s, &point) ||
         !(s < mGround2Dist))
         return 0;
@@ -87,7 +101,8 @@ uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundExtended(const 
 
 uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundSegment(const sCollision& system,
                                                                          const Candidate& c) {
-    if (mProbeMode != 1 || c.normal().lengthSq() < EPS) return 0;
+    if (mProbeMode != 1 || c.normal().lengthSq() < EPS || nCollisionQuery::isDegenerateCandidate(c, mContact.dist))
+        return 0;
     uint32_t result = 0;
     ZrVector3 point;
     float s = 0;
@@ -103,7 +118,8 @@ uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundSegment(const s
 
 uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundSphere(const sCollision& system,
                                                                         const Candidate& c) {
-    if (mProbeMode != 2 || c.normal().lengthSq() < EPS) return 0;
+    if (mProbeMode != 2 || c.normal().lengthSq() < EPS || nCollisionQuery::isDegenerateCandidate(c, mContact.dist))
+        return 0;
     uint32_t result = 0;
     const float length = mProbeMove.length();
     const ZrVector3 dir = length > EPS ? mProbeMove / length : mProbeMove;
@@ -130,6 +146,62 @@ uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundSphere(const sC
     }
     gatherGroundExtended(system, c);
     return result;
+}
+
+uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundContact(const sCollision& system,
+                                                                         const ZrGeometry& part) {
+    // The probe as a swept point (a sphere of radius 0 with the segment's margin) or as
+    // its sphere; distances are fractions of each probe's own length, like the triangle
+    // gathering keeps them.
+    ZrCollision::Contact first, second;
+    float firstDist = 0, secondDist = 0;
+    const auto sweepPoint = [&part](const ZrVector3& p0, const ZrVector3& p1, ZrCollision::Contact* c,
+                                    float* s) {
+        const float length = (p1 - p0).length();
+        if (length < EPS) return false;
+        ZrGeomLineSegment path;
+        path.mLineSegment = ZrLineSegment{p0, p1};
+        path.mMargin = 0.04f;
+        if (!part.sweepGeometry(path, ZrVector3(), c)) return false;
+        *s = c->travel / length;
+        return true;
+    };
+    if (mProbeMode == 1) {
+        if (!sweepPoint(mProbeSegment.p0, mProbeSegment.p1, &first, &firstDist)) return 0;
+        second = first;
+        secondDist = firstDist;
+    } else if (mProbeMode == 2) {
+        ZrGeomSphere probe;
+        probe.mSphere = mProbeSphere;
+        probe.mMargin = 0.04f;
+        const float length = mProbeMove.length();
+        if (length < EPS || !probe.sweepGeometry(part, mProbeMove, &first)) return 0;
+        firstDist = first.travel / length;
+        const ZrVector3 dir = mProbeMove / length;
+        const ZrVector3 c = mProbeSphere.pos();
+        if (!sweepPoint(c, c + mProbeMove + dir * mProbeSphere.r, &second, &secondDist)) secondDist = LARGEST_DIST;
+    } else {
+        return 0;
+    }
+    const uint32_t mode = mpParam ? mpParam->mHitFlags & 0xFFFF : 0;
+    const uint32_t attribute = mHit.getAttribute();
+    // Both planes face the probe's start, whichever way a contact's normal was given.
+    const ZrVector3 from = mProbeMode == 1 ? mProbeSegment.p0 : mProbeSphere.pos();
+    const auto facing = [&from](const ZrCollision::Contact& c) {
+        const ZrVector3 n = c.normal.lengthSq() > EPS ? c.normal.normalized() : ZrVector3(0, 1, 0);
+        return n.dot(from - c.pos) < 0 ? -n : n;
+    };
+    const auto plane = [](const ZrVector3& n, const ZrVector3& p) { return ZrVector4(n.x, n.y, n.z, -n.dot(p)); };
+    const auto keep = [&](uint32_t which, const ZrCollision::Contact& c, float s) {
+        const ZrVector3 n = facing(c);
+        setGround(which, system.classifyPolygon(mode, n, attribute), plane(n, c.pos), s, mHit);
+    };
+    if (secondDist < mGround2Dist) keep(1, second, secondDist);
+    if (firstDist < mGroundDist) {
+        keep(0, first, firstDist);
+        return mGroundKind;
+    }
+    return 0;
 }
 
 void sCollision::ScrCollisionInfoAdjustPosition::finishGroundPlanes() {

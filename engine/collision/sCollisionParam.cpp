@@ -62,6 +62,8 @@ void sCollision::Param::copyShared(const Param& o) {
     mProbeSegment[1] = ZrVector3(o.mProbeSegment[1].x, o.mProbeSegment[1].y, o.mProbeSegment[1].z);
     mProbeSphere = o.mProbeSphere;
     mProbeMove = ZrVector3(o.mProbeMove.x, o.mProbeMove.y, o.mProbeMove.z);
+    mbRejectBackSide = o.mbRejectBackSide;
+    mbLandingFix = o.mbLandingFix;
     mbSlide = o.mbSlide;
     mbProbeKind = o.mbProbeKind;
     mbSnapAfterSlide = o.mbSnapAfterSlide;

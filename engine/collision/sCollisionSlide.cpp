@@ -11,7 +11,7 @@
 namespace {
 
 using nCollisionQuery::EPS;
-constexpr float LARGEST = 3.4028235e38f;
+using nCollisionQuery::LARGEST;
 
 ZrVector3 unit(const ZrVector3& v) {
     const float l = v.length();
@@ -187,6 +187,20 @@ uint32_t slideResponse(sCollision& sys, ZrVector3& p, ZrVector3& m, const ZrVect
 
 }  // namespace
 
+void sCollision::landOnGround(ZrVector3& pos, const ScrCollisionInfoAdjustPosition& info, const Param& param) {
+    // Only onto a floor-class first ground plane that faces up.
+    if (!(info.mGroundKind & CLASS_FLOOR) || !info.mpShape) return;
+    const ZrVector4& g = info.mGroundPlane;
+    if (!(g.y > EPS)) return;
+    ZrAABB local;
+    info.mpShape->getAABB(&local);
+    const float ground = -(g.x * pos.x + g.z * pos.z + g.w) / g.y;
+    const float gap = pos.y + local.minpos.y - ground;
+    if (!(gap > info.mSkin)) return;
+    ZrVector3 down(pos.x, pos.y - gap, pos.z);
+    if (sweepShape(down, pos, *info.mpShape, nullptr, param)) pos = down;
+}
+
 int32_t sCollision::moveAndSlide(ZrVector3& goal, const ZrVector3& start, QueryContext& ctx, Broadphase broadphase,
                                  ScrCollisionInfoAdjustPosition& info) {
     const Param& caller = *ctx.mpParam;
@@ -334,6 +348,7 @@ int32_t sCollision::moveAndSlide(ZrVector3& goal, const ZrVector3& start, QueryC
             result |= castCapsule(down, f, static_cast<const ZrGeomCapsule*>(info.mpShape)->mCapsule, again);
         f = down;
     }
+    if (info.mbLandingFix && m0.y < 0) landOnGround(f, info, caller);
     goal = f;
     if ((caller.mHitFlags & 0x20000000u) && (std::fabs(m0.x) > EPS || std::fabs(m0.z) > EPS) &&
         (f - start).lengthSq() < caller.mRefuseDistSq) {

@@ -92,7 +92,7 @@ void sCollision::Candidate::fill(SbcInfo* out) const {
 
 sCollision::ScrCollisionInfo::ScrCollisionInfo(const ZrVector3& start, const ZrVector3& move, ZrGeometry* shape,
                                                ZrGeometry* work)
-    : mpShape(shape), mpWork(work) {
+    : ScrCollisionInfoBase(start, move), mpShape(shape), mpWork(work) {
     setMove(start, move);
 }
 
@@ -403,17 +403,6 @@ uint32_t visitCell(void*, uint32_t x, uint32_t z, uint32_t index, void* user,
 
 // ---- collision nodes ------------------------------------------------------------------
 
-/// A triangle of a live unit's node that cannot be tested soundly: an edge shorter than
-/// the zero length, two edges along one line, or no area to speak of.
-bool isDegenerateNodeTriangle(const ZrVector3 v[3]) {
-    using nCollisionQuery::EPS;
-    const ZrVector3 ab = v[1] - v[0], bc = v[2] - v[1], ca = v[0] - v[2];
-    if (ab.lengthSq() < EPS || bc.lengthSq() < EPS || ca.lengthSq() < EPS) return true;
-    const float cosine = ab.normalized().dot(bc.normalized());
-    if (std::fabs(cosine) >= 0.9999999f) return true;
-    return bc.cross(ab).lengthSq() < 1e-4f;
-}
-
 bool isUnitAlive(const ZrObject* owner) {
     return owner && static_cast<const cUnit*>(owner)->getState() <= 2;
 }
@@ -509,7 +498,7 @@ int32_t walkOneNode(sCollision::QueryContext& ctx, const ZrGeometry& shape, cons
             const ZrVector3 stored[3] = {ZrVector3(t.p0.x, t.p0.y, t.p0.z), ZrVector3(t.p1.x, t.p1.y, t.p1.z),
                                          ZrVector3(t.p2.x, t.p2.y, t.p2.z)};
             for (uint32_t k = 0; k < 3; ++k) c.mV[0][k] = matrix ? matrix->transformPoint(stored[k]) : stored[k];
-            if (isUnitAlive(unit) && isDegenerateNodeTriangle(c.mV[0])) continue;
+            if (isUnitAlive(unit) && nCollisionQuery::isDegenerateTriangle(c.mV[0], false, 0.0f)) continue;
             const ZrVector3 n = (c.mV[0][2] - c.mV[0][0]).cross(c.mV[0][1] - c.mV[0][0]);
             c.mNormal[0] = n.lengthSq() < nCollisionQuery::EPS ? n : n.normalized();
             c.mTriangleNum = 1;

@@ -503,7 +503,9 @@ TEST_F(SceneQuery, QueriesFromEveryWorkerMatchOneThread) {
         EXPECT_EQ(shared.mReached[i], alone.mReached[i]) << i;
         hits += alone.mCodes[i] != 0;
     }
-    EXPECT_GT(hits, N / 4);
+    // A capsule that starts inside the floor and rises out of it meets nothing, so a
+    // little under a quarter of these casts hit.
+    EXPECT_GT(hits, N / 5);
 }
 
 // ---- box against triangle -------------------------------------------------------------------
