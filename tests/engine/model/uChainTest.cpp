@@ -1,3 +1,4 @@
+#include "engine/core/ZrPropertyList.h"
 #include "engine/geometry/object/ZrGeomSphere.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/model/uChain.h"
