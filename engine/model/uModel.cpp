@@ -51,6 +51,7 @@ uModel::uModel() : mpJointNoMap(kModelEmptyMap.mMap), mpSelf(this) {
 }
 
 uModel::~uModel() {
+    releaseJointColors();
     freeJoints();
     for (rMotionList*& list : mpMotionList) {
         if (list)

@@ -41,6 +41,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace nDraw {
+class Texture;
+}
+
 class uModel : public uBaseModel {
     ZR_DTI_DECLARE(uModel)
 
@@ -416,4 +420,23 @@ private:
         void release();
     };
     JointBlockHolder mJointBlockHolder;
+
+public:
+    // ---- per-joint shader colours (uModelJointColor.cpp) -------------------------------------
+    static constexpr uint32_t JOINT_COLOR_WIDTH = 256;
+    /// With the shader-colour render bit: texel i of this render frame's colour texture (a
+    /// 256 x 1 texture of four floats a texel, made on first use) := joint i's
+    /// `mShaderAttributes` bytes over 255, for the first 256 joints. Without the bit, that
+    /// frame's texture is released. The two render-frame parities keep separate textures,
+    /// so the render thread reads last frame's while this frame's is written.
+    void updateJointColors();
+    /// The colour texture of render-frame parity `parity` (bit 0), or null.
+    [[nodiscard]] nDraw::Texture* getJointColorTexture(uint32_t parity) const {
+        return mpJointColorTexture[parity & 1];
+    }
+    /// Releases both colour textures.
+    void releaseJointColors();
+
+private:
+    nDraw::Texture* mpJointColorTexture[2] = {};
 };

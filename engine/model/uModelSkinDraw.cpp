@@ -88,8 +88,15 @@ void uModel::prepareDraw(cDraw& draw) {
         scene->bindJointTexture(&draw, handle);
     }
 
-    // Joint colours: the per-joint colour textures are not kept; the plain state.
-    S::select(draw, S::SLOT_JOINT_COLOR, S::JOINT_COLOR_PLAIN);
+    // Joint colours: this render frame's colour texture while the shader-colour bit is on.
+    nDraw::Texture* colors =
+        getShaderAttributes() ? getJointColorTexture(render ? uint32_t(render->getFrameStamp()) : 0u) : nullptr;
+    if (colors) {
+        S::select(draw, S::SLOT_JOINT_COLOR, S::JOINT_COLOR_ON);
+        S::bindTexture(draw, S::SLOT_JOINT_COLOR_TEXTURE, colors);
+    } else {
+        S::select(draw, S::SLOT_JOINT_COLOR, S::JOINT_COLOR_PLAIN);
+    }
 
     // Morph weights in the first four floats of a fresh block.
     if (float* b = S::allocBlock(draw, S::SLOT_MORPH, 4)) std::memcpy(b, mMorphWeight, sizeof(mMorphWeight));
