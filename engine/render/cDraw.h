@@ -684,4 +684,16 @@ public:
         }
         commitState();
     }
+    /// Records one non-indexed draw of `vertexCount` vertices of the bound vertex input from
+    /// `startVertex`, under the conditions of `drawIndexed`. The command, or null.
+    nDraw::DrawCommand* drawVertices(uint32_t vertexCount, uint32_t startVertex) {
+        if (!(mDrawFlags & 0x100) && (mDrawFlags & 0x50)) return nullptr;
+        if (vertexCount == 0 || !mState.mpInputRec) return nullptr;
+        nDraw::DrawCommand* d = writeDraw(nDraw::COMMAND_DRAW);
+        if (!d) return nullptr;
+        d->mpStream = mState.mpInputRec;
+        d->mArg[0] = vertexCount;
+        d->mArg[1] = startVertex;
+        return d;
+    }
 };
