@@ -696,4 +696,12 @@ public:
         d->mArg[1] = startVertex;
         return d;
     }
+    /// Whether the last `endCache` captured commands a cache leaves out (clears, copies,
+    /// branches, queries), which then need a direct pass; told once, false afterwards.
+    bool takeCacheSecondPass() {
+        const bool leftOut = mbCacheSecondPass != 0;
+        mbCacheSecondPass = 0;
+        return leftOut;
+    }
+    uint8_t mbCacheSecondPass = 0;
 };
