@@ -1,6 +1,9 @@
 #include "engine/model/nBillboard.h"
 
+#include "engine/render/cDraw.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace nBillboard {
 
@@ -208,6 +211,44 @@ uint32_t fadeColor(uint32_t flags, uint32_t color, float f) {
         return out;
     }
     return color;
+}
+
+void copyDrawFlags(DrawFlags& out, uint32_t paramFlags, uint16_t paramValue) {
+    out.mFlags = (paramFlags & 0xFFFFu) | 0x30000u | ((paramFlags >> 24) & 0xFu) << 18;
+    out.mValue = paramValue;
+    out.mWord = 0;
+}
+
+const uint8_t* getRangeFrameEntry(const uint8_t* data, size_t size, const float range[2], uint32_t flags,
+                                  const cBlendFrameTimer& timer, float t) {
+    if (!data) return nullptr;
+    const float from = range[(flags >> 25) & 1];
+    const float to = range[(flags >> 24) & 1];
+    const int32_t n = timer.getBlendFrame(from, to, t);
+    const size_t k = timer.getTableNo();
+    constexpr size_t kDescriptor = 32, kEntry = 24;
+    if (n < 0 || (k + 1) * kDescriptor > size) return nullptr;
+    uint32_t offset = 0;
+    std::memcpy(&offset, data + k * kDescriptor, sizeof(offset));
+    const size_t at = size_t(offset) + kEntry * size_t(n);
+    if (at > size || size - at < kEntry) return nullptr;
+    return data + at;
+}
+
+void writeColorConstant(uint8_t recordFlags, const ZrVector4& color, ColorConstantCommand& command,
+                        cDraw* const* contexts, uint32_t contextNum) {
+    if (!(recordFlags & 0x2)) return;
+    if (command.mContextNo == 0 || command.mContextNo >= contextNum || !contexts) return;
+    cDraw* draw = contexts[command.mContextNo];
+    if (!draw) return;
+    auto* out = static_cast<float*>(draw->reserveCommand(16));
+    if (!out) return;
+    out[0] = color.x;
+    out[1] = color.y;
+    out[2] = color.z;
+    out[3] = color.w;
+    command.mpConstant = out;
+    command.mbConstant = 1;
 }
 
 } // namespace nBillboard

@@ -122,8 +122,15 @@ constexpr uint32_t SLOT_SKY_BLOCK = 3179;
 /// taken for materials of cull kind 1 and 2.
 constexpr uint32_t SLOT_RASTER_ALT_A = 3180;
 constexpr uint32_t SLOT_RASTER_ALT_B = 3181;
+/// The normal recalculation of pass 9: the pass state (position pass, the normal pass's
+/// three point techniques, the copy into the normal texture) and the copy's source.
+constexpr uint32_t SLOT_NORMAL_UPDATE = 3182;
+constexpr uint32_t NORMAL_UPDATE_POSITION = 3183;
+constexpr uint32_t NORMAL_UPDATE_NORMAL = 3184; ///< + 0, 1, 2: the point techniques
+constexpr uint32_t NORMAL_UPDATE_COPY = 3187;
+constexpr uint32_t SLOT_NORMAL_COPY_SOURCE = 3188;
 /// The last slot of the interface.
-constexpr uint32_t SLOT_LAST = 3181;
+constexpr uint32_t SLOT_LAST = 3188;
 
 // --- material constant blocks of the two special material kinds ---------------------------
 

@@ -5,6 +5,7 @@
 
 ZR_DTI_DEFINE(uActorModel, uModel, 0)
 ZR_DTI_DEFINE(uActorModel::Constraint, uModel::Constraint, 0)
+ZR_DTI_DEFINE_ABSTRACT(uActorModel::Montage, cResource, 0)
 
 namespace {
 
@@ -36,6 +37,7 @@ void uActorModel::Constraint::setJntNo(uint32_t no) {
 
 uActorModel::uActorModel() {
     for (Constraint& c : mConstraint) c.mpOwner = this;
+    for (Motion& m : mMotion) m.mAttr = 0x2090;
 }
 
 uActorModel::~uActorModel() { setMontage(nullptr); }
@@ -68,6 +70,7 @@ void uActorModel::createProperty(ZrPropertyList* list) {
 }
 
 void uActorModel::move() {
+    updateMotion();
     const ZrVector3 angle = getAngle();
     mPos += mOffsetPos;
     setAngle(angle + mOffsetAngle);
@@ -75,4 +78,7 @@ void uActorModel::move() {
     updateWorldMatrix();
     mPos -= mOffsetPos;
     setAngle(angle);
+    mMoveResult = 0;
+    if (mpMontage && mpMontage->getDTI()->isKindOf(&Montage::DTI))
+        mMoveResult = static_cast<Montage*>(mpMontage)->applyMontage(this, mMontageNo);
 }

@@ -9,16 +9,17 @@
 //   a->mConstraint[0].setJntNo(5);          // joint 5 follows ...
 //   a->mConstraint[0].mParentJntNo = 12;    // ... the parent's joint 12
 //
-// Not built: the motion update in `move` (the motion layers are not built yet)
-// and applying the montage, whose resource class lies outside the models.
+// Each move plays the motion layers first and applies the montage last. The
+// montage's own class lives with the cut-scene code: it derives from
+// `uActorModel::Montage` and answers `applyMontage`; a held resource of any
+// other class is kept but not applied.
 //
 // Threads: the thread that moves the unit.
 
+#include "engine/io/cResource.h"
 #include "engine/model/uModel.h"
 
 #include <cstdint>
-
-class cResource;
 
 class uActorModel : public uModel {
     ZR_DTI_DECLARE(uActorModel)
@@ -49,13 +50,23 @@ class uActorModel : public uModel {
         uint32_t mJntNo = NO_JOINT_NO;
     };
 
+    /// What an actor asks of its montage resource after each move.
+    class Montage : public cResource {
+        ZR_DTI_DECLARE(Montage)
+
+        /// Applies entry `no` to `model`; the answer is the move's result.
+        virtual uint32_t applyMontage(uActorModel* model, uint32_t no) = 0;
+    };
+
+    /// The constraints know their owner; every motion layer's attribute word is 0x2090.
     uActorModel();
     ~uActorModel() override;
 
     /// uModel's list, then "Offset", "Montage" and "Constraint".
     void createProperty(ZrPropertyList* list) override;
-    /// The matrices with the offset applied, then `mPos` and the angles as they were. No
-    /// view mask, no joint colours.
+    /// The motion update, the matrices with the offset applied, `mPos` and the angles back
+    /// as they were, then the montage (its answer in `mMoveResult`). No view mask, no joint
+    /// colours.
     void move() override;
     /// Holds `montage` (counted; null releases).
     void setMontage(cResource* montage);
@@ -65,4 +76,5 @@ class uActorModel : public uModel {
     uint32_t mMontageNo = 0;
     ZrVector3 mOffsetPos;
     ZrVector3 mOffsetAngle; ///< Euler angles in the unit's rotation order
+    uint32_t mMoveResult = 0; ///< the montage's answer of the last move; 0 without one
 };

@@ -267,6 +267,9 @@ class uBaseModel : public uCoord {
         uint32_t mKeyB = 0;                     ///< parity, kind, view and level bits
         uint32_t mLock = CACHE_FREE;
         int32_t mLastUse = -1;                  ///< render frame of the last claim or replay
+        /// Kind 0: the recording held commands the cache leaves out, so every replay is
+        /// followed by a direct walk of the primitives.
+        uint8_t mbSecondPass = 0;
     };
     CacheEntry mCommandCache[COMMAND_CACHE_NUM];
 

@@ -1,4 +1,5 @@
 #include "engine/model/uChain.h"
+#include "engine/collision/sCollisionCollider.h"
 
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrPropertyList.h"
@@ -282,7 +283,8 @@ bool uChain::updateBinding() {
 void uChain::move() {
     if (mForcedInvalid) return;
     updateBounds();
-    if (mColliderCollision) mColliderHitNum = 0; // the scene's collider query refills it
+    // The collider pass that follows the units' move refills the hit list.
+    if (mColliderCollision) registColliderNode();
 }
 
 void uChain::moveFinal() {

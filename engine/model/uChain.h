@@ -20,13 +20,17 @@
 // Failure: a failed allocation sets `mForcedInvalid` for good. A chain whose
 // nodes name joints the target model lacks is refused at set-up with a log line;
 // the unit then idles until the model or the resource changes.
-// Not built: the collider node registration and the scene (background) contacts,
-// which need collider and sweep services of the scene collision system; the
-// flags and the collider hit list are kept, and hits handed to `onColliderHit`
-// are collided with.
+// Obstacles: the chain's own shapes, the geometries of other objects' collider
+// nodes (the chain registers a node around its bounds with the scene's collider
+// and collects what touches it during the collider pass that follows `move`),
+// and the scene's background collision, swept per node in every micro-step.
+// The scene sweeps go straight to the scene's trees under the chain's node
+// filter and attribute mask (`mSbcType`, `mSbcFilter`); no list of parts is
+// gathered beforehand.
 //
 // Threads: runs only in its own move line's phases.
 
+#include "engine/collision/sCollision.h"
 #include "engine/core/ZrGeomTypes.h"
 #include "engine/model/CoprocessorObject.h"
 #include "engine/model/rChain.h"
@@ -176,6 +180,16 @@ class uChain : public uJointAnimator {
     void snapShapeMotion();
     void collideColliders(uint32_t c);
     void collideShapes(uint32_t c);
+    /// Sweeps chain `c`'s free nodes (or their links) against the scene's background collision.
+    void collideScene(uint32_t c);
+    /// Deletes the collider node and makes it again around the bounds box; false (and
+    /// `mForcedInvalid`) when it cannot be made.
+    bool createColliderNode();
+    /// The collider node, or null.
+    [[nodiscard]] sCollision::Node* getColliderNode() const { return mpColliderNode.get(); }
+    /// Registers the collider node in the groups of `mColliderType`, passive (others meet it)
+    /// and active (the coming collider pass hands its hits to `onColliderHit`).
+    void registColliderNode();
 
     /// The rotation taking unit vector `a` onto unit vector `b` (a half turn about a
     /// perpendicular axis when they are opposite).
@@ -204,7 +218,7 @@ class uChain : public uJointAnimator {
     uModel* mpColModel = nullptr;
     uModel* mpLastColModel = nullptr;
     bool mStaticColEnable = false;
-    ZrAABB mBounds; ///< encloses every node's collision sphere (with a collision flag set)
+    ZrGeomAABB mBounds; ///< encloses every node's collision sphere (with a collision flag set)
     CoprocessorObject mChainJob;
 
 private:
@@ -221,6 +235,7 @@ private:
     uint32_t mCollisionStamp = 0;
     std::unique_ptr<cShape[]> mpShape;
     bool mColliderCollision = false;
+    std::unique_ptr<sCollision::Node> mpColliderNode;
     const ZrGeometry* mpColliderHit[COLLIDER_HIT_MAX] = {};
     uint32_t mColliderHitNum = 0;
     bool mReady = false;   ///< the last node set-up succeeded

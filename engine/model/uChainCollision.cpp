@@ -1,8 +1,9 @@
 // Chain collision: the chain's own shapes (spheres, capsules and boxes, standing
 // still or attached to joints of a collision model and moved across the solver
-// passes), and the collider geometries handed to the unit this frame. A node
-// collides as a sphere around its position, or, in segment mode, as capsules
-// along its links.
+// passes), the collider geometries handed to the unit this frame, and the
+// scene's background collision. A node collides as a sphere around its
+// position, or, in segment mode, as capsules along its links.
+#include "engine/collision/sCollisionCollider.h"
 #include "engine/core/ZrLog.h"
 #include "engine/geometry/ZrCollision.h"
 #include "engine/geometry/object/ZrGeomAABB.h"
@@ -180,15 +181,53 @@ void uChain::setupShapes() {
 }
 
 void uChain::setColliderCollision(bool on) {
-    // The collider node itself is registered by the scene's collider service; here the
-    // flag and this frame's hit list are kept.
     if (on) {
-        mColliderCollision = true;
-        mColliderHitNum = 0;
+        createColliderNode();
     } else if (mColliderCollision) {
+        mpColliderNode.reset();
         mColliderCollision = false;
         mColliderHitNum = 0;
     }
+}
+
+bool uChain::createColliderNode() {
+    mpColliderNode.reset();
+    mColliderHitNum = 0;
+    std::unique_ptr<sCollision::Node> node(new sCollision::Node()); // class allocator: null on failure
+    // The node borrows the bounds box: `updateBounds` moves it, the collider reads it.
+    if (!node || node->registGeometry(&mBounds, 0xFFFFFFFFu, 0xFFFFFFFFu, nullptr, false, false) < 0) {
+        ZrLog::print("uChain : the collider node cannot be made\n");
+        mForcedInvalid = true;
+        return false;
+    }
+    node->Attribute = mColliderFilter;
+    mpColliderNode = std::move(node);
+    mColliderCollision = true;
+    return true;
+}
+
+namespace {
+
+// The collider's report on the chain's active registration: each hit entry pair (kind 0)
+// hands over the other node's geometry; the other kinds carry nothing for the chain.
+void chainColliderCallback(ZrObject* owner, uint32_t kind, sCollision::Node*, sCollision::Node* other,
+                           ZrCollision::Contact*, uint32_t, uint32_t, uint32_t, uint32_t otherIndex, uint32_t) {
+    if (!other) return;
+    static_cast<uChain*>(owner)->onColliderHit(kind, other->getGeometry(otherIndex));
+}
+
+} // namespace
+
+void uChain::registColliderNode() {
+    mColliderHitNum = 0;
+    if (!mpColliderNode) return;
+    sCollision* sys = sCollision::getInstance();
+    sCollision::Collider* collider = sys ? sys->getCollider() : nullptr;
+    if (!collider) return;
+    mpColliderNode->Attribute = mColliderFilter;
+    collider->registPassiveNode(mpColliderNode.get(), mColliderType);
+    collider->registActiveNode(mpColliderNode.get(), mColliderType, this, &chainColliderCallback, 0,
+                               nCollision::cCollisionNodeObject::TEST_CONTACT);
 }
 
 void uChain::onColliderHit(uint32_t first, const ZrGeometry* geometry) {
@@ -213,7 +252,7 @@ void uChain::updateBounds() {
             }
         }
     }
-    mBounds = box;
+    mBounds.mAABB = box;
 }
 
 void uChain::updateShapePoses() {
@@ -395,4 +434,63 @@ void uChain::collideShapes(uint32_t c) {
     for (uint32_t n = 0; n < nodeNum; ++n)
         if (!(infos[n]->mFlags & rChain::NODE_ANCHORED))
             collideNode(mpNodes[c].get(), n, infos, mCP.mColInfoNum, make);
+}
+
+namespace {
+
+// The unit normal of the hit face's plane; the contact normal when the plane is unset.
+ZrVector3 sceneNormal(const sCollision::TriangleInfo& hit) {
+    const ZrVector3 plane(hit.mPlane.x, hit.mPlane.y, hit.mPlane.z);
+    const float len = plane.length();
+    if (len * len >= uChain::EPSILON) return plane / len;
+    return hit.mDir;
+}
+
+} // namespace
+
+void uChain::collideScene(uint32_t c) {
+    sCollision* sys = sCollision::getInstance();
+    if (!sys || !mpNodes) return;
+    // The chain's node filter and attribute mask, the first group.
+    sCollision::Param param(0x7fffffff, 0x3fffffff, 0, 0, 10, 0, 1, 1, 0, 1);
+    param.setFilter(mSbcType, mSbcFilter, 1, 1);
+    const uint32_t nodeNum = getNodeNum(c);
+    cNode* nodes = mpNodes[c].get();
+    for (uint32_t n = 0; n < nodeNum; ++n) {
+        const rChain::NodeInfo* ni = info(c, n);
+        if (ni->mFlags & rChain::NODE_ANCHORED) continue;
+        cNode& N = nodes[n];
+        const float f = ni->mFriction;
+        const float rho = ni->mRadius;
+        // Friction against the face, then the push along its normal onto the reached point.
+        const auto respond = [&](const ZrVector3& reached, const sCollision::TriangleInfo& hit, cNode* L) {
+            const ZrVector3 normal = sceneNormal(hit);
+            const float k = N.mForce.dot(normal);
+            if (f > 0.0f && k < 0.0f) {
+                const ZrVector3 r = (N.mForce - normal * k) * f;
+                N.mForce -= r;
+                if (L) L->mForce -= r;
+            }
+            const ZrVector3 push = normal * (reached - N.mPos).dot(normal);
+            N.mVel += push;
+            N.mPos += push;
+            if (L) L->mVel += push;
+        };
+        if (ni->mCollisionMode != 2) {
+            ZrVector3 reached = N.mPos;
+            sCollision::TriangleInfo hit;
+            if (sys->sweepSphere(reached, N.mPos - N.mVel, ZrSphere(ZrVector3(), rho), &hit, param) != 0)
+                respond(reached, hit, nullptr);
+            continue;
+        }
+        for (uint32_t k = 0; k < N.mLinkNum; ++k) {
+            if (N.mLinkNode[k] < 0) continue;
+            cNode& L = nodes[N.mLinkNode[k]];
+            if (L.mJointNo > N.mJointNo) continue; // each pair once, from the larger joint number
+            ZrVector3 reached = N.mPos;
+            sCollision::TriangleInfo hit;
+            const ZrCapsule capsule(ZrVector3(), L.mPos - N.mPos, rho);
+            if (sys->sweepCapsule(reached, N.mPos - N.mVel, capsule, &hit, param) != 0) respond(reached, hit, &L);
+        }
+    }
 }

@@ -78,6 +78,7 @@ void uChain::stepChain(uint32_t c) {
             else if (chain->mKind == rChain::KIND_FOLLOW) calcFollowForce(c);
             if (mColliderCollision) collideColliders(c);
             if (mStaticColEnable) collideShapes(c);
+            if (mScrCollision) collideScene(c);
             limitAngles(c);
             for (uint32_t n = 0; n < nodeNum; ++n) {
                 const rChain::NodeInfo* ni = info(c, n);

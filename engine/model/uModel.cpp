@@ -51,6 +51,8 @@ uModel::uModel() : mpJointNoMap(kModelEmptyMap.mMap), mpSelf(this) {
 }
 
 uModel::~uModel() {
+    releaseJointColors();
+    releaseNormalUpdate();
     freeJoints();
     for (rMotionList*& list : mpMotionList) {
         if (list)
@@ -138,6 +140,11 @@ ZrQuaternion uModel::quaternionOf(const float m[16]) {
 void uModel::setModel(rModel* model) {
     if (model == mpModel)
         return;
+    bindModel(model);
+    resetNormalUpdate();
+}
+
+void uModel::bindModel(rModel* model) {
     // Once per unit: the layers' key-frame state buffer.
     if (!mKeyFrameStateBuffer && KeyFrameNum != 0)
         allocKeyFrameStates();

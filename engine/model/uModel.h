@@ -41,6 +41,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace nDraw {
+class Texture;
+}
+
 class uModel : public uBaseModel {
     ZR_DTI_DECLARE(uModel)
 
@@ -416,4 +420,52 @@ private:
         void release();
     };
     JointBlockHolder mJointBlockHolder;
+
+public:
+    // ---- per-joint shader colours (uModelJointColor.cpp) -------------------------------------
+    static constexpr uint32_t JOINT_COLOR_WIDTH = 256;
+    /// With the shader-colour render bit: texel i of this render frame's colour texture (a
+    /// 256 x 1 texture of four floats a texel, made on first use) := joint i's
+    /// `mShaderAttributes` bytes over 255, for the first 256 joints. Without the bit, that
+    /// frame's texture is released. The two render-frame parities keep separate textures,
+    /// so the render thread reads last frame's while this frame's is written.
+    void updateJointColors();
+    /// The colour texture of render-frame parity `parity` (bit 0), or null.
+    [[nodiscard]] nDraw::Texture* getJointColorTexture(uint32_t parity) const {
+        return mpJointColorTexture[parity & 1];
+    }
+    /// Releases both colour textures.
+    void releaseJointColors();
+
+
+    // ---- normal recalculation (uModelNormalUpdate.cpp) ---------------------------------------
+    /// The draw pass that rewrites the normal-recalculation textures.
+    static constexpr uint32_t PASS_NORMAL_UPDATE = 9;
+    /// The normal-recalculation textures: skinned positions, second position output,
+    /// normals, and the normal pass's scratch target.
+    enum NormalUpdateTexture : uint32_t { NU_POSITION = 0, NU_POSITION2 = 1, NU_NORMAL = 2, NU_SCRATCH = 3, NU_NUM = 4 };
+    /// Whether the bound model carries normal-recalculation data.
+    [[nodiscard]] bool hasNormalUpdate() const;
+    /// Releases the four textures and, for a model with normal-recalculation data, marks the
+    /// unit (state bit 0x2000000) and makes them again at the model's normal-update size.
+    void resetNormalUpdate();
+    /// Pass 9, first step: every vertex writes its skinned position into its own texel of
+    /// the two position textures.
+    void updatePosition(cDraw& draw);
+    /// Pass 9, second step: the normal pass's three point draws into the scratch target,
+    /// copied into the normal texture.
+    void updateNormal(cDraw& draw);
+    [[nodiscard]] nDraw::Texture* getNormalUpdateTexture(uint32_t i) const {
+        return i < NU_NUM ? mpNormalUpdateTexture[i] : nullptr;
+    }
+
+private:
+    /// `setModel` up to the refresh of the normal-recalculation textures.
+    void bindModel(rModel* model);
+    void releaseNormalUpdate();
+    /// Binds the three normal-recalculation textures as vertex textures.
+    void bindNormalUpdateTextures(cDraw& draw) const;
+
+    nDraw::Texture* mpJointColorTexture[2] = {};
+    nDraw::Texture* mpNormalUpdateTexture[NU_NUM] = {};
 };

@@ -642,6 +642,9 @@ bool uBaseModel::drawCached(uint32_t kind, cDraw& draw, rModel* model, nDraw::Ma
         drawParts(draw, model, materials, lodPos, CULL_IN, shadow);
         uint32_t captured = 0;
         entry->mpCache = draw.endCache(&captured);
+        // The context tells once whether the capture left commands out of the cache.
+        const bool leftOut = draw.takeCacheSecondPass();
+        entry->mbSecondPass = kind == 0 && leftOut ? 1 : 0;
         if (!entry->mpCache) {
             if ((draw.mState.mDrawMode & 0x1000) && (draw.mDrawFlags & S::DRAW_DEBUG))
                 ZrLog::print("\ncreate failed command cache [name=%s][cache=%d] : failed to request shader during "
@@ -669,6 +672,8 @@ bool uBaseModel::drawCached(uint32_t kind, cDraw& draw, rModel* model, nDraw::Ma
     }
     const bool ok = draw.drawCache(cache);
     if (ok) {
+        // What the cache could not hold is drawn by walking the primitives once more.
+        if (kind == 0 && entry->mbSecondPass) drawParts(draw, model, materials, lodPos, planeMask, shadow);
         std::atomic_ref<int32_t>(entry->mLastUse).store(frame);
     } else {
         cache->release();

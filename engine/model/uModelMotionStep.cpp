@@ -20,6 +20,7 @@ constexpr uint32_t WRAP_MAX = 1024;
 
 void uModel::move() {
     updateViewMask();
+    updateJointColors();
     updateMotion();
     updateLocalMatrix();
     updateWorldMatrix();

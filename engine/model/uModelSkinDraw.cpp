@@ -24,8 +24,6 @@ using Primitive = rModel::Primitive;
 
 namespace {
 
-constexpr uint32_t PASS_NORMAL_UPDATE = 9;
-
 /// View depth of world point `p`: positive in front of the camera.
 float viewDepth(const cDraw& draw, const ZrVector3& p) { return -nModelShaderState::viewZ(draw, p); }
 
@@ -61,8 +59,14 @@ void uModel::writeSkinMatrices(float* out) const {
 
 void uModel::draw(cDraw* draw) {
     if (!draw) return;
-    // Pass 9 rewrites the normal-recalculation textures, which this model does not keep.
-    if ((draw->mState.mPass & 0x1F) == PASS_NORMAL_UPDATE) return;
+    // Pass 9 rewrites the normal-recalculation textures, and draws nothing else.
+    if ((draw->mState.mPass & 0x1F) == PASS_NORMAL_UPDATE) {
+        if (hasNormalUpdate() && mIsRCNEnable) {
+            updatePosition(*draw);
+            updateNormal(*draw);
+        }
+        return;
+    }
     if (!draw->pushState(false)) return;
     drawModel(*draw);
     (void)draw->popState(false);
@@ -71,6 +75,16 @@ void uModel::draw(cDraw* draw) {
 void uModel::prepareDraw(cDraw& draw) {
     prepareModelDraw(draw);
     if (mJointNum == 0 || !mpModel) return;
+
+    // Texture-driven vertices: the skinned positions and normals of pass 9 stand in for the
+    // skinning matrices.
+    const bool fromTextures = (draw.mState.mPass & 0x1F) != PASS_NORMAL_UPDATE && hasNormalUpdate() &&
+                              mIsRCNEnable && !(draw.mState.mBranchKind & (S::PASS_STENCIL_MASK | S::PASS_NO_MODELS));
+    if (fromTextures && !mIsFromTextureCalcTangent) {
+        S::select(draw, S::SLOT_TEXTURE_VERTEX, S::TEXTURE_VERTEX_ON);
+        bindNormalUpdateTextures(draw);
+        return;
+    }
 
     // Skinning variant by joint count and the renderer's border (0 until set: the buffer).
     const sRender* render = sRender::getInstance();
@@ -88,8 +102,15 @@ void uModel::prepareDraw(cDraw& draw) {
         scene->bindJointTexture(&draw, handle);
     }
 
-    // Joint colours: the per-joint colour textures are not kept; the plain state.
-    S::select(draw, S::SLOT_JOINT_COLOR, S::JOINT_COLOR_PLAIN);
+    // Joint colours: this render frame's colour texture while the shader-colour bit is on.
+    nDraw::Texture* colors =
+        getShaderAttributes() ? getJointColorTexture(render ? uint32_t(render->getFrameStamp()) : 0u) : nullptr;
+    if (colors) {
+        S::select(draw, S::SLOT_JOINT_COLOR, S::JOINT_COLOR_ON);
+        S::bindTexture(draw, S::SLOT_JOINT_COLOR_TEXTURE, colors);
+    } else {
+        S::select(draw, S::SLOT_JOINT_COLOR, S::JOINT_COLOR_PLAIN);
+    }
 
     // Morph weights in the first four floats of a fresh block.
     if (float* b = S::allocBlock(draw, S::SLOT_MORPH, 4)) std::memcpy(b, mMorphWeight, sizeof(mMorphWeight));
@@ -105,6 +126,12 @@ void uModel::prepareDraw(cDraw& draw) {
             S::writeColumns4(b + 4, root);
             S::writeColumns4(b + 20, S::inverseOrIdentity(root));
         }
+    }
+
+    // Tangents from the textures as well.
+    if (fromTextures && mIsFromTextureCalcTangent) {
+        S::select(draw, S::SLOT_TEXTURE_VERTEX, S::TEXTURE_VERTEX_TANGENT);
+        bindNormalUpdateTextures(draw);
     }
 }
 

@@ -684,4 +684,24 @@ public:
         }
         commitState();
     }
+    /// Records one non-indexed draw of `vertexCount` vertices of the bound vertex input from
+    /// `startVertex`, under the conditions of `drawIndexed`. The command, or null.
+    nDraw::DrawCommand* drawVertices(uint32_t vertexCount, uint32_t startVertex) {
+        if (!(mDrawFlags & 0x100) && (mDrawFlags & 0x50)) return nullptr;
+        if (vertexCount == 0 || !mState.mpInputRec) return nullptr;
+        nDraw::DrawCommand* d = writeDraw(nDraw::COMMAND_DRAW);
+        if (!d) return nullptr;
+        d->mpStream = mState.mpInputRec;
+        d->mArg[0] = vertexCount;
+        d->mArg[1] = startVertex;
+        return d;
+    }
+    /// Whether the last `endCache` captured commands a cache leaves out (clears, copies,
+    /// branches, queries), which then need a direct pass; told once, false afterwards.
+    bool takeCacheSecondPass() {
+        const bool leftOut = mbCacheSecondPass != 0;
+        mbCacheSecondPass = 0;
+        return leftOut;
+    }
+    uint8_t mbCacheSecondPass = 0;
 };

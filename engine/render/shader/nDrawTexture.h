@@ -62,6 +62,7 @@ class Texture : public Buffer {
     };
     /// A few engine formats the engine names.
     enum Format : uint32_t {
+        FORMAT_RGBA32F = 1, ///< four 32-bit floats a texel
         FORMAT_RGBA8 = 7,
         FORMAT_RGBA8_SRGB = 9,
         FORMAT_BC1 = 19,

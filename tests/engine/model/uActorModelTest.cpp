@@ -1,9 +1,11 @@
 #include "engine/core/ZrPropertyList.h"
 #include "engine/model/uActorModel.h"
+#include "tests/engine/model/cMotionRig.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,65 @@ TEST(uActorModelTest, AConstraintTakesTheParentsJointMatrixWhenThereIsAParent) {
     actor.setParent(&parent, -1);
     c.solve(&wmat, &actor);
     EXPECT_EQ(wmat.translation(), ZrVector3(7, 8, 9));
+}
+
+// A montage that notes what it was asked and where the model stood then.
+class cNotingMontage : public uActorModel::Montage {
+public:
+    uint32_t applyMontage(uActorModel* model, uint32_t no) override {
+        mCalls.push_back({model, no, model->mPos, model->mWorldMatrix.translation()});
+        return 40 + no;
+    }
+    struct Call {
+        uActorModel* model;
+        uint32_t no;
+        ZrVector3 pos, world;
+    };
+    std::vector<Call> mCalls;
+};
+
+TEST(uActorModelTest, MovePlaysTheMotionLayersAndAppliesTheMontageLast) {
+    // A model of 2 joints and a 20-frame motion that moves joint 1 along x by a frame a unit.
+    rMotionList::Image bank;
+    bank.mMotion = {cMotionRig::motion(20, -1, {cMotionRig::vecTrack(1, 1, {{0, 0, 0, 20}, {20, 0, 0, 0}})})};
+    std::vector<uint8_t> mod = rModel::write(cModelFixture::makeCapsule(2, 4, 1, 1.0f));
+    std::vector<uint8_t> lmt = rMotionList::write(bank);
+    rModel model;
+    rMotionList motions;
+    ZrMemoryStream ms(mod.data(), static_cast<uint32_t>(mod.size()), ZrMemoryStream::MODE_READ);
+    ASSERT_TRUE(model.load(&ms) && model.bindMaterials(nullptr));
+    ZrMemoryStream ls(lmt.data(), static_cast<uint32_t>(lmt.size()), ZrMemoryStream::MODE_READ);
+    ASSERT_TRUE(motions.load(&ls));
+
+    uActorModel actor;
+    for (const uModel::Motion& m : actor.mMotion) EXPECT_EQ(m.mAttr, 0x2090u);
+    actor.setModel(&model);
+    actor.setMotionList(0, &motions);
+    actor.mDeltaTime = 1.0f;
+    actor.mOffsetPos = ZrVector3(0, 1, 0);
+    ASSERT_TRUE(actor.setMotion(0, 0x000, 0.0f, 0.0f, 1.0f, 0));
+    cNotingMontage montage;
+    actor.setMontage(&montage);
+    actor.mMontageNo = 2;
+    for (int f = 0; f < 3; ++f) actor.move();
+    EXPECT_GT(actor.mMotion[0].mFrame, 1.0f) << "the layer advanced with every move";
+    EXPECT_GT(actor.mpJoint[1].mTrans.x, 0.5f) << "the motion's key track reached the joint";
+
+    ASSERT_EQ(montage.mCalls.size(), 3u);
+    EXPECT_EQ(montage.mCalls[2].model, &actor);
+    EXPECT_EQ(montage.mCalls[2].no, 2u);
+    EXPECT_EQ(montage.mCalls[2].pos, ZrVector3()) << "the offset is gone from the position";
+    EXPECT_EQ(montage.mCalls[2].world, ZrVector3(0, 1, 0)) << "the matrices were built with it";
+    EXPECT_EQ(actor.mMoveResult, 42u);
+
+    // A held resource of another class is not applied.
+    rMotionList other;
+    actor.setMontage(&other);
+    actor.move();
+    EXPECT_EQ(montage.mCalls.size(), 3u);
+    EXPECT_EQ(actor.mMoveResult, 0u);
+    actor.setMontage(nullptr);
+    actor.setModel(nullptr);
 }
 
 } // namespace
