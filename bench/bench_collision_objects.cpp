@@ -30,6 +30,7 @@
 #include "engine/geometry/object/ZrGeomCapsule.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "tools/sbc_builder/cSbcBuilder.h"
+#include "bench/ZrBenchTerrain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -226,13 +227,7 @@ void treeQueryBullet(benchmark::State& state) {
 // ---- capsule sweeps ---------------------------------------------------------------------------
 
 constexpr uint32_t kSweeps = 10000;
-constexpr uint32_t kSide = 112;  // squares per terrain part side: 2 x 112 x 112 triangles a part
-constexpr float kSquare = 20.0f;
 constexpr uint32_t kBoxesOnGround = 300;
-
-float terrainHeight(float x, float z) {
-    return 40.0f * std::sin(x * 0.004f) * std::cos(z * 0.003f) + 15.0f * std::sin(x * 0.03f + z * 0.02f);
-}
 
 /// Box `lo`-`hi` as 12 outward-facing triangles, one polygon each.
 void addBox(cSbcBuilder::Mesh& m, const ZrVector3& lo, const ZrVector3& hi) {
@@ -267,36 +262,14 @@ struct Collector : sCollision::ScrCollisionInfo {
     }
 };
 
-struct SweepScene {
-    std::vector<cSbcBuilder::Mesh> mParts;
-    std::unique_ptr<rCollision> mMesh;
-    std::unique_ptr<sCollision> mSystem;
-    sCollision::Param mParam;
-    btTriangleMesh mTriangles;
-    std::unique_ptr<btBvhTriangleMeshShape> mShape;
-    btDefaultCollisionConfiguration mConfig;
-    std::unique_ptr<btCollisionDispatcher> mDispatcher;
-    btDbvtBroadphase mBroadphase;
-    std::unique_ptr<btCollisionWorld> mWorld;
-    btCollisionObject mObject;
-    btCapsuleShape mCapsule{30, 120};
+struct SweepScene : ZrBenchTerrain {
     std::vector<ZrVector3> mFrom, mTo;
     /// The world triangles (and face normals) each of our sweeps visits.
     std::vector<TriangleList> mVisited;
 
     SweepScene() {
         std::mt19937 rng(27);
-        const float size = 2 * kSide * kSquare;
-        for (uint32_t p = 0; p < 4; ++p) {
-            cSbcBuilder::Mesh m = cSbcBuilder::makeFloor(kSide, kSquare, 0);
-            const float ox = (p & 1) * kSide * kSquare, oz = (p >> 1) * kSide * kSquare;
-            for (ZrVector3& v : m.mVertices) {
-                v.x += ox;
-                v.z += oz;
-                v.y = terrainHeight(v.x, v.z);
-            }
-            mParts.push_back(m);
-        }
+        const float size = kTerrainSize;
         cSbcBuilder::Mesh boxesPart;
         std::uniform_real_distribution<float> where(100, size - 100), extent(20, 120);
         for (uint32_t i = 0; i < kBoxesOnGround; ++i) {
@@ -306,25 +279,7 @@ struct SweepScene {
         }
         mParts.push_back(boxesPart);
 
-        mMesh = std::make_unique<rCollision>();
-        std::vector<uint8_t> bytes = cSbcBuilder::write(mParts, cSbcBuilder::LAYOUT_PAIR, {1});
-        ZrMemoryStream s(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
-        if (!mMesh->load(&s)) std::fprintf(stderr, "the scene did not load\n");
-        mSystem = std::make_unique<sCollision>();
-        mSystem->registSbc(mMesh.get(), 1, 0, true, 0);
-
-        for (const cSbcBuilder::Mesh& m : mParts)
-            for (const cSbcBuilder::Triangle& t : m.mTriangles) {
-                const ZrVector3 &a = m.mVertices[t.mCorner[0]], &b = m.mVertices[t.mCorner[1]],
-                                &c = m.mVertices[t.mCorner[2]];
-                mTriangles.addTriangle(btVector3(a.x, a.y, a.z), btVector3(b.x, b.y, b.z), btVector3(c.x, c.y, c.z));
-            }
-        mShape = std::make_unique<btBvhTriangleMeshShape>(&mTriangles, true);
-        mDispatcher = std::make_unique<btCollisionDispatcher>(&mConfig);
-        mWorld = std::make_unique<btCollisionWorld>(mDispatcher.get(), &mBroadphase, &mConfig);
-        mObject.setCollisionShape(mShape.get());
-        mWorld->addCollisionObject(&mObject);
-        mWorld->updateAabbs();
+        load();
 
         std::uniform_real_distribution<float> pos(100, size - 100), up(0, 200), length(20, 600), unit(-1, 1);
         for (uint32_t i = 0; i < kSweeps; ++i) {

@@ -20,6 +20,7 @@
 #include "engine/geometry/object/ZrGeomCapsule.h"
 #include "engine/io/ZrMemoryStream.h"
 #include "tools/sbc_builder/cSbcBuilder.h"
+#include "bench/ZrBenchTerrain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,65 +42,16 @@
 namespace {
 
 constexpr uint32_t kQueries = 1024;
-constexpr uint32_t kSide = 112;     // squares per part side: 2 x 112 x 112 triangles a part
-constexpr float kSquare = 20.0f;
 constexpr uint32_t kThreads = 8;
 
-float terrainHeight(float x, float z) {
-    return 40.0f * std::sin(x * 0.004f) * std::cos(z * 0.003f) + 15.0f * std::sin(x * 0.03f + z * 0.02f);
-}
-
-struct Scene {
-    std::vector<cSbcBuilder::Mesh> mParts;
-    std::unique_ptr<rCollision> mMesh;
-    std::unique_ptr<sCollision> mSystem;
-    sCollision::Param mParam;
-    // Bullet
-    btTriangleMesh mTriangles;
-    std::unique_ptr<btBvhTriangleMeshShape> mShape;
-    btDefaultCollisionConfiguration mConfig;
-    std::unique_ptr<btCollisionDispatcher> mDispatcher;
-    btDbvtBroadphase mBroadphase;
-    std::unique_ptr<btCollisionWorld> mWorld;
-    btCollisionObject mObject;
-    btCapsuleShape mCapsule{30, 120};
+struct Scene : ZrBenchTerrain {
     // Queries
     std::vector<ZrVector3> mFrom, mTo;
 
     Scene() {
-        for (uint32_t p = 0; p < 4; ++p) {
-            cSbcBuilder::Mesh m = cSbcBuilder::makeFloor(kSide, kSquare, 0);
-            const float ox = (p & 1) * kSide * kSquare, oz = (p >> 1) * kSide * kSquare;
-            for (ZrVector3& v : m.mVertices) {
-                v.x += ox;
-                v.z += oz;
-                v.y = terrainHeight(v.x, v.z);
-            }
-            mParts.push_back(m);
-        }
-        mMesh = std::make_unique<rCollision>();
-        std::vector<uint8_t> bytes = cSbcBuilder::write(mParts, cSbcBuilder::LAYOUT_PAIR, {1});
-        ZrMemoryStream s(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
-        if (!mMesh->load(&s)) std::fprintf(stderr, "the terrain did not load\n");
-        mSystem = std::make_unique<sCollision>();
-        mSystem->registSbc(mMesh.get(), 1, 0, true, 0);
-
-        for (const cSbcBuilder::Mesh& m : mParts)
-            for (const cSbcBuilder::Triangle& t : m.mTriangles) {
-                const ZrVector3 &a = m.mVertices[t.mCorner[0]], &b = m.mVertices[t.mCorner[1]],
-                                &c = m.mVertices[t.mCorner[2]];
-                mTriangles.addTriangle(btVector3(a.x, a.y, a.z), btVector3(b.x, b.y, b.z), btVector3(c.x, c.y, c.z));
-            }
-        mShape = std::make_unique<btBvhTriangleMeshShape>(&mTriangles, true);
-        mDispatcher = std::make_unique<btCollisionDispatcher>(&mConfig);
-        mWorld = std::make_unique<btCollisionWorld>(mDispatcher.get(), &mBroadphase, &mConfig);
-        mObject.setCollisionShape(mShape.get());
-        mWorld->addCollisionObject(&mObject);
-        mWorld->updateAabbs();
-
+        load();
         std::mt19937 rng(26);
-        const float size = 2 * kSide * kSquare;
-        std::uniform_real_distribution<float> pos(100, size - 100), step(-300, 300), up(80, 300);
+        std::uniform_real_distribution<float> pos(100, kTerrainSize - 100), step(-300, 300), up(80, 300);
         for (uint32_t i = 0; i < kQueries; ++i) {
             const float x = pos(rng), z = pos(rng);
             mFrom.push_back(ZrVector3(x, terrainHeight(x, z) + up(rng), z));
