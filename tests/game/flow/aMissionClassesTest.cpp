@@ -275,6 +275,21 @@ TEST_F(aMissionClassesTest, TheEndOfAMissionChoosesItsAreaAndUnlocks) {
         EXPECT_STREQ(requestName(mAreas), c.area) << c.no << " " << c.scenario;
     }
 
+    // Mission 1 played by Solen in scenario 0 ends through the ending demo too.
+    {
+        cRoomTestPlayer player;
+        player.mPlayerCharId = 1;
+        mHub.setPlayer(&player);
+        aMission* first = makeMission("aMission01");
+        mHub.mScenario = 0;
+        first->finish();
+        EXPECT_STREQ(requestName(mAreas), "aMissionEndDemo");
+        player.mPlayerCharId = 0;
+        first->finish();
+        EXPECT_STREQ(requestName(mAreas), "aMissionResult");
+        mHub.setPlayer(nullptr);
+    }
+
     auto* solen = reinterpret_cast<CharBlockSolen*>(mSave.getCharData(sSave::CHAR_SOLEN));
     auto* ravik = reinterpret_cast<CharBlockRavik*>(mSave.getCharData(sSave::CHAR_RAVIK));
     auto finish = [this](const char* name, int32_t scenario) {
