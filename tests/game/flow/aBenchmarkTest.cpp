@@ -1,4 +1,5 @@
 #include "engine/app/sArea.h"
+#include "engine/app/sMain.h"
 #include "engine/app/sUnit.h"
 #include "engine/app/uScheduler.h"
 #include "engine/core/ZrLog.h"
@@ -231,6 +232,55 @@ TEST_F(aBenchmarkTest, EachRoomMeasuresItsSceneAndLeavesForTheNextWhenTheSceneEn
         mHub.mpDemoScheduler = nullptr;
         setRoom(nullptr);
     }
+}
+
+TEST_F(aBenchmarkTest, Room009MeasuresFromFrame1500AndLeavesOnceItsClockReached110Seconds) {
+    sMain::setLogicalProcessorOverride(2);
+    std::unique_ptr<sMain> main(new sMain);
+    main->mTimer = 5000;
+    mMission->startMission();
+    auto* room = new aBmRoom009();
+    setRoom(room);
+    uScheduler scene;
+    mHub.mpDemoScheduler = &scene;
+    room->mDemoNo = 2;
+    mGame->mRoomChgFlg = 0;
+
+    // The entry pass starts the mission clock from 0.
+    cRoomScript script;
+    (void)script.runData(room->getEventScript());
+    EXPECT_EQ(mHub.readPlayClock(), 0u);
+    room->mEventFlag = 0xC0000000u; // both passes done
+    auto frame = [&](float f) {
+        scene.setFrameF(f);
+        (void)script.runData(room->getEventScript());
+    };
+    frame(1499.0f);
+    EXPECT_EQ(mHub.getBenchmarkRecord()->mCurrentData, -1);
+    frame(1500.0f);
+    EXPECT_EQ(mHub.getBenchmarkRecord()->mCurrentData, 2);
+    EXPECT_TRUE(room->isEventFlag(0));
+    EXPECT_FALSE(room->isEventFlag(1));
+    frame(1800.0f); // the game's camera back
+    EXPECT_TRUE(room->isEventFlag(1));
+    main->mTimer += 109999;
+    frame(3000.0f);
+    EXPECT_EQ(mGame->mRoomChgFlg, 0u); // 109.999 seconds
+    main->mTimer += 1;
+    frame(3000.0f); // 110 seconds: to the scene's end, then out
+    EXPECT_EQ(mGame->mRoomChgFlg, 0u);
+    room->mDemoNo = -1;
+    (void)script.run();
+    EXPECT_EQ(mGame->mRoomChgFlg, 1u);
+    EXPECT_EQ(mGame->mRoomChgNo, 700u);
+    ASSERT_TRUE(mDip.setSwitch(78, true)); // "Time Limit OFF" stops the clock's condition
+    mHub.resetPlayClock();
+    main->mTimer += 200000;
+    cRoomScript clock;
+    const uint8_t test[] = {0xF0, 0x29, 0xB0, 0xAD, 0x01, 0x00, 0x01, 0x01, 0x05, 0xF8, 0xFF};
+    (void)clock.runData(test);
+    EXPECT_FALSE(room->isEventFlag(5));
+    mHub.mpDemoScheduler = nullptr;
 }
 
 } // namespace
