@@ -161,7 +161,7 @@ const cDemoId kDemo50[] = {
 };
 /// The coming-soon list of the trade-show mission: its first two entries are fixed paths.
 const cDemoId kDemoTgs[] = {{"m02_110m"}, {"m02_115m"}, {"m02_230m"}, {"m02_235m"}, {"m02_105m"}, {"m02_108m"}};
-constexpr uint32_t SPECIAL_DEMO_NUM = 20; ///< the event missions 97 and 98 use mission 2's first 20
+constexpr uint32_t EVENT_DEMO_NUM = 20; ///< the event missions 97 and 98 use mission 2's first 20
 
 struct cDemoList {
     const cDemoId* mpIds;
@@ -185,7 +185,7 @@ cDemoList missionDemoIds(int32_t no) {
     switch (no) {
     case 50: return demoList(kDemo50);
     case 97:
-    case 98: return {kDemo02, SPECIAL_DEMO_NUM};
+    case 98: return {kDemo02, EVENT_DEMO_NUM};
     case 99: return demoList(kDemoTgs);
     default: return {nullptr, 0};
     }

@@ -29,7 +29,7 @@ struct cDemoPaths {
 /// for the survival ids "mvg_" "demo\scene\VG\" + id + "\" + id.
 void makeDemoPaths(const char* id, bool sceneOnly, std::string& archive, std::string& scene);
 
-/// The number of entries of mission `no`'s demo list (1-20, 50; 97-99 the special
+/// The number of entries of mission `no`'s demo list (1-20, 50; 97-99 the event
 /// missions); 0 for others.
 uint32_t getDemoNum(int32_t no);
 /// Entry `index` of mission `no`'s list; both paths null past the list.

@@ -1,4 +1,4 @@
-#include "game/main/flow/aMissionSpecial.h"
+#include "game/main/flow/aMissionEvent.h"
 
 #include "engine/app/rScheduler.h"
 #include "engine/app/sArea.h"

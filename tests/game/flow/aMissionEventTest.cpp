@@ -3,7 +3,7 @@
 #include "engine/app/sUnit.h"
 #include "engine/app/uScheduler.h"
 #include "engine/io/ZrMemoryStream.h"
-#include "game/main/flow/aMissionSpecial.h"
+#include "game/main/flow/aMissionEvent.h"
 #include "game/main/save/sSave.h"
 #include "game/main/sDip.h"
 #include "game/main/sMediator.h"
@@ -19,7 +19,7 @@
 namespace {
 
 /// The game-area stand-in at level 1, an event mission at level 2.
-class aMissionSpecialTest : public ::testing::Test {
+class aMissionEventTest : public ::testing::Test {
 protected:
     void SetUp() override {
         mGame = new cRoomTestGame();
@@ -56,7 +56,7 @@ protected:
     aMission* mMission = nullptr;
 };
 
-TEST_F(aMissionSpecialTest, LeipzigStartsItsCountdownAndGoesStraightToRoom001) {
+TEST_F(aMissionEventTest, LeipzigStartsItsCountdownAndGoesStraightToRoom001) {
     aMissionLeipzig* mission = live<aMissionLeipzig>();
     EXPECT_EQ(mission->mPlayerID, 1);
     EXPECT_EQ(mission->getMissionNo(), 0); // the number lives in the hub only
@@ -83,7 +83,7 @@ TEST_F(aMissionSpecialTest, LeipzigStartsItsCountdownAndGoesStraightToRoom001) {
     EXPECT_EQ(mGame->mRoomChgFlg, 0u);
 }
 
-TEST_F(aMissionSpecialTest, LeipzigEndsWhenItsTimeRunsOut) {
+TEST_F(aMissionEventTest, LeipzigEndsWhenItsTimeRunsOut) {
     struct Case {
         uint32_t dip;       ///< the switch turned on before the frame (0 none)
         bool timeLimitOff;
@@ -134,7 +134,7 @@ TEST_F(aMissionSpecialTest, LeipzigEndsWhenItsTimeRunsOut) {
     EXPECT_STREQ(vegas.getName(), "Vegas Result");
 }
 
-TEST_F(aMissionSpecialTest, LeipzigEnteredLaterHasNoCountdown) {
+TEST_F(aMissionEventTest, LeipzigEnteredLaterHasNoCountdown) {
     mGame->mEventWork[0] = 4;
     aMissionLeipzig* mission = live<aMissionLeipzig>();
     mHub.mSecretTimer = 0.0f;
@@ -148,7 +148,7 @@ TEST_F(aMissionSpecialTest, LeipzigEnteredLaterHasNoCountdown) {
     EXPECT_TRUE(mDip.isOn(80)); // the countdown did not even look
 }
 
-TEST_F(aMissionSpecialTest, VegasTakesTheShortcutOnlyWithBothButtonsHeld) {
+TEST_F(aMissionEventTest, VegasTakesTheShortcutOnlyWithBothButtonsHeld) {
     struct Case {
         uint32_t held;
         const char* area;
@@ -177,7 +177,7 @@ TEST_F(aMissionSpecialTest, VegasTakesTheShortcutOnlyWithBothButtonsHeld) {
     EXPECT_STREQ(requestName(), "aTitle");
 }
 
-TEST_F(aMissionSpecialTest, TgsGoesToItsRoomAndEndsThroughTheComingSoonDemo) {
+TEST_F(aMissionEventTest, TgsGoesToItsRoomAndEndsThroughTheComingSoonDemo) {
     aMissionTGS* mission = live<aMissionTGS>();
     mission->startMission();
     EXPECT_EQ(mHub.mMissionNo, 99);
@@ -206,7 +206,7 @@ TEST_F(aMissionSpecialTest, TgsGoesToItsRoomAndEndsThroughTheComingSoonDemo) {
     EXPECT_STREQ(result.getName(), "TGS Result");
 }
 
-TEST_F(aMissionSpecialTest, TheComingSoonDemoThatCannotLoadGoesOnToTheResult) {
+TEST_F(aMissionEventTest, TheComingSoonDemoThatCannotLoadGoesOnToTheResult) {
     ZrLogCapture log;
     aMTGSEndDemo demo;
     mHub.mpDemoScheduler = nullptr;
@@ -218,7 +218,7 @@ TEST_F(aMissionSpecialTest, TheComingSoonDemoThatCannotLoadGoesOnToTheResult) {
     EXPECT_EQ(mAreas.getRequest(), &aMTGSResult::DTI);
 }
 
-TEST_F(aMissionSpecialTest, ReleasingStartEndsTheComingSoonDemoAtOnce) {
+TEST_F(aMissionEventTest, ReleasingStartEndsTheComingSoonDemoAtOnce) {
     mUnits.move(); // names the lines
     cSdlBuilder b;
     b.mLength = 100;
