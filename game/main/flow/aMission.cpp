@@ -480,6 +480,7 @@ void aMission::gotoNextArea() {
         return;
     }
     setGameInt("mEnterDoor", mNextAreaValue);
+    setGameInt("mPlPosSetFlg", 1);
     if (mpNextAreaDTI) areas->requestArea(mpNextAreaDTI);
 }
 

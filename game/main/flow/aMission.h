@@ -16,10 +16,10 @@
 // `setStageSetFlag` and `checkStageSetFlag`, which take the area lock.
 
 #include "engine/render/cArea.h"
-#include "game/enemy/cBranchScript.h"
 #include "game/enemy/cEnemyResetMgr.h"
 #include "engine/core/ZrVector.h"
 #include "game/enemy/cStageSetFlagMgr.h"
+#include "game/main/flow/cRoomScript.h"
 
 #include <cstdint>
 #include <mutex>
@@ -154,7 +154,7 @@ class aMission : public cArea {
     uint32_t mEventFlagSave[2] = {};
     ZrDTI* mpNextAreaDTI = nullptr;
     int32_t mNextAreaValue = 0;
-    cBranchScript mEventScript;
+    cRoomScript mEventScript; ///< runs with the room actions and conditions
     float mDebugValue = 0.0f;
     cEnemyResetMgr mEnemyResetMgr;
     cStageSetFlagMgr mStageSetFlagMgr;

@@ -210,8 +210,9 @@ bool aRoom::load() {
             return false;
         }
         aMission* mission = aMission::getLiveMission();
-        if (hub && hub->mMissionNo == sMediator::BENCHMARK_MISSION && mission && mNo != 9 && mNo != 12)
-            mission->changePlayer(1);
+        // The benchmark plays Ravik in rooms 9 and 12 and Solen in the others.
+        if (hub && hub->mMissionNo == sMediator::BENCHMARK_MISSION && mission)
+            (void)mission->changePlayer(mNo != 9 && mNo != 12 ? aMission::PL_SOLEN : aMission::PL_RAVIK);
         if (sDip::isSwitchOn(82)) return false;
         aMission::releaseArchive(mpArchive);
         aMission::releaseArchive(mpSubArchive);

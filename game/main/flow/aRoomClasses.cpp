@@ -3,47 +3,39 @@
 // name "Room" and the digits, and its constant tables (aRoomTables.cpp): the
 // name table, the load script and its own event and script-player scripts
 // where the room has them. Every other room's event script is the end byte
-// alone. The classes are reached through their type records only.
+// alone. The classes are reached through their type records only, but for the
+// few that other classes derive from (aRoomClasses.h).
 
-#include "game/main/flow/aRoom.h"
+#include "game/main/flow/aRoomClasses.h"
 #include "game/main/flow/aRoomTables.h"
 
 namespace {
 /// The event script of a room without events of its own: the end byte.
 const uint8_t kRoomEndOnlyScript[] = {0xFF};
+} // namespace
 
-const uint8_t* roomEventScript(int32_t no) {
+namespace nRoomClass {
+const uint8_t* eventScript(int32_t no) {
     const aRoomTable* t = findRoomTable(no);
     return t && t->mpEvent ? t->mpEvent : kRoomEndOnlyScript;
 }
-const uint8_t* roomLoadScript(int32_t no) {
+const uint8_t* loadScript(int32_t no) {
     const aRoomTable* t = findRoomTable(no);
     return t ? t->mpLoad : nullptr;
 }
-const uint8_t* roomPlayerScript(int32_t no) {
+const uint8_t* playerScript(int32_t no) {
     const aRoomTable* t = findRoomTable(no);
     return t ? t->mpPlayer : nullptr;
 }
-const char* roomScriptString(int32_t no, int32_t index) {
+const char* scriptString(int32_t no, int32_t index) {
     const aRoomTable* t = findRoomTable(no);
     if (!t || index < 0 || static_cast<uint32_t>(index) >= t->mNameNum) return nullptr;
     return t->mpNames[index];
 }
-} // namespace
+} // namespace nRoomClass
 
 #define ZR_ROOM_CLASS(Digits, Stage)                                                                \
-    class aRoom##Digits : public aRoom {                                                           \
-        ZR_DTI_DECLARE(aRoom##Digits)                                                              \
-        aRoom##Digits() {                                                                          \
-            mNo = 1##Digits - 1000;                                                                \
-            mStageNo = Stage;                                                                      \
-        }                                                                                          \
-        const char* getName() override { return "Room" #Digits; }                                  \
-        const uint8_t* getEventScript() override { return roomEventScript(mNo); }                  \
-        const uint8_t* getLoadScript() override { return roomLoadScript(mNo); }                    \
-        const uint8_t* getScriptPlayerScript() override { return roomPlayerScript(mNo); }          \
-        const char* getScriptString(int32_t index) override { return roomScriptString(mNo, index); } \
-    };                                                                                             \
+    ZR_ROOM_CLASS_DECLARE(Digits, Stage)                                                           \
     ZR_DTI_DEFINE(aRoom##Digits, aRoom, 0)
 
 ZR_ROOM_CLASS(000, 1000 - 1000)
@@ -55,10 +47,10 @@ ZR_ROOM_CLASS(005, 1005 - 1000)
 ZR_ROOM_CLASS(006, 1006 - 1000)
 ZR_ROOM_CLASS(007, 1007 - 1000)
 ZR_ROOM_CLASS(008, 1008 - 1000)
-ZR_ROOM_CLASS(009, 1009 - 1000)
+ZR_DTI_DEFINE(aRoom009, aRoom, 0) // declared in aRoomClasses.h
 ZR_ROOM_CLASS(010, 1010 - 1000)
 ZR_ROOM_CLASS(011, 1011 - 1000)
-ZR_ROOM_CLASS(012, 1012 - 1000)
+ZR_DTI_DEFINE(aRoom012, aRoom, 0) // declared in aRoomClasses.h
 ZR_ROOM_CLASS(013, 1013 - 1000)
 ZR_ROOM_CLASS(100, 1100 - 1000)
 ZR_ROOM_CLASS(101, 1101 - 1000)
@@ -90,7 +82,7 @@ ZR_ROOM_CLASS(302, 1302 - 1000)
 ZR_ROOM_CLASS(303, 1303 - 1000)
 ZR_ROOM_CLASS(304, 1304 - 1000)
 ZR_ROOM_CLASS(305, 1305 - 1000)
-ZR_ROOM_CLASS(306, 1306 - 1000)
+ZR_DTI_DEFINE(aRoom306, aRoom, 0) // declared in aRoomClasses.h
 ZR_ROOM_CLASS(307, 1307 - 1000)
 ZR_ROOM_CLASS(308, 1308 - 1000)
 ZR_ROOM_CLASS(309, 1309 - 1000)
@@ -120,7 +112,7 @@ ZR_ROOM_CLASS(510, 1510 - 1000)
 ZR_ROOM_CLASS(511, 1511 - 1000)
 ZR_ROOM_CLASS(512, 1512 - 1000)
 ZR_ROOM_CLASS(600, 1600 - 1000)
-ZR_ROOM_CLASS(700, 1700 - 1000)
+ZR_DTI_DEFINE(aRoom700, aRoom, 0) // declared in aRoomClasses.h
 ZR_ROOM_CLASS(701, 1701 - 1000)
 ZR_ROOM_CLASS(702, 1702 - 1000)
 ZR_ROOM_CLASS(703, 1703 - 1000)

@@ -1,9 +1,11 @@
 #include "game/main/flow/cRoomScript.h"
 
+#include "engine/app/uScheduler.h"
 #include "engine/core/ZrRandom.h"
 #include "game/main/flow/aMission.h"
 #include "game/main/flow/aRoom.h"
 #include "game/main/flow/cEventHit.h"
+#include "game/main/sDip.h"
 #include "game/main/sMediator.h"
 #include "game/main/sWorkRate.h"
 
@@ -71,7 +73,16 @@ bool cRoomScript::checkCondition(uint8_t code, const uint8_t* op) {
     case 0x18: return false;
     case 0x24: return room && room->mPauseFlg != 0;
     case 0x25: return n != 0 && static_cast<int32_t>(gRandom.randomFloat() * 100.0f) <= n;
+    case 0x29: {
+        // The mission clock (milliseconds) has reached the operand, unless "Time Limit OFF".
+        sMediator* clock = sMediator::getInstance();
+        return !sDip::isSwitchOn(78) && clock && clock->readPlayClock() >= static_cast<uint32_t>(readLong(op));
+    }
     case 0x2A: return hub && hub->getPlayer();
+    case 0x2D: return hub && hub->mBenchmarkLoop;
+    case 0x2E:
+        return room && room->isDemo() && hub && hub->mpDemoScheduler && hub->mpDemoScheduler->isKindOf(&uScheduler::DTI) &&
+               static_cast<const uScheduler*>(hub->mpDemoScheduler)->getFrame() >= readWord(op);
     case 0x30: return hub && hub->mMissionNo >= 12 && hub->mMissionNo <= 18;
     default:
         // Conditions on enemies, stage sets, cameras, bosses and save flags read systems

@@ -531,6 +531,9 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
         if (room) room->setLineDraw(actionOn(n) ? 1 : 0, 0);
         break;
     case 0x55: checkSecretObjective(n); break;
+    case 0x57:
+        if (hub) hub->resetPlayClock(); // the mission clock from 0
+        break;
     case 0x59:
         if (room) room->mKeepResources = true;
         break;

@@ -73,11 +73,10 @@ TEST_F(aMissionAreasTest, BeginDemoWithoutAListRequestsTheMissionAtOnce) {
 }
 
 TEST_F(aMissionAreasTest, BeginDemoWhoseSceneCannotBeHadGoesOnToTheMission) {
-    ZrLogCapture log;
     aMissionBeginDemo demo;
     mHub.mMissionNo = 1; // a list of two demos; no scene can be requested here
     int frames = 0;
-    while (!log.contains(ZrLog::CHANNEL_ERROR, "MissionBeginDemo: no area aMission01") && frames < 60) {
+    while (mAreas.getRequest() != ZrDTI::findByName("aMission01") && frames < 60) {
         demo.move();
         ++frames;
     }

@@ -1,3 +1,0 @@
-#include "game/main/aBmRoom012.h"
-
-ZR_DTI_DEFINE(aBmRoom012, cArea, 0)
