@@ -1,8 +1,11 @@
 // The scene walk of every query: the registered background meshes (their parts
 // through the part tree, the polygons through each part's tree) and the height
 // fields, handing each candidate to the current callback set of the query
-// context. A part placed by a matrix is searched with the query shape carried
-// into its own space; the candidates reach the tests in world space.
+// context. A part placed by a matrix is searched in its own space: when the
+// current callback set prepares candidates in their frame, the query itself
+// (start, move, shape) is carried there and the part's triangles reach the
+// tests as stored; otherwise the query shape's box is carried there and the
+// triangles reach the tests in world space.
 
 #include "engine/app/cUnit.h"
 #include "engine/collision/cCollisionNodeObject.h"
@@ -180,6 +183,42 @@ private:
     ZrGeomAABB mBox;
 };
 
+/// Points the query back at world space (after a candidate in its own frame) when the
+/// current set prepares frames.
+void useWorldFrame(sCollision::QueryContext& ctx) {
+    const sCollisionCallbackSet& set = ctx.current();
+    if (set.mPrepareWorld && ctx.mpInfo && ctx.mpInfo->mpPos != &ctx.mpInfo->mPos)
+        set.mPrepareWorld(nullptr, nullptr, *ctx.mpInfo, nullptr);
+}
+
+/// What a part placed by `matrix` (null: world) is searched with. With a candidate-frame
+/// preparation in the current set, the query is carried into the part's frame by the
+/// inverse of `matrix` (and, for a part moving this frame, its start by the inverse of
+/// `previous`) and the prepared box is searched; the part's triangles then stay as stored.
+/// Otherwise the query shape is carried there and the triangles go to world space.
+class PartFrame {
+public:
+    PartFrame(sCollision::QueryContext& ctx, const ZrGeometry& shape, const ZrMatrix44* matrix,
+              const ZrMatrix44* previous)
+        : mbLocal(matrix && ctx.current().mPrepareLocal && ctx.mpInfo), mShape(shape, mbLocal ? nullptr : matrix) {
+        if (!mbLocal) {
+            useWorldFrame(ctx);
+            return;
+        }
+        const ZrMatrix44 toLocal = ZrCollision::getInverseFrame(*matrix);
+        const ZrMatrix44 toLocalBefore = previous ? ZrCollision::getInverseFrame(*previous) : toLocal;
+        ctx.current().mPrepareLocal(&toLocal, &toLocalBefore, *ctx.mpInfo, &mBox.mAABB);
+    }
+    const ZrGeometry* get() const { return mbLocal ? &mBox : mShape.get(); }
+    /// The candidates stay in the part's frame.
+    bool isLocal() const { return mbLocal; }
+
+private:
+    bool mbLocal;
+    LocalShape mShape;
+    ZrGeomAABB mBox;
+};
+
 struct MeshWalk {
     sCollision::QueryContext* mpContext;
     int32_t mHandle;
@@ -189,6 +228,10 @@ struct MeshWalk {
     const ZrMatrix44* mpMatrix;
     uint32_t mPart;
     bool mbAny;
+    /// The candidates are handed over in the part's frame (the query was carried there).
+    bool mbLocal = false;
+    /// The matrix the candidates' vertices go to world space by (null: as stored).
+    const ZrMatrix44* candidateMatrix() const { return mbLocal ? nullptr : mpMatrix; }
 };
 
 ZrVector3 toWorld(const ZrMatrix44* m, const ZrVector4& v) {
@@ -228,9 +271,9 @@ bool makePolygonCandidate(const MeshWalk& w, uint32_t index, sCollision::Candida
         c->mTriangleIndex[n] = t;
         for (uint32_t v = 0; v < 3; ++v) {
             const uint64_t vi = uint64_t(part.mFirstVertex) + tri.mCorner[v];
-            c->mV[n][v] = vi < r.mHeader.mVertexNum ? toWorld(w.mpMatrix, r.mpVertices[vi]) : ZrVector3();
+            c->mV[n][v] = vi < r.mHeader.mVertexNum ? toWorld(w.candidateMatrix(), r.mpVertices[vi]) : ZrVector3();
         }
-        c->mNormal[n] = normalToWorld(w.mpMatrix, tri.mNormal);
+        c->mNormal[n] = normalToWorld(w.candidateMatrix(), tri.mNormal);
         c->mAttribute[n] = tri.mAttributeWord;
     }
     return c->mTriangleNum > 0;
@@ -287,6 +330,27 @@ const ZrMatrix44* partMatrix(const sCollision::Sbc& sbc, uint32_t part) {
     return sbc.mbHasMatrix ? sbc.mpMatrix[0][0] : nullptr;
 }
 
+/// The placement a part had before this frame's move, when the placement it is placed
+/// by moved this frame; else none.
+const ZrMatrix44* partPreviousMatrix(const sCollision::Sbc& sbc, uint32_t part) {
+    if (part < sbc.mPartNum && sbc.mpParts[part].mbHasMatrix)
+        return sbc.mpParts[part].mbMatrixFlag ? nullptr : sbc.mpParts[part].mpMatrix[1][0];
+    return sbc.mbHasMatrix && !sbc.mbMatrixFlag ? sbc.mpMatrix[1][0] : nullptr;
+}
+
+/// Searches part `part` of the walk's mesh in its own frame, when its box meets what the
+/// frame gives to search.
+int32_t walkPlacedPart(sCollision* system, MeshWalk& w, const ZrGeometry& shape, uint32_t part) {
+    w.mpMatrix = partMatrix(*w.mpSbc, part);
+    const PartFrame frame(*w.mpContext, shape, w.mpMatrix, partPreviousMatrix(*w.mpSbc, part));
+    w.mpLocal = frame.get();
+    w.mbLocal = frame.isLocal();
+    const rCollision::Part& rec = w.mpResource->mpParts[part];
+    const ZrAABB box{ZrVector3(rec.mMin.x, rec.mMin.y, rec.mMin.z), ZrVector3(rec.mMax.x, rec.mMax.y, rec.mMax.z)};
+    if (!w.mpLocal->isHit(box)) return 0;
+    return walkPart(system, w, part);
+}
+
 bool isSelected(const sCollision::Sbc* sbc, const sCollision::Param& param) {
     if (!sbc || !sbc->mbEnable || !sbc->mpResource || !sbc->mpResource->mpParts) return false;
     if (!(sbc->mKindMask & param.mKindMask) || !(sbc->mGroupBits & param.mGroupMask)) return false;
@@ -328,8 +392,10 @@ int32_t walkMesh(SceneWalk& sw, const sCollision::Sbc& sbc) {
     if (!sbc.mbHasParts) {
         // Every part sits where the mesh is: one search over the part tree.
         w.mpMatrix = sbc.mbHasMatrix ? sbc.mpMatrix[0][0] : nullptr;
-        const LocalShape local(*sw.mpShape, w.mpMatrix);
-        w.mpLocal = local.get();
+        const PartFrame frame(*sw.mpContext, *sw.mpShape, w.mpMatrix,
+                              sbc.mbHasMatrix && !sbc.mbMatrixFlag ? sbc.mpMatrix[1][0] : nullptr);
+        w.mpLocal = frame.get();
+        w.mbLocal = frame.isLocal();
         return sw.mbAny ? w.mpResource->findPartsFirst(w.mpLocal, system, &visitPart, &w, sw.mpContext->mSlot)
                         : w.mpResource->findParts(w.mpLocal, system, &visitPart, &w, sw.mpContext->mSlot);
     }
@@ -337,13 +403,7 @@ int32_t walkMesh(SceneWalk& sw, const sCollision::Sbc& sbc) {
     for (uint32_t p = 0; p < sbc.mPartNum && p < w.mpResource->mHeader.mPartsNum; ++p) {
         if (sbc.mpParts[p].mpLeaf || isPartExcluded(sbc, p, param) || !isPartAdmitted(sbc, p, param.mKindFlags))
             continue;
-        w.mpMatrix = partMatrix(sbc, p);
-        const LocalShape local(*sw.mpShape, w.mpMatrix);
-        w.mpLocal = local.get();
-        const rCollision::Part& rec = w.mpResource->mpParts[p];
-        const ZrAABB box{ZrVector3(rec.mMin.x, rec.mMin.y, rec.mMin.z), ZrVector3(rec.mMax.x, rec.mMax.y, rec.mMax.z)};
-        if (!w.mpLocal->isHit(box)) continue;
-        result |= walkPart(system, w, p);
+        result |= walkPlacedPart(system, w, *sw.mpShape, p);
         if (result && sw.mbAny) break;
     }
     return result;
@@ -356,13 +416,8 @@ int32_t walkOwnPart(SceneWalk& sw, const sCollision::SbcPart& part) {
     if (!sbc || !isSelected(sbc, param) || isPartExcluded(*sbc, part.mIndex, param) ||
         part.mIndex >= sbc->mpResource->mHeader.mPartsNum || !isPartAdmitted(*sbc, part.mIndex, param.mKindFlags))
         return 0;
-    MeshWalk w{sw.mpContext, sbc->mHandle, sbc, sbc->mpResource, nullptr, partMatrix(*sbc, part.mIndex), 0, sw.mbAny};
-    const LocalShape local(*sw.mpShape, w.mpMatrix);
-    w.mpLocal = local.get();
-    const rCollision::Part& rec = w.mpResource->mpParts[part.mIndex];
-    const ZrAABB box{ZrVector3(rec.mMin.x, rec.mMin.y, rec.mMin.z), ZrVector3(rec.mMax.x, rec.mMax.y, rec.mMax.z)};
-    if (!w.mpLocal->isHit(box)) return 0;
-    return walkPart(sw.mpSystem, w, part.mIndex);
+    MeshWalk w{sw.mpContext, sbc->mHandle, sbc, sbc->mpResource, nullptr, nullptr, 0, sw.mbAny};
+    return walkPlacedPart(sw.mpSystem, w, *sw.mpShape, part.mIndex);
 }
 
 int visitMeshLeaf(void* owner, const ZrGeometry*, void* user, void*) {
@@ -616,6 +671,7 @@ int32_t nCollisionQuery::hitSegmentNodeGeometry(sCollision::QueryContext& ctx, s
 int32_t sCollision::walkNodes(const ZrGeometry& shape, QueryContext& ctx) {
     const Param& param = *ctx.mpParam;
     const bool any = ctx.mbAnyHit != 0;
+    useWorldFrame(ctx);
     // The trees answer segments, rays and boxes; any other kind is searched by its box.
     ZrGeomAABB box;
     const ZrGeometry* search = &shape;
@@ -646,13 +702,10 @@ int32_t sCollision::traversePart(const ZrGeometry& shape, int32_t handle, uint32
     if (!sbc || !sbc->mpResource || !sbc->mpResource->mpParts || part >= sbc->mPartNum ||
         part >= sbc->mpResource->mHeader.mPartsNum || !ctx.mpParam)
         return 0;
-    MeshWalk w{&ctx, handle, sbc, sbc->mpResource, nullptr, partMatrix(*sbc, part), part, ctx.mbAnyHit != 0};
-    const LocalShape local(shape, w.mpMatrix);
-    w.mpLocal = local.get();
-    const rCollision::Part& rec = w.mpResource->mpParts[part];
-    const ZrAABB box{ZrVector3(rec.mMin.x, rec.mMin.y, rec.mMin.z), ZrVector3(rec.mMax.x, rec.mMax.y, rec.mMax.z)};
-    if (!w.mpLocal->isHit(box)) return 0;
-    return walkPart(this, w, part);
+    MeshWalk w{&ctx, handle, sbc, sbc->mpResource, nullptr, nullptr, part, ctx.mbAnyHit != 0};
+    const int32_t result = walkPlacedPart(this, w, shape, part);
+    useWorldFrame(ctx);
+    return result;
 }
 
 int32_t sCollision::testNodeOnly(sCollision* system, const ZrGeometry& shape, QueryContext& ctx) {
@@ -717,6 +770,7 @@ int32_t sCollision::walkScene(const ZrGeometry& shape, QueryContext& ctx) {
     result |= walkNodes(shape, ctx);
     if (result && any) return result;
     if (ctx.current().mHeightCellTest) {
+        useWorldFrame(ctx);
         for (uint32_t i = 0; i < mHeightFieldNum; ++i) {
             rCollisionHeightField* field = mpHeightFields[i];
             if (!field) continue;
@@ -737,7 +791,10 @@ int32_t runWalk(sCollision* system, const ZrGeometry& shape, sCollision::QueryCo
     if (ctx.mpInfo) ctx.mpInfo->mpParam = ctx.mpParam;
     ctx.mpShape = &shape;
     ctx.mbAnyHit = any;
-    return (system->*walk)(shape, ctx);
+    const int32_t result = (system->*walk)(shape, ctx);
+    // Whoever reads the query after the walk reads it in world space.
+    useWorldFrame(ctx);
+    return result;
 }
 
 }  // namespace
@@ -759,6 +816,8 @@ int32_t sCollision::traverseCandidates(sCollision* system, const ZrGeometry& sha
     if (ctx.mpInfo) ctx.mpInfo->mpParam = ctx.mpParam;
     ctx.mpShape = &shape;
     ctx.mbAnyHit = 0;
+    // The cached triangles are handed over in world space.
+    useWorldFrame(ctx);
     const sCollisionCallbackSet& set = ctx.current();
     int32_t result = 0;
     for (uint32_t i = 0; list->mpRecords && i < list->mCount; ++i) {
