@@ -996,4 +996,15 @@ public:
     /// The common body of the sweeps: one walk with the context's callback set.
     int32_t sweepConvex(ZrVector3& end, const ZrVector3& start, TriangleInfo* result, const Param& param,
                         QueryContext& context, ScrCollisionInfoCastConvex& query, Broadphase traversal);
+
+    // ---- riding: casts confined to the carrier (sCollisionRide.cpp, sCollisionCast.cpp) -----
+private:
+    /// The cast of `castShape` in a context the caller has begun (slot, parameters, filter
+    /// fields), walked by `broadphase`.
+    int32_t castShapeIn(ZrVector3& goal, const ZrVector3& start, ZrGeometry& shape, ZrGeometry& work,
+                        const Param& param, QueryContext& context, Broadphase broadphase);
+    /// A riding cast of the capsule against only what `carrier` names (its node, or its
+    /// mesh's part), the carrier placed where it was before this frame's move.
+    int32_t castCapsuleOnCarrier(ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule,
+                                 const SbcInfo& carrier, const Param& param);
 };

@@ -214,6 +214,12 @@ int32_t sCollision::castShape(ZrVector3& goal, const ZrVector3& start, ZrGeometr
     QueryContext ctx;
     ctx.begin(this, &param, slot.get());
     ctx.mpCandidates = candidates;
+    return castShapeIn(goal, start, shape, work, param, ctx,
+                       candidates ? &sCollision::traverseCandidates : &sCollision::traverseClosest);
+}
+
+int32_t sCollision::castShapeIn(ZrVector3& goal, const ZrVector3& start, ZrGeometry& shape, ZrGeometry& work,
+                                const Param& param, QueryContext& ctx, Broadphase broadphase) {
     const ZrVector3 move = goal - start;
     ScrCollisionInfoAdjustPosition info(start, move, &shape, &work, nullptr, param.mClearance, 0, param.mCastByte);
     info.mbLandingFix = param.mbLandingFix;
@@ -238,8 +244,7 @@ int32_t sCollision::castShape(ZrVector3& goal, const ZrVector3& start, ZrGeometr
     ctx.mCallback[ctx.mLastSet].mHeightCellTest = &castCell<&castShapeTriangle>;
     ctx.mCallback[ctx.mLastSet].mNodeGeometryTest = &nCollisionQuery::castNodeGeometry;
     ctx.mpInfo = &info;
-    return moveAndSlide(goal, start, ctx, candidates ? &sCollision::traverseCandidates : &sCollision::traverseClosest,
-                        info);
+    return moveAndSlide(goal, start, ctx, broadphase, info);
 }
 
 int32_t sCollision::castSphere(ZrVector3& goal, const ZrVector3& start, const ZrSphere& sphere, const Param& param) {

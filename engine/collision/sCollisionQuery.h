@@ -110,6 +110,14 @@ struct sCollisionCallbackSet {
 class sCollision::QueryContext {
 public:
     QueryContext() { clear(); }
+    /// Every field of `other`; a shape that was `other`'s own box is this context's box.
+    QueryContext(const QueryContext& other) { assign(other); }
+    QueryContext& operator=(const QueryContext& other) {
+        assign(other);
+        return *this;
+    }
+    /// Copies every field of `other` (see the copy constructor).
+    void assign(const QueryContext& other);
     /// Callbacks, counters, bytes and pointers back to nothing.
     void clear();
     /// A query of `system` under `param` on a thread slot.
@@ -138,6 +146,9 @@ public:
     uint32_t mFilterPart = 0;
     const nCollision::cCollisionNode* mpFilterNode = nullptr;
     const nCollision::cScrCollisionMoveMatrix* mpFilterNodeFrame = nullptr;
+    /// 1 in the riding cast only: the walk places a part or node that moved this frame
+    /// where it was before the move (where its rider stood on it).
+    uint8_t mbRide = 0;
 };
 
 /// The part every scene query shares: the motion, the frame the current candidate is

@@ -194,15 +194,17 @@ bool rideFrames(const sCollision& sys, const sCollision::SbcInfo& hit, const ZrM
     }
     const sCollision::Sbc* sbc = sys.getSbc(hit.mSbcDataNo);
     if (!sbc) return false;
+    // Table 1 entry 0 is the placement before the newest move (table 0 entry 2 is the
+    // first placement, kept however far the part has moved since).
     if (hit.mPartNo >= 0 && static_cast<uint32_t>(hit.mPartNo) < sbc->mPartNum &&
         sbc->mpParts[hit.mPartNo].mbHasMatrix) {
         *current = sbc->mpParts[hit.mPartNo].mpMatrix[0][0];
-        *previous = sbc->mpParts[hit.mPartNo].mpMatrix[0][2];
+        *previous = sbc->mpParts[hit.mPartNo].mpMatrix[1][0];
         return true;
     }
     if (!sbc->mbHasMatrix) return false;
     *current = sbc->mpMatrix[0][0];
-    *previous = sbc->mpMatrix[0][2];
+    *previous = sbc->mpMatrix[1][0];
     return true;
 }
 
@@ -219,7 +221,38 @@ void excludeHit(const sCollision& sys, const sCollision::SbcInfo& hit, sCollisio
     p->mpExcludePart = &sbc->mpParts[hit.mPartNo];
 }
 
+/// The movement matrix of the scroll-collision unit whose node is `node`; null for a node
+/// placed in world space (a skinned mesh's) or one not registered.
+const nCollision::cScrCollisionMoveMatrix* findNodeFrame(const sCollision::SbcObject* world, const void* node) {
+    if (!world) return nullptr;
+    const ZrArray& units = world->getRegistered();
+    for (uint32_t i = 0; i < units.mLength; ++i) {
+        const auto* record = static_cast<const sCollision::SbcObject::cRegisterInfo*>(units.getAt(i));
+        if (record && record->mpUnit && record->mpUnit->mpCollisionNode == node) return &record->mpUnit->mMoveMatrix;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+int32_t sCollision::castCapsuleOnCarrier(ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule,
+                                         const SbcInfo& carrier, const Param& param) {
+    ZrGeomCapsule shape, work;
+    shape.mCapsule = work.mCapsule = capsule;
+    const QuerySlot slot(this);
+    QueryContext ctx;
+    ctx.begin(this, &param, slot.get());
+    ctx.mbRide = 1;
+    if (carrier.mpNode) {
+        ctx.mpFilterNode = static_cast<const nCollision::cCollisionNode*>(carrier.mpNode);
+        ctx.mpFilterNodeFrame = findNodeFrame(mpSbcObject, carrier.mpNode);
+        return castShapeIn(goal, start, shape, work, param, ctx, &sCollision::testNodeOnly);
+    }
+    if (carrier.mPartNo < 0) return 0;
+    ctx.mFilterSbc = carrier.mSbcDataNo;
+    ctx.mFilterPart = static_cast<uint32_t>(carrier.mPartNo);
+    return castShapeIn(goal, start, shape, work, param, ctx, &sCollision::testSbcPartOnly);
+}
 
 int32_t sCollision::castCapsuleRiding(ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule,
                                       const Param& param) {
@@ -263,23 +296,28 @@ int32_t sCollision::rideMovingCollision(ZrVector3& goal, const ZrVector3& start,
         probe.mHitFlags = ride.mHitFlags = flags;
     }
 
-    // Carried: the start as the part (or node) saw it a frame ago, put where it is now;
-    // the carry is cast without the carrier, so that what is around still stops it.
+    // The capsule's own move against the carrier alone, as the carrier stood before its
+    // move; then carried from that placement into the present one.
     int32_t result = 0;
-    const ZrVector3 carried = current->transformPoint(ZrCollision::getInverseFrame(*previous).transformPoint(start));
-    const ZrVector3 delta = carried - start;
-    ZrVector3 reached = start;
-    if (std::fabs(delta.x) > 0.01f || std::fabs(delta.y) > 0.01f || std::fabs(delta.z) > 0.01f) {
-        Param carry(ride);
-        carry.mKindFlags = ride.mKindFlags;  // the moving parts, and the nodes unless squeezed
-        carry.mPassLimit = 1;
-        excludeHit(*this, under, &carry);
-        reached = carried;
-        result |= castCapsule(reached, start, capsule, carry);
+    Param carry(ride);
+    carry.mKindFlags = 13;
+    ZrVector3 reached = target;
+    const int32_t met = castCapsuleOnCarrier(reached, start, capsule, under, carry);
+    if (!met) {
+        // Nothing of the carrier along the move: the capsule does not ride it.
+        goal = target;
+        return castCapsule(goal, start, capsule, param);
     }
-    // The capsule's own move, from where it was carried to.
-    goal = target + (reached - start);
-    result |= castCapsule(goal, reached, capsule, probe);
+    result |= met;
+    const ZrVector3 carried = current->transformPoint(ZrCollision::getInverseFrame(*previous).transformPoint(reached));
+    // To the carried point through everything but the moving parts and the carrier, so
+    // that what stands around still stops the capsule.
+    goal = carried;
+    Param pass(ride);
+    pass.mPassLimit = probe.mPassLimit;
+    pass.mKindFlags = 14;
+    if (under.mpNode) excludeHit(*this, under, &pass);
+    result |= castCapsule(goal, start, capsule, pass);
 
     // Settling: zero-length casts push the capsule out of what the carry made it
     // overlap (a background carrier itself left out), until nothing pushes it, it stops

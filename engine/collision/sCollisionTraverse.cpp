@@ -66,6 +66,29 @@ void sCollision::QueryContext::clear() {
     mFilterPart = 0;
     mpFilterNode = nullptr;
     mpFilterNodeFrame = nullptr;
+    mbRide = 0;
+}
+
+void sCollision::QueryContext::assign(const QueryContext& other) {
+    if (&other == this) return;
+    mpSystem = other.mpSystem;
+    for (uint32_t i = 0; i < 3; ++i) mCallback[i] = other.mCallback[i];
+    mLastSet = other.mLastSet;
+    mCurrentSet = other.mCurrentSet;
+    mBounds.mAABB = other.mBounds.mAABB;
+    mBounds.mMargin = other.mBounds.mMargin;
+    mpShape = other.mpShape == &other.mBounds ? &mBounds : other.mpShape;
+    mpInfo = other.mpInfo;
+    mpParam = other.mpParam;
+    mbAnyHit = other.mbAnyHit;
+    mpCandidates = other.mpCandidates;
+    mSlot = other.mSlot;
+    mStamp = other.mStamp;
+    mFilterSbc = other.mFilterSbc;
+    mFilterPart = other.mFilterPart;
+    mpFilterNode = other.mpFilterNode;
+    mpFilterNodeFrame = other.mpFilterNodeFrame;
+    mbRide = other.mbRide;
 }
 
 void sCollision::Candidate::fill(SbcInfo* out) const {
@@ -342,7 +365,13 @@ const ZrMatrix44* partPreviousMatrix(const sCollision::Sbc& sbc, uint32_t part) 
 /// frame gives to search.
 int32_t walkPlacedPart(sCollision* system, MeshWalk& w, const ZrGeometry& shape, uint32_t part) {
     w.mpMatrix = partMatrix(*w.mpSbc, part);
-    const PartFrame frame(*w.mpContext, shape, w.mpMatrix, partPreviousMatrix(*w.mpSbc, part));
+    const ZrMatrix44* previous = partPreviousMatrix(*w.mpSbc, part);
+    if (w.mpContext->mbRide && previous) {
+        // The ride meets a moving part where its rider stood on it.
+        w.mpMatrix = previous;
+        previous = nullptr;
+    }
+    const PartFrame frame(*w.mpContext, shape, w.mpMatrix, previous);
     w.mpLocal = frame.get();
     w.mbLocal = frame.isLocal();
     const rCollision::Part& rec = w.mpResource->mpParts[part];
@@ -392,8 +421,12 @@ int32_t walkMesh(SceneWalk& sw, const sCollision::Sbc& sbc) {
     if (!sbc.mbHasParts) {
         // Every part sits where the mesh is: one search over the part tree.
         w.mpMatrix = sbc.mbHasMatrix ? sbc.mpMatrix[0][0] : nullptr;
-        const PartFrame frame(*sw.mpContext, *sw.mpShape, w.mpMatrix,
-                              sbc.mbHasMatrix && !sbc.mbMatrixFlag ? sbc.mpMatrix[1][0] : nullptr);
+        const ZrMatrix44* previous = sbc.mbHasMatrix && !sbc.mbMatrixFlag ? sbc.mpMatrix[1][0] : nullptr;
+        if (sw.mpContext->mbRide && previous) {
+            w.mpMatrix = previous;
+            previous = nullptr;
+        }
+        const PartFrame frame(*sw.mpContext, *sw.mpShape, w.mpMatrix, previous);
         w.mpLocal = frame.get();
         w.mbLocal = frame.isLocal();
         return sw.mbAny ? w.mpResource->findPartsFirst(w.mpLocal, system, &visitPart, &w, sw.mpContext->mSlot)
@@ -457,6 +490,13 @@ uint32_t visitCell(void*, uint32_t x, uint32_t z, uint32_t index, void* user,
 }
 
 // ---- collision nodes ------------------------------------------------------------------
+
+/// The placement a node is walked in: where it was before this frame's move in the
+/// riding cast, else where it is.
+uint32_t nodeSlot(const sCollision::QueryContext& ctx, const nCollision::cScrCollisionMoveMatrix* frame) {
+    return ctx.mbRide && frame && !frame->isStill() ? nCollision::cScrCollisionMoveMatrix::SLOT_PREVIOUS
+                                                     : nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT;
+}
 
 bool isUnitAlive(const ZrObject* owner) {
     return owner && static_cast<const cUnit*>(owner)->getState() <= 2;
@@ -525,7 +565,8 @@ int32_t walkOneNode(sCollision::QueryContext& ctx, const ZrGeometry& shape, cons
     }
     if (param.mpExcludeOwner && owner == param.mpExcludeOwner) return 0;
     if (frame && !frame->isSet()) frame = nullptr;
-    const ZrMatrix44* matrix = frame ? &frame->getMatrix(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT) : nullptr;
+    const uint32_t placement = nodeSlot(ctx, frame);
+    const ZrMatrix44* matrix = frame ? &frame->getMatrix(placement) : nullptr;
     const ZrAABB& box = node.mBoundingAABB;
     if (box.minpos.x <= box.maxpos.x && box.minpos.y <= box.maxpos.y && box.minpos.z <= box.maxpos.z) {
         const LocalShape local(shape, matrix);
@@ -568,8 +609,7 @@ int32_t walkOneNode(sCollision::QueryContext& ctx, const ZrGeometry& shape, cons
             continue;
         }
         if (!any || !ctx.mpInfo) continue;
-        const ZrMatrix44 inverse =
-            frame ? frame->getInverse(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT) : ZrMatrix44::identity();
+        const ZrMatrix44 inverse = frame ? frame->getInverse(placement) : ZrMatrix44::identity();
         const NodeQueryShape query(*ctx.mpInfo, frame ? &inverse : nullptr);
         if (!query.get() || !geometry->isHitGeometry(*query.get())) continue;
         ctx.mpInfo->mbGeometryHit = 1;
@@ -611,10 +651,9 @@ int32_t nCollisionQuery::castNodeGeometry(sCollision::QueryContext& ctx, sCollis
     if (!geometry) return 0;
     // The shape and its move in the node's space.
     const nCollision::cScrCollisionMoveMatrix* frame = c.mpNodeFrame;
-    const ZrMatrix44 matrix =
-        frame ? frame->getMatrix(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT) : ZrMatrix44::identity();
-    const ZrMatrix44 inverse =
-        frame ? frame->getInverse(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT) : ZrMatrix44::identity();
+    const uint32_t placement = nodeSlot(ctx, frame);
+    const ZrMatrix44 matrix = frame ? frame->getMatrix(placement) : ZrMatrix44::identity();
+    const ZrMatrix44 inverse = frame ? frame->getInverse(placement) : ZrMatrix44::identity();
     const NodeQueryShape query(info, frame ? &inverse : nullptr);
     if (!query.get() || query.get()->mType == ZrGeometry::KIND_SEGMENT) return 0;
     const ZrVector3 move = frame ? inverse.transformDir(info.mMove) : info.mMove;
