@@ -223,7 +223,8 @@ class PartFrame {
 public:
     PartFrame(sCollision::QueryContext& ctx, const ZrGeometry& shape, const ZrMatrix44* matrix,
               const ZrMatrix44* previous)
-        : mbLocal(matrix && ctx.current().mPrepareLocal && ctx.mpInfo), mShape(shape, mbLocal ? nullptr : matrix) {
+        : mbLocal(matrix && ctx.current().mPrepareLocal && ctx.mpInfo && ctx.mpInfo->mpWork && ctx.mpInfo->mpShape),
+          mShape(shape, mbLocal ? nullptr : matrix) {
         if (!mbLocal) {
             useWorldFrame(ctx);
             return;
