@@ -5,7 +5,7 @@
 #include "engine/app/sMain.h"
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
-#include "engine/io/ZrMemoryStream.h"
+#include "tests/engine/collision/cSbcLoad.h"
 #include "tools/sbc_builder/cSbcBuilder.h"
 
 #include <gtest/gtest.h>
@@ -36,13 +36,7 @@ cSbcBuilder::Mesh makeWall() {
 }
 
 struct PartFrameSweep : ::testing::Test {
-    std::unique_ptr<rCollision> wall = [] {
-        auto r = std::make_unique<rCollision>();
-        std::vector<uint8_t> bytes = cSbcBuilder::write({makeWall()}, cSbcBuilder::LAYOUT_PAIR, {1});
-        ZrMemoryStream s(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
-        EXPECT_TRUE(r->load(&s));
-        return r;
-    }();
+    std::unique_ptr<rCollision> wall = loadSbcParts({makeWall()});
     std::unique_ptr<sCollision> sys{new sCollision()};
     sCollision::Param param;
     int32_t handle = -1;

@@ -5,7 +5,7 @@
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
 #include "engine/collision/sCollisionQuery.h"
-#include "engine/io/ZrMemoryStream.h"
+#include "tests/engine/collision/cSbcLoad.h"
 #include "tools/sbc_builder/cSbcBuilder.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +32,7 @@ ZrMatrix44 placement(float angle, const ZrVector3& t) {
 /// The demo room as part 0 and a 400 x 400 platform (local x, z 0..400, y 0) as part 1,
 /// one mesh.
 struct RidePart : ::testing::Test {
-    std::unique_ptr<rCollision> mesh = [] {
-        auto r = std::make_unique<rCollision>();
-        std::vector<uint8_t> bytes = cSbcBuilder::write({cSbcBuilder::makeBoxRoom(), cSbcBuilder::makeFloor(1, 400, 0)},
-                                                        cSbcBuilder::LAYOUT_PAIR, {1});
-        ZrMemoryStream s(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
-        EXPECT_TRUE(r->load(&s));
-        return r;
-    }();
+    std::unique_ptr<rCollision> mesh = loadSbcParts({cSbcBuilder::makeBoxRoom(), cSbcBuilder::makeFloor(1, 400, 0)});
     std::unique_ptr<sCollision> sys{new sCollision()};
     sCollision::Param param;
     int32_t handle = -1;
