@@ -84,23 +84,34 @@ TEST_F(PartFrameSweep, TurnedPartIsMetInItsFrameAndAnsweredInWorldSpace) {
 TEST_F(PartFrameSweep, WallSweptThroughTheCapsuleIsMetOnlyByTheMovingSweep) {
     // The wall passes from x = 300 to x = -300 this frame while the capsule steps from 0
     // to 10. In the wall's frame the capsule goes from -300 to 310 and meets the face
-    // (axis at -30) after 270 of 610.
-    slide(translation(300, 0, 0), translation(-300, 0, 0));
-    const ZrVector3 start(0, 0, 0);
-    ZrVector3 plain(10, 0, 0);
-    EXPECT_EQ(sys->sweepCapsule(plain, start, kWallRider, nullptr, param), 0);
-    EXPECT_FLOAT_EQ(plain.x, 10);
+    // (axis at -30) after 270 of 610. The same whether the part moves by itself or the
+    // whole mesh moves.
+    for (bool wholeMesh : {false, true}) {
+        if (wholeMesh) {
+            ASSERT_TRUE(sys->moveSbcNow(handle, &sCollision::getIdentity(), 1));
+            const ZrMatrix44 from = translation(300, 0, 0), to = translation(-300, 0, 0);
+            ASSERT_TRUE(sys->moveSbcNow(handle, &from, 1));
+            ASSERT_TRUE(sys->moveSbcNow(handle, &to, 0));
+        } else {
+            slide(translation(300, 0, 0), translation(-300, 0, 0));
+        }
+        const ZrVector3 start(0, 0, 0);
+        ZrVector3 plain(10, 0, 0);
+        EXPECT_EQ(sys->sweepCapsule(plain, start, kWallRider, nullptr, param), 0) << wholeMesh;
+        EXPECT_FLOAT_EQ(plain.x, 10) << wholeMesh;
 
-    ZrVector3 end(10, 0, 0);
-    sCollision::TriangleInfo hit;
-    EXPECT_EQ(sys->sweepCapsuleMoving(end, start, kWallRider, &hit, param),
-              static_cast<int32_t>(sCollision::CLASS_WALL));
-    const float t = 270.0f / 610.0f;
-    EXPECT_NEAR(hit.mT, t, 1e-4f);
-    EXPECT_NEAR(end.x, 10 * t - 0.1f, 1e-3f);
-    EXPECT_NEAR(hit.mDir.x, -1, 1e-4f);
-    EXPECT_EQ(hit.mSbcNo, handle);
-    EXPECT_EQ(hit.mPartNo, 0);
+        ZrVector3 end(10, 0, 0);
+        sCollision::TriangleInfo hit;
+        EXPECT_EQ(sys->sweepCapsuleMoving(end, start, kWallRider, &hit, param),
+                  static_cast<int32_t>(sCollision::CLASS_WALL))
+            << wholeMesh;
+        const float t = 270.0f / 610.0f;
+        EXPECT_NEAR(hit.mT, t, 1e-4f) << wholeMesh;
+        EXPECT_NEAR(end.x, 10 * t - 0.1f, 1e-3f) << wholeMesh;
+        EXPECT_NEAR(hit.mDir.x, -1, 1e-4f) << wholeMesh;
+        EXPECT_EQ(hit.mSbcNo, handle);
+        EXPECT_EQ(hit.mPartNo, 0);
+    }
 }
 
 TEST_F(PartFrameSweep, WallComingTowardsTheCapsuleIsMetEarlierByTheMovingSweep) {
