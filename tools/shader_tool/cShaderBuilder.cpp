@@ -50,7 +50,7 @@ constexpr uint32_t builderDepthAlways = 1u | 1u << 1 | 7u << 2;
 
 const BuilderObject kBuilderObjects[] = {
     {B::INDEX_LAYOUT_TARGET_QUAD, "ILTargetQuad_BMDr", rShader2::KIND_INPUT_LAYOUT, {}},
-    {B::INDEX_LAYOUT_COPY_QUAD, "ILCopyQuad", rShader2::KIND_INPUT_LAYOUT, {}},
+    {B::INDEX_LAYOUT_COPY_QUAD, sRender::COPY_LAYOUT_NAME, rShader2::KIND_INPUT_LAYOUT, {}},
     {B::INDEX_COPY_SOURCE, "tCopySource", rShader2::KIND_PARAMETER, {}},
     // Copies read texel for texel: point sampling, clamped, every level.
     {B::INDEX_COPY_SAMPLER, "sCopySource", rShader2::KIND_SAMPLER, {2u << 8 | 2u << 11 | 2u << 14, 0, 0, 0x7F7FFFFF}},
@@ -75,14 +75,18 @@ const BuilderObject kBuilderObjects[] = {
     {B::INDEX_TECHNIQUE_TARGET_QUAD, "TTargetQuad_BLQf", rShader2::KIND_TECHNIQUE, {}},
 };
 
-/// The programs of each pass with programs: vertex, pixel.
+/// The programs of each pass with programs: vertex, pixel; and the state objects the pass
+/// sets (`rShader2::Pass::mStateWord`: blend in bits 0-9, rasterizer 10-19, depth-stencil
+/// 20-31, 0 leaving the context's). The copy quad is wound top-left, bottom-left, top-right,
+/// so the copy pass draws without culling; its blend and depth states stay the caller's.
 struct BuilderPass {
     uint32_t mPass;
     const char* mpName;
     uint32_t mVertex, mPixel;
+    uint32_t mStateWord = 0;
 };
 const BuilderPass kBuilderPasses[] = {
-    {B::PASS_COPY_TEXTURE, "CopyTexture", B::INDEX_VS_COPY_QUAD, B::INDEX_PS_COPY_TEXTURE},
+    {B::PASS_COPY_TEXTURE, "CopyTexture", B::INDEX_VS_COPY_QUAD, B::INDEX_PS_COPY_TEXTURE, B::INDEX_RASTER_SOLID << 10},
     {B::PASS_FILL1, "Fill1", B::INDEX_VS_TARGET_QUAD, B::INDEX_PS_TARGET_FILL1},
     {B::PASS_FILL2, "Fill2", B::INDEX_VS_TARGET_QUAD, B::INDEX_PS_TARGET_FILL1 + 1},
     {B::PASS_FILL3, "Fill3", B::INDEX_VS_TARGET_QUAD, B::INDEX_PS_TARGET_FILL1 + 2},
@@ -268,6 +272,7 @@ bool cShaderBuilder::buildFromTexts(const std::vector<std::pair<std::string, std
         pass.mName = p.mpName;
         pass.mProgram[0] = getObjectId(p.mVertex);
         pass.mProgram[1] = getObjectId(p.mPixel);
+        pass.mStateWord = p.mStateWord;
     }
     // Two names of one 20-bit hash would end the engine when it binds the database.
     std::map<uint32_t, const char*> hashes;

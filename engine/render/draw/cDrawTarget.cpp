@@ -210,6 +210,9 @@ struct cDrawTargetOps {
             }
             const uint32_t offset = uint32_t(d.mpVertex - d.mpVertexBase);
             d.mpVertex += 4 * STRIDE;
+            // The context's own stream no longer ends where its vertices do: the next
+            // `allocVertex` starts a stream record at the cursor, whatever its stride.
+            d.mStreamCmd.mStride[0] = 0;
             stream->mStride[0] = STRIDE;
             stream->mOffset[0] = offset;
         }

@@ -132,34 +132,22 @@ protected:
 };
 
 TEST_F(sRenderPresentGlTest, TheCopyQuadPresentsTheTextureInsideThePresentRectangle) {
-    // A 2 x 2 source (red, green / blue, white), read through a point sampler.
+    // A 2 x 2 source (red, green / blue, white), read through the copy's point sampler.
     const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     auto* source = new nDraw::Texture();
     source->initTexture2D(2, 2, 1, 1, 7, nDraw::Buffer::USAGE_DEFAULT, 0, texels);
-    ZrGpuSamplerDesc pointClamp;
-    pointClamp.mFilter = 0;
-    pointClamp.mAddress[0] = pointClamp.mAddress[1] = pointClamp.mAddress[2] = 3;
-    auto* sampler = new nDraw::SamplerState(pointClamp);
-    ZrGpuRasterizerDesc noCull;
-    noCull.mCullMode = 1;
-    auto* raster = new nDraw::RasterizerState(noCull, noCull);
 
     mRender->mBackBufferSize = {int32_t(W), int32_t(H)};
     mRender->mPresentRect = {2, 2, 6, 6};
-    mRender->mCopyTechnique = cDraw::TECHNIQUE_TARGET_QUAD;
     frame([&](cDraw* d) {
         d->setRenderTarget(mTarget->getTargetView(), nullptr, 0);
-        // What the caller of drawTexture binds: the copy pass, its vertex format, the source
-        // and its sampler; the quad is wound as the engine winds it, so no culling.
-        d->mState.mTechniquePass = cShaderBuilder::PASS_COPY_TEXTURE;
-        d->mState.mInputKey[0] = cShaderBuilder::getObjectId(cShaderBuilder::INDEX_LAYOUT_COPY_QUAD);
-        d->setParam(cShaderBuilder::INDEX_COPY_SOURCE, reinterpret_cast<uintptr_t>(source), 0);
-        d->setParam(cShaderBuilder::INDEX_COPY_SAMPLER, reinterpret_cast<uintptr_t>(sampler), 0);
-        d->mState.mpRasterizerState = raster;
-        d->mState.mStencilRef |= 0x1000;
+        // What the caller of drawTexture binds: the source and the copy's function.
+        mRender->selectPlainCopy(d);
+        mRender->bindCopySource(d, source);
         const sRender::Rect whole{0, 0, int32_t(W), int32_t(H)};
         mRender->drawTexture(d, whole, {0, 0, 2, 2}, {2, 2}, 0, true);
         EXPECT_NE(d->mState.mpShader, nullptr) << "the copy pass was not found";
+        EXPECT_EQ(d->mState.mInputKey[0], cShaderBuilder::getObjectId(cShaderBuilder::INDEX_LAYOUT_COPY_QUAD));
     });
     // Each texel covers 2 x 2 pixels of the 4 x 4 present rectangle; the rest is black.
     static constexpr uint8_t black[4] = {0, 0, 0, 255};
@@ -172,8 +160,6 @@ TEST_F(sRenderPresentGlTest, TheCopyQuadPresentsTheTextureInsideThePresentRectan
     expectNoGlError();
     mRender->purge();
     source->release();
-    sampler->release();
-    raster->release();
 }
 
 TEST_F(sRenderPresentGlTest, TheFrameCacheKeepsTheCapturedFrameWhileLaterFramesChange) {
@@ -287,9 +273,6 @@ TEST_F(sRenderPresentGlTest, TheWindowedPresentRaisesThePictureToOneOverGamma) {
     nDraw::Texture* picture = mRender->mpPrimaryScene->mpPassResult[24];
     ASSERT_NE(picture, nullptr);
     ASSERT_NE(picture->getTargetView(), nullptr);
-    ZrGpuRasterizerDesc noCull;
-    noCull.mCullMode = 1;
-    auto* raster = new nDraw::RasterizerState(noCull, noCull);
     const sRender::Rect present = mRender->mPresentRect;
     ASSERT_LT(present.mTop, present.mBottom);
 
@@ -309,12 +292,6 @@ TEST_F(sRenderPresentGlTest, TheWindowedPresentRaisesThePictureToOneOverGamma) {
             d->setViewport(whole);
             static constexpr float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
             d->clear(0x0F, grey, 1.0f, 0);
-            // What the quad's caller binds besides what the present does (as in the copy test
-            // above): the copy quad's vertex format, the source the programs read, no culling.
-            d->mState.mInputKey[0] = cShaderBuilder::getObjectId(cShaderBuilder::INDEX_LAYOUT_COPY_QUAD);
-            d->setParam(cShaderBuilder::INDEX_COPY_SOURCE, reinterpret_cast<uintptr_t>(picture), 0);
-            d->mState.mpRasterizerState = raster;
-            d->mState.mStencilRef |= 0x1000;
         };
         frame([](cDraw*) {});
         mRender->mOverlay = nullptr;
@@ -338,7 +315,6 @@ TEST_F(sRenderPresentGlTest, TheWindowedPresentRaisesThePictureToOneOverGamma) {
     }
     expectNoGlError();
     mRender->purge();
-    raster->release();
 }
 
 } // namespace
