@@ -63,6 +63,9 @@ public:
         /// texel to the power in float 0 of the copy's constant block.
         INDEX_COPY_FUNCTION = sRender::SLOT_COPY_FUNCTION,
         INDEX_COPY_GAMMA_FUNCTION = 1042,
+        /// Bound into the copy's function slot, the copy reads the source's level given in
+        /// float 0 of the copy's constant block (the downsample of a mip chain).
+        INDEX_COPY_LEVEL_FUNCTION = 1043,
         /// The output-merger states of clears and copies, at the slots the draw context reads:
         /// blend states writing every channel, none, and channel masks 1 to 14 (471-484);
         /// depth-stencil states for no depth, a depth clear, a depth and stencil clear and a

@@ -284,6 +284,29 @@ TEST_F(cDrawTargetTest, AWholeTargetClearIsDoneByTheDevice) {
     EXPECT_TRUE(only(log, "draw").empty());
 }
 
+TEST_F(cDrawTargetTest, AQuadAfterAClearReadsItsOwnVerticesNotTheClears) {
+    // Two quads of one stride with a clear between them: the clear's 28-byte vertices go into
+    // the same pool, so the second quad's draw must address the vertices it wrote.
+    start(false);
+    sizeViews();
+    frame([&] {
+        cDraw* d = mRender->getDraw();
+        giveParams(*d);
+        d->setRenderTarget(mColor, mDepth, 0);
+        d->setViewport(std::array<int32_t, 4>{0, 0, WIDTH, HEIGHT}.data());
+        ASSERT_NE(d->allocVertex(4, 16), nullptr);
+        const float color[4] = {};
+        d->clear(0x0F, color, 1.0f, 0);
+        auto* second = static_cast<uint8_t*>(d->allocVertex(4, 16));
+        ASSERT_NE(second, nullptr);
+        const nDraw::StreamRecord* stream = d->mpStreamCmd;
+        ASSERT_NE(stream, nullptr);
+        const size_t drawn = size_t(stream->mOffset[0]) + size_t(d->mStreamVertexNum - 4) * stream->mStride[0];
+        EXPECT_EQ(stream->mStride[0], 16u);
+        EXPECT_EQ(drawn, size_t(second - d->mpVertexBase));
+    });
+}
+
 TEST_F(cDrawTargetTest, ClearOutsideViewportClearsTheBandsAroundIt) {
     makeObjects();
     sizeViews();

@@ -20,6 +20,7 @@
 #include "platform/gpu/ZrGpuGlDevice.h"
 #include "tools/shader_tool/cShaderBuilder.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -178,6 +179,50 @@ TEST_F(sRenderCopyGlTest, TheFrameCacheDrawsTheKeptFrameIntoALaterOne) {
         EXPECT_NE(d->mState.mpShader, nullptr) << "the frame cache's copy was not found";
     });
     expectSourceIn(mTarget->getDeviceTexture(), corner, blueBytes);
+}
+
+TEST_F(sRenderCopyGlTest, AMipChainDrawsEachLevelFromTheOneAbove) {
+    // 4 x 4 with three levels, its quadrants red, green / blue, white (the source's texels);
+    // the caller names the copy of one level as the downsample.
+    const uint32_t downsample =
+        cShaderBuilder::getFunctionKey(cShaderBuilder::INDEX_COPY_FUNCTION, cShaderBuilder::INDEX_COPY_LEVEL_FUNCTION);
+    static constexpr uint8_t bytes[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    struct Case {
+        bool mWork;
+        bool mClearLast;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(testing::Message() << "work " << c.mWork << " clear last " << c.mClearLast);
+        auto* texture = new nDraw::Texture();
+        texture->initTexture2D(4, 4, 3, 1, 7, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr);
+        auto* work = new nDraw::Texture();
+        work->initTexture2D(4, 4, 1, 1, 7, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr);
+        ASSERT_NE(texture->getTargetView(2), nullptr);
+        frame([&](cDraw* d) {
+            // Level 0: the 2 x 2 source stretched over it, one quadrant a texel.
+            d->setRenderTarget(texture->getTargetView(0), nullptr, 0);
+            mRender->selectPlainCopy(d);
+            mRender->bindCopySource(d, mSource);
+            mRender->drawTexture(d, {0, 0, 4, 4}, {0, 0, 2, 2}, {2, 2}, 0, false);
+            mRender->generateMipmaps(d, texture, c.mWork ? work : nullptr, downsample, c.mClearLast);
+            EXPECT_NE(d->mState.mpShader, nullptr) << "the downsample was not found";
+        });
+        // Level 1: one texel per quadrant.
+        const std::vector<uint8_t> level1 = mDevice->readTexture(texture->getDeviceTexture(), 1);
+        ASSERT_EQ(level1.size(), 16u);
+        for (uint32_t q = 0; q < 4; ++q)
+            for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(level1[q * 4 + k], bytes[q][k]) << "texel " << q;
+        // Level 2: cleared white on request, else a texel of level 1.
+        const std::vector<uint8_t> level2 = mDevice->readTexture(texture->getDeviceTexture(), 2);
+        ASSERT_EQ(level2.size(), 4u);
+        bool found = false;
+        for (uint32_t q = c.mClearLast ? 3 : 0; q < 4; ++q) found |= std::equal(level2.begin(), level2.end(), bytes[q]);
+        EXPECT_TRUE(found) << int(level2[0]) << " " << int(level2[1]) << " " << int(level2[2]) << " " << int(level2[3]);
+        mRender->purge();
+        texture->release();
+        work->release();
+        mRender->purge();
+    }
 }
 
 } // namespace
