@@ -307,6 +307,27 @@ TEST_F(cDrawTargetTest, AQuadAfterAClearReadsItsOwnVerticesNotTheClears) {
     });
 }
 
+TEST_F(cDrawTargetTest, APartialClearAsTheFramesFirstDrawHasItsQuadsVertices) {
+    // Before any draw the context has no vertex page: the clear's quad takes one.
+    start(false);
+    sizeViews();
+    const std::vector<std::string> log = frame([&] {
+        cDraw* d = mRender->getDraw();
+        giveParams(*d);
+        d->setRenderTarget(mColor, mDepth, 0);
+        d->setViewport(std::array<int32_t, 4>{0, 0, WIDTH / 2, HEIGHT}.data());
+        const float color[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        d->clear(0x0F, color, 1.0f, 0);
+    });
+    const std::vector<std::string> streams = only(log, "setVertexBuffers");
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_NE(streams[0].find("/28/0 "), std::string::npos) << streams[0];
+    // The quad's four vertices from the start of that stream.
+    const std::vector<std::string> draws = only(log, "draw");
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].rfind("draw 4 0", 0), 0u) << draws[0];
+}
+
 TEST_F(cDrawTargetTest, ClearOutsideViewportClearsTheBandsAroundIt) {
     makeObjects();
     sizeViews();
