@@ -266,8 +266,15 @@ class sRender : public cSystem {
     void calcTextureQuad(const Rect& source, const Size& textureSize, bool present, float out[16]) const;
     /// The fixed copy technique's handle (its object in the shader database, the technique
     /// of the clear and copy quads) and the pass of a texture copy.
+    static constexpr uint8_t COPY_PASS = 0;
     uint32_t mCopyTechnique = 0xa583bb55;
-    uint8_t mCopyPass = 0;
+    uint8_t mCopyPass = COPY_PASS;
+    /// The name of the copy quad's input layout (x, y, u, v: 16 bytes a vertex) in the shader
+    /// database; `drawTexture` sets it as the layout of stream 0.
+    static constexpr const char* COPY_LAYOUT_NAME = "ILCopyQuad";
+    /// The layout key of `COPY_LAYOUT_NAME` in the bound shader database (its object id): 0
+    /// without a shader system, without that object, or when the object is no input layout.
+    [[nodiscard]] static uint32_t findCopyLayout();
 
     // --- mip chains, the frame cache, the safety area (device/sRenderFrameCache.cpp) -------
 
@@ -552,6 +559,10 @@ class sRender : public cSystem {
     /// without a shader system, without that function object or when the slot or the function
     /// lies outside the table.
     [[nodiscard]] static uint32_t findCopyGammaFunction();
+    /// The id of the bound shader database's object named by the 20-bit name hash `hash`
+    /// when it is of kind `kind` (`rShader2::KIND_...`), else 0 (also without a shader
+    /// system or with the object outside the table).
+    [[nodiscard]] static uint32_t findCopyObject(uint32_t hash, uint32_t kind);
 
 protected:
     /// Records the frame's scene into the current buffer: the scene parameters, the units

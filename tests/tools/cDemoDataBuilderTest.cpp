@@ -7,6 +7,7 @@
 #include "engine/io/sResource.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/scene/rTexture.h"
+#include "engine/render/sRender.h"
 #include "engine/render/sShader2.h"
 #include "engine/render/shader/ShaderEntry.h"
 #include "engine/render/shader/rShader2.h"
@@ -274,9 +275,13 @@ TEST_F(cDemoDataBuilderTest, ShaderDataLoadsIntoTheShaderSystem) {
             EXPECT_EQ(e->mpShader[2], nullptr);
             EXPECT_EQ(e->mObjectNum, 0u);
         }
-        // The texture copy reads its sampler and its texture, through their binding words.
-        const uint32_t copyLayout[4] = {cShaderBuilder::getObjectId(cShaderBuilder::INDEX_LAYOUT_COPY_QUAD), 0, 0, 0};
-        const ShaderEntry* copy = shaders.getShader(cDraw::TECHNIQUE_TARGET_QUAD, cShaderBuilder::PASS_COPY_TEXTURE,
+        // The texture copy, asked for as the renderer's copies ask: its copy pass under the
+        // copy layout it finds by name. It reads its sampler and the texture at the renderer's
+        // copy-source slot, through their binding words.
+        const uint32_t copyLayout[4] = {sRender::findCopyLayout(), 0, 0, 0};
+        EXPECT_EQ(copyLayout[0], cShaderBuilder::getObjectId(cShaderBuilder::INDEX_LAYOUT_COPY_QUAD));
+        EXPECT_EQ(uint32_t(cShaderBuilder::INDEX_COPY_SOURCE), sRender::SLOT_COPY_SOURCE);
+        const ShaderEntry* copy = shaders.getShader(cDraw::TECHNIQUE_TARGET_QUAD, sRender::COPY_PASS,
                                                     table.data(), copyLayout, 5, 0);
         ASSERT_NE(copy, nullptr);
         ASSERT_EQ(copy->mObjectNum, 2u);

@@ -131,15 +131,15 @@ TEST_F(cShaderBuilderTest, ThePackageHoldsEveryVariantUnderTheEnginesKeys) {
     std::string error;
     ASSERT_TRUE(builder.build(cShaderBuilder::getSourceFolder(), &error)) << error;
     const std::vector<cShaderBuilder::Built>& built = builder.getBuilt();
-    // The texture copy under every encoding of one target, plain and gamma-correcting, and
-    // four fills.
-    ASSERT_EQ(built.size(), 2 * size_t(cShaderBuilder::ENCODING_NUM) + 4);
+    // The texture copy under every encoding of one target, plain, gamma-correcting and of one
+    // level, and four fills.
+    ASSERT_EQ(built.size(), 3 * size_t(cShaderBuilder::ENCODING_NUM) + 4);
     const rShaderPackage::Image& image = builder.getPackageImage();
     EXPECT_EQ(image.mVersion, builder.getVersion());
-    // Programs are stored once: two vertex records (one per program and layout), six pixel
-    // ones (the copy, its gamma-correcting function and four fills).
+    // Programs are stored once: two vertex records (one per program and layout), seven pixel
+    // ones (the copy, its gamma-correcting and level functions and four fills).
     EXPECT_EQ(image.mVertex.size(), 2u);
-    EXPECT_EQ(image.mPixel.size(), 6u);
+    EXPECT_EQ(image.mPixel.size(), 7u);
     ASSERT_EQ(image.mLayouts.size(), 2u);
     EXPECT_EQ(image.mLayouts[1][0], cDraw::INPUT_TARGET_QUAD);
 
@@ -151,18 +151,19 @@ TEST_F(cShaderBuilderTest, ThePackageHoldsEveryVariantUnderTheEnginesKeys) {
     sShader2 shaders;
     shaders.bindObjects(&db);
     const rShader2::Object* t = db.getObject(cShaderBuilder::INDEX_TECHNIQUE_TARGET_QUAD);
-    uint32_t gammaNum = 0;
+    uint32_t gammaNum = 0, levelNum = 0;
     for (const cShaderBuilder::Built& b : built) {
         const uint32_t program[2] = {t->mPass[b.mVariant.mPass].mProgram[0], t->mPass[b.mVariant.mPass].mProgram[1]};
-        // A gamma variant is what a draw context with the gamma function in the copy's
-        // function slot asks for; the plain one what the slot bound to itself asks for.
+        // A gamma (level) variant is what a draw context with the gamma (level) function in the
+        // copy's function slot asks for; the plain one what the slot bound to itself asks for.
         std::vector<sShader2::Param> table(shaders.getParamDefault(), shaders.getParamDefault() + shaders.getParamNum());
         if (b.mVariant.mFunction != 0) {
-            ASSERT_EQ(b.mVariant.mFunction, uint32_t(cShaderBuilder::INDEX_COPY_GAMMA_FUNCTION));
+            ASSERT_TRUE(b.mVariant.mFunction == cShaderBuilder::INDEX_COPY_GAMMA_FUNCTION ||
+                        b.mVariant.mFunction == cShaderBuilder::INDEX_COPY_LEVEL_FUNCTION);
             table[cShaderBuilder::INDEX_COPY_FUNCTION] = {
                 table[b.mVariant.mFunction].mValue,
                 cShaderBuilder::getFunctionKey(cShaderBuilder::INDEX_COPY_FUNCTION, b.mVariant.mFunction)};
-            ++gammaNum;
+            ++(b.mVariant.mFunction == cShaderBuilder::INDEX_COPY_GAMMA_FUNCTION ? gammaNum : levelNum);
         }
         uint32_t high = 0;
         const uint32_t low =
@@ -171,6 +172,7 @@ TEST_F(cShaderBuilderTest, ThePackageHoldsEveryVariantUnderTheEnginesKeys) {
         EXPECT_EQ(high, b.mKeyHigh);
     }
     EXPECT_EQ(gammaNum, cShaderBuilder::ENCODING_NUM);
+    EXPECT_EQ(levelNum, cShaderBuilder::ENCODING_NUM);
 
     // The bytes load through the engine's package reader while that database is bound.
     rShaderPackage package;

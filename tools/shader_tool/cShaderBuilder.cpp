@@ -50,7 +50,7 @@ constexpr uint32_t builderDepthAlways = 1u | 1u << 1 | 7u << 2;
 
 const BuilderObject kBuilderObjects[] = {
     {B::INDEX_LAYOUT_TARGET_QUAD, "ILTargetQuad_BMDr", rShader2::KIND_INPUT_LAYOUT, {}},
-    {B::INDEX_LAYOUT_COPY_QUAD, "ILCopyQuad", rShader2::KIND_INPUT_LAYOUT, {}},
+    {B::INDEX_LAYOUT_COPY_QUAD, sRender::COPY_LAYOUT_NAME, rShader2::KIND_INPUT_LAYOUT, {}},
     {B::INDEX_COPY_SOURCE, "tCopySource", rShader2::KIND_PARAMETER, {}},
     // Copies read texel for texel: point sampling, clamped, every level.
     {B::INDEX_COPY_SAMPLER, "sCopySource", rShader2::KIND_SAMPLER, {2u << 8 | 2u << 11 | 2u << 14, 0, 0, 0x7F7FFFFF}},
@@ -75,14 +75,18 @@ const BuilderObject kBuilderObjects[] = {
     {B::INDEX_TECHNIQUE_TARGET_QUAD, "TTargetQuad_BLQf", rShader2::KIND_TECHNIQUE, {}},
 };
 
-/// The programs of each pass with programs: vertex, pixel.
+/// The programs of each pass with programs: vertex, pixel; and the state objects the pass
+/// sets (`rShader2::Pass::mStateWord`: blend in bits 0-9, rasterizer 10-19, depth-stencil
+/// 20-31, 0 leaving the context's). The copy quad is wound top-left, bottom-left, top-right,
+/// so the copy pass draws without culling; its blend and depth states stay the caller's.
 struct BuilderPass {
     uint32_t mPass;
     const char* mpName;
     uint32_t mVertex, mPixel;
+    uint32_t mStateWord = 0;
 };
 const BuilderPass kBuilderPasses[] = {
-    {B::PASS_COPY_TEXTURE, "CopyTexture", B::INDEX_VS_COPY_QUAD, B::INDEX_PS_COPY_TEXTURE},
+    {B::PASS_COPY_TEXTURE, "CopyTexture", B::INDEX_VS_COPY_QUAD, B::INDEX_PS_COPY_TEXTURE, B::INDEX_RASTER_SOLID << 10},
     {B::PASS_FILL1, "Fill1", B::INDEX_VS_TARGET_QUAD, B::INDEX_PS_TARGET_FILL1},
     {B::PASS_FILL2, "Fill2", B::INDEX_VS_TARGET_QUAD, B::INDEX_PS_TARGET_FILL1 + 1},
     {B::PASS_FILL3, "Fill3", B::INDEX_VS_TARGET_QUAD, B::INDEX_PS_TARGET_FILL1 + 2},
@@ -137,14 +141,16 @@ const char* builderObjectName(uint32_t index) {
 }
 
 /// Every variant the package holds: the texture copy into one target of every encoding,
-/// plain and gamma-correcting, the fills under the target quad's layout and no encoding
-/// (clears and copies of the bound targets set the encoding word to 0).
+/// plain, gamma-correcting and of one level, the fills under the target quad's layout and
+/// no encoding (clears and copies of the bound targets set the encoding word to 0).
 std::vector<B::Variant> builderVariants() {
     std::vector<B::Variant> out;
     const uint32_t copyLayout = B::getObjectId(B::INDEX_LAYOUT_COPY_QUAD);
     for (uint32_t e = 0; e < B::ENCODING_NUM; ++e) out.push_back({B::PASS_COPY_TEXTURE, {copyLayout, 0, 0, 0}, e});
-    for (uint32_t e = 0; e < B::ENCODING_NUM; ++e)
-        out.push_back({B::PASS_COPY_TEXTURE, {copyLayout, 0, 0, 0}, e, B::INDEX_COPY_GAMMA_FUNCTION});
+    for (uint32_t function : {B::INDEX_COPY_GAMMA_FUNCTION, B::INDEX_COPY_LEVEL_FUNCTION}) {
+        for (uint32_t e = 0; e < B::ENCODING_NUM; ++e)
+            out.push_back({B::PASS_COPY_TEXTURE, {copyLayout, 0, 0, 0}, e, function});
+    }
     for (uint32_t pass : {B::PASS_FILL1, B::PASS_FILL2, B::PASS_FILL3, B::PASS_FILL4})
         out.push_back({pass, {cDraw::INPUT_TARGET_QUAD, 0, 0, 0}, 0});
     return out;
@@ -175,10 +181,11 @@ const std::vector<cShaderBuilder::Program>& cShaderBuilder::getPrograms() {
         {INDEX_PS_TARGET_FILL1 + 3, "PSTargetFill4", "target_fill4.ps.glsl", ZrGpuStage::PIXEL},
         {INDEX_VS_COPY_QUAD, "VSCopyQuad", "copy_quad.vs.glsl", ZrGpuStage::VERTEX},
         {INDEX_PS_COPY_TEXTURE, "PSCopyTexture", "copy_texture.ps.glsl", ZrGpuStage::PIXEL},
-        // The functions the copy program's function slot selects: its own (the plain copy)
-        // and the gamma-correcting copy.
+        // The functions the copy program's function slot selects: its own (the plain copy),
+        // the gamma-correcting copy and the copy of one level.
         {INDEX_COPY_FUNCTION, "FCopyTexture", "copy_texture.ps.glsl", ZrGpuStage::PIXEL},
         {INDEX_COPY_GAMMA_FUNCTION, sRender::COPY_GAMMA_FUNCTION_NAME, "copy_texture_gamma.ps.glsl", ZrGpuStage::PIXEL},
+        {INDEX_COPY_LEVEL_FUNCTION, "FCopyTextureLevel", "copy_texture_level.ps.glsl", ZrGpuStage::PIXEL},
     };
     return programs;
 }
@@ -259,6 +266,7 @@ bool cShaderBuilder::buildFromTexts(const std::vector<std::pair<std::string, std
     // function reads the copy's constant block (four floats, zero by default).
     db.getObject(INDEX_PS_COPY_TEXTURE)->mFunctionDep.push_back(INDEX_COPY_FUNCTION);
     db.getObject(INDEX_COPY_GAMMA_FUNCTION)->mOtherDep.push_back(INDEX_COPY_PARAM);
+    db.getObject(INDEX_COPY_LEVEL_FUNCTION)->mOtherDep.push_back(INDEX_COPY_PARAM);
     db.getObject(INDEX_COPY_PARAM)->mContents.assign(4, 0);
     rShader2::Object* technique = db.getObject(INDEX_TECHNIQUE_TARGET_QUAD);
     technique->mPass.resize(PASS_NUM);
@@ -268,6 +276,7 @@ bool cShaderBuilder::buildFromTexts(const std::vector<std::pair<std::string, std
         pass.mName = p.mpName;
         pass.mProgram[0] = getObjectId(p.mVertex);
         pass.mProgram[1] = getObjectId(p.mPixel);
+        pass.mStateWord = p.mStateWord;
     }
     // Two names of one 20-bit hash would end the engine when it binds the database.
     std::map<uint32_t, const char*> hashes;

@@ -27,6 +27,7 @@
 // own: it refuses to run while another shader system exists (the engine has one
 // at a time).
 
+#include "engine/render/sRender.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/rShaderPackage.h"
 #include "platform/gpu/ZrGpuShaderBlob.h"
@@ -41,7 +42,8 @@ class cShaderBuilder {
 public:
     /// Object indices of the catalogue. The target-quad technique and layout sit where the
     /// draw context's clears and copies address them (`cDraw::TECHNIQUE_TARGET_QUAD`,
-    /// `cDraw::INPUT_TARGET_QUAD`), with names whose hashes give those ids.
+    /// `cDraw::INPUT_TARGET_QUAD`), with names whose hashes give those ids; the copy quad's
+    /// layout is found by its name (`sRender::COPY_LAYOUT_NAME`).
     enum Index : uint32_t {
         INDEX_LAYOUT_TARGET_QUAD = 2,
         INDEX_LAYOUT_COPY_QUAD = 3,
@@ -49,16 +51,21 @@ public:
         INDEX_PS_TARGET_FILL1 = 5, ///< 5 to 8: fills of one to four targets
         INDEX_VS_COPY_QUAD = 9,
         INDEX_PS_COPY_TEXTURE = 10,
-        INDEX_COPY_SOURCE = 11,    ///< the texture a copy reads (a parameter)
-        INDEX_COPY_SAMPLER = 12,   ///< the sampler it reads it through
+        INDEX_COPY_SAMPLER = 12,   ///< the sampler a copy reads its source through
+        /// The texture a copy reads (a parameter), at the slot the renderer binds copy sources
+        /// to (`sRender::SLOT_COPY_SOURCE`).
+        INDEX_COPY_SOURCE = sRender::SLOT_COPY_SOURCE,
         /// The copy's constant block (`sRender::SLOT_COPY_LEVEL`): float 0 is the exponent of
         /// the gamma-correcting copy (and the level a downsample reads).
-        INDEX_COPY_PARAM = 369,
+        INDEX_COPY_PARAM = sRender::SLOT_COPY_LEVEL,
         /// The copy pixel program's function slot (`sRender::SLOT_COPY_FUNCTION`): bound to
         /// itself it is the plain copy; bound to the gamma function, the copy raises the
         /// texel to the power in float 0 of the copy's constant block.
-        INDEX_COPY_FUNCTION = 1041,
+        INDEX_COPY_FUNCTION = sRender::SLOT_COPY_FUNCTION,
         INDEX_COPY_GAMMA_FUNCTION = 1042,
+        /// Bound into the copy's function slot, the copy reads the source's level given in
+        /// float 0 of the copy's constant block (the downsample of a mip chain).
+        INDEX_COPY_LEVEL_FUNCTION = 1043,
         /// The output-merger states of clears and copies, at the slots the draw context reads:
         /// blend states writing every channel, none, and channel masks 1 to 14 (471-484);
         /// depth-stencil states for no depth, a depth clear, a depth and stencil clear and a
@@ -73,10 +80,11 @@ public:
         INDEX_RASTER_SOLID = 444,
         INDEX_TECHNIQUE_TARGET_QUAD = 2901,
     };
-    /// Passes of the target-quad technique that have programs: the texture copy, then the
-    /// clears of one (also the quad of target copies), two, three and four targets.
+    /// Passes of the target-quad technique that have programs: the texture copy (the pass the
+    /// renderer's copies select, `sRender::COPY_PASS`), then the clears of one (also the
+    /// quad of target copies), two, three and four targets.
     enum Pass : uint32_t {
-        PASS_COPY_TEXTURE = 0,
+        PASS_COPY_TEXTURE = sRender::COPY_PASS,
         PASS_FILL1 = 2,
         PASS_FILL2 = 15,
         PASS_FILL3 = 16,

@@ -94,18 +94,28 @@ void sRender::drawPresent(cDraw* draw, uint32_t display) {
                 Rect{0, 0, mScreenSize.mWidth, mScreenSize.mHeight}, mScreenSize, 0, true);
 }
 
-uint32_t sRender::findCopyGammaFunction() {
+uint32_t sRender::findCopyObject(uint32_t hash, uint32_t kind) {
     const sShader2* shaders = sShader2::getInstance();
     if (!shaders) return 0;
-    constexpr uint32_t hash = calcCrc32StringConst(COPY_GAMMA_FUNCTION_NAME, 0xFFFFFFFFu) & 0xFFFFF;
     const uint32_t id = shaders->findObject(hash << 12);
     const uint32_t index = id & 0xFFF;
-    const uint32_t slot = shaders->getObjectId(SLOT_COPY_FUNCTION);
-    if (id == 0 || slot == 0 || index >= shaders->getParamNum() || SLOT_COPY_FUNCTION >= shaders->getParamNum())
-        return 0;
-    // Only a function selects a variant; an object of another kind under that hash does not.
+    if (id == 0 || index >= shaders->getParamNum()) return 0;
+    // An object of another kind under that hash is not the one asked for.
     const rShader2* db = shaders->getDatabase();
     const rShader2::Object* o = db ? db->getObject(index) : nullptr;
-    if (!o || o->mKind != rShader2::KIND_FUNCTION) return 0;
-    return ((slot ^ id) & ~0xFFFu) | index;
+    return o && o->mKind == kind ? id : 0;
+}
+
+uint32_t sRender::findCopyGammaFunction() {
+    constexpr uint32_t hash = calcCrc32StringConst(COPY_GAMMA_FUNCTION_NAME, 0xFFFFFFFFu) & 0xFFFFF;
+    const uint32_t id = findCopyObject(hash, rShader2::KIND_FUNCTION);
+    const sShader2* shaders = sShader2::getInstance();
+    const uint32_t slot = shaders ? shaders->getObjectId(SLOT_COPY_FUNCTION) : 0;
+    if (id == 0 || slot == 0 || SLOT_COPY_FUNCTION >= shaders->getParamNum()) return 0;
+    return ((slot ^ id) & ~0xFFFu) | (id & 0xFFF);
+}
+
+uint32_t sRender::findCopyLayout() {
+    constexpr uint32_t hash = calcCrc32StringConst(COPY_LAYOUT_NAME, 0xFFFFFFFFu) & 0xFFFFF;
+    return findCopyObject(hash, rShader2::KIND_INPUT_LAYOUT);
 }

@@ -67,6 +67,14 @@ void sRender::drawTexture(cDraw* draw, const Rect& target, const Rect& source, c
         s.mTechniqueWord = uint32_t(mCopyPass) << 16 | (mCopyTechnique & 0xFFF);
         s.mShaderFlags |= 0x3; // select the technique again
     }
+    // The quad's vertex format: the copy layout of the bound shader data, found by its name
+    // (a bisection of the object index); the copy pass is keyed under it.
+    const uint32_t layout = findCopyLayout();
+    if (s.mInputKey[0] != layout) {
+        s.mInputKey[0] = layout;
+        s.mInput.mChanged = 1;
+        s.mShaderFlags |= 0x3;
+    }
     s.mShaderFlags = (s.mShaderFlags & ~(0xFFu << 21)) | (4u << 21); // triangle strips
     float quad[16];
     calcTextureQuad(source, textureSize, present, quad);

@@ -196,30 +196,30 @@ struct cDrawTargetOps {
         om->mpDepthStencil = s.mpDepthStencilState;
         om->mpRasterizer = s.mpRasterizerState;
 
-        // The vertices go into the frame's vertex pool when one is bound (the stream record
-        // then points at them); without a pool the quad has no vertices to draw.
-        *stream = d.mStreamCmd;
-        uint32_t start = 0;
-        if (d.mpVertex && d.mpVertexBase && d.mpVertexEnd - d.mpVertex >= ptrdiff_t(4 * STRIDE)) {
-            auto* v = reinterpret_cast<float*>(d.mpVertex);
+        // The vertices go into the frame's vertex pool as any draw's do (a page taken when the
+        // context has none yet, the context's stream continued or started at this stride, so
+        // that the next draw of another stride starts its own); without a pool the quad has
+        // no vertices to draw.
+        uint32_t start = 0, count = 0;
+        if (auto* v = reinterpret_cast<float*>(d.takeVertices(4, STRIDE))) {
             for (uint32_t i = 0; i < 4; ++i, v += 7) {
                 v[0] = POS[i][0];
                 v[1] = POS[i][1];
                 v[2] = z;
                 std::memcpy(v + 3, color, 16);
             }
-            const uint32_t offset = uint32_t(d.mpVertex - d.mpVertexBase);
-            d.mpVertex += 4 * STRIDE;
-            stream->mStride[0] = STRIDE;
-            stream->mOffset[0] = offset;
+            start = d.mStreamVertexNum;
+            count = 4;
+            d.mStreamVertexNum += 4;
         }
+        *stream = d.mStreamCmd;
         *draw = nDraw::DrawCommand();
         draw->mHeader = nDraw::makeCommandHeader(nDraw::COMMAND_DRAW, d.mCmdSerial++);
         draw->mpTarget = target;
         draw->mpOutputMerger = om;
         draw->mpShader = s.mpShaderRec;
         draw->mpStream = stream;
-        draw->mArg[0] = 4;
+        draw->mArg[0] = count;
         draw->mArg[1] = start;
         return draw;
     }

@@ -284,6 +284,50 @@ TEST_F(cDrawTargetTest, AWholeTargetClearIsDoneByTheDevice) {
     EXPECT_TRUE(only(log, "draw").empty());
 }
 
+TEST_F(cDrawTargetTest, AQuadAfterAClearReadsItsOwnVerticesNotTheClears) {
+    // Two quads of one stride with a clear between them: the clear's 28-byte vertices go into
+    // the same pool, so the second quad's draw must address the vertices it wrote.
+    start(false);
+    sizeViews();
+    frame([&] {
+        cDraw* d = mRender->getDraw();
+        giveParams(*d);
+        d->setRenderTarget(mColor, mDepth, 0);
+        d->setViewport(std::array<int32_t, 4>{0, 0, WIDTH, HEIGHT}.data());
+        ASSERT_NE(d->allocVertex(4, 16), nullptr);
+        const float color[4] = {};
+        d->clear(0x0F, color, 1.0f, 0);
+        auto* second = static_cast<uint8_t*>(d->allocVertex(4, 16));
+        ASSERT_NE(second, nullptr);
+        const nDraw::StreamRecord* stream = d->mpStreamCmd;
+        ASSERT_NE(stream, nullptr);
+        const size_t drawn = size_t(stream->mOffset[0]) + size_t(d->mStreamVertexNum - 4) * stream->mStride[0];
+        EXPECT_EQ(stream->mStride[0], 16u);
+        EXPECT_EQ(drawn, size_t(second - d->mpVertexBase));
+    });
+}
+
+TEST_F(cDrawTargetTest, APartialClearAsTheFramesFirstDrawHasItsQuadsVertices) {
+    // Before any draw the context has no vertex page: the clear's quad takes one.
+    start(false);
+    sizeViews();
+    const std::vector<std::string> log = frame([&] {
+        cDraw* d = mRender->getDraw();
+        giveParams(*d);
+        d->setRenderTarget(mColor, mDepth, 0);
+        d->setViewport(std::array<int32_t, 4>{0, 0, WIDTH / 2, HEIGHT}.data());
+        const float color[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        d->clear(0x0F, color, 1.0f, 0);
+    });
+    const std::vector<std::string> streams = only(log, "setVertexBuffers");
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_NE(streams[0].find("/28/0 "), std::string::npos) << streams[0];
+    // The quad's four vertices from the start of that stream.
+    const std::vector<std::string> draws = only(log, "draw");
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].rfind("draw 4 0", 0), 0u) << draws[0];
+}
+
 TEST_F(cDrawTargetTest, ClearOutsideViewportClearsTheBandsAroundIt) {
     makeObjects();
     sizeViews();

@@ -1,11 +1,14 @@
-// The renderer's textured quad (`sRender::drawTexture`) presented through the
-// OpenGL backend (headless, through EGL) with the shader data the shader tool
-// builds from the repository's GLSL programs: the quad's shader preparation
-// finds the copy pass in the root package, and the pixels it leaves are the
-// source texture's inside the present rectangle and black around it. Skipped
-// where no OpenGL 4.5 context can be made.
+// The renderer's copies (`sRender::drawTexture`, the present, the frame cache,
+// mip chains) through the OpenGL backend (headless, through EGL) on the shader
+// data exactly as the shader tool builds it from the repository's GLSL
+// programs (the database and the root package read back through their
+// loaders, the package's own input layouts): each finds its shader with only
+// what its caller binds (the source texture and the copy's function), no key
+// goes missing, and the pixels are the source's. Skipped where no OpenGL 4.5
+// context can be made.
 
 #include "ZrRenderTestFrame.h"
+#include "tests/support/ZrTestSupport.h"
 
 #include "engine/io/ZrMemoryStream.h"
 #include "engine/render/cDraw.h"
@@ -18,6 +21,7 @@
 #include "platform/gpu/ZrGpuGlDevice.h"
 #include "tools/shader_tool/cShaderBuilder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -50,31 +54,17 @@ protected:
         ASSERT_TRUE(presentGlLoad(mDb, mBuilder.getDatabaseBytes()));
         mShaders = std::make_unique<sShader2>();
         mShaders->bindObjects(&mDb);
+        // Loaded with the database bound, the package makes its own input layouts.
         ASSERT_TRUE(presentGlLoad(mPackage, mBuilder.getPackageBytes()));
         expectNoGlError(); // every program's GLSL built
-
-        // The root package as the draw sees it, each variant given its quad's vertex format
-        // where the package brings none: the copy quad (x, y, u, v) is one element of four
-        // floats; the target quad (x, y, z and a colour) POSITION of four floats and NORMAL
-        // of three, as the engine's vertex format merges a run of seven floats.
-        const ZrGpuInputElement copy{"POSITION", 0, ZrGpuFormat::R32G32B32A32_FLOAT, 0, 0};
-        const ZrGpuInputElement fill[2] = {{"POSITION", 0, ZrGpuFormat::R32G32B32A32_FLOAT, 0, 0},
-                                           {"NORMAL", 0, ZrGpuFormat::R32G32B32_FLOAT, 0, 16}};
-        ASSERT_EQ(mDevice->createInputLayout(&copy, 1, &mCopyLayout), ZrGpuDevice::OK);
-        ASSERT_EQ(mDevice->createInputLayout(fill, 2, &mFillLayout), ZrGpuDevice::OK);
-        for (const cShaderBuilder::Built& b : mBuilder.getBuilt()) {
-            const ShaderEntry* e = mPackage.findShader64(b.mKeyLow, b.mKeyHigh);
-            ASSERT_NE(e, nullptr);
-            ShaderEntry entry = *e;
-            if (!entry.mpInputLayout)
-                entry.mpInputLayout = b.mVariant.mPass == cShaderBuilder::PASS_COPY_TEXTURE ? mCopyLayout : mFillLayout;
-            ASSERT_TRUE(mRoot.addShader(b.mKeyLow, b.mKeyHigh, entry));
-        }
-        mShaders->setPackage(sShader2::PACKAGE_ROOT, &mRoot);
+        mShaders->setPackage(sShader2::PACKAGE_ROOT, &mPackage);
 
         mTarget = new nDraw::Texture();
         mTarget->initTexture2D(W, H, 1, 1, 7, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr);
         ASSERT_NE(mTarget->getTargetView(), nullptr);
+        // A 2 x 2 source: red, green / blue, white.
+        mSource = new nDraw::Texture();
+        mSource->initTexture2D(2, 2, 1, 1, 7, nDraw::Buffer::USAGE_DEFAULT, 0, kTexels);
     }
 
     void TearDown() override {
@@ -82,11 +72,9 @@ protected:
         mShaders->setPackage(sShader2::PACKAGE_ROOT, nullptr);
         mRender->purge();
         mTarget->release();
+        if (mSource) mSource->release();
         mRender->purge();
-        mRoot.clear();
         mPackage.clear();
-        mDevice->release(mCopyLayout);
-        mDevice->release(mFillLayout);
         mShaders.reset();
         mRender.reset();
         ZrGpuDevice::setCurrent(nullptr);
@@ -96,13 +84,19 @@ protected:
         EXPECT_EQ(mDevice->getGlErrorNum(), 0u) << (mDevice->getGlErrors().empty() ? "" : mDevice->getGlErrors()[0]);
     }
 
-    /// Records `scene` into one frame and executes it.
-    void frame(const std::function<void(cDraw*)>& scene) {
+    /// Records one frame (`scene` and `overlay` in the renderer's passes) and executes it;
+    /// no key may go missing on the way.
+    void frame(const std::function<void(cDraw*)>& scene, const std::function<void(cDraw*)>& overlay = nullptr) {
+        ZrLogCapture log;
         mRender->mScene = [&] { scene(mRender->getDraw()); };
+        if (overlay) mRender->mOverlay = [&] { overlay(mRender->getDraw()); };
         mRender->kickFrame();
         mRender->move();
         mRender->waitFrame();
         mRender->mScene = nullptr;
+        if (overlay) mRender->mOverlay = nullptr;
+        for (const ZrLogCapture::Line& line : log.all())
+            EXPECT_EQ(line.text.find("[SHADERKEY]"), std::string::npos) << line.text;
     }
 
     /// Every pixel of the target: `inside(x, y)` gives the wanted RGBA or null for `outside`.
@@ -119,61 +113,57 @@ protected:
         }
     }
 
+    /// Every pixel of `texture`: the source's texel stretched over `rect`, `outside` elsewhere.
+    void expectSourceIn(ZrGpuTexture* texture, const sRender::Rect& rect, const uint8_t outside[4]) {
+        const std::vector<uint8_t> pixels = mDevice->readTexture(texture, 0);
+        ASSERT_EQ(pixels.size(), size_t(W) * H * 4);
+        const int32_t rw = rect.mRight - rect.mLeft, rh = rect.mBottom - rect.mTop;
+        for (int32_t y = 0; y < int32_t(H); ++y) {
+            for (int32_t x = 0; x < int32_t(W); ++x) {
+                const bool inside = x >= rect.mLeft && x < rect.mRight && y >= rect.mTop && y < rect.mBottom;
+                const uint8_t* want =
+                    inside ? kTexels + 4 * ((y - rect.mTop) * 2 / rh * 2 + (x - rect.mLeft) * 2 / rw) : outside;
+                for (uint32_t c = 0; c < 4; ++c)
+                    ASSERT_EQ(pixels[(size_t(y) * W + size_t(x)) * 4 + c], want[c])
+                        << "pixel " << x << "," << y << " channel " << c;
+            }
+        }
+    }
+
+    static constexpr uint8_t kTexels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     cShaderBuilder mBuilder;
     std::unique_ptr<ZrGpuGlDevice> mDevice;
     std::unique_ptr<ZrTestRender> mRender;
     rShader2 mDb;
     std::unique_ptr<sShader2> mShaders;
     rShaderPackage mPackage;
-    rShaderPackage mRoot;
-    ZrGpuInputLayout* mCopyLayout = nullptr;
-    ZrGpuInputLayout* mFillLayout = nullptr;
     nDraw::Texture* mTarget = nullptr;
+    nDraw::Texture* mSource = nullptr;
 };
 
 TEST_F(sRenderPresentGlTest, TheCopyQuadPresentsTheTextureInsideThePresentRectangle) {
-    // A 2 x 2 source (red, green / blue, white), read through a point sampler.
-    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    auto* source = new nDraw::Texture();
-    source->initTexture2D(2, 2, 1, 1, 7, nDraw::Buffer::USAGE_DEFAULT, 0, texels);
-    ZrGpuSamplerDesc pointClamp;
-    pointClamp.mFilter = 0;
-    pointClamp.mAddress[0] = pointClamp.mAddress[1] = pointClamp.mAddress[2] = 3;
-    auto* sampler = new nDraw::SamplerState(pointClamp);
-    ZrGpuRasterizerDesc noCull;
-    noCull.mCullMode = 1;
-    auto* raster = new nDraw::RasterizerState(noCull, noCull);
-
+    // The 2 x 2 source, read through the copy's point sampler.
     mRender->mBackBufferSize = {int32_t(W), int32_t(H)};
     mRender->mPresentRect = {2, 2, 6, 6};
-    mRender->mCopyTechnique = cDraw::TECHNIQUE_TARGET_QUAD;
     frame([&](cDraw* d) {
         d->setRenderTarget(mTarget->getTargetView(), nullptr, 0);
-        // What the caller of drawTexture binds: the copy pass, its vertex format, the source
-        // and its sampler; the quad is wound as the engine winds it, so no culling.
-        d->mState.mTechniquePass = cShaderBuilder::PASS_COPY_TEXTURE;
-        d->mState.mInputKey[0] = cShaderBuilder::getObjectId(cShaderBuilder::INDEX_LAYOUT_COPY_QUAD);
-        d->setParam(cShaderBuilder::INDEX_COPY_SOURCE, reinterpret_cast<uintptr_t>(source), 0);
-        d->setParam(cShaderBuilder::INDEX_COPY_SAMPLER, reinterpret_cast<uintptr_t>(sampler), 0);
-        d->mState.mpRasterizerState = raster;
-        d->mState.mStencilRef |= 0x1000;
+        // What the caller of drawTexture binds: the source and the copy's function.
+        mRender->selectPlainCopy(d);
+        mRender->bindCopySource(d, mSource);
         const sRender::Rect whole{0, 0, int32_t(W), int32_t(H)};
         mRender->drawTexture(d, whole, {0, 0, 2, 2}, {2, 2}, 0, true);
         EXPECT_NE(d->mState.mpShader, nullptr) << "the copy pass was not found";
+        EXPECT_EQ(d->mState.mInputKey[0], cShaderBuilder::getObjectId(cShaderBuilder::INDEX_LAYOUT_COPY_QUAD));
     });
     // Each texel covers 2 x 2 pixels of the 4 x 4 present rectangle; the rest is black.
     static constexpr uint8_t black[4] = {0, 0, 0, 255};
     expectPixels(
         [&](uint32_t x, uint32_t y) -> const uint8_t* {
             if (x < 2 || x >= 6 || y < 2 || y >= 6) return nullptr;
-            return texels + 4 * ((y - 2) / 2 * 2 + (x - 2) / 2);
+            return kTexels + 4 * ((y - 2) / 2 * 2 + (x - 2) / 2);
         },
         black);
     expectNoGlError();
-    mRender->purge();
-    source->release();
-    sampler->release();
-    raster->release();
 }
 
 TEST_F(sRenderPresentGlTest, TheFrameCacheKeepsTheCapturedFrameWhileLaterFramesChange) {
@@ -287,9 +277,6 @@ TEST_F(sRenderPresentGlTest, TheWindowedPresentRaisesThePictureToOneOverGamma) {
     nDraw::Texture* picture = mRender->mpPrimaryScene->mpPassResult[24];
     ASSERT_NE(picture, nullptr);
     ASSERT_NE(picture->getTargetView(), nullptr);
-    ZrGpuRasterizerDesc noCull;
-    noCull.mCullMode = 1;
-    auto* raster = new nDraw::RasterizerState(noCull, noCull);
     const sRender::Rect present = mRender->mPresentRect;
     ASSERT_LT(present.mTop, present.mBottom);
 
@@ -309,12 +296,6 @@ TEST_F(sRenderPresentGlTest, TheWindowedPresentRaisesThePictureToOneOverGamma) {
             d->setViewport(whole);
             static constexpr float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
             d->clear(0x0F, grey, 1.0f, 0);
-            // What the quad's caller binds besides what the present does (as in the copy test
-            // above): the copy quad's vertex format, the source the programs read, no culling.
-            d->mState.mInputKey[0] = cShaderBuilder::getObjectId(cShaderBuilder::INDEX_LAYOUT_COPY_QUAD);
-            d->setParam(cShaderBuilder::INDEX_COPY_SOURCE, reinterpret_cast<uintptr_t>(picture), 0);
-            d->mState.mpRasterizerState = raster;
-            d->mState.mStencilRef |= 0x1000;
         };
         frame([](cDraw*) {});
         mRender->mOverlay = nullptr;
@@ -338,7 +319,112 @@ TEST_F(sRenderPresentGlTest, TheWindowedPresentRaisesThePictureToOneOverGamma) {
     }
     expectNoGlError();
     mRender->purge();
-    raster->release();
+}
+
+TEST_F(sRenderPresentGlTest, ThePresentShowsThePictureTheOverlayCopiedIntoThePrimaryScene) {
+    // A windowed screen of the target's size, with the primary scene.
+    mRender->mbPrimaryScene = true;
+    mRender->setScreenMode(false, {int32_t(W), int32_t(H)}, true);
+    mRender->applyDisplayChanges();
+    ASSERT_NE(mRender->mpPrimaryScene, nullptr);
+    nDraw::Texture* picture = mRender->mpPrimaryScene->mpPassResult[24];
+    ASSERT_NE(picture, nullptr);
+    const nDraw::RenderTargetView* back = mRender->getDisplay(0).mpBackBuffer;
+    ASSERT_NE(back, nullptr);
+    // The picture lands in the middle of the back buffer, black around it.
+    mRender->mBackBufferSize = {int32_t(W), int32_t(H)};
+    mRender->mPresentRect = {2, 2, 6, 6};
+    mRender->mGamma = 1.0f;
+
+    frame([](cDraw*) {},
+          [&](cDraw* d) {
+              // The overlay copies the source over the whole picture: the caller binds the
+              // source and the plain copy, nothing else. The present's clear comes between
+              // this quad and the present's, which must not read the clear's vertices.
+              d->setRenderTarget(picture->getTargetView(), nullptr, 0);
+              mRender->selectPlainCopy(d);
+              mRender->bindCopySource(d, mSource);
+              mRender->drawTexture(d, {0, 0, int32_t(W), int32_t(H)}, {0, 0, 2, 2}, {2, 2}, 0, false);
+              EXPECT_NE(d->mState.mpShader, nullptr) << "the copy was not found";
+          });
+    EXPECT_NE(mRender->getDraw()->mState.mpShader, nullptr) << "the present's copy was not found";
+    static constexpr uint8_t black[4] = {0, 0, 0, 255};
+    expectSourceIn(back->mpResource, mRender->mPresentRect, black);
+}
+
+TEST_F(sRenderPresentGlTest, TheFrameCacheDrawsTheKeptFrameIntoALaterOne) {
+    mRender->setScreenMode(false, {int32_t(W), int32_t(H)}, true);
+    mRender->applyDisplayChanges();
+    ASSERT_NE(mRender->mpFrameCacheBuffer, nullptr);
+    const int32_t whole[4] = {0, 0, int32_t(W), int32_t(H)};
+    // The first frame copies the source into the target; the capture keeps it.
+    mRender->beginFrameCache();
+    frame([&](cDraw* d) {
+        d->setRenderTarget(mTarget->getTargetView(), nullptr, 0);
+        mRender->selectPlainCopy(d);
+        mRender->bindCopySource(d, mSource);
+        mRender->drawTexture(d, {0, 0, int32_t(W), int32_t(H)}, {0, 0, 2, 2}, {2, 2}, 0, false);
+        EXPECT_NE(d->mState.mpShader, nullptr) << "the copy was not found";
+    });
+    ASSERT_EQ(mRender->getFrameCacheState(), uint32_t(sRender::FRAME_CACHE_CAPTURED));
+    expectSourceIn(mRender->mpFrameCacheBuffer->getDeviceTexture(), {0, 0, int32_t(W), int32_t(H)}, nullptr);
+
+    // A later frame clears the target blue and draws the kept frame into a corner of it.
+    static constexpr float blue[4] = {0, 0, 1, 1};
+    static constexpr uint8_t blueBytes[4] = {0, 0, 255, 255};
+    const sRender::Rect corner{4, 0, int32_t(W), 4};
+    frame([&](cDraw* d) {
+        d->setRenderTarget(mTarget->getTargetView(), nullptr, 0);
+        d->setViewport(whole);
+        d->clear(0x0F, blue, 1.0f, 0);
+        mRender->drawFrameCache(d, &corner, nullptr);
+        EXPECT_NE(d->mState.mpShader, nullptr) << "the frame cache's copy was not found";
+    });
+    expectSourceIn(mTarget->getDeviceTexture(), corner, blueBytes);
+}
+
+TEST_F(sRenderPresentGlTest, AMipChainDrawsEachLevelFromTheOneAbove) {
+    // 4 x 4 with three levels, its quadrants red, green / blue, white (the source's texels);
+    // the caller names the copy of one level as the downsample.
+    const uint32_t downsample =
+        cShaderBuilder::getFunctionKey(cShaderBuilder::INDEX_COPY_FUNCTION, cShaderBuilder::INDEX_COPY_LEVEL_FUNCTION);
+    static constexpr uint8_t bytes[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    struct Case {
+        bool mWork;
+        bool mClearLast;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(testing::Message() << "work " << c.mWork << " clear last " << c.mClearLast);
+        auto* texture = new nDraw::Texture();
+        texture->initTexture2D(4, 4, 3, 1, 7, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr);
+        auto* work = new nDraw::Texture();
+        work->initTexture2D(4, 4, 1, 1, 7, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr);
+        ASSERT_NE(texture->getTargetView(2), nullptr);
+        frame([&](cDraw* d) {
+            // Level 0: the 2 x 2 source stretched over it, one quadrant a texel.
+            d->setRenderTarget(texture->getTargetView(0), nullptr, 0);
+            mRender->selectPlainCopy(d);
+            mRender->bindCopySource(d, mSource);
+            mRender->drawTexture(d, {0, 0, 4, 4}, {0, 0, 2, 2}, {2, 2}, 0, false);
+            mRender->generateMipmaps(d, texture, c.mWork ? work : nullptr, downsample, c.mClearLast);
+            EXPECT_NE(d->mState.mpShader, nullptr) << "the downsample was not found";
+        });
+        // Level 1: one texel per quadrant.
+        const std::vector<uint8_t> level1 = mDevice->readTexture(texture->getDeviceTexture(), 1);
+        ASSERT_EQ(level1.size(), 16u);
+        for (uint32_t q = 0; q < 4; ++q)
+            for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(level1[q * 4 + k], bytes[q][k]) << "texel " << q;
+        // Level 2: cleared white on request, else a texel of level 1.
+        const std::vector<uint8_t> level2 = mDevice->readTexture(texture->getDeviceTexture(), 2);
+        ASSERT_EQ(level2.size(), 4u);
+        bool found = false;
+        for (uint32_t q = c.mClearLast ? 3 : 0; q < 4; ++q) found |= std::equal(level2.begin(), level2.end(), bytes[q]);
+        EXPECT_TRUE(found) << int(level2[0]) << " " << int(level2[1]) << " " << int(level2[2]) << " " << int(level2[3]);
+        mRender->purge();
+        texture->release();
+        work->release();
+        mRender->purge();
+    }
 }
 
 } // namespace
