@@ -186,6 +186,17 @@ void actionNameEnemies(uint8_t set, const char* name) {
     }
 }
 
+/// The unit of the live room's stage schedule track `name`, or null (no room, no schedule
+/// player, no name or no such track).
+cUnit* actionScheduleTrack(aRoom* room, const char* name) {
+    if (!room || !name) return nullptr;
+    (void)refreshUnitRef(room->mpScrScheduler);
+    if (!room->mpScrScheduler || !room->mpScrScheduler->isKindOf(&uScheduler::DTI)) return nullptr;
+    const auto* player = static_cast<const uScheduler*>(room->mpScrScheduler);
+    const int32_t track = player->findTrack(&cUnit::DTI, name);
+    return track < 0 ? nullptr : player->getTrackUnit(static_cast<uint32_t>(track));
+}
+
 } // namespace
 
 cRoomScript::Exec cRoomScript::countWait() {
@@ -755,6 +766,18 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
             } else {
                 aMission::setGameFloat("mCamAngY", 0.0f);
                 camera->resetBehindPlayer(0.0f);
+            }
+        }
+        break;
+    case 0x12:
+        if (cUnit* track = actionScheduleTrack(room, room ? room->getScriptString(op[0]) : nullptr)) {
+            const bool on = actionOn(op[1]);
+            track->setFlag(0x800, on);
+            // A track that plays a schedule of its own has its track units as children.
+            if (track->isKindOf(&uScheduler::DTI)) {
+                const auto* inner = static_cast<const uScheduler*>(track);
+                for (uint32_t i = 0; i < inner->getUnitTrackCount(); ++i)
+                    if (cUnit* child = inner->getTrackUnit(i)) child->setFlag(0x800, on);
             }
         }
         break;

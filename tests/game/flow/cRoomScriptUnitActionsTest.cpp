@@ -3,7 +3,9 @@
 // ends in a room flag action, so a wrong operand length shows as a lost flag.
 
 #include "engine/app/sMain.h"
+#include "engine/app/rScheduler.h"
 #include "engine/app/sUnit.h"
+#include "engine/app/uScheduler.h"
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
 #include "engine/io/ZrMemoryStream.h"
@@ -17,6 +19,7 @@
 #include "game/main/save/sSave.h"
 #include "game/main/sMediator.h"
 #include "game/main/services/sKaldoResource.h"
+#include "tests/engine/app/cSdlBuilder.h"
 #include "tests/game/flow/cRoomFixture.h"
 #include "tools/sbc_builder/cSbcBuilder.h"
 
@@ -292,6 +295,64 @@ TEST_F(cRoomScriptNamedActionsTest, EnemyNamesReachTheLiveEnemiesOfTheSet) {
     // A name outside the table changes nothing.
     EXPECT_TRUE(run({0x2E, 4, 7}).synced);
     EXPECT_STREQ(enemies[1]->mScriptName.getText(), "");
+}
+
+/// A schedule player on line 1 whose unit tracks are `names` (all of class `uScheduler`);
+/// its track units are the test's, not made by playing. `schedules` keeps the schedule,
+/// which no resource system frees.
+uScheduler* makeTrackPlayer(sUnit& units, const std::vector<std::string>& names,
+                            std::vector<std::unique_ptr<rScheduler>>& schedules) {
+    units.move(); // names the lines
+    cSdlBuilder b;
+    b.mChecksum = units.getLineNameChecksum();
+    for (const std::string& n : names) b.unit(uScheduler::DTI.getId(), n, 4);
+    std::vector<uint8_t> bytes = b.build();
+    schedules.push_back(std::make_unique<rScheduler>());
+    rScheduler* schedule = schedules.back().get();
+    ZrMemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()), ZrMemoryStream::MODE_READ);
+    EXPECT_TRUE(schedule->load(&stream));
+    auto* player = new uScheduler();
+    EXPECT_TRUE(units.addUnit(1, player, 0));
+    player->setResource(schedule);
+    return player;
+}
+
+TEST_F(cRoomScriptNamedActionsTest, ScheduleTrackSwitchReachesTheTrackAndItsChildren) {
+    mNamed->mNames = {"fountain", "gate", "none"};
+    std::vector<std::unique_ptr<rScheduler>> schedules;
+    uScheduler* stage = makeTrackPlayer(mUnits, {"gate", "fountain"}, schedules);
+    uScheduler* fountain = makeTrackPlayer(mUnits, {"jet", "spray"}, schedules);
+    auto* jet = new uFreeCamera();
+    auto* gate = new uFreeCamera();
+    ASSERT_TRUE(mUnits.addUnit(4, jet, 0));
+    ASSERT_TRUE(mUnits.addUnit(4, gate, 0));
+    ASSERT_EQ(stage->getUnitTrackCount(), 2u);
+    stage->setTrackUnit(gate, 0);
+    stage->setTrackUnit(fountain, 1);
+    fountain->setTrackUnit(jet, 0); // "spray" has no unit
+    for (cUnit* u : {static_cast<cUnit*>(fountain), static_cast<cUnit*>(jet), static_cast<cUnit*>(gate)})
+        u->setFlag(0x800, false);
+
+    // Without the room's schedule player nothing is found.
+    EXPECT_TRUE(run({0x12, 0, 1}).synced);
+    EXPECT_EQ(fountain->mBeFlag & 0x800, 0u);
+
+    mNamed->mpScrScheduler = stage;
+    EXPECT_TRUE(run({0x12, 0, 1}).synced);
+    EXPECT_NE(fountain->mBeFlag & 0x800, 0u);
+    EXPECT_NE(jet->mBeFlag & 0x800, 0u);
+    EXPECT_EQ(gate->mBeFlag & 0x800, 0u);
+
+    EXPECT_TRUE(run({0x12, 2, 1, 0x12, 7, 1}).synced); // no such track; no such name
+    EXPECT_EQ(gate->mBeFlag & 0x800, 0u);
+
+    EXPECT_TRUE(run({0x12, 0, 0, 0x12, 1, 1}).synced);
+    EXPECT_EQ(fountain->mBeFlag & 0x800, 0u);
+    EXPECT_EQ(jet->mBeFlag & 0x800, 0u);
+    EXPECT_NE(gate->mBeFlag & 0x800, 0u);
+
+    stage->setResource(nullptr);
+    fountain->setResource(nullptr);
 }
 
 /// A resource system that answers one collision mesh for one path.
