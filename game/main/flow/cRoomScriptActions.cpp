@@ -9,6 +9,7 @@
 #include "engine/collision/rCollision.h"
 #include "engine/core/ZrLog.h"
 #include "engine/core/ZrString.h"
+#include "engine/effect/uEffect.h"
 #include "engine/collision/sCollision.h"
 #include "engine/render/sRender.h"
 #include "engine/sound/rSoundRequest.h"
@@ -195,6 +196,16 @@ cUnit* actionScheduleTrack(aRoom* room, const char* name) {
     const auto* player = static_cast<const uScheduler*>(room->mpScrScheduler);
     const int32_t track = player->findTrack(&cUnit::DTI, name);
     return track < 0 ? nullptr : player->getTrackUnit(static_cast<uint32_t>(track));
+}
+
+/// Each child of a schedule track's unit: the track units of the schedule it plays, when
+/// it is a schedule player itself.
+template <class Visit>
+void actionEachTrackChild(cUnit* track, Visit visit) {
+    if (!track->isKindOf(&uScheduler::DTI)) return;
+    const auto* inner = static_cast<const uScheduler*>(track);
+    for (uint32_t i = 0; i < inner->getUnitTrackCount(); ++i)
+        if (cUnit* child = inner->getTrackUnit(i)) visit(child);
 }
 
 } // namespace
@@ -773,12 +784,15 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
         if (cUnit* track = actionScheduleTrack(room, room ? room->getScriptString(op[0]) : nullptr)) {
             const bool on = actionOn(op[1]);
             track->setFlag(0x800, on);
-            // A track that plays a schedule of its own has its track units as children.
-            if (track->isKindOf(&uScheduler::DTI)) {
-                const auto* inner = static_cast<const uScheduler*>(track);
-                for (uint32_t i = 0; i < inner->getUnitTrackCount(); ++i)
-                    if (cUnit* child = inner->getTrackUnit(i)) child->setFlag(0x800, on);
-            }
+            actionEachTrackChild(track, [on](cUnit* child) { child->setFlag(0x800, on); });
+        }
+        break;
+    case 0x3B:
+        if (cUnit* track = actionScheduleTrack(room, room ? room->getScriptString(op[0]) : nullptr)) {
+            const bool pause = !actionOn(op[1]);
+            actionEachTrackChild(track, [pause](cUnit* child) {
+                if (child->isKindOf(&uEffect::DTI)) static_cast<uEffect*>(child)->setPause(pause);
+            });
         }
         break;
     case 0x1A:

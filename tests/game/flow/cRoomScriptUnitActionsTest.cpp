@@ -9,6 +9,7 @@
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollision.h"
 #include "engine/io/ZrMemoryStream.h"
+#include "engine/effect/uEffect.h"
 #include "engine/render/sRender.h"
 #include "game/camera/uCameraCtrl.h"
 #include "game/camera/uFreeCamera.h"
@@ -350,6 +351,17 @@ TEST_F(cRoomScriptNamedActionsTest, ScheduleTrackSwitchReachesTheTrackAndItsChil
     EXPECT_EQ(fountain->mBeFlag & 0x800, 0u);
     EXPECT_EQ(jet->mBeFlag & 0x800, 0u);
     EXPECT_NE(gate->mBeFlag & 0x800, 0u);
+
+    // 0x3B pauses the effects among the children while its operand is 0.
+    auto* spray = new uEffect();
+    ASSERT_TRUE(mUnits.addUnit(4, spray, 0));
+    fountain->setTrackUnit(spray, 1);
+    EXPECT_TRUE(run({0x3B, 0, 0}).synced);
+    EXPECT_TRUE(spray->mPause);
+    EXPECT_TRUE(run({0x3B, 1, 0, 0x3B, 2, 1}).synced); // the gate has no children; no track
+    EXPECT_TRUE(spray->mPause);
+    EXPECT_TRUE(run({0x3B, 0, 1}).synced);
+    EXPECT_FALSE(spray->mPause);
 
     stage->setResource(nullptr);
     fountain->setResource(nullptr);
