@@ -56,6 +56,10 @@ class uEffect : public uBaseEffect {
     ZrVector3 mOfs;           ///< offset from the parent (w 0)
     int32_t mGroupFlag = -1;  ///< group selection; -1 leaves it open
     int32_t mMaterialFlag = -1; ///< material selection; -1 leaves it open
+
+    /// Holds (`pause`) or releases the effect; the frame step comes with the effects.
+    void setPause(bool pause) { mPause = pause; }
+    bool mPause = false;
 };
 
 class uSimpleEffect : public uBaseEffect {

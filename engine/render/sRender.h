@@ -564,6 +564,9 @@ class sRender : public cSystem {
     /// system or with the object outside the table).
     [[nodiscard]] static uint32_t findCopyObject(uint32_t hash, uint32_t kind);
 
+    /// Set while a cut-scene plays (the game's demo flow and room scripts write it).
+    uint8_t mCutSceneFlag = 0;
+
 protected:
     /// Records the frame's scene into the current buffer: the scene parameters, the units
     /// of the branch "Common" and the views of display 0. The pools' last

@@ -6,6 +6,7 @@
 
 #include "game/actor/uActor.h"
 #include "game/enemy/cEnemyCreateData.h"
+#include "engine/core/ZrString.h"
 
 #include <cstdint>
 
@@ -34,6 +35,10 @@ class uEnemy : public uActor {
     uEnemySetCtrl* mpSetCtrl = nullptr; ///< its spawn set, or null
     cEnemyCreateData mEnemyCreateData;  ///< how it appears, filled by its spawn set
     cEmAppearMove mAppearMove;
+    /// A name a room script hands to the enemies of a set (a resource or unit of the
+    /// room's name table that the enemy kind uses); the base keeps it.
+    virtual void setScriptName(const ZrString& name) { mScriptName = name; }
+    ZrString mScriptName;
 
 private:
     bool mbCounted = false; ///< counted into the load control and not yet taken out

@@ -696,6 +696,26 @@ class sMediator : public cSystem {
     /// 4 false.
     [[nodiscard]] bool isCampaignRankPassed();
 
+    // --- what the room script actions write for the HUD, the save and the enemies -----
+
+    /// The enemy rate of `mission` (97-99 read as mission 2) at `difficulty` 0..4; 500
+    /// outside missions 1-20 and difficulties 0-4 (`getEnemyDifficultyDefault` is this of
+    /// the hub's mission and difficulty in force).
+    [[nodiscard]] static float getEnemyDifficultyRate(int32_t mission, int32_t difficulty);
+    /// The HUD's secret display takes place `kind` (2: the timer's corner).
+    void setSecretDisplay(int32_t kind) { mSecretDisplayKind = kind; }
+    /// Under the lock: bit `bit` (mod 32) of character `charId`'s flag bits (0..4; other ids
+    /// change nothing).
+    void setCharaFlagBit(int32_t charId, uint32_t bit, bool on);
+    [[nodiscard]] bool isCharaFlagBit(int32_t charId, uint32_t bit) const;
+
+    static constexpr uint32_t CHARA_FLAG_NUM = 5;
+    int32_t mSecretDisplayKind = 0;         ///< the HUD's secret display place
+    uint32_t mCharaFlagBits[CHARA_FLAG_NUM] = {}; ///< per character id, set by room scripts
+    bool mHudScriptFlag = false;            ///< a room script's switch that the HUD reads
+    bool mScriptEventFlag = false;          ///< set once by a room script
+    uint32_t mUnlockWord = 0;               ///< what room scripts have unlocked
+
 private:
     static uint32_t getFrameRateProperty(void* owner);
     static void setFrameRateProperty(void* owner, uint32_t value);

@@ -197,10 +197,10 @@ bool sMediator::isVigilspireDeep() const {
     return isVigilspire() && game && game->mStageValue[0] > 80;
 }
 
-float sMediator::getEnemyDifficultyDefault() const {
-    int32_t mission = mMissionNo;
+float sMediator::getEnemyDifficultyDefault() const { return getEnemyDifficultyRate(mMissionNo, getGameDifficulty()); }
+
+float sMediator::getEnemyDifficultyRate(int32_t mission, int32_t difficulty) {
     if (mission == 97 || mission == 98 || mission == 99) mission = 2;
-    const int32_t difficulty = getGameDifficulty();
     if (mission < 1 || mission > 20 || difficulty < 0 || difficulty > 4) return 500.0f;
     return kEnemyDifficultyTable[mission - 1][difficulty];
 }

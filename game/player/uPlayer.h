@@ -8,6 +8,7 @@
 // the enemies hear of it.
 
 #include "game/actor/uActor.h"
+#include "game/actor/uDamage.h"
 #include "game/main/sMediator.h"
 
 class uPlayer : public uActor {
@@ -76,6 +77,11 @@ class uPlayer : public uActor {
     bool mDeathActionEnd = false;  ///< the death action has ended
     bool mFalling = false;         ///< flagged as falling out of the stage
     ZrVector3 mRestartPos;         ///< the kept start position for restarts
+    uDamage mDamage;               ///< the damage record
+    uint32_t mActionRequest = 0;   ///< actions asked of the action machine, bit per kind
+    /// Starts action `no`; the base only records its number, the characters' action
+    /// machines take it up.
+    virtual void startAction(int32_t no) { mActionNo = no; }
 
     // --- the start of an attack -------------------------------------------------------
     /// Starts attack `attackId`: the ids move on (`setAtckIdRaw`), and the controlled player

@@ -159,6 +159,8 @@ class aRoom : public cArea {
     bool mRevive = false;
     int32_t mLoadWaitTime = 1;
     cEventHit* mpEventHit = nullptr;
+    cUnit* mpCamCtrl = nullptr;      ///< the room camera controller (`uCameraCtrl`), when made
+    cUnit* mpScrScheduler = nullptr; ///< the stage schedule player (`uScheduler`), when made
     cRoomScript mLoadScript;
     cRoomScript mEventScript;
     bool mIsPadConnected = false;

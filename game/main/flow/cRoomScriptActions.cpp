@@ -6,6 +6,12 @@
 #include "engine/app/sUnit.h"
 #include "engine/app/uCoord.h"
 #include "engine/app/uScheduler.h"
+#include "engine/collision/rCollision.h"
+#include "engine/core/ZrLog.h"
+#include "engine/core/ZrString.h"
+#include "engine/effect/uEffect.h"
+#include "engine/collision/sCollision.h"
+#include "engine/render/sRender.h"
 #include "engine/sound/rSoundRequest.h"
 #include "game/data/rEventHit.h"
 #include "game/main/flow/aKaldo.h"
@@ -21,7 +27,10 @@
 #include "game/main/sWorkRate.h"
 #include "game/main/services/sKaldoResource.h"
 #include "game/main/services/sKaldoSound.h"
+#include "game/camera/uCameraCtrl.h"
+#include "game/enemy/uEnemy.h"
 #include "game/enemy/uEnemySetCtrl.h"
+#include "game/main/flow/refreshUnitRef.h"
 #include "game/player/uPlayer.h"
 #include "game/stage/uOrb00.h"
 
@@ -139,6 +148,66 @@ bool actionPlayerDying() {
     return player && player->isDying();
 }
 
+/// The hub's current camera when it is a room camera controller.
+uCameraCtrl* actionCameraCtrl() {
+    const sMediator* hub = sMediator::getInstance();
+    cUnit* camera = hub ? hub->getCamera() : nullptr;
+    return camera && camera->isKindOf(&uCameraCtrl::DTI) ? static_cast<uCameraCtrl*>(camera) : nullptr;
+}
+
+/// Loads background collision `name` at once and registers it; the request's reference is
+/// given back either way.
+void actionRegistCollision(const char* name) {
+    sKaldoResource* res = sKaldoResource::getInstance();
+    sCollision* collision = sCollision::getInstance();
+    if (!name || !res || !collision) return;
+    cResource* r = res->loadResource(&rCollision::DTI, name, 1);
+    if (!r) return;
+    if ((r->getState() & cResource::STATE_LOADED) && r->isKindOf(&rCollision::DTI)) {
+        if (collision->registSbc(static_cast<rCollision*>(r), 1, 0, false, 0) < 0)
+            ZrLog::print("cRoomScript: can't register collision %s\n", name);
+    }
+    r->release();
+}
+
+/// Every live enemy whose set controller of line 1 runs set `set` gets `name`.
+void actionNameEnemies(uint8_t set, const char* name) {
+    sUnit* units = sUnit::getInstance();
+    if (!units || !name) return;
+    const ZrString text(name);
+    for (uint32_t line = 0; line < units->getLineNum(); ++line) {
+        const sUnit::MoveLine& l = units->getLine(line);
+        for (uint32_t i = 0, n = l.countUnits(); i < n; ++i) {
+            cUnit* unit = l.getUnitAt(i);
+            if (!unit || !unit->isAlive() || !unit->isKindOf(&uEnemy::DTI)) continue;
+            auto* enemy = static_cast<uEnemy*>(unit);
+            uEnemySetCtrl* ctrl = enemy->mpSetCtrl;
+            if (ctrl && ctrl->isAlive() && ctrl->getMoveLine() == 1 && ctrl->mSetID == set) enemy->setScriptName(text);
+        }
+    }
+}
+
+/// The unit of the live room's stage schedule track `name`, or null (no room, no schedule
+/// player, no name or no such track).
+cUnit* actionScheduleTrack(aRoom* room, const char* name) {
+    if (!room || !name) return nullptr;
+    (void)refreshUnitRef(room->mpScrScheduler);
+    if (!room->mpScrScheduler || !room->mpScrScheduler->isKindOf(&uScheduler::DTI)) return nullptr;
+    const auto* player = static_cast<const uScheduler*>(room->mpScrScheduler);
+    const int32_t track = player->findTrack(&cUnit::DTI, name);
+    return track < 0 ? nullptr : player->getTrackUnit(static_cast<uint32_t>(track));
+}
+
+/// Each child of a schedule track's unit: the track units of the schedule it plays, when
+/// it is a schedule player itself.
+template <class Visit>
+void actionEachTrackChild(cUnit* track, Visit visit) {
+    if (!track->isKindOf(&uScheduler::DTI)) return;
+    const auto* inner = static_cast<const uScheduler*>(track);
+    for (uint32_t i = 0; i < inner->getUnitTrackCount(); ++i)
+        if (cUnit* child = inner->getTrackUnit(i)) visit(child);
+}
+
 } // namespace
 
 cRoomScript::Exec cRoomScript::countWait() {
@@ -242,6 +311,8 @@ void cRoomScript::warp(uint8_t entrance) {
         player->updatePre();
         hub->restartPlayer(pos, angle, 0);
     }
+    if (entrance != 0xFF)
+        if (uCameraCtrl* cameraCtrl = actionCameraCtrl()) cameraCtrl->resetBehindPlayer(camera);
 }
 
 void cRoomScript::clearEnemies(uint8_t keep) {
@@ -555,7 +626,10 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
         break;
     case 0x66: {
         const Exec e = countWait();
-        if (e == Exec::RETRY && hub) hub->updateSecretTimer();
+        if (e == Exec::RETRY && hub) {
+            hub->updateSecretTimer();
+            hub->setSecretDisplay(0);
+        }
         return e;
     }
     case 0x67:
@@ -695,8 +769,99 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
     case 0x7B:
         if (room && room->isMessage()) return Exec::RETRY;
         break;
+    case 0x0B:
+        if (uCameraCtrl* camera = actionCameraCtrl()) {
+            camera->setFlag(0x400, true);
+            if (n == 0) {
+                camera->makeCurrent();
+            } else {
+                aMission::setGameFloat("mCamAngY", 0.0f);
+                camera->resetBehindPlayer(0.0f);
+            }
+        }
+        break;
+    case 0x12:
+        if (cUnit* track = actionScheduleTrack(room, room ? room->getScriptString(op[0]) : nullptr)) {
+            const bool on = actionOn(op[1]);
+            track->setFlag(0x800, on);
+            actionEachTrackChild(track, [on](cUnit* child) { child->setFlag(0x800, on); });
+        }
+        break;
+    case 0x3B:
+        if (cUnit* track = actionScheduleTrack(room, room ? room->getScriptString(op[0]) : nullptr)) {
+            const bool pause = !actionOn(op[1]);
+            actionEachTrackChild(track, [pause](cUnit* child) {
+                if (child->isKindOf(&uEffect::DTI)) static_cast<uEffect*>(child)->setPause(pause);
+            });
+        }
+        break;
+    case 0x1A:
+        if (hub && mission) hub->setCharaFlagBit(mission->mPlayerID, op[1], actionOn(op[0]));
+        break;
+    case 0x1E:
+        if (uCameraCtrl* camera = actionCameraCtrl()) camera->setFlag(0x400, false);
+        break;
+    case 0x20:
+        if (room) (void)refreshUnitRef(room->mpCamCtrl);
+        if (room && room->mpCamCtrl && room->mpCamCtrl->isKindOf(&uCameraCtrl::DTI))
+            static_cast<uCameraCtrl*>(room->mpCamCtrl)->setAreaEnable(op[1], actionOn(op[0]));
+        break;
+    case 0x25:
+        if (room) actionRegistCollision(room->getScriptString(n));
+        break;
+    case 0x2E:
+        if (room) actionNameEnemies(op[0], room->getScriptString(op[1]));
+        break;
+    case 0x38:
+        if (player && player->mPlayerCharId == 1) {
+            player->mActionRequest = 0;
+            player->startAction(42);
+        }
+        break;
+    case 0x41:
+        if (!hub) break;
+        if (n == 2) {
+            const float elapsed = 0.06f * static_cast<float>(hub->readPlayClock());
+            hub->startSecretTimer(std::max(0.0f, 60.0f * hub->getCampaignValue() - elapsed));
+        }
+        hub->setSecretDisplay(n);
+        break;
+    case 0x47:
+        if (player) player->mDamage.setUndying(actionOn(n));
+        break;
+    case 0x61: {
+        if (!hub) break;
+        const uint64_t until = static_cast<uint32_t>(readLong(op));
+        if (hub->readPlayClock() < until) return Exec::RETRY;
+        break;
+    }
+    case 0x6D:
+        if (sRender* render = sRender::getInstance()) render->mCutSceneFlag = n & 1;
+        break;
+    case 0x6E:
+        if (hub && hub->getGameDifficulty() == 4) {
+            const bool high = (n & 1) != 0 && hub->mMissionNo >= 1 && hub->mMissionNo <= 20;
+            hub->mEnemyDifficulty = high ? sMediator::getEnemyDifficultyRate(hub->mMissionNo, 3)
+                                         : hub->getEnemyDifficultyDefault();
+        }
+        break;
+    case 0x73:
+        if (hub) hub->mHudScriptFlag = actionOn(n);
+        break;
+    case 0x75:
+        if (save && hub && !save->getCharData(sSave::CHAR_SOLEN)->mCostumeFlag[0]) {
+            save->lock();
+            save->getCharData(sSave::CHAR_SOLEN)->mCostumeFlag[1] = true;
+            save->getCharData(sSave::CHAR_RAVIK)->mCostumeFlag[1] = true;
+            save->unlock();
+            hub->mUnlockWord |= 0x04u | 0x20u;
+        }
+        break;
+    case 0x78:
+        if (hub) hub->mScriptEventFlag = true;
+        break;
     default:
-        // Actions on stage sets, statues, cameras, bosses, the HUD, tutorials and the
+        // Actions on stage sets, statues, bosses, the HUD, tutorials and the
         // staff roll come with those classes; until then their bytes are stepped over.
         break;
     }
