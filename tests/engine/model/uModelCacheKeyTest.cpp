@@ -8,6 +8,7 @@
 #include "tests/engine/model/cModelDrawFixture.h"
 
 #include "engine/app/sUnit.h"
+#include "engine/model/uModelSymmetry.h"
 
 #include <cmath>
 #include <vector>
@@ -100,6 +101,29 @@ TEST_F(uModelCacheKeyTest, AReplayCarriesTheKeysOfADirectWalkAtEachFramesDistanc
         EXPECT_EQ(replayed[1], 40u + expected);
         EXPECT_LT(walked[0], replayed[0]) << "the view depth is shorter than the distance";
     });
+}
+
+TEST_F(uModelCacheKeyTest, ASymmetryModelsReplayTakesTheModelKeyInPlaceOfItsOpaqueKey) {
+    sUnit units;
+    rModel* model = loadTwoPrimitives();
+    uModelSymmetry* direct = makeUnit<uModelSymmetry>(model);
+    direct->setCacheMode(0);
+    uModelSymmetry* cached = makeUnit<uModelSymmetry>(model);
+    const ZrVector3 centre = centreOf(cached);
+    const uint32_t depth = uint32_t(50.5 + double(cached->mWorldSphere.w));
+    for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(f);
+        cached->maintainCache();
+        frame([&] {
+            begin(0x1);
+            look(centre + ZrVector3(0, 0, 50.5f), centre);
+            // The walk: the depth alone, no priority and no sort byte.
+            EXPECT_EQ(keysOf(direct), (std::vector<uint32_t>{depth, depth}));
+            // The replay: the model's key once, not added to a recorded depth.
+            const uint32_t key = cached->mDrawPriority << 24 | depth;
+            EXPECT_EQ(keysOf(cached), (std::vector<uint32_t>{key, key}));
+        });
+    }
 }
 
 TEST_F(uModelCacheKeyTest, TheDepthSortedPassesWalkTheirPrimitives) {
