@@ -23,11 +23,7 @@ class uModelNormalScratchTest : public cModelDrawTest {
 protected:
     void SetUp() override {
         cModelDrawTest::SetUp();
-        const auto pass = mDb.getObject(TECHNIQUE_SLOT)->mPass;
-        for (const char* name : {"TModelUpdatePosition", "TModelUpdateNormal0", "TModelUpdateNormal1",
-                                 "TModelUpdateNormal2", "TModelUpdateNormalCopy"})
-            mDb.getObject(mDb.addObject(name, rShader2::KIND_TECHNIQUE))->mPass = pass;
-        mShaders->bindObjects(&mDb);
+        addNormalUpdateTechniques();
     }
 
     /// A capsule carrying normal-recalculation data of `width` x `height` texels.
