@@ -371,6 +371,10 @@ public:
     /// failed replay).
     bool drawCached(uint32_t kind, cDraw& draw, rModel* model, nDraw::Material** materials, const ZrVector4& lodPos,
                     int32_t planeMask, int32_t shadow);
+    /// The base sort key of the model's draws, `mDrawPriority` << 24 | `depth` (depth clamped
+    /// to 24 bits); 0 while the context records a command cache: the cached draws keep their
+    /// own part of the key and take the model's key of the frame they are replayed in.
+    [[nodiscard]] uint32_t getBaseKey(const cDraw& draw, double depth) const;
 
 protected:
     void drawModel(cDraw& draw);

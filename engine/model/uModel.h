@@ -442,9 +442,11 @@ public:
     /// The draw pass that rewrites the normal-recalculation textures.
     static constexpr uint32_t PASS_NORMAL_UPDATE = 9;
     /// The normal-recalculation textures: skinned positions, second position output,
-    /// normals, and the normal pass's scratch target.
+    /// normals, and the normal pass's scratch target (the renderer's named target "tt1").
     enum NormalUpdateTexture : uint32_t { NU_POSITION = 0, NU_POSITION2 = 1, NU_NORMAL = 2, NU_SCRATCH = 3, NU_NUM = 4 };
-    /// Whether the bound model carries normal-recalculation data.
+    /// Whether the bound model carries normal-recalculation data whose textures can be made
+    /// (each side 1 to the device's largest two-dimensional texture); a model whose data
+    /// cannot be used skins as one without it.
     [[nodiscard]] bool hasNormalUpdate() const;
     /// Releases the four textures and, for a model with normal-recalculation data, marks the
     /// unit (state bit 0x2000000) and makes them again at the model's normal-update size.

@@ -475,9 +475,8 @@ void uBaseModel::drawModelParts(cDraw& draw, rModel* model, nDraw::Material** ma
     const uint32_t bits = draw.mState.mBranchKind;
     if ((bits & S::PASS_NO_MODELS) || !model || model->mPrimitiveNum == 0) return;
     const uint32_t lodMask = getLodMask(draw, lodPos);
-    const int32_t depth = S::clampInt(double(mWorldSphere.w) - S::viewZ(draw, ZrVector3(lodPos.x, lodPos.y, lodPos.z)), 0,
-                                   0xFFFFFF);
-    const uint32_t baseKey = mDrawPriority << 24 | uint32_t(depth);
+    const uint32_t baseKey =
+        getBaseKey(draw, double(mWorldSphere.w) - S::viewZ(draw, ZrVector3(lodPos.x, lodPos.y, lodPos.z)));
     // Off while cached draws are on: a recording must not carry one view's lights.
     const sUnit* units = sUnit::getInstance();
     const bool perPrimLight =
@@ -585,9 +584,18 @@ uint32_t uBaseModel::getCacheKind(const cDraw& draw) const {
     return CACHE_NONE;
 }
 
+uint32_t uBaseModel::getBaseKey(const cDraw& draw, double depth) const {
+    if (draw.mDrawFlags & 0x100) return 0; // recording a command cache
+    return mDrawPriority << 24 | uint32_t(S::clampInt(depth, 0, 0xFFFFFF));
+}
+
 bool uBaseModel::drawCached(uint32_t kind, cDraw& draw, rModel* model, nDraw::Material** materials,
                             const ZrVector4& lodPos, int32_t planeMask, int32_t shadow) {
     if (!model) return false;
+    // The depth-sorted passes key each primitive by its own depth, which one replayed key
+    // cannot carry: they walk the primitives.
+    const uint32_t pass = draw.mState.mPass & 0x1F;
+    if (pass == 15 || pass == 17) return false;
     const sRender* render = sRender::getInstance();
     const int32_t frame = render ? render->getFrameStamp() : 0;
     // 1. Keys: the target set; parity of an animated material, kind, view and level.
@@ -670,7 +678,15 @@ bool uBaseModel::drawCached(uint32_t kind, cDraw& draw, rModel* model, nDraw::Ma
         const uint32_t n = materials[i] ? materials[i]->getTextures(textures, 32) : 0;
         for (uint32_t t = 0; t < n; ++t) nDraw::Material::stampUsed(textures[t]);
     }
-    const bool ok = draw.drawCache(cache);
+    // The draws were recorded relative to the model's key (`getBaseKey`): they take this
+    // frame's, from the camera's distance to the level-of-detail position.
+    const float* cam = draw.getCameraPos();
+    const ZrVector3 c = cam ? vec3(cam) : ZrVector3(0, 0, 0);
+    const double dx = double(lodPos.x) - c.x, dy = double(lodPos.y) - c.y, dz = double(lodPos.z) - c.z;
+    const uint32_t key =
+        mDrawPriority << 24 |
+        uint32_t(S::clampInt(std::sqrt(dx * dx + dy * dy + dz * dz) + double(mWorldSphere.w), 0, 0xFFFFFF));
+    const bool ok = draw.drawCache(cache, key);
     if (ok) {
         // What the cache could not hold is drawn by walking the primitives once more.
         if (kind == 0 && entry->mbSecondPass) drawParts(draw, model, materials, lodPos, planeMask, shadow);

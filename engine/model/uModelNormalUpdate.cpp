@@ -5,18 +5,22 @@
 // that is copied into the normal texture (the normal pass). The draws of the
 // other passes read the three textures as vertex textures (`prepareDraw`).
 //
-// The scratch target is the model's own render-target texture of the
-// normal-update size.
+// The scratch target comes from the renderer's named render-target list as
+// "tt1": every model of one normal-update size shares its device texture, which
+// each model's normal pass clears, fills and copies out within its own branch.
 
+#include "engine/core/ZrLog.h"
 #include "engine/model/nModelShaderState.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/resource/nDrawMaterial.h"
 #include "engine/render/resource/nDrawVertexBuffer.h"
+#include "engine/render/sRender.h"
 #include "engine/render/sShader2.h"
 #include "engine/render/shader/nDrawTargetView.h"
 #include "engine/render/shader/nDrawTexture.h"
+#include "platform/gpu/ZrGpuDevice.h"
 
 namespace S = nModelShaderState;
 using Primitive = rModel::Primitive;
@@ -28,10 +32,20 @@ constexpr uint32_t kNormalUpdateState = 0x2000000;
 /// The renderer's clear colour of the normal-recalculation targets.
 constexpr float kClearColor[4] = {0, 0, 0, 0};
 
+/// The name of the normal pass's scratch target in the renderer's named render-target list.
+constexpr const char* kScratchTargetName = "tt1";
+
 nDraw::Texture* makeTarget(uint32_t width, uint32_t height) {
     auto* t = new nDraw::Texture(); // class allocator: null when exhausted
     if (t) t->initTexture2D(width, height, 1, 1, nDraw::Texture::FORMAT_RGBA32F, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr);
     return t;
+}
+
+/// The scratch target of the named list; null without a renderer or when it refuses.
+nDraw::Texture* makeScratchTarget(uint32_t width, uint32_t height) {
+    sRender* render = sRender::getInstance();
+    return render ? render->createNamedTarget(kScratchTargetName, width, height, nDraw::Texture::FORMAT_RGBA32F, 0)
+                  : nullptr;
 }
 
 nDraw::RenderTargetView* targetOf(const nDraw::Texture* t) { return t ? t->getTargetView(0) : nullptr; }
@@ -71,10 +85,24 @@ void openTag(cDraw& draw, const char* name) {
 
 } // namespace
 
-bool uModel::hasNormalUpdate() const {
-    return mpModel && mpModel->mNormalPointNum != 0 && mpModel->mpNormalOffset && mpModel->mpVertexToTexel &&
-           mpModel->mpNormalInput;
+namespace {
+
+/// Whether textures of the model's normal-update size can be made: a size of 0, or past the
+/// device's largest two-dimensional texture, would be refused by the device, which ends the
+/// program.
+bool isNormalUpdateSizeUsable(const rModel& model) {
+    const uint32_t w = model.getNormalUpdateWidth(), h = model.getNormalUpdateHeight();
+    return w != 0 && h != 0 && w <= ZrGpuDevice::MAX_TEXTURE_2D && h <= ZrGpuDevice::MAX_TEXTURE_2D;
 }
+
+bool carriesNormalUpdate(const rModel* model) {
+    return model && model->mNormalPointNum != 0 && model->mpNormalOffset && model->mpVertexToTexel &&
+           model->mpNormalInput;
+}
+
+} // namespace
+
+bool uModel::hasNormalUpdate() const { return carriesNormalUpdate(mpModel) && isNormalUpdateSizeUsable(*mpModel); }
 
 void uModel::releaseNormalUpdate() {
     for (nDraw::Texture*& t : mpNormalUpdateTexture) {
@@ -85,10 +113,17 @@ void uModel::releaseNormalUpdate() {
 
 void uModel::resetNormalUpdate() {
     releaseNormalUpdate();
-    if (!hasNormalUpdate()) return;
+    if (!hasNormalUpdate()) {
+        // Data whose textures cannot be made is left unused: the model skins as usual.
+        if (carriesNormalUpdate(mpModel))
+            ZrLog::print("uModel : normal-update size %u x %u cannot be made; normals are not recalculated.\n",
+                         unsigned(mpModel->getNormalUpdateWidth()), unsigned(mpModel->getNormalUpdateHeight()));
+        return;
+    }
     setFlag(kNormalUpdateState, true);
     const uint32_t w = mpModel->getNormalUpdateWidth(), h = mpModel->getNormalUpdateHeight();
-    for (nDraw::Texture*& t : mpNormalUpdateTexture) t = makeTarget(w, h);
+    for (uint32_t i = NU_POSITION; i <= NU_NORMAL; ++i) mpNormalUpdateTexture[i] = makeTarget(w, h);
+    mpNormalUpdateTexture[NU_SCRATCH] = makeScratchTarget(w, h);
 }
 
 void uModel::bindNormalUpdateTextures(cDraw& draw) const {

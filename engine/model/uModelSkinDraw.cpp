@@ -158,7 +158,7 @@ void uModel::drawParts(cDraw& draw, rModel* model, nDraw::Material** materials, 
 
     // 3-4. Level of detail and keys.
     const uint32_t lodMask = getLodMask(draw, lodPos);
-    const uint32_t baseKey = mDrawPriority << 24 | uint32_t(S::clampInt(double(mWorldSphere.w) + d, 0, 0xFFFFFF));
+    const uint32_t baseKey = getBaseKey(draw, double(mWorldSphere.w) + d);
     const uint32_t layerKey = uint32_t(0x7FFF - S::clampInt(double(d) - double(mPriorityBias), 0, 0x7FFF)) << 12;
 
     MaterialBinding binding;

@@ -23,7 +23,9 @@ void uModelSymmetry::drawParts(cDraw& draw, rModel* model, nDraw::Material** mat
     const uint32_t lodMask = getLodMask(draw, lodPos);
     const double z = S::viewZ(draw, ZrVector3(lodPos.x, lodPos.y, lodPos.z));
     const double r = mWorldSphere.w;
-    const uint32_t opaqueKey = uint32_t(S::clampInt(r - z, 0, 0x7ffffff));
+    // A command-cache recording keeps the opaque draws at 0: the replay gives them the
+    // model's key of its frame.
+    const uint32_t opaqueKey = (draw.mDrawFlags & 0x100) ? 0u : uint32_t(S::clampInt(r - z, 0, 0x7ffffff));
     const uint32_t layerKey = uint32_t(0x7fff - S::clampInt(r - z + mPriorityBias, 0, 0x7fff)) << 12;
     const sUnit* units = sUnit::getInstance();
     const bool perPrimLight = (mLightAttrWord & 1) && (bits & S::PASS_LIT) &&

@@ -586,6 +586,10 @@ class cDraw : public ZrObject {
     [[nodiscard]] nDraw::CommandCache* endCache(uint32_t* count);
     /// Draws `cache` into this context this frame; false for null or a failed draw.
     bool drawCache(nDraw::CommandCache* cache);
+    /// Draws `cache` with `key` added to the sort keys of its draws (below the pass bits):
+    /// the key of the frame it is replayed in, for draws recorded relative to their unit's
+    /// key. False for null or a failed draw.
+    bool drawCache(nDraw::CommandCache* cache, uint32_t key);
 
 private:
     /// `n` floats at float `at` of the camera block, or null.

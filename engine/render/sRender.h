@@ -253,6 +253,21 @@ class sRender : public cSystem {
     /// Textures that found the pool full.
     [[nodiscard]] uint32_t getLostSharedTextureNum() const { return mLostSharedTextureNum; }
 
+    // --- the named render-target list (device/sRenderNamedTarget.cpp) ----------------------
+
+    /// The owner name under which the named render targets are pooled.
+    static constexpr const char* NAMED_TARGET_OWNER = "sRenderTarget";
+    /// A render target of the named list (for example the models' normal scratch target
+    /// "tt1"): a two-dimensional render target of `width` x `height`, one level, one slice,
+    /// made from the two creation words `format` (engine format) and `flags` (texture flags).
+    /// Every target asked for under one name with an equal description shares one device
+    /// texture through the shared-texture pool; two names of the list never share. `name` must
+    /// outlive the target (a literal). The caller's reference (release it, slot 5), or null
+    /// for a missing name, a zero size, a size beyond the texture's size word (width 0xFFFF,
+    /// height 0x3FFF) or a target the device refused. Any thread.
+    [[nodiscard]] nDraw::Texture* createNamedTarget(const char* name, uint32_t width, uint32_t height,
+                                                    uint32_t format, uint32_t flags);
+
     /// Records one textured quad with the fixed copy technique (`mCopyTechnique`) and triangle
     /// strips into `draw`; the caller has bound the source texture and the copy shader's
     /// parameters. Without `present` the viewport becomes `target` and the quad fills it;

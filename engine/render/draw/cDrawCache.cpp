@@ -36,3 +36,5 @@ nDraw::CommandCache* cDraw::endCache(uint32_t* count) {
 }
 
 bool cDraw::drawCache(nDraw::CommandCache* cache) { return cache && cache->draw(*this); }
+
+bool cDraw::drawCache(nDraw::CommandCache* cache, uint32_t key) { return cache && cache->draw(*this, key); }

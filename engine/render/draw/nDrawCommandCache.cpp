@@ -220,7 +220,7 @@ bool CommandCache::isEnabled(uint32_t serial) const {
     return serial / 32 < mEnable.size() && (mEnable[serial / 32] >> (serial % 32)) & 1;
 }
 
-bool CommandCache::draw(cDraw& draw) {
+bool CommandCache::draw(cDraw& draw, uint32_t key) {
     if (const sRender* render = sRender::getInstance())
         mRefFrame.store(render->getFrameStamp() + render->getFrameLatency(), std::memory_order_release);
     if (mCacheTag.empty() || !mpImage) return true;
@@ -252,7 +252,9 @@ bool CommandCache::draw(cDraw& draw) {
         auto* d = reinterpret_cast<DrawCommand*>(frame + c.mOffset);
         if (d->mHeader & HEADER_SKIP) continue;
         if (!sceneTargets) d->mpTarget = draw.mState.mpTargetRec;
-        if (!draw.addTag(c.mKey, cDraw::getCommandOffset(d))) return false;
+        // The pass stays; the sort depth moves by the replay's key.
+        const uint32_t tagKey = (c.mKey & ~0x7FFFFFFu) | ((c.mKey + key) & 0x7FFFFFFu);
+        if (!draw.addTag(tagKey, cDraw::getCommandOffset(d))) return false;
     }
     return true;
 }

@@ -73,10 +73,12 @@ class CommandCache : public Resource {
     CommandCache(const Tag* tags, uint32_t count, const cDraw& draw);
     ~CommandCache() override;
 
-    /// Draws the cache into `draw` this frame. False when the frame's command memory is
-    /// exhausted or a live parameter has no value in the context (the tags appended up to
-    /// then stay).
-    bool draw(cDraw& draw);
+    /// Draws the cache into `draw` this frame. `key` is added to every cached command's sort
+    /// key below the pass bits (mod 2^27): a unit that records its draws relative to its own
+    /// key hands this frame's key here (0 keeps the keys as recorded). False when the frame's
+    /// command memory is exhausted or a live parameter has no value in the context (the tags
+    /// appended up to then stay).
+    bool draw(cDraw& draw, uint32_t key = 0);
     /// True when the context's keys of the live function slots hash as at the build.
     [[nodiscard]] bool isCurrent(const cDraw& draw) const;
     /// The hash of the live slots' keys in `table` (low 12 bits cleared): CRC-32 register

@@ -88,6 +88,16 @@ protected:
         ZrRenderFrameTest::TearDown();
     }
 
+    /// Adds the techniques of the normal-recalculation pass 9 (position pass, the normal
+    /// pass's three, the copy), each with the model technique's programs.
+    void addNormalUpdateTechniques() {
+        const auto pass = mDb.getObject(TECHNIQUE_SLOT)->mPass;
+        for (const char* name : {"TModelUpdatePosition", "TModelUpdateNormal0", "TModelUpdateNormal1",
+                                 "TModelUpdateNormal2", "TModelUpdateNormalCopy"})
+            mDb.getObject(mDb.addObject(name, rShader2::KIND_TECHNIQUE))->mPass = pass;
+        mShaders->bindObjects(&mDb);
+    }
+
     /// A loaded capsule of `jointNum` joints whose primitive uses the fixture's technique;
     /// `edit` may change the image first.
     rModel* loadCapsule(uint32_t jointNum, const std::function<void(rModel::Image&)>& edit = nullptr) {

@@ -22,11 +22,7 @@ protected:
     // The pass-9 techniques beside the model technique, with its programs.
     void SetUp() override {
         cModelDrawTest::SetUp();
-        const auto pass = mDb.getObject(TECHNIQUE_SLOT)->mPass;
-        for (const char* name : {"TModelUpdatePosition", "TModelUpdateNormal0", "TModelUpdateNormal1",
-                                 "TModelUpdateNormal2", "TModelUpdateNormalCopy"})
-            mDb.getObject(mDb.addObject(name, rShader2::KIND_TECHNIQUE))->mPass = pass;
-        mShaders->bindObjects(&mDb);
+        addNormalUpdateTechniques();
     }
     std::vector<std::string> commands() {
         void* probe = mRender->allocCommandMemory(16);

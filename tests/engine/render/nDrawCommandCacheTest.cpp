@@ -297,4 +297,32 @@ TEST_F(CommandCacheTest, NoCacheWithoutCapturedTagsOrAfterAFailedSelection) {
     });
 }
 
+TEST_F(CommandCacheTest, AReplayKeyMovesTheSortDepthOfEveryDrawAndKeepsItsPass) {
+    // Captured in pass 12 at sort depth 0x7FFFFF0, near the top of the 27 bits below the pass.
+    frame([&] {
+        beginDraw(0);
+        mDraw.setPass(12, false);
+        mDraw.mState.mPass = 0x7FFFFF0u << 5 | 12u;
+        uint32_t count = 0;
+        mpCache = capture(&count);
+        ASSERT_NE(mpCache, nullptr);
+    });
+    struct Case {
+        uint32_t key, depth;
+    };
+    // No key keeps the recorded keys; a key adds to the depth and wraps below the pass.
+    for (const Case& c : {Case{0, 0x7FFFFF0}, Case{0xA, 0x7FFFFFA}, Case{0x20, 0x10}}) {
+        SCOPED_TRACE(c.key);
+        frame([&] {
+            beginDraw(0);
+            ASSERT_TRUE(mDraw.drawCache(mpCache, c.key));
+            ASSERT_EQ(mDraw.mTagNum, 2u);
+            for (uint32_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(mDraw.mpTag[i].mKey >> 27, 12u);
+                EXPECT_EQ(mDraw.mpTag[i].mKey & 0x7FFFFFF, c.depth);
+            }
+        });
+    }
+}
+
 } // namespace
