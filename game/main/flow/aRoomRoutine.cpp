@@ -25,6 +25,8 @@
 #include "game/main/services/sKaldoResource.h"
 #include "game/main/services/sKaldoSound.h"
 #include "game/player/uPlayer.h"
+#include "game/screen/uCapture.h"
+#include "game/screen/uGUI_AreaMessage.h"
 #include "game/screen/uGUI_NowLoading.h"
 #include "game/screen/uGetItemGUI.h"
 #include "game/screen/uKaldoGUI.h"
@@ -38,6 +40,7 @@ namespace {
 
 constexpr uint32_t SCREEN_LINE = 26;
 constexpr uint32_t SCHEDULER_LINE = 2;
+constexpr uint32_t CAPTURE_LINE = 2;
 constexpr uint32_t DIP_DEMO_SKIP = 74;
 constexpr uint32_t DIP_DEMO_SKIP_30FPS = 75;
 constexpr uint32_t DIP_ITEMGET_OFF = 133;
@@ -108,6 +111,19 @@ bool routineScreenEnded(cUnit*& unit) {
     if (refreshUnitRef(unit) == 0 || !unit) return true;
     if (unit->isKindOf(&uKaldoGUI::DTI)) return static_cast<uKaldoGUI*>(unit)->isEnd();
     return false;
+}
+
+/// The capture of `unit` has been taken: the frame is kept, or there is no started capture
+/// to wait for (none made, none possible without a renderer, or killed).
+bool routineCaptureTaken(cUnit*& unit) {
+    if (refreshUnitRef(unit) == 0 || !unit || !unit->isKindOf(&uCapture::DTI)) return true;
+    return !static_cast<uCapture*>(unit)->isCapturing();
+}
+
+/// A new capture unit on its line in place of `unit` (null when it cannot be placed).
+void routineNewCapture(cUnit*& unit) {
+    routineKill(unit);
+    unit = routinePlace(CAPTURE_LINE, new uCapture());
 }
 
 sKaldoPad::cPadInfo* routinePad() {
@@ -259,6 +275,7 @@ bool aRoom::requestTimeUp() {
     if (mPauseFlg) return false;
     holdRoom();
     mTimeUpGameOverFlg = 1;
+    routineNewCapture(mpImagePlane);
     setNextRno(RNO_DEATH);
     return true;
 }
@@ -742,13 +759,16 @@ void aRoom::routineMessage() {
         setRoutineSub(10);
         break;
     }
-    case 10:
+    case 10: {
         routineKill(mpMessageWindow);
-        // The message window opens through the message system once its windows exist;
-        // until then the step finds no window class and the message ends at once.
-        mpMessageWindow = routineCreateByName("uGUI_AreaMessage", SCREEN_LINE);
+        // Bit 15 of the number: the message is shown without the stage number.
+        auto* window =
+            routinePlace(SCREEN_LINE, new uGUI_AreaMessage((mMessageNo & 0x8000) ? -1 : int32_t(mStageNo)));
+        mpMessageWindow = window;
+        if (window) window->open(mMessageNo & 0x7FFF);
         setRoutineSub(11);
         break;
+    }
     case 11: {
         if (!routineScreenEnded(mpMessageWindow)) break;
         releaseDemo(true);
@@ -800,6 +820,9 @@ void aRoom::routineDeath() {
         const sWorkRate* rates = sWorkRate::getInstance();
         mTimer += rates ? rates->getDeltaTime(1) : 1.0f;
         if (!(player && player->isDeathFinished()) && mTimer <= 300.0f) break;
+        if (refreshUnitRef(mpImagePlane) == 0 || !mpImagePlane || !mpImagePlane->isKindOf(&uCapture::DTI))
+            routineNewCapture(mpImagePlane);
+        if (mpImagePlane) static_cast<uCapture*>(mpImagePlane)->start();
         holdRoom();
         aMission::setGameInt("mRoomChgFlg", 0);
         const sSave* save = sSave::getInstance();
@@ -816,7 +839,7 @@ void aRoom::routineDeath() {
         break;
     }
     case 1: {
-        if (!routineScreenEnded(mpRequestGui)) break;
+        if (!routineCaptureTaken(mpImagePlane) || !routineScreenEnded(mpRequestGui)) break;
         const bool cont = mpRequestGui && static_cast<uKaldoGUI*>(mpRequestGui)->getResult() == 1;
         routineKill(mpRequestGui);
         if (cont) {
@@ -830,6 +853,8 @@ void aRoom::routineDeath() {
         break;
     }
     case 2:
+        // The kept frame stays with the capture unit until the next area's unit kill.
+        if (!routineCaptureTaken(mpImagePlane)) break;
         routineRequestArea(&aGameOver::DTI);
         break;
     case 10:
@@ -843,6 +868,7 @@ void aRoom::routineDeath() {
         setRoutineSub(2);
         break;
     case 20:
+        if (!routineCaptureTaken(mpImagePlane)) break;
         routineRequestArea(&aMissionResult::DTI);
         break;
     case 30:
