@@ -9,6 +9,7 @@
 #include "engine/render/scene/rTexture.h"
 #include "game/data/rMessage.h"
 #include "game/main/flow/aGameOver.h"
+#include "game/main/flow/aMissionResult.h"
 #include "game/main/flow/aRoom.h"
 #include "game/main/services/sKaldoPad.h"
 #include "game/main/services/sMessage.h"
@@ -193,6 +194,18 @@ TEST_F(aRoomRoutineScreenTest, TheDeathCapturesOnceItHasPlayedOutAndKeepsTheFram
     mUnits.killAll();
     sweep(CAPTURE_LINE);
     EXPECT_EQ(cacheState(), sRender::FRAME_CACHE_NONE);
+}
+
+TEST_F(aRoomRoutineScreenTest, TheSurvivalModeWaitsForTheCaptureBeforeItsResult) {
+    mHub.mMissionNo = 50;
+    mPlayer->mbDying = true;
+    mPlayer->mDeathActionEnd = true;
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(cacheState(), sRender::FRAME_CACHE_REQUESTED);
+    EXPECT_EQ(mAreas.getRequest(), nullptr);
+    mRender->mFrameCacheState = sRender::FRAME_CACHE_CAPTURED;
+    frame();
+    EXPECT_EQ(mAreas.getRequest(), &aMissionResult::DTI);
 }
 
 TEST_F(aRoomRoutineScreenTest, TimeUpMakesACaptureThatIsNeverAskedForAndKillsItAfterTheFade) {
