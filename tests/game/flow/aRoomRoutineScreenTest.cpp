@@ -196,6 +196,20 @@ TEST_F(aRoomRoutineScreenTest, TheDeathCapturesOnceItHasPlayedOutAndKeepsTheFram
     EXPECT_EQ(cacheState(), sRender::FRAME_CACHE_NONE);
 }
 
+TEST_F(aRoomRoutineScreenTest, WithGoldOrbsTheContinueStepWaitsForTheCaptureToo) {
+    mSave.mGoldOrbCnt = 1;
+    mPlayer->mbDying = true;
+    mPlayer->mDeathActionEnd = true;
+    for (int i = 0; i < 5; ++i) frame(); // the continue offer has no screen class yet: declined
+    EXPECT_EQ(cacheState(), sRender::FRAME_CACHE_REQUESTED);
+    EXPECT_EQ(mAreas.getRequest(), nullptr);
+    EXPECT_EQ(mRoom->mPauseFlg, 1);
+    mRender->mFrameCacheState = sRender::FRAME_CACHE_CAPTURED;
+    frame();
+    frame();
+    EXPECT_EQ(mAreas.getRequest(), &aGameOver::DTI);
+}
+
 TEST_F(aRoomRoutineScreenTest, TheSurvivalModeWaitsForTheCaptureBeforeItsResult) {
     mHub.mMissionNo = 50;
     mPlayer->mbDying = true;
