@@ -428,3 +428,75 @@ TEST_F(sRenderPresentGlTest, AMipChainDrawsEachLevelFromTheOneAbove) {
 }
 
 } // namespace
+
+TEST_F(sRenderPresentGlTest, APartialClearFillsOnlyItsViewportOnTheGpu) {
+    // A clear of a viewport smaller than the target is drawn as its quad, with the fill pass
+    // the clear prepares: inside red, the rest as the whole-target clear left it.
+    static constexpr float blue[4] = {0, 0, 1, 1};
+    static constexpr float red[4] = {1, 0, 0, 1};
+    static constexpr uint8_t blueBytes[4] = {0, 0, 255, 255};
+    static constexpr uint8_t redBytes[4] = {255, 0, 0, 255};
+    const sRender::Rect part{2, 1, 6, 5};
+    frame([&](cDraw* d) {
+        d->setRenderTarget(mTarget->getTargetView(), nullptr, 0);
+        const int32_t whole[4] = {0, 0, int32_t(W), int32_t(H)};
+        d->setViewport(whole);
+        d->clear(0x0F, blue, 1.0f, 0);
+        const int32_t rect[4] = {part.mLeft, part.mTop, part.mRight, part.mBottom};
+        d->setViewport(rect);
+        d->clear(0x0F, red, 1.0f, 0);
+        EXPECT_EQ(d->mState.mDrawMode & 0x1000u, 0u) << "the clear's shader was not found";
+    });
+    expectPixels(
+        [&](uint32_t x, uint32_t y) -> const uint8_t* {
+            const bool inside = int32_t(x) >= part.mLeft && int32_t(x) < part.mRight && int32_t(y) >= part.mTop &&
+                                int32_t(y) < part.mBottom;
+            return inside ? redBytes : nullptr;
+        },
+        blueBytes);
+    expectNoGlError();
+}
+
+TEST_F(sRenderPresentGlTest, APartialClearOfOneChannelKeepsTheOthers) {
+    // Write mask green only over a red target: the viewport turns yellow, the rest stays red.
+    static constexpr float red[4] = {1, 0, 0, 1};
+    static constexpr float green[4] = {0, 1, 0, 0};
+    static constexpr uint8_t redBytes[4] = {255, 0, 0, 255};
+    static constexpr uint8_t yellowBytes[4] = {255, 255, 0, 255};
+    frame([&](cDraw* d) {
+        d->setRenderTarget(mTarget->getTargetView(), nullptr, 0);
+        const int32_t whole[4] = {0, 0, int32_t(W), int32_t(H)};
+        d->setViewport(whole);
+        d->clear(0x0F, red, 1.0f, 0);
+        const int32_t left[4] = {0, 0, int32_t(W) / 2, int32_t(H)};
+        d->setViewport(left);
+        d->clear(0x02, green, 1.0f, 0);
+    });
+    expectPixels([&](uint32_t x, uint32_t) -> const uint8_t* { return x < W / 2 ? yellowBytes : nullptr; }, redBytes);
+    expectNoGlError();
+}
+
+TEST_F(sRenderPresentGlTest, ACapturedFrameIsThePrimaryScenesPicture) {
+    mRender->mbPrimaryScene = true;
+    mRender->setScreenMode(false, {int32_t(W), int32_t(H)}, true);
+    mRender->applyDisplayChanges();
+    ASSERT_NE(mRender->mpPrimaryScene, nullptr);
+    nDraw::Texture* picture = mRender->mpPrimaryScene->mpPassResult[24];
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(mRender->mpFrameCacheBuffer, nullptr);
+    // The scene leaves the source stretched over the picture and the context on another
+    // target; the capture takes the picture.
+    mRender->beginFrameCache();
+    frame([&](cDraw* d) {
+        d->setRenderTarget(picture->getTargetView(), nullptr, 0);
+        mRender->selectPlainCopy(d);
+        mRender->bindCopySource(d, mSource);
+        mRender->drawTexture(d, {0, 0, int32_t(W), int32_t(H)}, {0, 0, 2, 2}, {2, 2}, 0, false);
+        d->setRenderTarget(mTarget->getTargetView(), nullptr, 0);
+    });
+    ASSERT_EQ(mRender->getFrameCacheState(), uint32_t(sRender::FRAME_CACHE_CAPTURED));
+    const std::vector<uint8_t> cached = mDevice->readTexture(mRender->mpFrameCacheBuffer->getDeviceTexture(), 0);
+    EXPECT_EQ(cached, mDevice->readTexture(picture->getDeviceTexture(), 0));
+    expectSourceIn(mRender->mpFrameCacheBuffer->getDeviceTexture(), {0, 0, int32_t(W), int32_t(H)}, nullptr);
+    expectNoGlError();
+}
