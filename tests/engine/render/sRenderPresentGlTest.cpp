@@ -500,3 +500,48 @@ TEST_F(sRenderPresentGlTest, ACapturedFrameIsThePrimaryScenesPicture) {
     expectSourceIn(mRender->mpFrameCacheBuffer->getDeviceTexture(), {0, 0, int32_t(W), int32_t(H)}, nullptr);
     expectNoGlError();
 }
+
+TEST_F(sRenderPresentGlTest, APreparedClearAndCopyTakeTheirQuadsTagAndLeaveTheCallersRun) {
+    // With the shader data loaded the quads are prepared as draws: one tag each (the clear or
+    // copy command in the quad's place), a shader record of their own, the caller's run of
+    // draws and its shader record untouched.
+    nDraw::Texture* dest = new nDraw::Texture();
+    dest->initTexture2D(W, H, 1, 1, 7, nDraw::Buffer::USAGE_DEFAULT, 0, nullptr);
+    frame([&](cDraw* d) {
+        d->setRenderTarget(mTarget->getTargetView(), nullptr, 0);
+        const int32_t rect[4] = {1, 1, 5, 5};
+        d->setViewport(rect);
+        const nDraw::ShaderRecord* callerShader = d->mState.mpShaderRec;
+        const uint32_t tagTop = d->mShaderTagTop;
+        const uint32_t before = d->mTagNum;
+        static constexpr float red[4] = {1, 0, 0, 1};
+        d->clear(0x0F, red, 1.0f, 0);
+        const int32_t pos[2] = {0, 0};
+        d->copyTexture(rect, pos, dest, 0, 0);
+        ASSERT_EQ(d->mTagNum, before + 2);
+        EXPECT_EQ(d->mState.mpShaderRec, callerShader);
+        EXPECT_EQ(d->mShaderTagTop, tagTop);
+        EXPECT_EQ(d->mDrawFlags & 0x18u, 0u);
+
+        const auto* clear = static_cast<const nDraw::ClearCommand*>(mRender->getCommand(d->mpTag[before].mOffset));
+        ASSERT_NE(clear, nullptr);
+        ASSERT_EQ(nDraw::getCommandKind(clear->mHeader), uint32_t(nDraw::COMMAND_CLEAR));
+        const nDraw::DrawCommand* quad = clear->mpFallback;
+        ASSERT_NE(quad, nullptr);
+        EXPECT_EQ(quad->mArg[0], 4u);
+        ASSERT_NE(quad->mpShader, nullptr);
+        EXPECT_NE(quad->mpShader->mpShader, nullptr);
+        EXPECT_EQ(quad->mpShader->mTechnique, 2u << 16 | 0xb55);
+        ASSERT_NE(quad->mpTarget, nullptr);
+        EXPECT_EQ(quad->mpTarget->mViewport[0], (sRender::Rect{1, 1, 5, 5}));
+
+        const auto* copy = static_cast<const nDraw::CopyCommand*>(mRender->getCommand(d->mpTag[before + 1].mOffset));
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(nDraw::getCommandKind(copy->mHeader), uint32_t(nDraw::COMMAND_COPY));
+        ASSERT_NE(copy->mpDraw, nullptr);
+        EXPECT_EQ(copy->mpDraw->mArg[0], 4u);
+        EXPECT_NE(copy->mpDraw->mpShader, nullptr);
+    });
+    expectNoGlError();
+    dest->release();
+}
