@@ -6,7 +6,7 @@
 // The frame cache is a small state machine the game thread drives:
 //
 //   render->beginFrameCache();                  // NONE -> REQUESTED
-//   ...next frame: move() -> captureFrameCache  // REQUESTED -> CAPTURED (a copy of colour target 0)
+//   ...next frame: move() -> captureFrameCache  // REQUESTED -> CAPTURED (the final picture)
 //   render->drawFrameCache(draw, nullptr, nullptr); // draws the kept frame, every frame
 //   render->endFrameCache();                    // -> NONE
 //
