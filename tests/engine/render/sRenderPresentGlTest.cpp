@@ -99,6 +99,14 @@ protected:
             EXPECT_EQ(line.text.find("[SHADERKEY]"), std::string::npos) << line.text;
     }
 
+    /// A windowed screen of the target's size with the primary scene.
+    void startPrimaryScene() {
+        mRender->mbPrimaryScene = true;
+        mRender->setScreenMode(false, {int32_t(W), int32_t(H)}, true);
+        mRender->applyDisplayChanges();
+        ASSERT_NE(mRender->mpPrimaryScene, nullptr);
+    }
+
     /// Every pixel of the target: `inside(x, y)` gives the wanted RGBA or null for `outside`.
     void expectPixels(const std::function<const uint8_t*(uint32_t, uint32_t)>& inside, const uint8_t outside[4]) {
         const std::vector<uint8_t> pixels = mDevice->readTexture(mTarget->getDeviceTexture(), 0);
@@ -267,10 +275,7 @@ TEST_F(sRenderPresentGlTest, TheFillPassesWriteTheQuadsColourIntoEveryTarget) {
 TEST_F(sRenderPresentGlTest, TheWindowedPresentRaisesThePictureToOneOverGamma) {
     // A windowed screen of the target's size, with the primary scene whose picture the
     // present copies into the back buffer.
-    mRender->mbPrimaryScene = true;
-    mRender->setScreenMode(false, {int32_t(W), int32_t(H)}, true);
-    mRender->applyDisplayChanges();
-    ASSERT_NE(mRender->mpPrimaryScene, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startPrimaryScene());
     ASSERT_FALSE(mRender->isFullScreen());
     const nDraw::RenderTargetView* back = mRender->getDisplay(0).mpBackBuffer;
     ASSERT_NE(back, nullptr);
@@ -323,10 +328,7 @@ TEST_F(sRenderPresentGlTest, TheWindowedPresentRaisesThePictureToOneOverGamma) {
 
 TEST_F(sRenderPresentGlTest, ThePresentShowsThePictureTheOverlayCopiedIntoThePrimaryScene) {
     // A windowed screen of the target's size, with the primary scene.
-    mRender->mbPrimaryScene = true;
-    mRender->setScreenMode(false, {int32_t(W), int32_t(H)}, true);
-    mRender->applyDisplayChanges();
-    ASSERT_NE(mRender->mpPrimaryScene, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startPrimaryScene());
     nDraw::Texture* picture = mRender->mpPrimaryScene->mpPassResult[24];
     ASSERT_NE(picture, nullptr);
     const nDraw::RenderTargetView* back = mRender->getDisplay(0).mpBackBuffer;
@@ -477,10 +479,7 @@ TEST_F(sRenderPresentGlTest, APartialClearOfOneChannelKeepsTheOthers) {
 }
 
 TEST_F(sRenderPresentGlTest, ACapturedFrameIsThePrimaryScenesPicture) {
-    mRender->mbPrimaryScene = true;
-    mRender->setScreenMode(false, {int32_t(W), int32_t(H)}, true);
-    mRender->applyDisplayChanges();
-    ASSERT_NE(mRender->mpPrimaryScene, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startPrimaryScene());
     nDraw::Texture* picture = mRender->mpPrimaryScene->mpPassResult[24];
     ASSERT_NE(picture, nullptr);
     ASSERT_NE(mRender->mpFrameCacheBuffer, nullptr);
