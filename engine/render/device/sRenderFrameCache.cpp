@@ -6,7 +6,7 @@
 // The frame cache is a small state machine the game thread drives:
 //
 //   render->beginFrameCache();                  // NONE -> REQUESTED
-//   ...next frame: move() -> captureFrameCache  // REQUESTED -> CAPTURED (a copy of colour target 0)
+//   ...next frame: move() -> captureFrameCache  // REQUESTED -> CAPTURED (the final picture)
 //   render->drawFrameCache(draw, nullptr, nullptr); // draws the kept frame, every frame
 //   render->endFrameCache();                    // -> NONE
 //
@@ -17,6 +17,7 @@
 #include "engine/core/ZrLog.h"
 #include "engine/render/cDraw.h"
 #include "engine/render/sRender.h"
+#include "engine/render/scene/nDrawScene.h"
 #include "engine/render/shader/nDrawTargetView.h"
 #include "engine/render/shader/nDrawTexture.h"
 
@@ -138,8 +139,21 @@ void sRender::captureFrameCache(cDraw* draw) {
     if (mFrameCacheState != FRAME_CACHE_REQUESTED || !draw) return;
     // Without the texture or a picture bound the request stays for the next frame.
     if (!mpFrameCacheBuffer || !mpFrameCacheBuffer->getDeviceTexture() || !draw->mState.mpTarget[0]) return;
-    draw->copyTextureFull(mpFrameCacheBuffer, 0, 0);
     mFrameCacheState = FRAME_CACHE_CAPTURED;
+    draw->copyTextureFull(mpFrameCacheBuffer, 0, 0);
+    // Then the primary scene's final image drawn into the cache with the plain copy, the
+    // context's state as it was afterwards. Without that image the copy above is the frame.
+    nDraw::Texture* picture = mpPrimaryScene ? mpPrimaryScene->mpPassResult[24] : nullptr;
+    nDraw::RenderTargetView* cache = mpFrameCacheBuffer->getTargetView(0);
+    if (!picture || picture == mpFrameCacheBuffer || !cache) return;
+    // A refused push (full stack) must not be matched by a pop of another level.
+    const bool pushed = draw->pushState(false);
+    draw->setRenderTarget(cache, nullptr, 0);
+    const Rect whole{0, 0, mScreenSize.mWidth, mScreenSize.mHeight};
+    selectPlainCopy(draw);
+    bindCopySource(draw, picture);
+    drawTexture(draw, whole, whole, mScreenSize, 0, false);
+    if (pushed) draw->popState(false);
 }
 
 void sRender::drawFrameCache(cDraw* draw, const Rect* target, const Rect* source) {

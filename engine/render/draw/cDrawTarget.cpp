@@ -177,51 +177,85 @@ struct cDrawTargetOps {
         s.mStencilRef = (s.mStencilRef & ~0xFFu) | (stencil & 0xFF);
     }
 
-    /// Records the quad of a clear or copy (four 28-byte vertices: position x, y, z and
-    /// a colour) with the current state, and returns its draw command, untagged; null when
-    /// command memory is exhausted.
-    static nDraw::DrawCommand* quad(cDraw& d, const nDraw::TargetRecord* target, float z, const float color[4]) {
+    /// The four vertices of a clear or copy quad (position x, y, z and a colour), 28 bytes each.
+    static void quadVertices(float* v, float z, const float color[4]) {
         static constexpr float POS[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+        for (uint32_t i = 0; i < 4; ++i, v += 7) {
+            v[0] = POS[i][0];
+            v[1] = POS[i][1];
+            v[2] = z;
+            std::memcpy(v + 3, color, 16);
+        }
+    }
+
+    /// What a caller's run of draws keeps between its preparation and its commit: a clear or
+    /// copy inside the run leaves it as it was, so that the run's commit still covers the
+    /// draws recorded before the clear.
+    struct Run {
+        uint32_t mShaderTagTop = 0;
+        uint32_t mDrawFlags = 0;
+        static Run save(const cDraw& d) { return Run{d.mShaderTagTop, d.mDrawFlags & 0x18u}; }
+        void restore(cDraw& d) const {
+            d.mShaderTagTop = mShaderTagTop;
+            d.mDrawFlags = (d.mDrawFlags & ~0x18u) | mDrawFlags;
+        }
+    };
+
+    /// Records the quad of a clear or copy with the current state and returns its draw
+    /// command; its tag is the last one of the context. Null when nothing was recorded.
+    ///
+    /// The quad is prepared as any draw is (`applyShader`, `allocVertex`). A context that
+    /// cannot prepare it (a multi-pass run without passes, or no shader data for the target
+    /// quad) still records it, with the context's current shader record and no refusal, so
+    /// that a clear or copy of the whole target still reaches the device.
+    static nDraw::DrawCommand* quad(cDraw& d, float z, const float color[4]) {
         static constexpr uint32_t STRIDE = 28;
+        if (d.applyShader()) {
+            auto* v = static_cast<float*>(d.allocVertex(4, STRIDE));
+            if (!v) return nullptr;
+            quadVertices(v, z, color);
+            // `allocVertex` wrote the draw command last, and its tag.
+            auto* draw = reinterpret_cast<nDraw::DrawCommand*>(d.mpCmd - drawTargetBytes<nDraw::DrawCommand>());
+            const bool tagged = d.mpTag && d.mTagNum > 0 &&
+                                d.mpTag[d.mTagNum - 1].mOffset == cDraw::getCommandOffset(draw);
+            return tagged ? draw : nullptr;
+        }
+        d.mDrawFlags &= ~0x10u; // the failed preparation refuses no vertices here
         const cDraw::State& s = d.mState;
         auto* om = static_cast<nDraw::OutputMergerRecord*>(
             d.reserveCommand(drawTargetBytes<nDraw::OutputMergerRecord>()));
-        auto* stream = static_cast<nDraw::StreamRecord*>(d.reserveCommand(drawTargetBytes<nDraw::StreamRecord>()));
-        auto* draw = static_cast<nDraw::DrawCommand*>(d.reserveCommand(drawTargetBytes<nDraw::DrawCommand>()));
-        if (!om || !stream || !draw) return nullptr;
+        if (!om) return nullptr;
         *om = nDraw::OutputMergerRecord();
         std::memcpy(om->mBlendFactor, &s.mBlendFactor, 4);
         om->mStencil = s.mStencilRef & 0x1FF;
         om->mpBlend = s.mpBlendState;
         om->mpDepthStencil = s.mpDepthStencilState;
         om->mpRasterizer = s.mpRasterizerState;
-
-        // The vertices go into the frame's vertex pool as any draw's do (a page taken when the
-        // context has none yet, the context's stream continued or started at this stride, so
-        // that the next draw of another stride starts its own); without a pool the quad has
-        // no vertices to draw.
-        uint32_t start = 0, count = 0;
-        if (auto* v = reinterpret_cast<float*>(d.takeVertices(4, STRIDE))) {
-            for (uint32_t i = 0; i < 4; ++i, v += 7) {
-                v[0] = POS[i][0];
-                v[1] = POS[i][1];
-                v[2] = z;
-                std::memcpy(v + 3, color, 16);
-            }
-            start = d.mStreamVertexNum;
-            count = 4;
+        d.mState.mpStateRec = om;
+        d.mState.mStencilRef &= 0xFFF;
+        // Without a vertex pool the quad has no vertices and draws nothing.
+        float* v = reinterpret_cast<float*>(d.takeVertices(4, STRIDE));
+        if (v) {
+            quadVertices(v, z, color);
             d.mStreamVertexNum += 4;
         }
-        *stream = d.mStreamCmd;
-        *draw = nDraw::DrawCommand();
-        draw->mHeader = nDraw::makeCommandHeader(nDraw::COMMAND_DRAW, d.mCmdSerial++);
-        draw->mpTarget = target;
-        draw->mpOutputMerger = om;
-        draw->mpShader = s.mpShaderRec;
-        draw->mpStream = stream;
-        draw->mArg[0] = count;
-        draw->mArg[1] = start;
+        nDraw::DrawCommand* draw = d.writeDraw(nDraw::COMMAND_DRAW);
+        if (!draw) return nullptr;
+        draw->mArg[0] = v ? 4 : 0;
+        draw->mArg[1] = v ? d.mStreamVertexNum - 4 : 0;
         return draw;
+    }
+
+    /// A clear or copy command takes the place of its quad's tag; without room for the
+    /// command the quad's tag goes too, so that the quad is not drawn as a draw of its own.
+    template <class T>
+    static T* replaceQuadTag(cDraw& d, uint32_t kind) {
+        auto* cmd = newCommand<T>(d, kind);
+        if (cmd)
+            d.mpTag[d.mTagNum - 1].mOffset = cDraw::getCommandOffset(cmd);
+        else
+            --d.mTagNum;
+        return cmd;
     }
 };
 
@@ -400,10 +434,10 @@ void cDraw::clear(uint32_t flags, const float color[4], float depth, uint8_t ste
     c.mDepth = depth;
     c.mStencil = stencil;
     if (!checkKeyRange()) return;
-    const nDraw::TargetRecord* target = cDrawTargetOps::targetRecord(*this);
-    if (!target) return;
+    if (!cDrawTargetOps::targetRecord(*this)) return;
     // A refused push (full stack) must not be matched by a pop of another level.
     const bool pushed = pushState(false);
+    const cDrawTargetOps::Run run = cDrawTargetOps::Run::save(*this);
 
     static constexpr uint8_t PASS_OF_COUNT[5] = {2, 2, 15, 16, 17};
     cDrawTargetOps::quadShader(*this, PASS_OF_COUNT[std::min<uint32_t>(mState.mTargetFlags & 0x7, 4)]);
@@ -414,16 +448,17 @@ void cDraw::clear(uint32_t flags, const float color[4], float depth, uint8_t ste
     const uint32_t depthSlot = ds == 0x10 ? 439 : ds == 0x20 ? 443 : ds == 0x30 ? 440 : 435;
     cDrawTargetOps::quadOutputMerger(*this, blendSlot, depthSlot, (flags & 0x20) ? stencil : 0);
 
-    if (nDraw::DrawCommand* quad = cDrawTargetOps::quad(*this, target, depth, color)) {
-        if (auto* cmd = cDrawTargetOps::newCommand<nDraw::ClearCommand>(*this, nDraw::COMMAND_CLEAR)) {
+    if (nDraw::DrawCommand* quad = cDrawTargetOps::quad(*this, depth, color)) {
+        if (auto* cmd = cDrawTargetOps::replaceQuadTag<nDraw::ClearCommand>(*this, nDraw::COMMAND_CLEAR)) {
             cmd->mFlags = flags;
             cmd->mDepth = depth;
             cmd->mStencil = stencil;
             std::memcpy(cmd->mColor, color, sizeof(cmd->mColor));
             cmd->mpFallback = quad;
-            addTag(getTagKey(), getCommandOffset(cmd));
         }
     }
+    commitState();
+    run.restore(*this);
     if (pushed) popState(false);
 }
 
@@ -455,15 +490,15 @@ void cDraw::copyTexture(const int32_t rect[4], const int32_t pos[2], nDraw::Text
         own = mState.mpTarget[source & 3] ? mState.mpTarget[source & 3]->mpTexture : nullptr;
     if (own == texture) return;
 
-    const nDraw::TargetRecord* target = cDrawTargetOps::targetRecord(*this);
-    if (!target) return;
+    if (!cDrawTargetOps::targetRecord(*this)) return;
     drawTargetStamp(texture);
     const bool pushed = pushState(false);
+    const cDrawTargetOps::Run run = cDrawTargetOps::Run::save(*this);
     cDrawTargetOps::quadShader(*this, 2);
     cDrawTargetOps::quadOutputMerger(*this, 384, 435, 0);
     static constexpr float NO_COLOR[4] = {};
-    if (nDraw::DrawCommand* quad = cDrawTargetOps::quad(*this, target, 0.0f, NO_COLOR)) {
-        if (auto* cmd = cDrawTargetOps::newCommand<nDraw::CopyCommand>(*this, nDraw::COMMAND_COPY)) {
+    if (nDraw::DrawCommand* quad = cDrawTargetOps::quad(*this, 0.0f, NO_COLOR)) {
+        if (auto* cmd = cDrawTargetOps::replaceQuadTag<nDraw::CopyCommand>(*this, nDraw::COMMAND_COPY)) {
             cmd->mpDest = texture;
             cmd->mDestSubresource = subresource;
             cmd->mSourceSlot = source;
@@ -471,9 +506,10 @@ void cDraw::copyTexture(const int32_t rect[4], const int32_t pos[2], nDraw::Text
             cmd->mDestX = uint32_t(pos[0]);
             cmd->mDestY = uint32_t(pos[1]);
             cmd->mpDraw = quad;
-            addTag(getTagKey(), getCommandOffset(cmd));
         }
     }
+    commitState();
+    run.restore(*this);
     if (pushed) popState(false);
 }
 

@@ -99,6 +99,14 @@ protected:
             EXPECT_EQ(line.text.find("[SHADERKEY]"), std::string::npos) << line.text;
     }
 
+    /// A windowed screen of the target's size with the primary scene.
+    void startPrimaryScene() {
+        mRender->mbPrimaryScene = true;
+        mRender->setScreenMode(false, {int32_t(W), int32_t(H)}, true);
+        mRender->applyDisplayChanges();
+        ASSERT_NE(mRender->mpPrimaryScene, nullptr);
+    }
+
     /// Every pixel of the target: `inside(x, y)` gives the wanted RGBA or null for `outside`.
     void expectPixels(const std::function<const uint8_t*(uint32_t, uint32_t)>& inside, const uint8_t outside[4]) {
         const std::vector<uint8_t> pixels = mDevice->readTexture(mTarget->getDeviceTexture(), 0);
@@ -267,10 +275,7 @@ TEST_F(sRenderPresentGlTest, TheFillPassesWriteTheQuadsColourIntoEveryTarget) {
 TEST_F(sRenderPresentGlTest, TheWindowedPresentRaisesThePictureToOneOverGamma) {
     // A windowed screen of the target's size, with the primary scene whose picture the
     // present copies into the back buffer.
-    mRender->mbPrimaryScene = true;
-    mRender->setScreenMode(false, {int32_t(W), int32_t(H)}, true);
-    mRender->applyDisplayChanges();
-    ASSERT_NE(mRender->mpPrimaryScene, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startPrimaryScene());
     ASSERT_FALSE(mRender->isFullScreen());
     const nDraw::RenderTargetView* back = mRender->getDisplay(0).mpBackBuffer;
     ASSERT_NE(back, nullptr);
@@ -323,10 +328,7 @@ TEST_F(sRenderPresentGlTest, TheWindowedPresentRaisesThePictureToOneOverGamma) {
 
 TEST_F(sRenderPresentGlTest, ThePresentShowsThePictureTheOverlayCopiedIntoThePrimaryScene) {
     // A windowed screen of the target's size, with the primary scene.
-    mRender->mbPrimaryScene = true;
-    mRender->setScreenMode(false, {int32_t(W), int32_t(H)}, true);
-    mRender->applyDisplayChanges();
-    ASSERT_NE(mRender->mpPrimaryScene, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startPrimaryScene());
     nDraw::Texture* picture = mRender->mpPrimaryScene->mpPassResult[24];
     ASSERT_NE(picture, nullptr);
     const nDraw::RenderTargetView* back = mRender->getDisplay(0).mpBackBuffer;
@@ -428,3 +430,117 @@ TEST_F(sRenderPresentGlTest, AMipChainDrawsEachLevelFromTheOneAbove) {
 }
 
 } // namespace
+
+TEST_F(sRenderPresentGlTest, APartialClearFillsOnlyItsViewportOnTheGpu) {
+    // A clear of a viewport smaller than the target is drawn as its quad, with the fill pass
+    // the clear prepares: inside red, the rest as the whole-target clear left it.
+    static constexpr float blue[4] = {0, 0, 1, 1};
+    static constexpr float red[4] = {1, 0, 0, 1};
+    static constexpr uint8_t blueBytes[4] = {0, 0, 255, 255};
+    static constexpr uint8_t redBytes[4] = {255, 0, 0, 255};
+    const sRender::Rect part{2, 1, 6, 5};
+    frame([&](cDraw* d) {
+        d->setRenderTarget(mTarget->getTargetView(), nullptr, 0);
+        const int32_t whole[4] = {0, 0, int32_t(W), int32_t(H)};
+        d->setViewport(whole);
+        d->clear(0x0F, blue, 1.0f, 0);
+        const int32_t rect[4] = {part.mLeft, part.mTop, part.mRight, part.mBottom};
+        d->setViewport(rect);
+        d->clear(0x0F, red, 1.0f, 0);
+        EXPECT_EQ(d->mState.mDrawMode & 0x1000u, 0u) << "the clear's shader was not found";
+    });
+    expectPixels(
+        [&](uint32_t x, uint32_t y) -> const uint8_t* {
+            const bool inside = int32_t(x) >= part.mLeft && int32_t(x) < part.mRight && int32_t(y) >= part.mTop &&
+                                int32_t(y) < part.mBottom;
+            return inside ? redBytes : nullptr;
+        },
+        blueBytes);
+    expectNoGlError();
+}
+
+TEST_F(sRenderPresentGlTest, APartialClearOfOneChannelKeepsTheOthers) {
+    // Write mask green only over a red target: the viewport turns yellow, the rest stays red.
+    static constexpr float red[4] = {1, 0, 0, 1};
+    static constexpr float green[4] = {0, 1, 0, 0};
+    static constexpr uint8_t redBytes[4] = {255, 0, 0, 255};
+    static constexpr uint8_t yellowBytes[4] = {255, 255, 0, 255};
+    frame([&](cDraw* d) {
+        d->setRenderTarget(mTarget->getTargetView(), nullptr, 0);
+        const int32_t whole[4] = {0, 0, int32_t(W), int32_t(H)};
+        d->setViewport(whole);
+        d->clear(0x0F, red, 1.0f, 0);
+        const int32_t left[4] = {0, 0, int32_t(W) / 2, int32_t(H)};
+        d->setViewport(left);
+        d->clear(0x02, green, 1.0f, 0);
+    });
+    expectPixels([&](uint32_t x, uint32_t) -> const uint8_t* { return x < W / 2 ? yellowBytes : nullptr; }, redBytes);
+    expectNoGlError();
+}
+
+TEST_F(sRenderPresentGlTest, ACapturedFrameIsThePrimaryScenesPicture) {
+    ASSERT_NO_FATAL_FAILURE(startPrimaryScene());
+    nDraw::Texture* picture = mRender->mpPrimaryScene->mpPassResult[24];
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(mRender->mpFrameCacheBuffer, nullptr);
+    // The scene leaves the source stretched over the picture and the context on another
+    // target; the capture takes the picture.
+    mRender->beginFrameCache();
+    frame([&](cDraw* d) {
+        d->setRenderTarget(picture->getTargetView(), nullptr, 0);
+        mRender->selectPlainCopy(d);
+        mRender->bindCopySource(d, mSource);
+        mRender->drawTexture(d, {0, 0, int32_t(W), int32_t(H)}, {0, 0, 2, 2}, {2, 2}, 0, false);
+        d->setRenderTarget(mTarget->getTargetView(), nullptr, 0);
+    });
+    ASSERT_EQ(mRender->getFrameCacheState(), uint32_t(sRender::FRAME_CACHE_CAPTURED));
+    const std::vector<uint8_t> cached = mDevice->readTexture(mRender->mpFrameCacheBuffer->getDeviceTexture(), 0);
+    EXPECT_EQ(cached, mDevice->readTexture(picture->getDeviceTexture(), 0));
+    expectSourceIn(mRender->mpFrameCacheBuffer->getDeviceTexture(), {0, 0, int32_t(W), int32_t(H)}, nullptr);
+    expectNoGlError();
+}
+
+TEST_F(sRenderPresentGlTest, APreparedClearAndCopyTakeTheirQuadsTagAndLeaveTheCallersRun) {
+    // With the shader data loaded the quads are prepared as draws: one tag each (the clear or
+    // copy command in the quad's place), a shader record of their own, the caller's run of
+    // draws and its shader record untouched.
+    nDraw::Texture* dest = new nDraw::Texture();
+    dest->initTexture2D(W, H, 1, 1, 7, nDraw::Buffer::USAGE_DEFAULT, 0, nullptr);
+    frame([&](cDraw* d) {
+        d->setRenderTarget(mTarget->getTargetView(), nullptr, 0);
+        const int32_t rect[4] = {1, 1, 5, 5};
+        d->setViewport(rect);
+        const nDraw::ShaderRecord* callerShader = d->mState.mpShaderRec;
+        const uint32_t tagTop = d->mShaderTagTop;
+        const uint32_t before = d->mTagNum;
+        static constexpr float red[4] = {1, 0, 0, 1};
+        d->clear(0x0F, red, 1.0f, 0);
+        const int32_t pos[2] = {0, 0};
+        d->copyTexture(rect, pos, dest, 0, 0);
+        ASSERT_EQ(d->mTagNum, before + 2);
+        EXPECT_EQ(d->mState.mpShaderRec, callerShader);
+        EXPECT_EQ(d->mShaderTagTop, tagTop);
+        EXPECT_EQ(d->mDrawFlags & 0x18u, 0u);
+
+        const auto* clear = static_cast<const nDraw::ClearCommand*>(mRender->getCommand(d->mpTag[before].mOffset));
+        ASSERT_NE(clear, nullptr);
+        ASSERT_EQ(nDraw::getCommandKind(clear->mHeader), uint32_t(nDraw::COMMAND_CLEAR));
+        const nDraw::DrawCommand* quad = clear->mpFallback;
+        ASSERT_NE(quad, nullptr);
+        EXPECT_EQ(quad->mArg[0], 4u);
+        ASSERT_NE(quad->mpShader, nullptr);
+        EXPECT_NE(quad->mpShader->mpShader, nullptr);
+        EXPECT_EQ(quad->mpShader->mTechnique, 2u << 16 | 0xb55);
+        ASSERT_NE(quad->mpTarget, nullptr);
+        EXPECT_EQ(quad->mpTarget->mViewport[0], (sRender::Rect{1, 1, 5, 5}));
+
+        const auto* copy = static_cast<const nDraw::CopyCommand*>(mRender->getCommand(d->mpTag[before + 1].mOffset));
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(nDraw::getCommandKind(copy->mHeader), uint32_t(nDraw::COMMAND_COPY));
+        ASSERT_NE(copy->mpDraw, nullptr);
+        EXPECT_EQ(copy->mpDraw->mArg[0], 4u);
+        EXPECT_NE(copy->mpDraw->mpShader, nullptr);
+    });
+    expectNoGlError();
+    dest->release();
+}
