@@ -1007,4 +1007,14 @@ private:
     /// mesh's part), the carrier placed where it was before this frame's move.
     int32_t castCapsuleOnCarrier(ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule,
                                  const SbcInfo& carrier, const Param& param);
+
+    // ---- gathered part lists (sCollisionGather.cpp) -----------------------------------
+public:
+    /// Replaces what `handle` holds by one record per background part (mesh handle, part,
+    /// triangle -1) whose world box overlaps `box` and that `param` selects, in a run of
+    /// the block pool; `mSize` is the record count. False, the handle left empty, when the
+    /// pool has no run for them.
+    bool gatherSbc(const ZrGeomAABB& box, cBlockHandle* handle, const Param& param);
+    /// The records `handle` holds as the list the cached sweeps walk.
+    static CandidateList getGatheredList(const cBlockHandle& handle);
 };

@@ -442,9 +442,17 @@ private:
     void keepGround(uint32_t which, uint32_t kind, const Candidate& c, float s);
     void setGround(uint32_t which, uint32_t kind, const ZrVector4& plane, float s, const SbcInfo& info);
     uint32_t groundClass(const sCollision& system, const Candidate& c) const;
+    /// The extended probe against the kept hit's triangle into the second plane.
+    void gatherGroundOnKeptHit(const sCollision& system);
 };
 
 namespace nCollisionQuery {
+
+/// Part `part` of `sbc` is one `param` selects: its mesh is selected, and the part is
+/// within the mesh, not excluded and of an admitted kind.
+bool isPartSelected(const sCollision::Sbc& sbc, uint32_t part, const sCollision::Param& param);
+/// The world matrix part `part` is placed by: its own, else its mesh's, else null.
+const ZrMatrix44* partWorldMatrix(const sCollision::Sbc& sbc, uint32_t part);
 
 /// Squared lengths below this count as zero.
 inline constexpr float EPS = 1.1920929e-7f;

@@ -849,6 +849,15 @@ int32_t sCollision::traverseAny(sCollision* system, const ZrGeometry& shape, Que
     return runWalk(system, shape, ctx, 1, &sCollision::walkScene);
 }
 
+bool nCollisionQuery::isPartSelected(const sCollision::Sbc& sbc, uint32_t part, const sCollision::Param& param) {
+    return isSelected(&sbc, param) && part < sbc.mPartNum && part < sbc.mpResource->mHeader.mPartsNum &&
+           !isPartExcluded(sbc, part, param) && isPartAdmitted(sbc, part, param.mKindFlags);
+}
+
+const ZrMatrix44* nCollisionQuery::partWorldMatrix(const sCollision::Sbc& sbc, uint32_t part) {
+    return partMatrix(sbc, part);
+}
+
 int32_t sCollision::traverseCandidates(sCollision* system, const ZrGeometry& shape, QueryContext& ctx) {
     const CandidateList* list = ctx.mpCandidates;
     if (!list || list->mbFallback) return traverseClosest(system, shape, ctx);
@@ -856,12 +865,22 @@ int32_t sCollision::traverseCandidates(sCollision* system, const ZrGeometry& sha
     if (ctx.mpInfo) ctx.mpInfo->mpParam = ctx.mpParam;
     ctx.mpShape = &shape;
     ctx.mbAnyHit = 0;
+    ctx.mStamp = system->nextQueryStamp(ctx.mSlot);
     // The cached triangles are handed over in world space.
     useWorldFrame(ctx);
     const sCollisionCallbackSet& set = ctx.current();
     int32_t result = 0;
     for (uint32_t i = 0; list->mpRecords && i < list->mCount; ++i) {
         const SbcInfoBase& rec = list->mpRecords[i];
+        if (rec.mTriangleNo < 0) {
+            // A whole part (as gathered by `gatherSbc`): searched in its own frame.
+            const Sbc* sbc = system->getSbc(rec.mSbcDataNo);
+            if (!sbc || rec.mPartNo < 0 ||
+                !nCollisionQuery::isPartSelected(*sbc, static_cast<uint32_t>(rec.mPartNo), *ctx.mpParam))
+                continue;
+            result |= system->traversePart(shape, rec.mSbcDataNo, static_cast<uint32_t>(rec.mPartNo), ctx);
+            continue;
+        }
         SbcInfo base, full;
         base.mSbcNo = rec.mSbcNo;
         base.mSbcDataNo = rec.mSbcDataNo;
