@@ -29,6 +29,14 @@ ZrMatrix44 placement(float angle, const ZrVector3& t) {
     return m;
 }
 
+/// Turned by `angle` about the y axis through the world origin, the platform's centre
+/// (200, 0, 200) local at the origin and 100 up.
+ZrMatrix44 about(float angle) {
+    ZrMatrix44 m = placement(angle, ZrVector3());
+    const ZrVector3 centre = m.transformPoint(ZrVector3(200, 0, 200));
+    return placement(angle, ZrVector3(-centre.x, 100 - centre.y, -centre.z));
+}
+
 /// The demo room as part 0 and a 400 x 400 platform (local x, z 0..400, y 0) as part 1,
 /// one mesh.
 struct RidePart : ::testing::Test {
@@ -70,11 +78,6 @@ TEST_F(RidePart, LiftMovingFrameAfterFrameCarriesByEachFramesStep) {
 TEST_F(RidePart, TurningPlatformCarriesTheOwnStepInItsFrame) {
     // The platform turns about the y axis through the origin: centre (200, 0, 200) local
     // at the world origin, 100 up.
-    const auto about = [](float angle) {
-        ZrMatrix44 m = placement(angle, ZrVector3());
-        const ZrVector3 centre = m.transformPoint(ZrVector3(200, 0, 200));
-        return placement(angle, ZrVector3(-centre.x, 100 - centre.y, -centre.z));
-    };
     place(about(0));
     const float quarter = 1.5707964f;
     place(about(quarter));
@@ -167,11 +170,6 @@ TEST_F(RidePart, CarrierNotMetWhereItStoodLeavesTheRiderAtItsStart) {
 TEST_F(RidePart, SteppingRiderOnATurningPlatformIsCarriedAlongItsFace) {
     // Stopped on the platform (falling onto it) while it turns an eighth: the carry is
     // cast along the platform's face and ends where the turn takes the reached point.
-    const auto about = [](float angle) {
-        ZrMatrix44 m = placement(angle, ZrVector3());
-        const ZrVector3 centre = m.transformPoint(ZrVector3(200, 0, 200));
-        return placement(angle, ZrVector3(-centre.x, 100 - centre.y, -centre.z));
-    };
     place(about(0));
     const float eighth = 0.78539819f;
     place(about(eighth));
