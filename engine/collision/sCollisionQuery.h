@@ -89,6 +89,9 @@ struct sCollision::Candidate {
     uint32_t mNodeEntry = 0;
     ZrObject* mpNodeOwner = nullptr;
     const nCollision::cScrCollisionMoveMatrix* mpNodeFrame = nullptr;
+    /// The movement-matrix entries the hit record names as current and previous.
+    uint32_t mNodeCurrent = 0;
+    uint32_t mNodePrevious = 2;
 };
 
 /// The tests a walk calls, per kind of candidate; a null test skips the kind.
