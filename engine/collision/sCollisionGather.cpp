@@ -7,8 +7,8 @@
 #include "engine/collision/sCollisionSbcBP.h"
 #include "engine/core/ZrLog.h"
 
+#include <cstdint>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -23,41 +23,47 @@ bool overlaps(const ZrAABB& a, const ZrAABB& b) {
 bool sCollision::gatherSbc(const ZrGeomAABB& box, cBlockHandle* handle, const Param& param) {
     if (!handle) return false;
     freeBlock(handle);
-    std::vector<SbcInfoBase> found;
-    for (uint32_t h = 0; h < mSbcNum; ++h) {
-        const Sbc* sbc = mpSbcArray[h];
-        if (!sbc || !sbc->mpResource || !sbc->mpResource->mpParts) continue;
-        for (uint32_t p = 0; p < sbc->mPartNum; ++p) {
-            if (!nCollisionQuery::isPartSelected(*sbc, p, param)) continue;
-            const rCollision::Part& rec = sbc->mpResource->mpParts[p];
-            ZrAABB world{ZrVector3(rec.mMin.x, rec.mMin.y, rec.mMin.z), ZrVector3(rec.mMax.x, rec.mMax.y, rec.mMax.z)};
-            if (const ZrMatrix44* m = nCollisionQuery::partWorldMatrix(*sbc, p))
-                world = cSbcArrayBP::transformAABB(world, *m);
-            if (!overlaps(world, box.mAABB)) continue;
-            SbcInfoBase r;
-            r.mSbcNo = sbc->mHandle;
-            r.mSbcDataNo = sbc->mHandle;
-            r.mPartNo = static_cast<int32_t>(p);
-            r.mPolygonNo = -1;
-            r.mTriangleNo = -1;
-            found.push_back(r);
+    // Two passes over the table: the count sizes the run, the second fills it.
+    const auto forEachPart = [&](auto&& take) {
+        for (uint32_t h = 0; h < mSbcNum; ++h) {
+            const Sbc* sbc = mpSbcArray[h];
+            if (!sbc || !sbc->mpResource || !sbc->mpResource->mpParts) continue;
+            for (uint32_t p = 0; p < sbc->mPartNum; ++p) {
+                if (!nCollisionQuery::isPartSelected(*sbc, p, param)) continue;
+                const rCollision::Part& rec = sbc->mpResource->mpParts[p];
+                ZrAABB world{ZrVector3(rec.mMin.x, rec.mMin.y, rec.mMin.z),
+                             ZrVector3(rec.mMax.x, rec.mMax.y, rec.mMax.z)};
+                if (const ZrMatrix44* m = nCollisionQuery::partWorldMatrix(*sbc, p))
+                    world = cSbcArrayBP::transformAABB(world, *m);
+                if (overlaps(world, box.mAABB)) take(*sbc, p);
+            }
         }
-    }
-    if (found.empty()) return true;
+    };
+    uint32_t count = 0;
+    forEachPart([&count](const Sbc&, uint32_t) { ++count; });
+    if (count == 0) return true;
     const uint32_t blockSize = mBlockPool.getBlockSize();
-    const size_t bytes = found.size() * sizeof(SbcInfoBase);
-    const size_t blocks = blockSize ? (bytes + blockSize - 1) / blockSize : 0;
+    const uint64_t bytes = uint64_t(count) * sizeof(SbcInfoBase);
+    const uint64_t blocks = blockSize ? (bytes + blockSize - 1) / blockSize : 0;
     void* run = blocks && blocks <= mBlockPool.getBlockCount() ? mBlockPool.allocate(static_cast<uint32_t>(blocks))
                                                                : nullptr;
     if (!run) {
-        ZrLog::print("[sCollision]gatherSbc: no room in the block pool for %u parts\n",
-                     static_cast<uint32_t>(found.size()));
+        ZrLog::print("[sCollision]gatherSbc: no room in the block pool for %u parts\n", count);
         return false;
     }
     auto* records = static_cast<SbcInfoBase*>(run);
-    for (size_t i = 0; i < found.size(); ++i) new (&records[i]) SbcInfoBase(found[i]);
+    uint32_t n = 0;
+    forEachPart([&](const Sbc& sbc, uint32_t p) {
+        if (n == count) return;  // the table cannot grow between the passes; kept in bounds anyway
+        SbcInfoBase* r = new (&records[n++]) SbcInfoBase();
+        r->mSbcNo = sbc.mHandle;
+        r->mSbcDataNo = sbc.mHandle;
+        r->mPartNo = static_cast<int32_t>(p);
+        r->mPolygonNo = -1;
+        r->mTriangleNo = -1;
+    });
     handle->mpRun = run;
-    handle->mSize = static_cast<uint32_t>(found.size());
+    handle->mSize = n;
     return true;
 }
 
