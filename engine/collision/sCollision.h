@@ -1007,4 +1007,23 @@ private:
     /// mesh's part), the carrier placed where it was before this frame's move.
     int32_t castCapsuleOnCarrier(ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule,
                                  const SbcInfo& carrier, const Param& param);
+
+    // ---- gathered part lists (sCollisionGather.cpp) -----------------------------------
+public:
+    /// Replaces what `handle` holds by one record per background part (mesh handle, part,
+    /// triangle -1) whose world box overlaps `box` and that `param` selects, in a run of
+    /// the block pool; `mSize` is the record count. False, the handle left empty, when the
+    /// pool has no run for them.
+    bool gatherSbc(const ZrGeomAABB& box, cBlockHandle* handle, const Param& param);
+    /// The records `handle` holds as the list the cached sweeps walk.
+    static CandidateList getGatheredList(const cBlockHandle& handle);
+
+    // ---- the node walk's placement entries per work slot (sCollisionTraverse.cpp) -------
+    /// The entries of a node's movement matrix that a walk from work slot `slot` takes as
+    /// the node's previous placement (where the riding cast meets it; 2 unless set) and as
+    /// its current one (0 unless set); a hit record names the two.
+    uint32_t getNodeWalkPrevious(uint32_t slot) const { return slot < THREAD_MAX ? mThreadWork[1][slot] : 2; }
+    uint32_t getNodeWalkCurrent(uint32_t slot) const { return slot < THREAD_MAX ? mThreadWork[2][slot] : 0; }
+    /// Sets both entries of a slot (each 0 to 2; the split casts put back 2 and 0).
+    void setNodeWalkEntries(uint32_t slot, uint32_t previous, uint32_t current);
 };

@@ -197,11 +197,32 @@ uint32_t sCollision::ScrCollisionInfoAdjustPosition::gatherGroundContact(const s
         setGround(which, system.classifyPolygon(mode, n, attribute), plane(n, c.pos), s, mHit);
     };
     if (secondDist < mGround2Dist) keep(1, second, secondDist);
+    uint32_t result = 0;
     if (firstDist < mGroundDist) {
         keep(0, first, firstDist);
-        return mGroundKind;
+        result = mGroundKind;
     }
-    return 0;
+    gatherGroundOnKeptHit(system);
+    return result;
+}
+
+void sCollision::ScrCollisionInfoAdjustPosition::gatherGroundOnKeptHit(const sCollision& system) {
+    // The extended probe against the kept hit's own triangle, in the world like the probe;
+    // a kept hit without a triangle (a convex part) gives nothing.
+    ZrVector3 tri[3], n, p0, p1, point;
+    float s = 0;
+    if (!mHit.getTriangleWorld(&tri[0], &tri[1], &tri[2])) return;
+    mHit.getFaceNormalWorld(&n);
+    if (n.lengthSq() < EPS) return;
+    n = n.normalized();
+    if (mHit.isHitUnitAlive() && nCollisionQuery::isDegenerateTriangle(tri, mHit.mpTriangleData != nullptr, mContact.dist))
+        return;
+    if (!getProbeSegment(&p0, &p1) || !nCollisionQuery::testSegmentTriangle(p0, p1, tri, n, true, &s, &point) ||
+        !(s < mGround2Dist))
+        return;
+    const uint32_t mode = mpParam ? mpParam->mHitFlags & 0xFFFF : 0;
+    setGround(1, system.classifyPolygon(mode, n, mHit.getAttribute()), ZrVector4(n.x, n.y, n.z, -n.dot(tri[0])), s,
+              mHit);
 }
 
 void sCollision::ScrCollisionInfoAdjustPosition::finishGroundPlanes() {

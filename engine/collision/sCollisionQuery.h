@@ -89,6 +89,9 @@ struct sCollision::Candidate {
     uint32_t mNodeEntry = 0;
     ZrObject* mpNodeOwner = nullptr;
     const nCollision::cScrCollisionMoveMatrix* mpNodeFrame = nullptr;
+    /// The movement-matrix entries the hit record names as current and previous.
+    uint32_t mNodeCurrent = 0;
+    uint32_t mNodePrevious = 2;
 };
 
 /// The tests a walk calls, per kind of candidate; a null test skips the kind.
@@ -442,9 +445,17 @@ private:
     void keepGround(uint32_t which, uint32_t kind, const Candidate& c, float s);
     void setGround(uint32_t which, uint32_t kind, const ZrVector4& plane, float s, const SbcInfo& info);
     uint32_t groundClass(const sCollision& system, const Candidate& c) const;
+    /// The extended probe against the kept hit's triangle into the second plane.
+    void gatherGroundOnKeptHit(const sCollision& system);
 };
 
 namespace nCollisionQuery {
+
+/// Part `part` of `sbc` is one `param` selects: its mesh is selected, and the part is
+/// within the mesh, not excluded and of an admitted kind.
+bool isPartSelected(const sCollision::Sbc& sbc, uint32_t part, const sCollision::Param& param);
+/// The world matrix part `part` is placed by: its own, else its mesh's, else null.
+const ZrMatrix44* partWorldMatrix(const sCollision::Sbc& sbc, uint32_t part);
 
 /// Squared lengths below this count as zero.
 inline constexpr float EPS = 1.1920929e-7f;

@@ -233,6 +233,13 @@ const nCollision::cScrCollisionMoveMatrix* findNodeFrame(const sCollision::SbcOb
     return nullptr;
 }
 
+/// The reached point and the target, both turned by the carrier's present rotation,
+/// differ by more than 0.01 on some axis.
+bool isStoppedOnCarrier(const ZrMatrix44& current, const ZrVector3& reached, const ZrVector3& target) {
+    const ZrVector3 a = current.transformDir(reached), b = current.transformDir(target);
+    return std::fabs(a.x - b.x) > 0.01f || std::fabs(a.y - b.y) > 0.01f || std::fabs(a.z - b.z) > 0.01f;
+}
+
 }  // namespace
 
 int32_t sCollision::castCapsuleOnCarrier(ZrVector3& goal, const ZrVector3& start, const ZrCapsule& capsule,
@@ -304,12 +311,29 @@ int32_t sCollision::rideMovingCollision(ZrVector3& goal, const ZrVector3& start,
     ZrVector3 reached = target;
     const int32_t met = castCapsuleOnCarrier(reached, start, capsule, under, carry);
     if (!met) {
-        // Nothing of the carrier along the move: the capsule does not ride it.
-        goal = target;
-        return castCapsule(goal, start, capsule, param);
+        // The carrier as it stood is not on the way: no ride this frame. The capsule stays
+        // at the start, pushed out along its move's direction, and is not moved into
+        // anything it did not sweep.
+        goal = start;
+        const ZrVector3 way = target - start;
+        const float length = way.length();
+        if (length > 1.1920929e-7f) pushCapsuleOut(goal, capsule, way / length, probe);
+        return result;
     }
     result |= met;
-    const ZrVector3 carried = current->transformPoint(ZrCollision::getInverseFrame(*previous).transformPoint(reached));
+    const ZrMatrix44 back = ZrCollision::getInverseFrame(*previous);
+    const auto carryPoint = [&](const ZrVector3& p) { return current->transformPoint(back.transformPoint(p)); };
+    ZrVector3 carried = carryPoint(reached);
+    if (isStoppedOnCarrier(*current, reached, target)) {
+        // Stopped by the carrier short of the target: the carry itself is cast against
+        // the carrier (one pass), so that a turning or sliding carrier pushes the capsule
+        // along its face instead of moving it through it.
+        Param again(carry);
+        again.mPassLimit = 1;
+        ZrVector3 pushed = carried;
+        result |= castCapsuleOnCarrier(pushed, reached, capsule, under, again);
+        carried = pushed;
+    }
     // To the carried point through everything but the moving parts and the carrier, so
     // that what stands around still stops the capsule.
     goal = carried;

@@ -95,9 +95,11 @@ void sCollision::Candidate::fill(SbcInfo* out) const {
     if (mpNode) {
         const ZrMatrix44* tables[2][3];
         const nCollision::cScrCollisionMoveMatrix* frame = mpNodeFrame;
+        // The record keeps its current placement in entry 0 and its previous in entry 2.
+        const uint32_t entry[3] = {mNodeCurrent, 1, mNodePrevious};
         for (uint32_t i = 0; i < 3; ++i) {
-            tables[0][i] = frame ? &frame->getMatrix(i) : &sCollision::getIdentity();
-            tables[1][i] = frame ? &frame->getInverse(i) : &sCollision::getIdentity();
+            tables[0][i] = frame ? &frame->getMatrix(entry[i]) : &sCollision::getIdentity();
+            tables[1][i] = frame ? &frame->getInverse(entry[i]) : &sCollision::getIdentity();
         }
         out->setNodeFrame(mpNode, mNodeEntry, mpNodeOwner, frame ? tables : nullptr,
                           frame ? static_cast<uint8_t>(frame->isStill()) : 1);
@@ -495,8 +497,10 @@ uint32_t visitCell(void*, uint32_t x, uint32_t z, uint32_t index, void* user,
 /// The placement a node is walked in: where it was before this frame's move in the
 /// riding cast, else where it is.
 uint32_t nodeSlot(const sCollision::QueryContext& ctx, const nCollision::cScrCollisionMoveMatrix* frame) {
-    return ctx.mbRide && frame && !frame->isStill() ? nCollision::cScrCollisionMoveMatrix::SLOT_PREVIOUS
-                                                     : nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT;
+    const sCollision* sys = ctx.mpSystem;
+    if (ctx.mbRide && frame && !frame->isStill())
+        return sys ? sys->getNodeWalkPrevious(ctx.mSlot) : nCollision::cScrCollisionMoveMatrix::SLOT_PREVIOUS;
+    return sys ? sys->getNodeWalkCurrent(ctx.mSlot) : nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT;
 }
 
 bool isUnitAlive(const ZrObject* owner) {
@@ -585,6 +589,10 @@ int32_t walkOneNode(sCollision::QueryContext& ctx, const ZrGeometry& shape, cons
         c.mNodeEntry = i;
         c.mpNodeOwner = unit;
         c.mpNodeFrame = frame;
+        if (const sCollision* sys = ctx.mpSystem) {
+            c.mNodeCurrent = sys->getNodeWalkCurrent(ctx.mSlot);
+            c.mNodePrevious = sys->getNodeWalkPrevious(ctx.mSlot);
+        }
         if (param.mpFilter) {
             sCollision::SbcInfo record;
             c.fill(&record);
@@ -770,6 +778,13 @@ int32_t sCollision::testSbcPartOnly(sCollision* system, const ZrGeometry& shape,
     return system->traversePart(shape, ctx.mFilterSbc, ctx.mFilterPart, ctx);
 }
 
+void sCollision::setNodeWalkEntries(uint32_t slot, uint32_t previous, uint32_t current) {
+    if (slot >= THREAD_MAX) return;
+    const uint32_t last = nCollision::cScrCollisionMoveMatrix::SLOT_NUM - 1;
+    mThreadWork[1][slot] = previous < last ? previous : last;
+    mThreadWork[2][slot] = current < last ? current : last;
+}
+
 uint32_t sCollision::nextQueryStamp(uint32_t slot) {
     if (slot >= THREAD_MAX) return 0;
     uint32_t s = ++mQueryStamp[slot].mValue;
@@ -849,6 +864,15 @@ int32_t sCollision::traverseAny(sCollision* system, const ZrGeometry& shape, Que
     return runWalk(system, shape, ctx, 1, &sCollision::walkScene);
 }
 
+bool nCollisionQuery::isPartSelected(const sCollision::Sbc& sbc, uint32_t part, const sCollision::Param& param) {
+    return isSelected(&sbc, param) && part < sbc.mPartNum && part < sbc.mpResource->mHeader.mPartsNum &&
+           !isPartExcluded(sbc, part, param) && isPartAdmitted(sbc, part, param.mKindFlags);
+}
+
+const ZrMatrix44* nCollisionQuery::partWorldMatrix(const sCollision::Sbc& sbc, uint32_t part) {
+    return partMatrix(sbc, part);
+}
+
 int32_t sCollision::traverseCandidates(sCollision* system, const ZrGeometry& shape, QueryContext& ctx) {
     const CandidateList* list = ctx.mpCandidates;
     if (!list || list->mbFallback) return traverseClosest(system, shape, ctx);
@@ -856,12 +880,22 @@ int32_t sCollision::traverseCandidates(sCollision* system, const ZrGeometry& sha
     if (ctx.mpInfo) ctx.mpInfo->mpParam = ctx.mpParam;
     ctx.mpShape = &shape;
     ctx.mbAnyHit = 0;
+    ctx.mStamp = system->nextQueryStamp(ctx.mSlot);
     // The cached triangles are handed over in world space.
     useWorldFrame(ctx);
     const sCollisionCallbackSet& set = ctx.current();
     int32_t result = 0;
     for (uint32_t i = 0; list->mpRecords && i < list->mCount; ++i) {
         const SbcInfoBase& rec = list->mpRecords[i];
+        if (rec.mTriangleNo < 0) {
+            // A whole part (as gathered by `gatherSbc`): searched in its own frame.
+            const Sbc* sbc = system->getSbc(rec.mSbcDataNo);
+            if (!sbc || rec.mPartNo < 0 ||
+                !nCollisionQuery::isPartSelected(*sbc, static_cast<uint32_t>(rec.mPartNo), *ctx.mpParam))
+                continue;
+            result |= system->traversePart(shape, rec.mSbcDataNo, static_cast<uint32_t>(rec.mPartNo), ctx);
+            continue;
+        }
         SbcInfo base, full;
         base.mSbcNo = rec.mSbcNo;
         base.mSbcDataNo = rec.mSbcDataNo;

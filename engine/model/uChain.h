@@ -187,6 +187,8 @@ class uChain : public uJointAnimator {
     bool createColliderNode();
     /// The collider node, or null.
     [[nodiscard]] sCollision::Node* getColliderNode() const { return mpColliderNode.get(); }
+    /// The background parts gathered around the bounds for this frame's sweeps.
+    [[nodiscard]] const sCollision::cBlockHandle& getScrList() const { return mScrList; }
     /// Registers the collider node in the groups of `mColliderType`, passive (others meet it)
     /// and active (the coming collider pass hands its hits to `onColliderHit`).
     void registColliderNode();
@@ -238,6 +240,8 @@ private:
     std::unique_ptr<sCollision::Node> mpColliderNode;
     const ZrGeometry* mpColliderHit[COLLIDER_HIT_MAX] = {};
     uint32_t mColliderHitNum = 0;
+    sCollision::cBlockHandle mScrList;  ///< gathered by `updateBounds`, swept by `collideScene`
+    bool mScrListWhole = false;         ///< the gathering failed: the sweeps walk the whole scene
     bool mReady = false;   ///< the last node set-up succeeded
     bool mRefused = false; ///< the last set-up refused the chains (a joint the model lacks)
 };

@@ -253,6 +253,13 @@ void uChain::updateBounds() {
         }
     }
     mBounds.mAABB = box;
+    if (!mScrCollision) return;
+    sCollision* sys = sCollision::getInstance();
+    if (!sys) return;
+    sCollision::Param param(0x7fffffff, 0x3fffffff, 0, 0, 10, 0, 1, 1, 0, 1);
+    param.setFilter(mSbcType, mSbcFilter, 1, 1);
+    // A pool without room leaves the list empty: the sweeps then search the whole scene.
+    mScrListWhole = !sys->gatherSbc(mBounds, &mScrList, param);
 }
 
 void uChain::updateShapePoses() {
@@ -454,6 +461,8 @@ void uChain::collideScene(uint32_t c) {
     // The chain's node filter and attribute mask, the first group.
     sCollision::Param param(0x7fffffff, 0x3fffffff, 0, 0, 10, 0, 1, 1, 0, 1);
     param.setFilter(mSbcType, mSbcFilter, 1, 1);
+    sCollision::CandidateList parts = sCollision::getGatheredList(mScrList);
+    parts.mbFallback = mScrListWhole ? 1 : 0;
     const uint32_t nodeNum = getNodeNum(c);
     cNode* nodes = mpNodes[c].get();
     for (uint32_t n = 0; n < nodeNum; ++n) {
@@ -479,7 +488,8 @@ void uChain::collideScene(uint32_t c) {
         if (ni->mCollisionMode != 2) {
             ZrVector3 reached = N.mPos;
             sCollision::TriangleInfo hit;
-            if (sys->sweepSphere(reached, N.mPos - N.mVel, ZrSphere(ZrVector3(), rho), &hit, param) != 0)
+            if (sys->sweepSphereCached(reached, N.mPos - N.mVel, ZrSphere(ZrVector3(), rho), parts, &hit, param) !=
+                0)
                 respond(reached, hit, nullptr);
             continue;
         }
@@ -490,7 +500,8 @@ void uChain::collideScene(uint32_t c) {
             ZrVector3 reached = N.mPos;
             sCollision::TriangleInfo hit;
             const ZrCapsule capsule(ZrVector3(), L.mPos - N.mPos, rho);
-            if (sys->sweepCapsule(reached, N.mPos - N.mVel, capsule, &hit, param) != 0) respond(reached, hit, &L);
+            if (sys->sweepCapsuleCached(reached, N.mPos - N.mVel, capsule, parts, &hit, param) != 0)
+                respond(reached, hit, &L);
         }
     }
 }

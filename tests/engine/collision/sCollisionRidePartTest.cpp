@@ -29,6 +29,14 @@ ZrMatrix44 placement(float angle, const ZrVector3& t) {
     return m;
 }
 
+/// Turned by `angle` about the y axis through the world origin, the platform's centre
+/// (200, 0, 200) local at the origin and 100 up.
+ZrMatrix44 about(float angle) {
+    ZrMatrix44 m = placement(angle, ZrVector3());
+    const ZrVector3 centre = m.transformPoint(ZrVector3(200, 0, 200));
+    return placement(angle, ZrVector3(-centre.x, 100 - centre.y, -centre.z));
+}
+
 /// The demo room as part 0 and a 400 x 400 platform (local x, z 0..400, y 0) as part 1,
 /// one mesh.
 struct RidePart : ::testing::Test {
@@ -70,11 +78,6 @@ TEST_F(RidePart, LiftMovingFrameAfterFrameCarriesByEachFramesStep) {
 TEST_F(RidePart, TurningPlatformCarriesTheOwnStepInItsFrame) {
     // The platform turns about the y axis through the origin: centre (200, 0, 200) local
     // at the world origin, 100 up.
-    const auto about = [](float angle) {
-        ZrMatrix44 m = placement(angle, ZrVector3());
-        const ZrVector3 centre = m.transformPoint(ZrVector3(200, 0, 200));
-        return placement(angle, ZrVector3(-centre.x, 100 - centre.y, -centre.z));
-    };
     place(about(0));
     const float quarter = 1.5707964f;
     place(about(quarter));
@@ -149,4 +152,29 @@ TEST(CollisionQueryContext, CopyKeepsEveryFieldAndItsOwnBox) {
     EXPECT_EQ(c.mpShape, &other);
     c.clear();
     EXPECT_EQ(c.mbRide, 0);
+}
+
+TEST_F(RidePart, CarrierNotMetWhereItStoodLeavesTheRiderAtItsStart) {
+    // Found under the rider where it is now, but last frame far below: the carrier is not
+    // on the way as it stood, so there is no ride and no unswept move this frame.
+    place(placement(0, ZrVector3(1000, -900, 1000)));
+    place(placement(0, ZrVector3(1000, 100, 1000)));
+    const ZrVector3 pos(1200, 100.01f, 1200);
+    ZrVector3 goal = pos + ZrVector3(30, -2, 0);
+    EXPECT_EQ(sys->castCapsuleRiding(goal, pos, kStander, param), 0);
+    EXPECT_NEAR(goal.x, pos.x, 1.0f);
+    EXPECT_GE(goal.y, 100.0f) << "not moved into the carrier";
+    EXPECT_NEAR(goal.z, pos.z, 1e-3f);
+}
+
+TEST_F(RidePart, SteppingRiderOnATurningPlatformIsCarriedAlongItsFace) {
+    // Stopped on the platform (falling onto it) while it turns an eighth: the carry is
+    // cast along the platform's face and ends where the turn takes the reached point.
+    place(about(0));
+    const float eighth = 0.78539819f;
+    place(about(eighth));
+    const ZrVector3 end = ride(ZrVector3(100, 100.01f, 0), ZrVector3(0, 0, 0));
+    EXPECT_NEAR(end.x, 100 * std::cos(eighth), 0.05f);
+    EXPECT_NEAR(end.z, -100 * std::sin(eighth), 0.05f);
+    EXPECT_NEAR(end.y, 100.01f, 0.05f);
 }

@@ -82,7 +82,10 @@ TEST_F(uChainSceneTest, TheSceneFilterLeavesOutMeshesOfOtherKinds) {
     SceneChain rig(0);
     rig.unit.mScrCollision = true;
     rig.unit.mSbcType = 2; // the room is registered with kind mask 1
-    for (int f = 0; f < 120; ++f) rig.frame();
+    for (int f = 0; f < 120; ++f) {
+        rig.unit.move();
+        rig.frame();
+    }
     EXPECT_LT(rig.freePos().y, -1.0f);
 }
 
