@@ -280,6 +280,10 @@ private:
     /// Loads the stage's room defaults at once into `mpRoomDefault` (null without them).
     void loadRoomDefault();
     void setupRoom();
+    /// The stage schedule of `mStageNo` on a playing schedule unit (`mpScrScheduler`, line 1).
+    void makeStageScheduler();
+    /// The room camera controller (`mpCamCtrl`, line 23).
+    void makeCameraCtrl();
     /// Kills the units of the room lines and of lines 0, 3-6, 12, 26 and 31.
     void killRoomUnits();
     void playFrame();

@@ -33,6 +33,12 @@
 #include "game/main/flow/refreshUnitRef.h"
 #include "game/player/uPlayer.h"
 #include "game/stage/uOrb00.h"
+#include "engine/render/uHazeFilter.h"
+#include "game/actor/uKaldoEffect.h"
+#include "game/actor/uKaldoModel.h"
+#include "game/player/uPlayerRavikBoss.h"
+#include "game/screen/uGUI_TutorialGame.h"
+#include "game/screen/uHUD_GUI_Mgr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,16 +66,24 @@ void actionShowLines(std::initializer_list<uint32_t> lines) {
     actionLineAttr(lines, sUnit::MoveLine::ATTR_DRAW, true);
 }
 
-/// Every unit of `line` for which `pick` answers true dies.
-template <class Pick>
-void actionKillOnLine(uint32_t line, Pick pick) {
+/// `f` on every live unit of `line`.
+template <class F>
+void actionEachOnLine(uint32_t line, F f) {
     sUnit* units = sUnit::getInstance();
     if (!units || line >= units->getLineNum()) return;
     const sUnit::MoveLine& l = units->getLine(line);
     for (uint32_t i = 0, n = l.countUnits(); i < n; ++i) {
         cUnit* unit = l.getUnitAt(i);
-        if (unit && unit->isAlive() && pick(unit)) unit->die();
+        if (unit && unit->isAlive()) f(unit);
     }
+}
+
+/// Every unit of `line` for which `pick` answers true dies.
+template <class Pick>
+void actionKillOnLine(uint32_t line, Pick pick) {
+    actionEachOnLine(line, [&](cUnit* unit) {
+        if (pick(unit)) unit->die();
+    });
 }
 
 void actionKillLine(uint32_t line) {
@@ -221,7 +235,9 @@ cRoomScript::Exec cRoomScript::countWait() {
 void cRoomScript::killEffects(bool all) {
     actionKillLine(18);
     if (!all) return;
-    // The plain effect classes come with the effects; until then lines 19 to 21 hold none.
+    // Only the plain game effects: classes derived from them stay.
+    for (uint32_t line : {19u, 20u, 21u})
+        actionKillOnLine(line, [](cUnit* unit) { return unit->getDTI() == &uKaldoEffect::DTI; });
 }
 
 void cRoomScript::resetBossCamera() {
@@ -596,7 +612,8 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
         if (room) (void)room->loadExtraArchive(room->getScriptString(n));
         break;
     case 0x53:
-        if (n == 0xFF) actionKillLine(26);
+        if (n == 0xFF) actionKillLine(uGUI_TutorialGame::LINE);
+        else (void)actionPlace(uGUI_TutorialGame::LINE, new uGUI_TutorialGame(n));
         break;
     case 0x54:
         if (room) room->setLineDraw(actionOn(n) ? 1 : 0, 0);
@@ -860,9 +877,50 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
     case 0x78:
         if (hub) hub->mScriptEventFlag = true;
         break;
+    case 0x3A:
+        if (uHUD_GUI_Mgr* hud = hub ? hub->findHudGuiMgr() : nullptr) hud->openKillCount();
+        break;
+    case 0x48:
+        if (uHUD_GUI_Mgr* hud = hub ? hub->findHudGuiMgr() : nullptr) hud->setHudVisible((n & 1) != 0);
+        break;
+    case 0x71:
+        if (uHUD_GUI_Mgr* hud = hub ? hub->findHudGuiMgr() : nullptr) hud->tallyKillCount();
+        break;
+    case 0x46:
+        if (cUnit* boss = hub ? hub->getBoss() : nullptr; boss && boss->isKindOf(&uPlayerRavikBoss::DTI))
+            static_cast<uPlayerRavikBoss*>(boss)->startScript();
+        break;
+    case 0x74: {
+        sUnit* units = sUnit::getInstance();
+        const bool on = n == 1;
+        for (uint32_t line = 0; units && line < units->getLineNum() && line < 64; ++line)
+            actionEachOnLine(line, [&](cUnit* unit) {
+                if (unit->isKindOf(&uKaldoModel::DTI) && static_cast<uKaldoModel*>(unit)->getModelId() == op[1])
+                    unit->setFlag(0x800, on);
+            });
+        break;
+    }
+    case 0x7C: {
+        bool found = false;
+        actionEachOnLine(29, [&](cUnit* unit) {
+            if (found || !unit->isKindOf(&uHazeFilter::DTI)) return;
+            found = true;
+            static_cast<uHazeFilter*>(unit)->setEnable(n == 1);
+            unit->setFlag(0x800, n == 1);
+        });
+        break;
+    }
+    case 0x7D:
+        if (n == 0)
+            actionKillOnLine(20, [](cUnit* unit) {
+                return unit->isKindOf(&uKaldoEffect::DTI) && !static_cast<uKaldoEffect*>(unit)->mpParentActor;
+            });
+        else if (n == 0xFF)
+            actionKillOnLine(20, [](cUnit* unit) { return unit->isKindOf(&uKaldoEffect::DTI); });
+        break;
     default:
-        // Actions on stage sets, statues, bosses, the HUD, tutorials and the
-        // staff roll come with those classes; until then their bytes are stepped over.
+        // Actions on stage sets, statues, tutorial progress and the staff roll come
+        // with those classes; until then their bytes are stepped over.
         break;
     }
     return Exec::NEXT;
