@@ -474,6 +474,7 @@ void aRoom::move() {
     // Units that ended are no longer the room's.
     (void)refreshUnitRef(mpCamCtrl);
     (void)refreshUnitRef(mpScrScheduler);
+    (void)refreshUnitRef(mpFixUnit);
     if (const sMain* main = sMain::getInstance(); main && !main->isRunFrame()) return;
     if (Status == 1) {
         Status = 0;

@@ -231,6 +231,7 @@ class aRoom : public cArea {
     cUnit* mpIDUnit = nullptr;            ///< a request screen of the sprite-layout kind
     cUnit* mpMessageWindow = nullptr;     ///< the area message window (line 26)
     cUnit* mpImagePlane = nullptr;        ///< the capture of the scene
+    cUnit* mpFixUnit = nullptr;           ///< a stage schedule a room script fixed to the room
     cResource* mpDemoPlayerArc[DEMO_PLAYER_ARC_NUM] = {};     ///< costume-suffixed
     cResource* mpDemoPlayerBaseArc[DEMO_PLAYER_ARC_NUM] = {}; ///< base
     ZrVector3 mDeathPos;

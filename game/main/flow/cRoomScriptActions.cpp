@@ -39,6 +39,9 @@
 #include "game/player/uPlayerRavikBoss.h"
 #include "game/screen/uGUI_TutorialGame.h"
 #include "game/screen/uHUD_GUI_Mgr.h"
+#include "game/screen/uStaffRollCnt.h"
+#include "game/stage/uStageSet.h"
+#include "engine/app/rScheduler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +81,12 @@ void actionEachOnLine(uint32_t line, F f) {
     }
 }
 
+/// Stage set `setNo` when it plays a schedule, else null.
+uStageSetScheduler* actionStageScheduler(uint8_t setNo) {
+    uStageSet* set = uStageSet::findBySetNo(setNo);
+    return set && set->isKindOf(&uStageSetScheduler::DTI) ? static_cast<uStageSetScheduler*>(set) : nullptr;
+}
+
 /// Every unit of `line` for which `pick` answers true dies.
 template <class Pick>
 void actionKillOnLine(uint32_t line, Pick pick) {
@@ -98,6 +107,33 @@ bool actionPlace(uint32_t line, cUnit* unit) {
     if (units && units->addUnit(line, unit, 0)) return true;
     delete unit;
     return false;
+}
+
+/// The first live stage-set schedule of move line 3, or null.
+uStageSetScheduler* actionFirstLine3Scheduler() {
+    uStageSetScheduler* found = nullptr;
+    actionEachOnLine(3, [&](cUnit* unit) {
+        if (!found && unit->isKindOf(&uStageSetScheduler::DTI)) found = static_cast<uStageSetScheduler*>(unit);
+    });
+    return found;
+}
+
+/// The fixed cut-scene schedule of the scenario's last mission, loaded at once, on a stage-set
+/// schedule of line 3 that the room keeps; a schedule that cannot be had makes none.
+void actionFixSchedule(aRoom* room, int32_t scenario) {
+    sKaldoResource* res = sKaldoResource::getInstance();
+    if (!res) return;
+    const char* path = scenario == 0 ? "demo\\scene\\m21\\m21_301c\\m21_301c" : "demo\\scene\\m21\\m21_303c\\m21_303c";
+    cResource* r = res->loadResource(&rScheduler::DTI, path, 1);
+    if (r && r->isKindOf(&rScheduler::DTI) && (r->getState() & cResource::STATE_LOADED)) {
+        auto* set = new uStageSetScheduler(static_cast<rScheduler*>(r));
+        set->mSystemTime = true;
+        if (actionPlace(3, set) && room) room->mpFixUnit = set;
+    } else {
+        ZrLog::print("cRoomScript: can't load %s\n", path);
+    }
+    if (r) r->release();
+    aRoom::mDisableNowLoading = true;
 }
 
 int32_t actionEventWork(uint32_t index) { return aMission::getGameInt("mEventWork", 0, index); }
@@ -757,6 +793,18 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
         break;
     case 0x58:
         switch (n) {
+        case 0:
+            actionFixSchedule(room, hub ? hub->mScenario : 0);
+            break;
+        case 1:
+            if (uStageSetScheduler* set = actionFirstLine3Scheduler()) set->die();
+            break;
+        case 4:
+            (void)actionPlace(26, new uStaffRollCnt(10));
+            break;
+        case 5:
+            if (uStageSetScheduler* set = actionFirstLine3Scheduler(); set && room) room->mpFixUnit = set;
+            break;
         case 2: {
             if (!hub) return Exec::RETRY;
             if (!room || !room->isDemo()) break;
@@ -876,6 +924,19 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
         break;
     case 0x78:
         if (hub) hub->mScriptEventFlag = true;
+        break;
+    case 0x0A:
+        if (uStageSet* set = uStageSet::findBySetNo(n)) set->die();
+        break;
+    case 0x28:
+        if (uStageSetScheduler* set = actionStageScheduler(op[0])) set->setPause((op[1] & 1) != 0);
+        break;
+    case 0x29:
+        if (uStageSetScheduler* set = actionStageScheduler(op[0])) set->setFrame(readWord(op + 1));
+        break;
+    case 0x2A:
+        if (uStageSetScheduler* set = actionStageScheduler(op[0]); set && set->getFrame() < readWord(op + 1))
+            return Exec::RETRY;
         break;
     case 0x3A:
         if (uHUD_GUI_Mgr* hud = hub ? hub->findHudGuiMgr() : nullptr) hud->openKillCount();

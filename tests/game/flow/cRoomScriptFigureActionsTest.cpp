@@ -12,11 +12,22 @@
 #include "game/player/uPlayerRavikBoss.h"
 #include "game/screen/uGUI_TutorialGame.h"
 #include "game/screen/uHUD_GUI_Mgr.h"
+#include "game/screen/uStaffRollCnt.h"
+#include "game/stage/uStageSet.h"
+#include "engine/app/rScheduler.h"
+#include "engine/io/ZrFile.h"
+#include "game/main/services/sKaldoResource.h"
+#include "tests/engine/app/cSdlBuilder.h"
 #include "tests/game/flow/cRoomFixture.h"
+#include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -170,6 +181,120 @@ TEST_F(cRoomScriptFigureActionsTest, ClearingAllEffectsTakesTheGameEffectsOfLine
     EXPECT_FALSE(follower->isAlive());
     EXPECT_TRUE(engine->isAlive());
     EXPECT_TRUE(outside->isAlive());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(cRoomScriptFigureActionsTest, StageSetsByNumber) {
+    auto* door = place(9, new uStageSet(4));
+    auto* wheel = place(7, new uStageSetScheduler());
+    wheel->mSetNo = 6;
+    EXPECT_EQ(uStageSet::findBySetNo(6), wheel);
+    EXPECT_EQ(uStageSet::findBySetNo(5), nullptr);
+
+    const struct {
+        std::vector<uint8_t> bytes;
+        std::function<bool()> check;
+        const char* what;
+    } rows[] = {
+        {{0x28, 6, 3}, [&] { return wheel->mPause; }, "pause on bit 0"},
+        {{0x28, 6, 2}, [&] { return !wheel->mPause; }, "bit 0 clear runs it"},
+        {{0x29, 6, 0x34, 0x12}, [&] { return wheel->getFrame() == 0x1234u; }, "frame word"},
+        {{0x28, 4, 1, 0x29, 4, 9, 0}, [&] { return wheel->getFrame() == 0x1234u && door->isAlive(); }, "not a schedule"},
+        {{0x2A, 6, 0x34, 0x12}, [] { return true; }, "frame reached: no wait"},
+        {{0x2A, 9, 0xFF, 0xFF}, [] { return true; }, "no such set: no wait"},
+        {{0x0A, 9, 0x0A, 4}, [&] { return !door->isAlive() && wheel->isAlive(); }, "kill by number"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_TRUE(run(r.bytes)) << r.what;
+        EXPECT_TRUE(r.check()) << r.what;
+    }
+
+    // Below the frame the action waits on itself.
+    mScript = {0x2A, 6, 0x35, 0x12, 0x01, 1, kSyncFlag, 0xFF};
+    mRoom->clearEventFlag(kSyncFlag);
+    EXPECT_TRUE(mRunner.runData(mScript.data()));
+    EXPECT_FALSE(mRoom->isEventFlag(kSyncFlag));
+    wheel->setFrame(0x1235);
+    EXPECT_FALSE(mRunner.run());
+    EXPECT_TRUE(mRoom->isEventFlag(kSyncFlag));
+}
+
+TEST_F(cRoomScriptFigureActionsTest, SpecialCutSceneStagesAndStaffRoll) {
+    EXPECT_TRUE(run({0x58, 5})); // none on line 3: unchanged
+    EXPECT_EQ(mRoom->mpFixUnit, nullptr);
+    auto* other = place(3, new uStageSet(1));
+    auto* first = place(3, new uStageSetScheduler());
+    auto* second = place(3, new uStageSetScheduler());
+    EXPECT_TRUE(run({0x58, 5}));
+    EXPECT_EQ(mRoom->mpFixUnit, first);
+    EXPECT_TRUE(run({0x58, 1}));
+    EXPECT_FALSE(first->isAlive());
+    EXPECT_TRUE(second->isAlive());
+    EXPECT_TRUE(other->isAlive());
+
+    EXPECT_TRUE(run({0x58, 4}));
+    ASSERT_EQ(mUnits.countLineUnits(26), 1u);
+    cUnit* roll = mUnits.getLine(26).getUnitAt(0);
+    ASSERT_TRUE(roll->isKindOf(&uStaffRollCnt::DTI));
+    EXPECT_EQ(static_cast<uStaffRollCnt*>(roll)->mCount, 10);
+    EXPECT_TRUE(run({0x58, 7})); // other kinds: nothing
+}
+
+} // namespace
+
+namespace {
+
+/// The schedule of the scenario's last cut-scene, written into a resource folder.
+class cRoomScriptFixScheduleTest : public cRoomScriptFigureActionsTest {
+protected:
+    void SetUp() override {
+        cRoomScriptFigureActionsTest::SetUp();
+        mDir = std::filesystem::temp_directory_path() / ("zr_cRoomScriptFixSchedule_" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(mDir);
+        mpResources = std::make_unique<sKaldoResource>();
+        mpResources->setRootDirectory(ZrFile::fromHostPath(mDir.c_str()).c_str());
+        aRoom::mDisableNowLoading = false;
+    }
+    void TearDown() override {
+        mUnits.clear(); // the units give their schedules back first
+        cRoomScriptFigureActionsTest::TearDown();
+        mpResources.reset();
+        aRoom::mDisableNowLoading = false;
+        std::error_code ec;
+        std::filesystem::remove_all(mDir, ec);
+    }
+    std::filesystem::path mDir;
+    std::unique_ptr<sKaldoResource> mpResources;
+};
+
+TEST_F(cRoomScriptFixScheduleTest, TheScenarioScheduleIsFixedToTheRoom) {
+    // Without the file: no unit, the loading screen still dropped.
+    ZrLogCapture log;
+    mHub.mScenario = 1;
+    EXPECT_TRUE(run({0x58, 0}));
+    EXPECT_EQ(mUnits.countLineUnits(3), 0u);
+    EXPECT_EQ(mRoom->mpFixUnit, nullptr);
+    EXPECT_TRUE(aRoom::mDisableNowLoading);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "m21_303c")); // scenarios other than 0
+
+    mHub.mScenario = 0;
+    mUnits.move(); // names the lines
+    cSdlBuilder b;
+    b.mLength = 30;
+    b.mChecksum = mUnits.getLineNameChecksum();
+    zrWriteTestFile(mDir / "nativeDX10", "demo\\scene\\m21\\m21_301c\\m21_301c.sdl", b.build());
+    EXPECT_TRUE(run({0x58, 0}));
+    ASSERT_EQ(mUnits.countLineUnits(3), 1u);
+    cUnit* unit = mUnits.getLine(3).getUnitAt(0);
+    ASSERT_TRUE(unit->isKindOf(&uStageSetScheduler::DTI));
+    auto* set = static_cast<uStageSetScheduler*>(unit);
+    ASSERT_NE(set->mpSdlRes, nullptr);
+    EXPECT_EQ(set->mpSdlRes->getLength(), 30u);
+    EXPECT_TRUE(set->mSystemTime);
+    EXPECT_EQ(mRoom->mpFixUnit, set);
 }
 
 } // namespace
