@@ -3,8 +3,21 @@
 #include "engine/app/rScheduler.h"
 #include "engine/app/sUnit.h"
 
-ZR_DTI_DEFINE(uStageSet, cUnit, 0)
+ZR_DTI_DEFINE(uStageSet, uCoord, 0)
 ZR_DTI_DEFINE(uStageSetScheduler, uStageSet, 0)
+ZR_DTI_DEFINE(uStageSetSwitch, uStageSet, 0)
+ZR_DTI_DEFINE(uStageSetSnatch, uStageSet, 0)
+ZR_DTI_DEFINE(uStageSetMoveFloor, uStageSet, 0)
+ZR_DTI_DEFINE(uStageSetCatapult, uStageSet, 0)
+ZR_DTI_DEFINE(uStageSetMob, uStageSet, 0)
+ZR_DTI_DEFINE(uStageSetVib, uStageSet, 0)
+ZR_DTI_DEFINE(uStageSetThalmund, uStageSet, 0)
+ZR_DTI_DEFINE(uStageSetSnatchBase, uStageSet, 0)
+ZR_DTI_DEFINE(uHugeStatue, uStageSet, 0)
+
+uint8_t uStageSetMob::sFlag = 0;
+int32_t uStageSetThalmund::sRoomNo = -1;
+int32_t uStageSetThalmund::sEnterDoor = -1;
 
 uStageSet* uStageSet::findBySetNo(int32_t setNo) {
     sUnit* units = sUnit::getInstance();
@@ -26,4 +39,24 @@ uStageSetScheduler::uStageSetScheduler(rScheduler* schedule) : mpSdlRes(schedule
 
 uStageSetScheduler::~uStageSetScheduler() {
     if (mpSdlRes) mpSdlRes->release();
+}
+
+void uStageSetSnatchBase::finish() {
+    mEnd = 1;
+    if (mpHold && mpHold->isAlive()) mpHold->die();
+    mpHold = nullptr;
+}
+
+void uHugeStatue::requestStopAt(const ZrVector3& pos, float rotY) {
+    mStopPos = pos;
+    mStopRotY = rotY;
+    mIsMoveStopReq = true;
+}
+
+void uHugeStatue::placeAt(const ZrVector3& pos, float rotY) {
+    mPos = pos;
+    mRotY = rotY;
+    setAngleY(rotY);
+    mIsMoveStartReq = false;
+    mActPhase = 0;
 }

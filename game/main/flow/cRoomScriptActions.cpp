@@ -81,11 +81,14 @@ void actionEachOnLine(uint32_t line, F f) {
     }
 }
 
-/// Stage set `setNo` when it plays a schedule, else null.
-uStageSetScheduler* actionStageScheduler(uint8_t setNo) {
+/// Stage set `setNo` when it is a `Set` (or derived), else null.
+template <class Set>
+Set* actionStageSet(uint8_t setNo) {
     uStageSet* set = uStageSet::findBySetNo(setNo);
-    return set && set->isKindOf(&uStageSetScheduler::DTI) ? static_cast<uStageSetScheduler*>(set) : nullptr;
+    return set && set->isKindOf(&Set::DTI) ? static_cast<Set*>(set) : nullptr;
 }
+
+uStageSetScheduler* actionStageScheduler(uint8_t setNo) { return actionStageSet<uStageSetScheduler>(setNo); }
 
 /// Every unit of `line` for which `pick` answers true dies.
 template <class Pick>
@@ -937,6 +940,59 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
     case 0x2A:
         if (uStageSetScheduler* set = actionStageScheduler(op[0]); set && set->getFrame() < readWord(op + 1))
             return Exec::RETRY;
+        break;
+    case 0x1C:
+        if (uStageSetSwitch* set = actionStageSet<uStageSetSwitch>(op[1])) set->operate(op[0] == 0 ? 0 : op[0] == 1 ? 1 : 2);
+        break;
+    case 0x1D: uStageSetMob::sFlag = n & 1; break;
+    case 0x23:
+        if (uStageSetSnatch* set = actionStageSet<uStageSetSnatch>(op[0])) set->mSwitch = op[1] & 1;
+        break;
+    case 0x24:
+        if (uStageSetCatapult* set = actionStageSet<uStageSetCatapult>(op[1]))
+            set->mRno = (set->mRno & ~0xFFu) | (op[0] != 0 ? uStageSetCatapult::RNO_LAUNCH : uStageSetCatapult::RNO_STOP);
+        break;
+    case 0x26:
+        if (uHugeStatue* statue = actionStageSet<uHugeStatue>(n)) statue->mIsMoveStartReq = true;
+        break;
+    case 0x2B: {
+        // Bit 7 names a hit record here and a position record without it: the other way
+        // round from the room's entrances.
+        uHugeStatue* statue = room && room->mpEventHit ? actionStageSet<uHugeStatue>(op[0]) : nullptr;
+        ZrVector3 pos;
+        float angY = 0.0f, camAngY = 0.0f;
+        if (statue && room->getEntrance(op[1] ^ 0x80u, pos, angY, camAngY)) statue->placeAt(pos, angY);
+        break;
+    }
+    case 0x3F:
+        if (uHugeStatue* statue = actionStageSet<uHugeStatue>(n); statue && statue->mStatus != 0 && statue->mStatus != 4)
+            statue->requestStop();
+        break;
+    case 0x40: {
+        uHugeStatue* statue = room && room->mpEventHit ? actionStageSet<uHugeStatue>(op[0]) : nullptr;
+        ZrVector3 pos;
+        float angY = 0.0f, camAngY = 0.0f;
+        if (statue && statue->mStatus != 0 && statue->mStatus != 4 && room->getEntrance(op[1] & 0x7Fu, pos, angY, camAngY))
+            statue->requestStopAt(pos, angY);
+        break;
+    }
+    case 0x4F: {
+        bool done = false;
+        actionEachOnLine(uStageSetSnatchBase::LINE, [&](cUnit* unit) {
+            if (done || !unit->isKindOf(&uStageSetSnatchBase::DTI)) return;
+            auto* base = static_cast<uStageSetSnatchBase*>(unit);
+            if (base->mSetNo != n) return;
+            base->finish();
+            done = true;
+        });
+        break;
+    }
+    case 0x56: (void)actionPlace(uStageSetVib::LINE, new uStageSetVib()); break;
+    case 0x5E:
+        if (uStageSetMoveFloor* set = actionStageSet<uStageSetMoveFloor>(op[0])) set->mSwitch = op[1] & 1;
+        break;
+    case 0x65:
+        actionKillOnLine(uStageSetThalmund::LINE, [](cUnit* unit) { return unit->isKindOf(&uStageSetThalmund::DTI); });
         break;
     case 0x3A:
         if (uHUD_GUI_Mgr* hud = hub ? hub->findHudGuiMgr() : nullptr) hud->openKillCount();

@@ -6,7 +6,9 @@
 #include "engine/render/uHazeFilter.h"
 #include "game/actor/uKaldoEffect.h"
 #include "game/actor/uKaldoModel.h"
+#include "game/data/rEventHit.h"
 #include "game/main/flow/aRoom.h"
+#include "game/main/flow/cEventHit.h"
 #include "game/main/flow/cRoomScript.h"
 #include "game/main/sMediator.h"
 #include "game/player/uPlayerRavikBoss.h"
@@ -295,6 +297,149 @@ TEST_F(cRoomScriptFixScheduleTest, TheScenarioScheduleIsFixedToTheRoom) {
     EXPECT_EQ(set->mpSdlRes->getLength(), 30u);
     EXPECT_TRUE(set->mSystemTime);
     EXPECT_EQ(mRoom->mpFixUnit, set);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(cRoomScriptFigureActionsTest, StageSetSwitchesAndBytes) {
+    auto* lever = place(9, new uStageSetSwitch());
+    auto* hook = place(9, new uStageSetSnatch());
+    auto* floor = place(9, new uStageSetMoveFloor());
+    auto* catapult = place(9, new uStageSetCatapult());
+    lever->mSetNo = 1;
+    hook->mSetNo = 2;
+    floor->mSetNo = 3;
+    catapult->mSetNo = 4;
+    catapult->mRno = 0x1205;
+    uStageSetMob::sFlag = 0;
+    const struct {
+        std::vector<uint8_t> bytes;
+        std::function<bool()> check;
+        const char* what;
+    } rows[] = {
+        {{0x1C, 0, 1, 0x1C, 1, 1, 0x1C, 7, 1},
+         [&] { return lever->mOperateNum[0] == 1 && lever->mOperateNum[1] == 1 && lever->mOperateNum[2] == 1; },
+         "switch operations by mode"},
+        {{0x1C, 0, 2}, [&] { return lever->mOperateNum[0] == 1; }, "not a switch"},
+        {{0x23, 2, 3}, [&] { return hook->mSwitch == 1; }, "snatch switch bit 0"},
+        {{0x23, 2, 2}, [&] { return hook->mSwitch == 0; }, "snatch switch cleared"},
+        {{0x5E, 3, 1}, [&] { return floor->mSwitch == 1; }, "move floor switch"},
+        {{0x5E, 2, 1}, [&] { return floor->mSwitch == 1 && hook->mSwitch == 0; }, "a snatch is no move floor"},
+        {{0x24, 1, 4}, [&] { return catapult->mRno == 0x1214u; }, "catapult launch step"},
+        {{0x24, 0, 4}, [&] { return catapult->mRno == 0x121Eu; }, "catapult stop step"},
+        {{0x1D, 3}, [] { return uStageSetMob::sFlag == 1; }, "mob byte"},
+        {{0x1D, 2}, [] { return uStageSetMob::sFlag == 0; }, "mob byte cleared"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_TRUE(run(r.bytes)) << r.what;
+        EXPECT_TRUE(r.check()) << r.what;
+    }
+}
+
+TEST_F(cRoomScriptFigureActionsTest, SnatchAnchorsVibrationAndWarps) {
+    auto* anchor = place(uStageSetSnatchBase::LINE, new uStageSetSnatchBase());
+    auto* held = place(4, new uKaldoModel());
+    auto* elsewhere = place(8, new uStageSetSnatchBase());
+    anchor->mSetNo = 5;
+    elsewhere->mSetNo = 5;
+    anchor->mpHold = held;
+    EXPECT_TRUE(run({0x4F, 6}));
+    EXPECT_EQ(anchor->mEnd, 0);
+    EXPECT_TRUE(run({0x4F, 5}));
+    EXPECT_EQ(anchor->mEnd, 1);
+    EXPECT_EQ(anchor->mpHold, nullptr);
+    EXPECT_FALSE(held->isAlive());
+    EXPECT_EQ(elsewhere->mEnd, 0); // only the stage sets' line
+
+    EXPECT_TRUE(run({0x56}));
+    ASSERT_EQ(mUnits.countLineUnits(uStageSetVib::LINE), 1u);
+    EXPECT_TRUE(mUnits.getLine(uStageSetVib::LINE).getUnitAt(0)->isKindOf(&uStageSetVib::DTI));
+
+    auto* warp = place(uStageSetThalmund::LINE, new uStageSetThalmund());
+    auto* other = place(uStageSetThalmund::LINE, new uStageSet(9));
+    auto* warpElsewhere = place(9, new uStageSetThalmund());
+    EXPECT_TRUE(run({0x65}));
+    EXPECT_FALSE(warp->isAlive());
+    EXPECT_TRUE(other->isAlive());
+    EXPECT_TRUE(warpElsewhere->isAlive());
+}
+
+/// Room 998's hit areas: four position records at x = 10 i facing 90 degrees, four hit
+/// records at z = 10 i facing 180 degrees.
+class cRoomScriptStatueTest : public cRoomScriptFigureActionsTest {
+protected:
+    void SetUp() override {
+        cRoomScriptFigureActionsTest::SetUp();
+        delete mRoom->mpEventHit;
+        mRoom->mpEventHit = new cEventHit();
+        mHitRes = std::make_unique<rEventHit>();
+        rEventHit* res = mHitRes.get();
+        ASSERT_TRUE(res->resizePosTable(4) && res->resizePosList(4) && res->resizeTable(4) && res->resizeDataList(4));
+        for (int i = 0; i < 4; ++i) {
+            res->mpPosTable[i] = static_cast<uint8_t>(i + 1);
+            res->mpTable[i] = static_cast<uint8_t>(i + 1);
+            res->mpPosList[i].PlPos = ZrVector3(10.0f * i, 0, 0);
+            res->mpPosList[i].PlAng = 90.0f;
+            res->mpDataList[i].ExecPlPos = ZrVector3(0, 0, 10.0f * i);
+            res->mpDataList[i].ExecPlAng = 180.0f;
+        }
+        mRoom->mpEventHit->setResource(res);
+        mStatue = place(9, new uHugeStatue());
+        mStatue->mSetNo = 7;
+    }
+    void TearDown() override {
+        delete mRoom->mpEventHit; // before its resource
+        mRoom->mpEventHit = nullptr;
+        cRoomScriptFigureActionsTest::TearDown();
+        mHitRes.reset();
+    }
+    std::unique_ptr<rEventHit> mHitRes;
+    uHugeStatue* mStatue = nullptr;
+};
+
+TEST_F(cRoomScriptStatueTest, StartPlaceAndStopRequests) {
+    EXPECT_TRUE(run({0x26, 7}));
+    EXPECT_TRUE(mStatue->mIsMoveStartReq);
+
+    // 0x2B: bit 7 a hit record, else a position record; the move state is reset.
+    mStatue->mActPhase = 3;
+    EXPECT_TRUE(run({0x2B, 7, 0x82}));
+    EXPECT_FLOAT_EQ(mStatue->mPos.z, 20.0f);
+    EXPECT_NEAR(mStatue->mRotY, 3.1415927f, 1e-5f);
+    EXPECT_FALSE(mStatue->mIsMoveStartReq);
+    EXPECT_EQ(mStatue->mActPhase, 0u);
+    EXPECT_TRUE(run({0x2B, 7, 3}));
+    EXPECT_FLOAT_EQ(mStatue->mPos.x, 30.0f);
+    EXPECT_NEAR(mStatue->mRotY, 1.5707964f, 1e-5f);
+    EXPECT_TRUE(run({0x2B, 7, 9})); // no such record: stays
+    EXPECT_FLOAT_EQ(mStatue->mPos.x, 30.0f);
+
+    // Stops only while it walks (status neither 0 nor 4).
+    for (uint32_t status : {0u, 4u}) {
+        mStatue->mStatus = status;
+        EXPECT_TRUE(run({0x3F, 7, 0x40, 7, 1}));
+        EXPECT_FALSE(mStatue->mIsMoveStopReq) << status;
+    }
+    mStatue->mStatus = 2;
+    EXPECT_TRUE(run({0x3F, 7}));
+    EXPECT_TRUE(mStatue->mIsMoveStopReq);
+    EXPECT_FLOAT_EQ(mStatue->mStopPos.x, 30.0f);
+    EXPECT_NEAR(mStatue->mStopRotY, 1.5707964f, 1e-5f);
+    mStatue->mIsMoveStopReq = false;
+    EXPECT_TRUE(run({0x40, 7, 0x81})); // the hit record of the low bits
+    EXPECT_TRUE(mStatue->mIsMoveStopReq);
+    EXPECT_FLOAT_EQ(mStatue->mStopPos.z, 10.0f);
+    EXPECT_NEAR(mStatue->mStopRotY, 3.1415927f, 1e-5f);
+
+    // Without hit areas neither entrance action acts.
+    delete mRoom->mpEventHit;
+    mRoom->mpEventHit = nullptr;
+    mStatue->mIsMoveStopReq = false;
+    EXPECT_TRUE(run({0x40, 7, 1, 0x2B, 7, 0x80}));
+    EXPECT_FALSE(mStatue->mIsMoveStopReq);
+    EXPECT_FLOAT_EQ(mStatue->mPos.x, 30.0f);
 }
 
 } // namespace
