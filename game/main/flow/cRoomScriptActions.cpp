@@ -41,6 +41,8 @@
 #include "game/screen/uHUD_GUI_Mgr.h"
 #include "game/screen/uStaffRollCnt.h"
 #include "game/stage/uStageSet.h"
+#include "game/stage/uPlacement.h"
+#include "game/data/rPlacement.h"
 #include "engine/app/rScheduler.h"
 
 #include <algorithm>
@@ -137,6 +139,21 @@ void actionFixSchedule(aRoom* room, int32_t scenario) {
     }
     if (r) r->release();
     aRoom::mDisableNowLoading = true;
+}
+
+/// Placement table `name`, loaded at once, on a placement unit of line 0.
+void actionPlacement(const char* name, bool now) {
+    sKaldoResource* res = sKaldoResource::getInstance();
+    if (!res || !name) return;
+    cResource* r = res->loadResource(&rPlacement::DTI, name, 1);
+    if (r && r->isKindOf(&rPlacement::DTI) && (r->getState() & cResource::STATE_LOADED)) {
+        auto* placement = new uPlacement(static_cast<rPlacement*>(r));
+        placement->mApplyAtStart = now;
+        (void)actionPlace(uPlacement::LINE, placement);
+    } else {
+        ZrLog::print("cRoomScript: can't load %s\n", name);
+    }
+    if (r) r->release();
 }
 
 int32_t actionEventWork(uint32_t index) { return aMission::getGameInt("mEventWork", 0, index); }
@@ -940,6 +957,9 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
     case 0x2A:
         if (uStageSetScheduler* set = actionStageScheduler(op[0]); set && set->getFrame() < readWord(op + 1))
             return Exec::RETRY;
+        break;
+    case 0x09:
+        if (room) actionPlacement(room->getScriptString(op[1]), op[0] != 0);
         break;
     case 0x1C:
         if (uStageSetSwitch* set = actionStageSet<uStageSetSwitch>(op[1])) set->operate(op[0] == 0 ? 0 : op[0] == 1 ? 1 : 2);

@@ -16,6 +16,8 @@
 #include "game/screen/uHUD_GUI_Mgr.h"
 #include "game/screen/uStaffRollCnt.h"
 #include "game/stage/uStageSet.h"
+#include "game/stage/uPlacement.h"
+#include "game/data/rPlacement.h"
 #include "engine/app/rScheduler.h"
 #include "engine/io/ZrFile.h"
 #include "game/main/services/sKaldoResource.h"
@@ -440,6 +442,55 @@ TEST_F(cRoomScriptStatueTest, StartPlaceAndStopRequests) {
     EXPECT_TRUE(run({0x40, 7, 1, 0x2B, 7, 0x80}));
     EXPECT_FALSE(mStatue->mIsMoveStopReq);
     EXPECT_FLOAT_EQ(mStatue->mPos.x, 30.0f);
+}
+
+} // namespace
+
+namespace {
+
+/// A room whose name table is given by the test.
+class cPlacementRoom : public aRoom {
+public:
+    const char* getScriptString(int32_t index) override {
+        return index >= 0 && index < static_cast<int32_t>(mNames.size()) ? mNames[index] : nullptr;
+    }
+    std::vector<const char*> mNames;
+};
+
+class cRoomScriptPlacementTest : public cRoomScriptFixScheduleTest {
+protected:
+    void SetUp() override {
+        cRoomScriptFixScheduleTest::SetUp();
+        delete mAreas.mpArea[3];
+        mNamed = new cPlacementRoom();
+        mNamed->mAreaPt = 3;
+        mAreas.mpArea[3] = mRoom = mNamed;
+    }
+    cPlacementRoom* mNamed = nullptr;
+};
+
+TEST_F(cRoomScriptPlacementTest, NamedPlacementTablesOnLine0) {
+    // An empty table: the header alone (magic, version 17, no elements, strings at 16).
+    const std::vector<uint8_t> empty = {0x50, 0x4C, 0x41, 0, 17, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0};
+    zrWriteTestFile(mDir / "nativeDX10", "scr\\st999\\etc\\extra.pla", empty);
+    zrWriteTestFile(mDir / "nativeDX10", "scr\\st999\\etc\\broken.pla", {1, 2, 3});
+    mNamed->mNames = {"scr\\st999\\etc\\extra", "scr\\st999\\etc\\broken", "scr\\st999\\etc\\missing"};
+    ZrLogCapture log;
+
+    EXPECT_TRUE(run({0x09, 1, 0, 0x09, 0, 0}));
+    ASSERT_EQ(mUnits.countLineUnits(0), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        cUnit* unit = mUnits.getLine(0).getUnitAt(i);
+        ASSERT_TRUE(unit->isKindOf(&uPlacement::DTI));
+        auto* placement = static_cast<uPlacement*>(unit);
+        ASSERT_NE(placement->mpPlacement, nullptr);
+        EXPECT_EQ(placement->mpPlacement->getElementNum(), 0u);
+        EXPECT_EQ(placement->mApplyAtStart, i == 0);
+    }
+    // A broken or missing file, or no such name: no unit.
+    EXPECT_TRUE(run({0x09, 1, 1, 0x09, 1, 2, 0x09, 1, 3}));
+    EXPECT_EQ(mUnits.countLineUnits(0), 2u);
+    EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "can't load scr\\st999\\etc\\missing"));
 }
 
 } // namespace
