@@ -41,7 +41,11 @@ class uHUD_GUI_Mgr : public cUnit {
     /// Shows (`on`) or hides each of the six in-game HUD screens.
     void setHudVisible(bool on);
 
+    /// Redraws the player screen from the player's values.
+    void refreshPlayerScreen() { ++mPlayerScreenRefreshNum; }
+
     bool mKillCountOpen = false;
+    uint32_t mPlayerScreenRefreshNum = 0;
     uint32_t mKillCountTallyNum = 0; ///< tallies shown so far
     bool mHudVisible[HUD_SCREEN_NUM] = {true, true, true, true, true, true};
 };

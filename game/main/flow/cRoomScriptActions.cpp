@@ -37,6 +37,7 @@
 #include "game/actor/uKaldoEffect.h"
 #include "game/actor/uKaldoModel.h"
 #include "game/player/uPlayerRavikBoss.h"
+#include "game/player/uPlayerRavik.h"
 #include "game/screen/uGUI_TutorialGame.h"
 #include "game/screen/uHUD_GUI_Mgr.h"
 #include "game/screen/uStaffRollCnt.h"
@@ -154,6 +155,29 @@ void actionPlacement(const char* name, bool now) {
         ZrLog::print("cRoomScript: can't load %s\n", name);
     }
     if (r) r->release();
+}
+
+/// Tutorial progress of kind 0 to 9 in the hub's tutorial block (scenario 0 only).
+void actionTutorialProgress(sMediator* hub, uint8_t kind) {
+    if (!hub || hub->mScenario != 0 || kind > 9) return;
+    constexpr uint32_t G2 = sMediator::TUTORIAL_GROUP;     // the second group
+    constexpr uint32_t MORE = 2 * sMediator::TUTORIAL_GROUP; // the bytes after both groups
+    // The byte each of kinds 0 to 6 sets.
+    static constexpr uint32_t kByte[7] = {G2, 0, G2 + 1, MORE, MORE + 1, MORE + 2, MORE + 3};
+    if (kind <= 6) hub->setTutorialByte(kByte[kind], 1);
+    else if (kind == 7) hub->clearTutorialGroups();
+    else if (kind == 8) hub->setTutorialByte(kByte[2], 0);
+    else hub->setTutorialByte(kByte[5], 0);
+
+    uPlayer* player = hub->getPlayer();
+    if (!player || player->mPlayerCharId != 0) return;
+    if (player->isKindOf(&uPlayerRavik::DTI)) {
+        auto* ravik = static_cast<uPlayerRavik*>(player);
+        if (kind >= 3 && kind <= 5) ravik->setTutorialGauge(1);
+        if (kind == 6) ravik->startTutorial2();
+    }
+    if (kind == 3 || kind == 5)
+        if (uHUD_GUI_Mgr* hud = hub->findHudGuiMgr()) hud->refreshPlayerScreen();
 }
 
 int32_t actionEventWork(uint32_t index) { return aMission::getGameInt("mEventWork", 0, index); }
@@ -1014,6 +1038,7 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
     case 0x65:
         actionKillOnLine(uStageSetThalmund::LINE, [](cUnit* unit) { return unit->isKindOf(&uStageSetThalmund::DTI); });
         break;
+    case 0x4E: actionTutorialProgress(hub, n); break;
     case 0x3A:
         if (uHUD_GUI_Mgr* hud = hub ? hub->findHudGuiMgr() : nullptr) hud->openKillCount();
         break;

@@ -11,6 +11,7 @@
 #include "game/main/flow/cEventHit.h"
 #include "game/main/flow/cRoomScript.h"
 #include "game/main/sMediator.h"
+#include "game/player/uPlayerRavik.h"
 #include "game/player/uPlayerRavikBoss.h"
 #include "game/screen/uGUI_TutorialGame.h"
 #include "game/screen/uHUD_GUI_Mgr.h"
@@ -491,6 +492,53 @@ TEST_F(cRoomScriptPlacementTest, NamedPlacementTablesOnLine0) {
     EXPECT_TRUE(run({0x09, 1, 1, 0x09, 1, 2, 0x09, 1, 3}));
     EXPECT_EQ(mUnits.countLineUnits(0), 2u);
     EXPECT_TRUE(log.contains(ZrLog::CHANNEL_ERROR, "can't load scr\\st999\\etc\\missing"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(cRoomScriptFigureActionsTest, TutorialProgressBytes) {
+    mHub.mScenario = 0;
+    const struct {
+        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> block;
+        const char* what;
+    } rows[] = {
+        {{0x4E, 1}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "kind 1: first byte of the first group"},
+        {{0x4E, 0, 0x4E, 2}, {1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}, "kinds 0 and 2: the second group"},
+        {{0x4E, 3, 0x4E, 4, 0x4E, 5, 0x4E, 6}, {1, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1}, "kinds 3 to 6: the bytes after"},
+        {{0x4E, 8, 0x4E, 9}, {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1}, "kinds 8 and 9 clear kind 2's and kind 5's"},
+        {{0x4E, 10}, {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1}, "kinds past 9: nothing"},
+        {{0x4E, 7}, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1}, "kind 7 clears both groups only"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_TRUE(run(r.bytes)) << r.what;
+        EXPECT_EQ(std::vector<uint8_t>(mHub.mTutorial, mHub.mTutorial + sMediator::TUTORIAL_BYTE_NUM), r.block) << r.what;
+    }
+    // Other scenarios leave the block alone.
+    mHub.mScenario = 1;
+    EXPECT_TRUE(run({0x4E, 1}));
+    EXPECT_EQ(mHub.mTutorial[0], 0);
+}
+
+TEST_F(cRoomScriptFigureActionsTest, TutorialProgressReachesRavikAndTheHud) {
+    mHub.mScenario = 0;
+    auto* hud = place(uHUD_GUI_Mgr::LINE, new uHUD_GUI_Mgr());
+    // Solen: the bytes only.
+    EXPECT_TRUE(run({0x4E, 3, 0x4E, 5}));
+    EXPECT_EQ(hud->mPlayerScreenRefreshNum, 0u);
+
+    auto* ravik = place(13, new uPlayerRavik());
+    mHub.setPlayer(ravik);
+    EXPECT_TRUE(run({0x4E, 3, 0x4E, 4, 0x4E, 5}));
+    EXPECT_EQ(ravik->mTutorialGaugeNum, 3u);
+    EXPECT_EQ(ravik->mTutorialGauge, 1);
+    EXPECT_EQ(hud->mPlayerScreenRefreshNum, 2u); // kinds 3 and 5
+    EXPECT_EQ(ravik->mTutorial2Num, 0u);
+    EXPECT_TRUE(run({0x4E, 6, 0x4E, 7}));
+    EXPECT_EQ(ravik->mTutorial2Num, 1u);
+    EXPECT_EQ(ravik->mTutorialGaugeNum, 3u);
 }
 
 } // namespace
