@@ -1,6 +1,6 @@
 #pragma once
-// The haze (heat shimmer) filter. Only the class and its type record are built; its settings
-// and its drawing are not built yet.
+// The haze (heat shimmer) filter. Only the class, its type record and its on switch are
+// built; its settings and its drawing are not built yet.
 
 #include "engine/render/uFilter.h"
 
@@ -8,4 +8,11 @@ class uHazeFilter : public uFilter {
     ZR_DTI_DECLARE(uHazeFilter)
 
     uHazeFilter() = default;
+
+    /// Switches the filter on or off (off at construction).
+    void setEnable(bool on) { mEnable = on; }
+    [[nodiscard]] bool isEnable() const { return mEnable; }
+
+private:
+    bool mEnable = false;
 };

@@ -23,6 +23,10 @@ class uKaldoModel : public uModel {
     float* mpModelValue = nullptr;
     uint32_t mModelValueNum = 0;
 
+    /// The model id word (room scripts show or hide the models of one id).
+    [[nodiscard]] uint32_t getModelId() const { return mModelId; }
+    uint32_t mModelId = 0;
+
 private:
     ZrVector4 mMaterialVector{1.0f, 1.0f, 1.0f, 1.0f};
 };

@@ -716,6 +716,15 @@ class sMediator : public cSystem {
     bool mScriptEventFlag = false;          ///< set once by a room script
     uint32_t mUnlockWord = 0;               ///< what room scripts have unlocked
 
+    // The tutorial block: a first and a second group of four bytes, then four more.
+    static constexpr uint32_t TUTORIAL_GROUP = 4;
+    static constexpr uint32_t TUTORIAL_BYTE_NUM = 12;
+    /// Writes byte `index` of the tutorial block under the hub's lock (ignored outside it).
+    void setTutorialByte(uint32_t index, uint8_t value);
+    /// Clears the first and second groups under the hub's lock.
+    void clearTutorialGroups();
+    uint8_t mTutorial[TUTORIAL_BYTE_NUM] = {};
+
 private:
     static uint32_t getFrameRateProperty(void* owner);
     static void setFrameRateProperty(void* owner, uint32_t value);

@@ -18,6 +18,17 @@ class uPlayerRavik : public uPlayer {
     /// whole frames and the Brakka charge state less one.
     void storeCharaParam(sMediator::cPlParamSave& param, bool full) const override;
 
+    /// The tutorials' gauge operation (room scripts call it with 1).
+    void setTutorialGauge(int32_t value) {
+        mTutorialGauge = value;
+        ++mTutorialGaugeNum;
+    }
+    /// The second tutorial operation.
+    void startTutorial2() { ++mTutorial2Num; }
+    int32_t mTutorialGauge = 0;
+    uint32_t mTutorialGaugeNum = 0; ///< calls of the gauge operation
+    uint32_t mTutorial2Num = 0;     ///< calls of the second operation
+
     float mAgGauge = 0.0f;          ///< the Aegard guard gauge
     float mKessikGauge = 0.0f;      ///< the Kessik gauge
     int32_t mGunChargeLv = 0;       ///< gun charge level 0-3

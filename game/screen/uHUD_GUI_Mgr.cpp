@@ -19,3 +19,15 @@ void uHUD_GUI_Mgr::showAddedTime(float frames, int32_t flag) {
     mAddedTimeFlag = flag;
     ++mAddedTimeNum;
 }
+
+void uHUD_GUI_Mgr::openKillCount() { mKillCountOpen = true; }
+
+void uHUD_GUI_Mgr::tallyKillCount() {
+    if (!mKillCountOpen) return;
+    mKillCountOpen = false;
+    ++mKillCountTallyNum;
+}
+
+void uHUD_GUI_Mgr::setHudVisible(bool on) {
+    for (bool& v : mHudVisible) v = on;
+}

@@ -7,10 +7,14 @@
 #include "engine/core/ZrPropertyList.h"
 #include "engine/io/cResource.h"
 #include "engine/io/rArchive.h"
+#include "engine/app/rScheduler.h"
+#include "engine/app/uScheduler.h"
+#include "game/camera/uCameraCtrl.h"
 #include "game/data/rEventHit.h"
 #include "game/data/rRoomDefault.h"
 #include "game/main/flow/cEventCtrl.h"
 #include "game/main/flow/cEventHit.h"
+#include "game/main/flow/refreshUnitRef.h"
 #include "game/main/flow/uScriptPlayer.h"
 #include "game/main/sDip.h"
 #include "game/main/sMediator.h"
@@ -40,6 +44,8 @@ namespace {
 constexpr uint32_t ROOM_NOW_LOADING_LINE = 26;
 constexpr uint32_t ROOM_SCRIPT_PLAYER_LINE = 31;
 constexpr uint32_t ROOM_PLAYER_LINE = 13;
+constexpr uint32_t ROOM_STAGE_SCHEDULE_LINE = 1;
+constexpr uint32_t ROOM_CAMERA_LINE = 23;
 constexpr uint32_t ROOM_CHANGE_END = 0xFFF0;
 constexpr float ROOM_DEG_TO_RAD = 0.0027777778f * 6.2831855f;
 
@@ -393,6 +399,7 @@ void aRoom::setupRoom() {
         cUnit* player = new uScriptPlayer(script);
         if (!units->addUnit(ROOM_SCRIPT_PLAYER_LINE, player, 0)) delete player;
     }
+    makeStageScheduler();
     aMission* mission = aMission::getLiveMission();
     // The player character of the mission.
     sMediator* hub = sMediator::getInstance();
@@ -414,6 +421,46 @@ void aRoom::setupRoom() {
             ZrLog::print("%s: no player class %s\n", getName(), name);
         }
     }
+    makeCameraCtrl();
+}
+
+void aRoom::makeStageScheduler() {
+    mpScrScheduler = nullptr;
+    sKaldoResource* res = sKaldoResource::getInstance();
+    sUnit* units = sUnit::getInstance();
+    if (!res || !units) return;
+    char path[64];
+    roomStagePath(path, sizeof(path), "scr\\st%03d\\sdl\\st%03d", mStageNo);
+    cResource* r = res->loadResource(&rScheduler::DTI, path, 1);
+    // A stage without a schedule plays none.
+    if (!r || !r->getDTI()->isKindOf(&rScheduler::DTI) || !roomIsLoaded(r)) {
+        if (r) r->release();
+        return;
+    }
+    auto* player = new uScheduler();
+    player->setResource(static_cast<rScheduler*>(r)); // holds its own reference, frame 0
+    r->release();
+    (void)player->setPause(false);
+    if (!units->addUnit(ROOM_STAGE_SCHEDULE_LINE, player, 0)) {
+        delete player;
+        return;
+    }
+    mpScrScheduler = player;
+}
+
+void aRoom::makeCameraCtrl() {
+    mpCamCtrl = nullptr;
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    // No camera file reader yet: the controller keeps its default set-up.
+    auto* camera = new uCameraCtrl();
+    if (!units->addUnit(ROOM_CAMERA_LINE, camera, 0)) {
+        delete camera;
+        return;
+    }
+    mpCamCtrl = camera;
+    // The room's camera is the game's camera until a boss or demo camera takes over.
+    camera->makeCurrent();
 }
 
 // --- frame ------------------------------------------------------------------------------
@@ -424,6 +471,10 @@ void aRoom::setNextRno(uint8_t rno) {
 }
 
 void aRoom::move() {
+    // Units that ended are no longer the room's.
+    (void)refreshUnitRef(mpCamCtrl);
+    (void)refreshUnitRef(mpScrScheduler);
+    (void)refreshUnitRef(mpFixUnit);
     if (const sMain* main = sMain::getInstance(); main && !main->isRunFrame()) return;
     if (Status == 1) {
         Status = 0;
@@ -567,7 +618,14 @@ void aRoom::killRoomUnits() {
 void aRoom::leave() {
     delete mpEventHit;
     mpEventHit = nullptr;
+    if (refreshUnitRef(mpCamCtrl) && mpCamCtrl) mpCamCtrl->die();
+    if (sMediator* hub = sMediator::getInstance()) {
+        hub->setCamera(nullptr);
+        hub->setCameraBoss(nullptr);
+    }
     killRoomUnits();
+    mpCamCtrl = nullptr;
+    mpScrScheduler = nullptr;
     mPauseFlg = 0;
     setLinePause(0, 0);
     setLineDraw(1, 0);

@@ -231,6 +231,7 @@ class aRoom : public cArea {
     cUnit* mpIDUnit = nullptr;            ///< a request screen of the sprite-layout kind
     cUnit* mpMessageWindow = nullptr;     ///< the area message window (line 26)
     cUnit* mpImagePlane = nullptr;        ///< the capture of the scene
+    cUnit* mpFixUnit = nullptr;           ///< a stage schedule a room script fixed to the room
     cResource* mpDemoPlayerArc[DEMO_PLAYER_ARC_NUM] = {};     ///< costume-suffixed
     cResource* mpDemoPlayerBaseArc[DEMO_PLAYER_ARC_NUM] = {}; ///< base
     ZrVector3 mDeathPos;
@@ -280,6 +281,10 @@ private:
     /// Loads the stage's room defaults at once into `mpRoomDefault` (null without them).
     void loadRoomDefault();
     void setupRoom();
+    /// The stage schedule of `mStageNo` on a playing schedule unit (`mpScrScheduler`, line 1).
+    void makeStageScheduler();
+    /// The room camera controller (`mpCamCtrl`, line 23).
+    void makeCameraCtrl();
     /// Kills the units of the room lines and of lines 0, 3-6, 12, 26 and 31.
     void killRoomUnits();
     void playFrame();

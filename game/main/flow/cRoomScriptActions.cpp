@@ -33,6 +33,18 @@
 #include "game/main/flow/refreshUnitRef.h"
 #include "game/player/uPlayer.h"
 #include "game/stage/uOrb00.h"
+#include "engine/render/uHazeFilter.h"
+#include "game/actor/uKaldoEffect.h"
+#include "game/actor/uKaldoModel.h"
+#include "game/player/uPlayerRavikBoss.h"
+#include "game/player/uPlayerRavik.h"
+#include "game/screen/uGUI_TutorialGame.h"
+#include "game/screen/uHUD_GUI_Mgr.h"
+#include "game/screen/uStaffRollCnt.h"
+#include "game/stage/uStageSet.h"
+#include "game/stage/uPlacement.h"
+#include "game/data/rPlacement.h"
+#include "engine/app/rScheduler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,16 +72,33 @@ void actionShowLines(std::initializer_list<uint32_t> lines) {
     actionLineAttr(lines, sUnit::MoveLine::ATTR_DRAW, true);
 }
 
-/// Every unit of `line` for which `pick` answers true dies.
-template <class Pick>
-void actionKillOnLine(uint32_t line, Pick pick) {
+/// `f` on every live unit of `line`.
+template <class F>
+void actionEachOnLine(uint32_t line, F f) {
     sUnit* units = sUnit::getInstance();
     if (!units || line >= units->getLineNum()) return;
     const sUnit::MoveLine& l = units->getLine(line);
     for (uint32_t i = 0, n = l.countUnits(); i < n; ++i) {
         cUnit* unit = l.getUnitAt(i);
-        if (unit && unit->isAlive() && pick(unit)) unit->die();
+        if (unit && unit->isAlive()) f(unit);
     }
+}
+
+/// Stage set `setNo` when it is a `Set` (or derived), else null.
+template <class Set>
+Set* actionStageSet(uint8_t setNo) {
+    uStageSet* set = uStageSet::findBySetNo(setNo);
+    return set && set->isKindOf(&Set::DTI) ? static_cast<Set*>(set) : nullptr;
+}
+
+uStageSetScheduler* actionStageScheduler(uint8_t setNo) { return actionStageSet<uStageSetScheduler>(setNo); }
+
+/// Every unit of `line` for which `pick` answers true dies.
+template <class Pick>
+void actionKillOnLine(uint32_t line, Pick pick) {
+    actionEachOnLine(line, [&](cUnit* unit) {
+        if (pick(unit)) unit->die();
+    });
 }
 
 void actionKillLine(uint32_t line) {
@@ -84,6 +113,71 @@ bool actionPlace(uint32_t line, cUnit* unit) {
     if (units && units->addUnit(line, unit, 0)) return true;
     delete unit;
     return false;
+}
+
+/// The first live stage-set schedule of move line 3, or null.
+uStageSetScheduler* actionFirstLine3Scheduler() {
+    uStageSetScheduler* found = nullptr;
+    actionEachOnLine(3, [&](cUnit* unit) {
+        if (!found && unit->isKindOf(&uStageSetScheduler::DTI)) found = static_cast<uStageSetScheduler*>(unit);
+    });
+    return found;
+}
+
+/// The fixed cut-scene schedule of the scenario's last mission, loaded at once, on a stage-set
+/// schedule of line 3 that the room keeps; a schedule that cannot be had makes none.
+void actionFixSchedule(aRoom* room, int32_t scenario) {
+    sKaldoResource* res = sKaldoResource::getInstance();
+    if (!res) return;
+    const char* path = scenario == 0 ? "demo\\scene\\m21\\m21_301c\\m21_301c" : "demo\\scene\\m21\\m21_303c\\m21_303c";
+    cResource* r = res->loadResource(&rScheduler::DTI, path, 1);
+    if (r && r->isKindOf(&rScheduler::DTI) && (r->getState() & cResource::STATE_LOADED)) {
+        auto* set = new uStageSetScheduler(static_cast<rScheduler*>(r));
+        set->mSystemTime = true;
+        if (actionPlace(3, set) && room) room->mpFixUnit = set;
+    } else {
+        ZrLog::print("cRoomScript: can't load %s\n", path);
+    }
+    if (r) r->release();
+    aRoom::mDisableNowLoading = true;
+}
+
+/// Placement table `name`, loaded at once, on a placement unit of line 0.
+void actionPlacement(const char* name, bool now) {
+    sKaldoResource* res = sKaldoResource::getInstance();
+    if (!res || !name) return;
+    cResource* r = res->loadResource(&rPlacement::DTI, name, 1);
+    if (r && r->isKindOf(&rPlacement::DTI) && (r->getState() & cResource::STATE_LOADED)) {
+        auto* placement = new uPlacement(static_cast<rPlacement*>(r));
+        placement->mApplyAtStart = now;
+        (void)actionPlace(uPlacement::LINE, placement);
+    } else {
+        ZrLog::print("cRoomScript: can't load %s\n", name);
+    }
+    if (r) r->release();
+}
+
+/// Tutorial progress of kind 0 to 9 in the hub's tutorial block (scenario 0 only).
+void actionTutorialProgress(sMediator* hub, uint8_t kind) {
+    if (!hub || hub->mScenario != 0 || kind > 9) return;
+    constexpr uint32_t G2 = sMediator::TUTORIAL_GROUP;     // the second group
+    constexpr uint32_t MORE = 2 * sMediator::TUTORIAL_GROUP; // the bytes after both groups
+    // The byte each of kinds 0 to 6 sets.
+    static constexpr uint32_t kByte[7] = {G2, 0, G2 + 1, MORE, MORE + 1, MORE + 2, MORE + 3};
+    if (kind <= 6) hub->setTutorialByte(kByte[kind], 1);
+    else if (kind == 7) hub->clearTutorialGroups();
+    else if (kind == 8) hub->setTutorialByte(kByte[2], 0);
+    else hub->setTutorialByte(kByte[5], 0);
+
+    uPlayer* player = hub->getPlayer();
+    if (!player || player->mPlayerCharId != 0) return;
+    if (player->isKindOf(&uPlayerRavik::DTI)) {
+        auto* ravik = static_cast<uPlayerRavik*>(player);
+        if (kind >= 3 && kind <= 5) ravik->setTutorialGauge(1);
+        if (kind == 6) ravik->startTutorial2();
+    }
+    if (kind == 3 || kind == 5)
+        if (uHUD_GUI_Mgr* hud = hub->findHudGuiMgr()) hud->refreshPlayerScreen();
 }
 
 int32_t actionEventWork(uint32_t index) { return aMission::getGameInt("mEventWork", 0, index); }
@@ -221,7 +315,9 @@ cRoomScript::Exec cRoomScript::countWait() {
 void cRoomScript::killEffects(bool all) {
     actionKillLine(18);
     if (!all) return;
-    // The plain effect classes come with the effects; until then lines 19 to 21 hold none.
+    // Only the plain game effects: classes derived from them stay.
+    for (uint32_t line : {19u, 20u, 21u})
+        actionKillOnLine(line, [](cUnit* unit) { return unit->getDTI() == &uKaldoEffect::DTI; });
 }
 
 void cRoomScript::resetBossCamera() {
@@ -596,7 +692,8 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
         if (room) (void)room->loadExtraArchive(room->getScriptString(n));
         break;
     case 0x53:
-        if (n == 0xFF) actionKillLine(26);
+        if (n == 0xFF) actionKillLine(uGUI_TutorialGame::LINE);
+        else (void)actionPlace(uGUI_TutorialGame::LINE, new uGUI_TutorialGame(n));
         break;
     case 0x54:
         if (room) room->setLineDraw(actionOn(n) ? 1 : 0, 0);
@@ -740,6 +837,18 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
         break;
     case 0x58:
         switch (n) {
+        case 0:
+            actionFixSchedule(room, hub ? hub->mScenario : 0);
+            break;
+        case 1:
+            if (uStageSetScheduler* set = actionFirstLine3Scheduler()) set->die();
+            break;
+        case 4:
+            (void)actionPlace(26, new uStaffRollCnt(10));
+            break;
+        case 5:
+            if (uStageSetScheduler* set = actionFirstLine3Scheduler(); set && room) room->mpFixUnit = set;
+            break;
         case 2: {
             if (!hub) return Exec::RETRY;
             if (!room || !room->isDemo()) break;
@@ -860,9 +969,120 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
     case 0x78:
         if (hub) hub->mScriptEventFlag = true;
         break;
+    case 0x0A:
+        if (uStageSet* set = uStageSet::findBySetNo(n)) set->die();
+        break;
+    case 0x28:
+        if (uStageSetScheduler* set = actionStageScheduler(op[0])) set->setPause((op[1] & 1) != 0);
+        break;
+    case 0x29:
+        if (uStageSetScheduler* set = actionStageScheduler(op[0])) set->setFrame(readWord(op + 1));
+        break;
+    case 0x2A:
+        if (uStageSetScheduler* set = actionStageScheduler(op[0]); set && set->getFrame() < readWord(op + 1))
+            return Exec::RETRY;
+        break;
+    case 0x09:
+        if (room) actionPlacement(room->getScriptString(op[1]), op[0] != 0);
+        break;
+    case 0x1C:
+        if (uStageSetSwitch* set = actionStageSet<uStageSetSwitch>(op[1])) set->operate(op[0] == 0 ? 0 : op[0] == 1 ? 1 : 2);
+        break;
+    case 0x1D: uStageSetMob::sFlag = n & 1; break;
+    case 0x23:
+        if (uStageSetSnatch* set = actionStageSet<uStageSetSnatch>(op[0])) set->mSwitch = op[1] & 1;
+        break;
+    case 0x24:
+        if (uStageSetCatapult* set = actionStageSet<uStageSetCatapult>(op[1]))
+            set->mRno = (set->mRno & ~0xFFu) | (op[0] != 0 ? uStageSetCatapult::RNO_LAUNCH : uStageSetCatapult::RNO_STOP);
+        break;
+    case 0x26:
+        if (uHugeStatue* statue = actionStageSet<uHugeStatue>(n)) statue->mIsMoveStartReq = true;
+        break;
+    case 0x2B: {
+        // Bit 7 names a hit record here and a position record without it: the other way
+        // round from the room's entrances.
+        uHugeStatue* statue = room && room->mpEventHit ? actionStageSet<uHugeStatue>(op[0]) : nullptr;
+        ZrVector3 pos;
+        float angY = 0.0f, camAngY = 0.0f;
+        if (statue && room->getEntrance(op[1] ^ 0x80u, pos, angY, camAngY)) statue->placeAt(pos, angY);
+        break;
+    }
+    case 0x3F:
+        if (uHugeStatue* statue = actionStageSet<uHugeStatue>(n); statue && statue->mStatus != 0 && statue->mStatus != 4)
+            statue->requestStop();
+        break;
+    case 0x40: {
+        uHugeStatue* statue = room && room->mpEventHit ? actionStageSet<uHugeStatue>(op[0]) : nullptr;
+        ZrVector3 pos;
+        float angY = 0.0f, camAngY = 0.0f;
+        if (statue && statue->mStatus != 0 && statue->mStatus != 4 && room->getEntrance(op[1] & 0x7Fu, pos, angY, camAngY))
+            statue->requestStopAt(pos, angY);
+        break;
+    }
+    case 0x4F: {
+        bool done = false;
+        actionEachOnLine(uStageSetSnatchBase::LINE, [&](cUnit* unit) {
+            if (done || !unit->isKindOf(&uStageSetSnatchBase::DTI)) return;
+            auto* base = static_cast<uStageSetSnatchBase*>(unit);
+            if (base->mSetNo != n) return;
+            base->finish();
+            done = true;
+        });
+        break;
+    }
+    case 0x56: (void)actionPlace(uStageSetVib::LINE, new uStageSetVib()); break;
+    case 0x5E:
+        if (uStageSetMoveFloor* set = actionStageSet<uStageSetMoveFloor>(op[0])) set->mSwitch = op[1] & 1;
+        break;
+    case 0x65:
+        actionKillOnLine(uStageSetThalmund::LINE, [](cUnit* unit) { return unit->isKindOf(&uStageSetThalmund::DTI); });
+        break;
+    case 0x4E: actionTutorialProgress(hub, n); break;
+    case 0x3A:
+        if (uHUD_GUI_Mgr* hud = hub ? hub->findHudGuiMgr() : nullptr) hud->openKillCount();
+        break;
+    case 0x48:
+        if (uHUD_GUI_Mgr* hud = hub ? hub->findHudGuiMgr() : nullptr) hud->setHudVisible((n & 1) != 0);
+        break;
+    case 0x71:
+        if (uHUD_GUI_Mgr* hud = hub ? hub->findHudGuiMgr() : nullptr) hud->tallyKillCount();
+        break;
+    case 0x46:
+        if (cUnit* boss = hub ? hub->getBoss() : nullptr; boss && boss->isKindOf(&uPlayerRavikBoss::DTI))
+            static_cast<uPlayerRavikBoss*>(boss)->startScript();
+        break;
+    case 0x74: {
+        sUnit* units = sUnit::getInstance();
+        const bool on = n == 1;
+        for (uint32_t line = 0; units && line < units->getLineNum() && line < 64; ++line)
+            actionEachOnLine(line, [&](cUnit* unit) {
+                if (unit->isKindOf(&uKaldoModel::DTI) && static_cast<uKaldoModel*>(unit)->getModelId() == op[1])
+                    unit->setFlag(0x800, on);
+            });
+        break;
+    }
+    case 0x7C: {
+        bool found = false;
+        actionEachOnLine(29, [&](cUnit* unit) {
+            if (found || !unit->isKindOf(&uHazeFilter::DTI)) return;
+            found = true;
+            static_cast<uHazeFilter*>(unit)->setEnable(n == 1);
+            unit->setFlag(0x800, n == 1);
+        });
+        break;
+    }
+    case 0x7D:
+        if (n == 0)
+            actionKillOnLine(20, [](cUnit* unit) {
+                return unit->isKindOf(&uKaldoEffect::DTI) && !static_cast<uKaldoEffect*>(unit)->mpParentActor;
+            });
+        else if (n == 0xFF)
+            actionKillOnLine(20, [](cUnit* unit) { return unit->isKindOf(&uKaldoEffect::DTI); });
+        break;
     default:
-        // Actions on stage sets, statues, bosses, the HUD, tutorials and the
-        // staff roll come with those classes; until then their bytes are stepped over.
+        // Actions on stage sets, statues, tutorial progress and the staff roll come
+        // with those classes; until then their bytes are stepped over.
         break;
     }
     return Exec::NEXT;

@@ -1,0 +1,3 @@
+#include "game/actor/uKaldoEffect.h"
+
+ZR_DTI_DEFINE(uKaldoEffect, uEffect, 0)

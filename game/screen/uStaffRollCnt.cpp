@@ -1,0 +1,3 @@
+#include "game/screen/uStaffRollCnt.h"
+
+ZR_DTI_DEFINE(uStaffRollCnt, cUnit, 0)
