@@ -8,12 +8,17 @@
 #include "engine/core/ZrPropertyList.h"
 #include "game/main/flow/aMission00.h"
 #include "game/main/flow/aRoom.h"
+#include "game/main/flow/cRoomScript.h"
 #include "game/main/save/sSave.h"
 #include "game/main/sDip.h"
 #include "game/main/sMediator.h"
 #include "game/player/uPlayerSolen.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 /// The game-area fields that rooms, routines and actions reach by their property names.
 class cRoomTestGame : public cArea {
@@ -63,4 +68,47 @@ protected:
     aMission00* mMission = nullptr;
     aRoom* mRoom = nullptr;
     cRoomTestPlayer* mPlayer = nullptr;
+};
+
+/// A room whose name table is given by the test.
+class cNamedRoom : public aRoom {
+public:
+    const char* getScriptString(int32_t index) override {
+        return index >= 0 && index < static_cast<int32_t>(mNames.size()) ? mNames[index] : nullptr;
+    }
+    std::vector<const char*> mNames;
+};
+
+/// Runs script bytes in the fixture's room followed by "room flag 9 on" and the end byte,
+/// so that an action reading the wrong number of operand bytes shows as a missing flag.
+class cRoomScriptRunFixture : public cRoomFixture {
+protected:
+    static constexpr uint8_t SYNC_FLAG = 9;
+    /// Whether the run stopped (retry or pause) and whether it reached the flag.
+    struct ScriptRun {
+        bool stopped;
+        bool synced;
+    };
+    ScriptRun runScript(std::vector<uint8_t> bytes) {
+        bytes.insert(bytes.end(), {0x01, 1, SYNC_FLAG, 0xFF});
+        mScript = std::move(bytes);
+        mRoom->clearEventFlag(SYNC_FLAG);
+        const bool stopped = mRunner.runData(mScript.data());
+        return {stopped, mRoom->isEventFlag(SYNC_FLAG)};
+    }
+    /// Runs the held script on from where it stood.
+    ScriptRun again() {
+        const bool stopped = mRunner.run();
+        return {stopped, mRoom->isEventFlag(SYNC_FLAG)};
+    }
+    /// Puts a room with a name table of the test's in the room's place (level 3).
+    cNamedRoom* useNamedRoom() {
+        delete mAreas.mpArea[3];
+        auto* named = new cNamedRoom();
+        named->mAreaPt = 3;
+        mAreas.mpArea[3] = mRoom = named;
+        return named;
+    }
+    cRoomScript mRunner;
+    std::vector<uint8_t> mScript;
 };

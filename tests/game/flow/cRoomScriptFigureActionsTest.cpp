@@ -37,26 +37,18 @@
 
 namespace {
 
-constexpr uint8_t kSyncFlag = 9;
-
-class cRoomScriptFigureActionsTest : public cRoomFixture {
+class cRoomScriptFigureActionsTest : public cRoomScriptRunFixture {
 protected:
-    /// Runs `bytes`, "room flag 9 on" and the end byte; true when the run went through
-    /// to the flag without stopping.
+    /// True when the run went through to the closing flag without stopping.
     bool run(std::vector<uint8_t> bytes) {
-        bytes.insert(bytes.end(), {0x01, 1, kSyncFlag, 0xFF});
-        mScript = std::move(bytes);
-        mRoom->clearEventFlag(kSyncFlag);
-        const bool stopped = mRunner.runData(mScript.data());
-        return !stopped && mRoom->isEventFlag(kSyncFlag);
+        const ScriptRun r = runScript(std::move(bytes));
+        return !r.stopped && r.synced;
     }
     template <class T>
     T* place(uint32_t line, T* unit) {
         EXPECT_TRUE(mUnits.addUnit(line, unit, 0));
         return unit;
     }
-    cRoomScript mRunner;
-    std::vector<uint8_t> mScript;
 };
 
 TEST_F(cRoomScriptFigureActionsTest, KillCountAndHudScreensGoThroughTheHudManager) {
@@ -218,13 +210,13 @@ TEST_F(cRoomScriptFigureActionsTest, StageSetsByNumber) {
     }
 
     // Below the frame the action waits on itself.
-    mScript = {0x2A, 6, 0x35, 0x12, 0x01, 1, kSyncFlag, 0xFF};
-    mRoom->clearEventFlag(kSyncFlag);
+    mScript = {0x2A, 6, 0x35, 0x12, 0x01, 1, SYNC_FLAG, 0xFF};
+    mRoom->clearEventFlag(SYNC_FLAG);
     EXPECT_TRUE(mRunner.runData(mScript.data()));
-    EXPECT_FALSE(mRoom->isEventFlag(kSyncFlag));
+    EXPECT_FALSE(mRoom->isEventFlag(SYNC_FLAG));
     wheel->setFrame(0x1235);
     EXPECT_FALSE(mRunner.run());
-    EXPECT_TRUE(mRoom->isEventFlag(kSyncFlag));
+    EXPECT_TRUE(mRoom->isEventFlag(SYNC_FLAG));
 }
 
 TEST_F(cRoomScriptFigureActionsTest, SpecialCutSceneStagesAndStaffRoll) {
@@ -449,25 +441,13 @@ TEST_F(cRoomScriptStatueTest, StartPlaceAndStopRequests) {
 
 namespace {
 
-/// A room whose name table is given by the test.
-class cPlacementRoom : public aRoom {
-public:
-    const char* getScriptString(int32_t index) override {
-        return index >= 0 && index < static_cast<int32_t>(mNames.size()) ? mNames[index] : nullptr;
-    }
-    std::vector<const char*> mNames;
-};
-
 class cRoomScriptPlacementTest : public cRoomScriptFixScheduleTest {
 protected:
     void SetUp() override {
         cRoomScriptFixScheduleTest::SetUp();
-        delete mAreas.mpArea[3];
-        mNamed = new cPlacementRoom();
-        mNamed->mAreaPt = 3;
-        mAreas.mpArea[3] = mRoom = mNamed;
+        mNamed = useNamedRoom();
     }
-    cPlacementRoom* mNamed = nullptr;
+    cNamedRoom* mNamed = nullptr;
 };
 
 TEST_F(cRoomScriptPlacementTest, NamedPlacementTablesOnLine0) {

@@ -34,31 +34,9 @@
 
 namespace {
 
-constexpr uint8_t kSyncFlag = 9;
-
-/// Runs `bytes` followed by "room flag 9 on" and the end byte; answers whether the run
-/// stopped (retry or pause) and whether the flag was reached.
-struct ScriptRun {
-    bool stopped;
-    bool synced;
-};
-
-class cRoomScriptUnitActionsTest : public cRoomFixture {
+class cRoomScriptUnitActionsTest : public cRoomScriptRunFixture {
 protected:
-    ScriptRun run(std::vector<uint8_t> bytes) {
-        bytes.insert(bytes.end(), {0x01, 1, kSyncFlag, 0xFF});
-        mScript = std::move(bytes);
-        mRoom->clearEventFlag(kSyncFlag);
-        const bool stopped = mRunner.runData(mScript.data());
-        return {stopped, mRoom->isEventFlag(kSyncFlag)};
-    }
-    /// Runs the held script on from where it stood.
-    ScriptRun again() {
-        const bool stopped = mRunner.run();
-        return {stopped, mRoom->isEventFlag(kSyncFlag)};
-    }
-    cRoomScript mRunner;
-    std::vector<uint8_t> mScript;
+    ScriptRun run(std::vector<uint8_t> bytes) { return runScript(std::move(bytes)); }
 };
 
 TEST_F(cRoomScriptUnitActionsTest, HubAndSaveFlagBytes) {
@@ -252,23 +230,11 @@ TEST_F(cRoomScriptUnitActionsTest, CamerasByUnitFlagAreaAndPlacement) {
     EXPECT_EQ(mRoom->mpCamCtrl, nullptr);
 }
 
-/// A room whose name table is given by the test.
-class cNamedRoom : public aRoom {
-public:
-    const char* getScriptString(int32_t index) override {
-        return index >= 0 && index < static_cast<int32_t>(mNames.size()) ? mNames[index] : nullptr;
-    }
-    std::vector<const char*> mNames;
-};
-
 class cRoomScriptNamedActionsTest : public cRoomScriptUnitActionsTest {
 protected:
     void SetUp() override {
         cRoomScriptUnitActionsTest::SetUp();
-        delete mAreas.mpArea[3];
-        mNamed = new cNamedRoom();
-        mNamed->mAreaPt = 3;
-        mAreas.mpArea[3] = mRoom = mNamed;
+        mNamed = useNamedRoom();
     }
     cNamedRoom* mNamed = nullptr;
 };
