@@ -362,11 +362,15 @@ uint32_t sResource::DecompressStream::read(void* dst, uint32_t count) {
     // Filling the entry's size is not enough: the stream's check value comes after its data.
     if (ok && result == INFLATE_FULL && mProduced + produced == mTotal) ok = inflateEndsHere(mZ, [this] { return run(); });
     {
+        // Only what zlib has taken of the ring chunk is given back: a read that filled its
+        // output with input left over still reads the rest of the chunk from the ring, and
+        // the driver must not read over it (nor count the member as holding nothing).
+        const uint32_t used = mChunk - std::min<uint32_t>(mChunk, mZ.avail_in);
         sResource& s = *mpSystem;
         std::lock_guard<std::mutex> guard(s.mDecodeLock);
-        s.mJobs[mJob].mConsumed += mChunk;
-        if (mChunk && mJob == s.mDoneCount) s.signalProgress();
-        mChunk = 0;
+        s.mJobs[mJob].mConsumed += used;
+        if (used && mJob == s.mDoneCount) s.signalProgress();
+        mChunk -= used;
     }
     if (!ok) {
         mbEnded = true;
