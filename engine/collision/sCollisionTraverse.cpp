@@ -579,20 +579,22 @@ int32_t walkOneNode(sCollision::QueryContext& ctx, const ZrGeometry& shape, cons
     }
     ZrObject* unit = owner && owner->getDTI()->isKindOf(&cUnit::DTI) ? owner : nullptr;
     const sCollisionCallbackSet& set = ctx.current();
+    // What every entry's candidate shares: the node, its owner and the placements it names.
+    sCollision::Candidate nodeCandidate;
+    nodeCandidate.mpNode = &node;
+    nodeCandidate.mpNodeOwner = unit;
+    nodeCandidate.mpNodeFrame = frame;
+    if (const sCollision* sys = ctx.mpSystem) {
+        nodeCandidate.mNodeCurrent = sys->getNodeWalkCurrent(ctx.mSlot);
+        nodeCandidate.mNodePrevious = sys->getNodeWalkPrevious(ctx.mSlot);
+    }
     int32_t result = 0;
     for (uint32_t i = 0; i < node.getEntryNum() && !(result && any); ++i) {
         const nCollision::cGeometry* entry = node.getEntry(i);
         const ZrGeometry* geometry = entry && entry->isEnable() ? entry->getGeometry() : nullptr;
         if (!geometry) continue;
-        sCollision::Candidate c;
-        c.mpNode = &node;
+        sCollision::Candidate c = nodeCandidate;
         c.mNodeEntry = i;
-        c.mpNodeOwner = unit;
-        c.mpNodeFrame = frame;
-        if (const sCollision* sys = ctx.mpSystem) {
-            c.mNodeCurrent = sys->getNodeWalkCurrent(ctx.mSlot);
-            c.mNodePrevious = sys->getNodeWalkPrevious(ctx.mSlot);
-        }
         if (param.mpFilter) {
             sCollision::SbcInfo record;
             c.fill(&record);
