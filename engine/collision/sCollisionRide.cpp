@@ -127,14 +127,20 @@ int32_t overlapTriangle(sCollision::QueryContext& ctx, sCollision::Candidate& c)
     return 1;
 }
 
-/// The capsule at `at` against what `kinds` selects: the deepest overlap, or none.
-bool findDeepestOverlap(sCollision* sys, const ZrVector3& at, const ZrCapsule& capsule, const sCollision::Param& param,
-                        uint32_t kinds, float* depth, ZrVector3* out) {
+/// `param` limited to what `kinds` selects, in one pass.
+sCollision::Param onlyKinds(const sCollision::Param& param, uint32_t kinds) {
     sCollision::Param p(param);
     p.mKindFlags = kinds;
     p.mPassLimit = 1;
     // The skinned meshes' nodes side with the collision nodes.
     if (!(kinds & 8)) p.mbSkinMeshes = 0;
+    return p;
+}
+
+/// The capsule at `at` against what `kinds` selects: the deepest overlap, or none.
+bool findDeepestOverlap(sCollision* sys, const ZrVector3& at, const ZrCapsule& capsule, const sCollision::Param& param,
+                        uint32_t kinds, float* depth, ZrVector3* out) {
+    sCollision::Param p = onlyKinds(param, kinds);
     ZrGeomCapsule shape;
     shape.mCapsule = capsule;
     DeepestOverlap info(at, ZrVector3(), &shape, &shape);
@@ -170,11 +176,8 @@ int32_t sCollision::probeSqueeze(const ZrVector3& start, const ZrCapsule& capsul
         ZrVector3 out;
         if (!findDeepestOverlap(this, start, capsule, param, t.mFirst, &depth, &out) || !(depth < t.mDepth)) continue;
         // Pushed out of the one, does the capsule run into the other?
-        Param other(param);
-        other.mKindFlags = t.mSecond;
-        other.mPassLimit = 1;
-        if (!(t.mSecond & 8)) other.mbSkinMeshes = 0;
-        if (checkShapeMove(start, start + out * -depth, shape, nullptr, other)) return t.mAnswer;
+        if (checkShapeMove(start, start + out * -depth, shape, nullptr, onlyKinds(param, t.mSecond)))
+            return t.mAnswer;
     }
     return 0;
 }
