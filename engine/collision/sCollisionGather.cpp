@@ -10,16 +10,6 @@
 #include <cstdint>
 #include <new>
 
-namespace {
-
-bool overlaps(const ZrAABB& a, const ZrAABB& b) {
-    for (int i = 0; i < 3; ++i)
-        if (a.maxpos[i] < b.minpos[i] || b.maxpos[i] < a.minpos[i]) return false;
-    return true;
-}
-
-}  // namespace
-
 bool sCollision::gatherSbc(const ZrGeomAABB& box, cBlockHandle* handle, const Param& param) {
     if (!handle) return false;
     freeBlock(handle);
@@ -35,7 +25,7 @@ bool sCollision::gatherSbc(const ZrGeomAABB& box, cBlockHandle* handle, const Pa
                              ZrVector3(rec.mMax.x, rec.mMax.y, rec.mMax.z)};
                 if (const ZrMatrix44* m = nCollisionQuery::partWorldMatrix(*sbc, p))
                     world = cSbcArrayBP::transformAABB(world, *m);
-                if (overlaps(world, box.mAABB)) take(*sbc, p);
+                if (box.isHit(world)) take(*sbc, p);  // touching counts
             }
         }
     };
