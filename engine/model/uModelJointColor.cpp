@@ -11,7 +11,6 @@
 
 namespace {
 
-
 uint32_t renderParity() {
     const sRender* render = sRender::getInstance();
     return render ? uint32_t(render->getFrameStamp()) & 1u : 0u;
