@@ -22,6 +22,7 @@
 #include "game/data/rPlacement.h"
 #include "game/enemy/uEnemy.h"
 #include "game/enemy/uEnemySetCtrl.h"
+#include "game/main/flow/aGame.h"
 #include "game/main/flow/aKaldo.h"
 #include "game/main/flow/aMission.h"
 #include "game/main/flow/aRoom.h"
@@ -302,6 +303,20 @@ void actionEachTrackChild(cUnit* track, Visit visit) {
         if (cUnit* child = inner->getTrackUnit(i)) visit(child);
 }
 
+/// The music piece a script plays from the game area's battle bank (the bank that also
+/// holds the pieces the last story demos play on into).
+constexpr int32_t GAME_STREAM_REQUEST = 91;
+
+/// Plays `request` of the game area's battle music bank as a stream at the origin;
+/// nothing without the game area, its bank or the sound system.
+void playGameStream(int32_t request) {
+    cArea* game = aMission::getGameArea();
+    sKaldoSound* sound = sKaldoSound::getInstance();
+    if (!sound || !game || !game->isKindOf(&aGame::DTI)) return;
+    if (cResource* bank = static_cast<aGame*>(game)->mBattleBgm.get())
+        sound->requestStream(bank, request, -1, sSound::Param{});
+}
+
 } // namespace
 
 cRoomScript::Exec cRoomScript::countWait() {
@@ -565,7 +580,11 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
         }
         break;
     case 0x10:
-        if (n == 0 && room) room->playRoomStream3();
+        if (n == 0) {
+            if (room) room->playRoomStream3();
+        } else {
+            playGameStream(GAME_STREAM_REQUEST);
+        }
         break;
     case 0x11:
         if (room) room->loadDemoArchive(op[0], (op[1] & 1) != 0);

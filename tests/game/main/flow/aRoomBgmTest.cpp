@@ -11,6 +11,7 @@
 #include "game/main/flow/aGame.h"
 #include "game/main/flow/aMission00.h"
 #include "game/main/flow/aRoom.h"
+#include "game/main/flow/cRoomScript.h"
 #include "game/main/sDip.h"
 #include "game/main/sMediator.h"
 #include "game/main/services/nKaldoServiceState.h"
@@ -59,7 +60,7 @@ protected:
         mSound = std::make_unique<sKaldoSound>();
         mSound->mSceneVolume[2] = 0.5f; // the environment volume a room finds
         mStage = roomBgmBank({45, 100, 113, 141, 19}, "sound\\bgm\\stage\\stage");
-        mBattle = roomBgmBank({10, 15, 20, 25, 30, 31, 32, 35, 36, 40, 45, 46, 50, 55, 56, 72, 94, 95}, "sound\\bgm\\battle\\battle");
+        mBattle = roomBgmBank({10, 15, 20, 25, 30, 31, 32, 35, 36, 40, 45, 46, 50, 55, 56, 72, 91, 94, 95}, "sound\\bgm\\battle\\battle");
         mRoomBank = roomBgmBank({3}, "sound\\bgm\\room\\room105\\room105");
         mGame = new aGame();
         mGame->mStageBgm.set(mStage.get());
@@ -284,6 +285,29 @@ TEST_F(aRoomBgmTest, TheDigestsLastStoryDemoPlaysOnIntoTheBattleMusic) {
             EXPECT_TRUE(plays(mBattle, c.track));
         }
     }
+}
+
+TEST_F(aRoomBgmTest, ScriptStreamActionPlaysTheRoomStreamOrTheGamesPiece) {
+    cRoomScript script;
+    const uint8_t room[] = {0};
+    EXPECT_EQ(script.execAction(0x10, room), cRoomScript::Exec::NEXT);
+    mSound->getSound()->move();
+    EXPECT_TRUE(plays(mRoomBank, 3));
+    EXPECT_FALSE(plays(mBattle, 91));
+
+    mSound->getSound()->reset();
+    const uint8_t game[] = {1};
+    EXPECT_EQ(script.execAction(0x10, game), cRoomScript::Exec::NEXT);
+    mSound->getSound()->move();
+    EXPECT_EQ(streams(), 1u);
+    EXPECT_TRUE(plays(mBattle, 91));
+
+    // Without the game area's bank nothing is asked for.
+    mSound->getSound()->reset();
+    (void)mGame->mBattleBgm.take();
+    EXPECT_EQ(script.execAction(0x10, game), cRoomScript::Exec::NEXT);
+    mSound->getSound()->move();
+    EXPECT_EQ(streams(), 0u);
 }
 
 } // namespace
