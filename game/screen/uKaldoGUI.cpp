@@ -5,17 +5,11 @@
 #include "game/main/flow/aKaldo.h"
 #include "game/main/services/sKaldoPad.h"
 #include "game/screen/getLanguage.h"
+#include "platform/core/ZrKeyCodes.h"
 
 ZR_DTI_DEFINE(uKaldoGUI, cUnit, 0)
 
 namespace {
-
-constexpr uint8_t KEY_ENTER = 13;
-constexpr uint8_t KEY_A = 65;
-constexpr uint8_t KEY_LEFT = 37;
-constexpr uint8_t KEY_UP = 38;
-constexpr uint8_t KEY_RIGHT = 39;
-constexpr uint8_t KEY_DOWN = 40;
 
 const sKaldoPad::cPadInfo* firstPad() {
     const sKaldoPad* pads = sKaldoPad::getInstance();
@@ -39,14 +33,14 @@ bool uKaldoGUI::isDecide() {
     const sKaldoPad* pads = sKaldoPad::getInstance();
     if (pads && (pads->mPadInfo[0].mBtn.trg & pads->mDecideButton) != 0) return true;
     const sKeyboard* keys = sKeyboard::getInstance();
-    return keys && (keys->isTrigger(KEY_A) || keys->isTrigger(KEY_ENTER));
+    return keys && (keys->isTrigger('A') || keys->isTrigger(ZrVirtualKey::RETURN));
 }
 
 bool uKaldoGUI::isDirection(int32_t dir) {
     // The pad bit of each direction, and the same direction 12 bits higher.
     static constexpr uint32_t kPadBit[4] = {sKaldoPad::BTN_LUP, sKaldoPad::BTN_LDOWN, sKaldoPad::BTN_LRIGHT,
                                             sKaldoPad::BTN_LLEFT};
-    static constexpr uint8_t kKey[4] = {KEY_UP, KEY_DOWN, KEY_RIGHT, KEY_LEFT};
+    static constexpr uint8_t kKey[4] = {ZrVirtualKey::UP, ZrVirtualKey::DOWN, ZrVirtualKey::RIGHT, ZrVirtualKey::LEFT};
     if (dir < DIR_UP || dir > DIR_LEFT) return false;
     const uint32_t bits = kPadBit[dir] | (kPadBit[dir] << 12);
     if (const sKaldoPad::cPadInfo* pad = firstPad(); pad && (pad->mBtn.rep & bits) != 0) return true;

@@ -1,12 +1,14 @@
 // The gold-orb prompt: its cursor, the choice, where the orb comes from and when
 // the prompt ends.
 
+#include "engine/app/sKeyboard.h"
 #include "game/main/save/sSave.h"
 #include "game/main/sDip.h"
 #include "game/main/sMediator.h"
 #include "game/main/services/sKaldoPad.h"
 #include "game/screen/uGUI_MenuBase.h"
 #include "game/screen/uGetItemGoldGUI.h"
+#include "platform/core/ZrKeyCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,20 @@ TEST_F(uGetItemGoldGUITest, TheCursorWrapsBetweenBothAnswers) {
     EXPECT_EQ(mGui.m_IndexRL, 1);
     frame(sKaldoPad::BTN_LRIGHT); // a press without repeat bit is no move
     EXPECT_EQ(mGui.m_IndexRL, 1);
+}
+
+TEST_F(uGetItemGoldGUITest, TheKeyboardAnswersToo) {
+    sKeyboard keys;
+    auto setKey = [](uint32_t* words, uint8_t vk) { words[vk >> 5] |= 1u << (vk & 31); };
+    toPrompt();
+    setKey(keys.mRep, ZrVirtualKey::RIGHT);
+    frame();
+    EXPECT_EQ(mGui.m_IndexRL, 1);
+    keys.mRep[ZrVirtualKey::RIGHT >> 5] = 0;
+    setKey(keys.mTrg, ZrVirtualKey::RETURN);
+    frame();
+    EXPECT_EQ(mGui.getPromptState(), uGetItemGoldGUI::PROMPT_USED);
+    EXPECT_EQ(mSave.mGoldOrbCnt, 2);
 }
 
 TEST(uGUI_MenuBaseTest, ClampIndex) {
