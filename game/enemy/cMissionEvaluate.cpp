@@ -158,6 +158,7 @@ void cMissionEvaluate::reset() {
     mPlayTime = 0.0f;
     mSurvivalDamage = 0;
     mbContinued = false;
+    mGoldOrbUsed = 0;
 }
 
 void cMissionEvaluate::addBattlePoint(float damage, int32_t kind, int32_t style, int32_t repeat) {

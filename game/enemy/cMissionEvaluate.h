@@ -38,8 +38,9 @@ class cMissionEvaluate : public ZrObject {
     void createProperty(ZrPropertyList* list) override;
 
     /// A mission starts: totals, grades, the modifier count, flags 1 to 6, the last
-    /// addition (but `DamageValue`), the play time, the survival damage byte and the
-    /// continue mark cleared; flag 7 from the save's `mIsSuperChara` (false without a save).
+    /// addition (but `DamageValue`), the play time, the survival damage byte, the
+    /// continue mark and the gold-orb mark cleared; flag 7 from the save's `mIsSuperChara`
+    /// (false without a save).
     void reset();
     /// A continue after a game over: the mission is marked as continued.
     void markContinue() { mbContinued = true; }
@@ -101,4 +102,6 @@ class cMissionEvaluate : public ZrObject {
     /// 0 while the survival mode has been played without damage.
     uint8_t mSurvivalDamage = 0;
     bool mbContinued = false;
+    /// Set by the gold-orb prompt when the player used a gold orb to continue.
+    uint8_t mGoldOrbUsed = 0;
 };

@@ -73,7 +73,7 @@ class uPlayer : public uActor {
     virtual void afterDemo() {}
     uint8_t mItemGetPermit = 1;    ///< item-get screens may open
     uint8_t mItemGetPermit2 = 1;   ///< the byte after it
-    bool mReviveRequest = false;   ///< the continue asked the player to come back
+    bool mReviveGo = false;        ///< the continue asked the player to come back
     bool mDeathActionEnd = false;  ///< the death action has ended
     bool mFalling = false;         ///< flagged as falling out of the stage
     ZrVector3 mRestartPos;         ///< the kept start position for restarts

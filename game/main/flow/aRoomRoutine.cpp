@@ -844,7 +844,7 @@ void aRoom::routineDeath() {
         routineKill(mpRequestGui);
         if (cont) {
             routineKill(mpImagePlane);
-            if (player) player->mReviveRequest = true;
+            if (player) player->mReviveGo = true;
             mRevive = true;
             leaveDeath();
             break;
@@ -876,7 +876,7 @@ void aRoom::routineDeath() {
             setRoutineSub(2);
             break;
         }
-        player->mReviveRequest = true;
+        player->mReviveGo = true;
         mRevive = true;
         if (!sDip::isSwitchOn(DIP_ITEM_CNT_NO_DOWN)) --hub->mHellGoldOrbCnt;
         leaveDeath();

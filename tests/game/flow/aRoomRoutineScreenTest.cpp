@@ -15,6 +15,7 @@
 #include "game/main/services/sMessage.h"
 #include "game/screen/uCapture.h"
 #include "game/screen/uGUI_AreaMessage.h"
+#include "game/screen/uKaldoGUI.h"
 #include "platform/gpu/ZrGpuRecordingDevice.h"
 #include "tests/game/flow/cRoomFixture.h"
 #include "tools/msg_builder/cMsgBuilder.h"
@@ -200,7 +201,12 @@ TEST_F(aRoomRoutineScreenTest, WithGoldOrbsTheContinueStepWaitsForTheCaptureToo)
     mSave.mGoldOrbCnt = 1;
     mPlayer->mbDying = true;
     mPlayer->mDeathActionEnd = true;
-    for (int i = 0; i < 5; ++i) frame(); // the continue offer has no screen class yet: declined
+    frame();
+    frame();
+    ASSERT_NE(mRoom->mpRequestGui, nullptr); // the continue offer
+    ASSERT_TRUE(mRoom->mpRequestGui->isKindOf(&uKaldoGUI::DTI));
+    static_cast<uKaldoGUI*>(mRoom->mpRequestGui)->m_isEndFlg = true; // answered: declined
+    for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(cacheState(), sRender::FRAME_CACHE_REQUESTED);
     EXPECT_EQ(mAreas.getRequest(), nullptr);
     EXPECT_EQ(mRoom->mPauseFlg, 1);

@@ -15,6 +15,7 @@
 #include "game/main/services/sKaldoPad.h"
 #include "game/player/uPlayerSolen.h"
 #include "game/screen/uGetItemGUI.h"
+#include "game/screen/uGetItemGoldGUI.h"
 #include "tests/engine/app/cSdlBuilder.h"
 #include "tests/game/flow/cRoomFixture.h"
 #include "tests/support/ZrTestSupport.h"
@@ -41,6 +42,20 @@ protected:
         cUnit* u = mRoom->mpRequestGui;
         return u && u->isKindOf(&uGetItemGUI::DTI) ? static_cast<uGetItemGUI*>(u) : nullptr;
     }
+    /// The continue offer the room shows, or null.
+    [[nodiscard]] uGetItemGoldGUI* goldScreen() const {
+        cUnit* u = mRoom->mpRequestGui;
+        return u && u->isKindOf(&uGetItemGoldGUI::DTI) ? static_cast<uGetItemGoldGUI*>(u) : nullptr;
+    }
+    /// One room frame, then the screens of line 26 with pad 0's trigger and repeat masks.
+    void frameWithScreens(sKaldoPad& pads, uint32_t trg = 0, uint32_t rep = 0) {
+        frame();
+        pads.mPadInfo[0].mBtn.trg = trg;
+        pads.mPadInfo[0].mBtn.rep = rep;
+        mUnits.moveLine(SCREEN_LINE);
+        pads.mPadInfo[0].mBtn.trg = pads.mPadInfo[0].mBtn.rep = 0;
+    }
+    static constexpr uint32_t SCREEN_LINE = 26;
 };
 
 TEST_F(aRoomRoutineTest, BlueOrbPieceWithThreeHeldShowsTheOrbAndRaisesTheMaximum) {
@@ -53,8 +68,8 @@ TEST_F(aRoomRoutineTest, BlueOrbPieceWithThreeHeldShowsTheOrbAndRaisesTheMaximum
     std::vector<int32_t> shown;
     for (int i = 0; i < 8; ++i) {
         frame();
-        if (uGetItemGUI* screen = itemScreen(); screen && !screen->mClosed) {
-            shown.push_back(screen->mItemID);
+        if (uGetItemGUI* screen = itemScreen(); screen && !screen->m_isEndFlg) {
+            shown.push_back(screen->mItemKind);
             screen->close();
         }
     }
@@ -75,8 +90,8 @@ TEST_F(aRoomRoutineTest, BlueOrbPieceBelowFourShowsOnlyThePieceAndTheMaximumIsCa
     std::vector<int32_t> shown;
     for (int i = 0; i < 6; ++i) {
         frame();
-        if (uGetItemGUI* screen = itemScreen(); screen && !screen->mClosed) {
-            shown.push_back(screen->mItemID);
+        if (uGetItemGUI* screen = itemScreen(); screen && !screen->m_isEndFlg) {
+            shown.push_back(screen->mItemKind);
             screen->close();
         }
     }
@@ -89,7 +104,7 @@ TEST_F(aRoomRoutineTest, BlueOrbPieceBelowFourShowsOnlyThePieceAndTheMaximumIsCa
     ASSERT_TRUE(mRoom->requestItemGet(aRoom::ITEM_BLUE_ORB_PIECE, false));
     for (int i = 0; i < 6; ++i) {
         frame();
-        if (uGetItemGUI* screen = itemScreen(); screen && !screen->mClosed) screen->close();
+        if (uGetItemGUI* screen = itemScreen(); screen && !screen->m_isEndFlg) screen->close();
     }
     EXPECT_FLOAT_EQ(mSave.mPlHpMax, 20000.0f);
     EXPECT_FLOAT_EQ(mPlayer->mHitPoint, 20000.0f);
@@ -105,8 +120,8 @@ TEST_F(aRoomRoutineTest, TheQueueTakesEightAndShowsThemInOrder) {
     std::vector<int32_t> shown;
     for (int i = 0; i < 40; ++i) {
         frame();
-        if (uGetItemGUI* screen = itemScreen(); screen && !screen->mClosed) {
-            shown.push_back(screen->mItemID);
+        if (uGetItemGUI* screen = itemScreen(); screen && !screen->m_isEndFlg) {
+            shown.push_back(screen->mItemKind);
             screen->close();
         }
     }
@@ -132,7 +147,7 @@ TEST_F(aRoomRoutineTest, QueuedItemsWaitForThePermissionAndTheItemGetSwitch) {
     frame();
     frame();
     ASSERT_NE(itemScreen(), nullptr);
-    EXPECT_EQ(itemScreen()->mItemID, 3);
+    EXPECT_EQ(itemScreen()->mItemKind, 3);
 }
 
 /// A schedule of `length` frames without tracks, signed for the test's lines.
@@ -271,9 +286,68 @@ TEST_F(aRoomRoutineTest, DeathWithoutGoldOrbsRequestsTheGameOver) {
     mPlayer->mDeathActionEnd = true;
     frame();
     EXPECT_EQ(mRoom->mPauseFlg, 1);
+    EXPECT_EQ(mRoom->mpRequestGui, nullptr); // no continue offer
     frame();
     EXPECT_EQ(mAreas.getRequest(), &aGameOver::DTI);
 }
+
+/// The player's answer to the continue offer, debug switch 138, and what follows.
+struct ContinueCase {
+    const char* name;
+    bool use;
+    bool keepCount;
+    int32_t orbsAfter;
+};
+class aRoomContinueTest : public aRoomRoutineTest, public ::testing::WithParamInterface<ContinueCase> {};
+
+TEST_P(aRoomContinueTest, DeathWithGoldOrbsOffersTheContinue) {
+    const ContinueCase& c = GetParam();
+    sKaldoPad pads;
+    ASSERT_TRUE(mDip.setSwitch(uGetItemGoldGUI::DIP_ITEM_CNT_NO_DOWN, c.keepCount));
+    mSave.mGoldOrbCnt = 2;
+    mPlayer->mbDying = true;
+    mPlayer->mDeathActionEnd = true;
+    frameWithScreens(pads); // enters the routine
+    frameWithScreens(pads); // the death has played out: the offer on line 26
+    uGetItemGoldGUI* offer = goldScreen();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(mUnits.countLineUnits(SCREEN_LINE), 1u);
+    EXPECT_EQ(mRoom->mPauseFlg, 1);
+
+    // The room waits for the player's answer.
+    for (int i = 0; i < 10; ++i) frameWithScreens(pads);
+    ASSERT_EQ(goldScreen(), offer);
+    EXPECT_EQ(routine(), aRoom::RNO_DEATH);
+    if (c.use) frameWithScreens(pads, 0, sKaldoPad::BTN_LRIGHT);
+    frameWithScreens(pads, pads.mDecideButton);
+    EXPECT_EQ(mSave.mGoldOrbCnt, c.orbsAfter);
+    for (int i = 0; i < 40 && goldScreen(); ++i) frameWithScreens(pads);
+    EXPECT_EQ(goldScreen(), nullptr); // the room has killed the screen
+    mUnits.moveLine(SCREEN_LINE);
+    EXPECT_EQ(mUnits.countLineUnits(SCREEN_LINE), 0u);
+    EXPECT_EQ(mPlayer->mReviveGo, c.use);
+    EXPECT_EQ(mRoom->mRevive, c.use);
+    EXPECT_EQ(mSave.mGoldOrbCnt, c.orbsAfter);
+    if (c.use) {
+        // The room plays on.
+        mPlayer->mbDying = false;
+        frame();
+        EXPECT_EQ(routine(), 0u);
+        EXPECT_EQ(mRoom->mPauseFlg, 0);
+        EXPECT_EQ(mAreas.getRequest(), nullptr);
+    } else {
+        frame();
+        EXPECT_EQ(mAreas.getRequest(), &aGameOver::DTI);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, aRoomContinueTest,
+                         ::testing::Values(ContinueCase{"Continue", true, false, 1},
+                                           ContinueCase{"ContinueCountKept", true, true, 2},
+                                           ContinueCase{"Decline", false, false, 2}),
+                         [](const ::testing::TestParamInfo<ContinueCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(aRoomRoutineTest, DeathInTheSecondModeRevivesWhileHellOrbsLast) {
     mHub.mGameMode = 1;
@@ -283,7 +357,7 @@ TEST_F(aRoomRoutineTest, DeathInTheSecondModeRevivesWhileHellOrbsLast) {
     frame(); // enters
     frame(); // 0 -> 30
     frame(); // 30: revive
-    EXPECT_TRUE(mPlayer->mReviveRequest);
+    EXPECT_TRUE(mPlayer->mReviveGo);
     EXPECT_EQ(mHub.mHellGoldOrbCnt, 0);
     mPlayer->mbDying = false;
     frame();
