@@ -352,6 +352,7 @@ void aRoom::start() {
     setLineDraw(1, 0);
     Status = 1;
     mNextRno = RNO_PLAY;
+    recordVisit();
     if (sMain* main = sMain::getInstance()) main->resetFrame();
 }
 

@@ -129,6 +129,10 @@ class aRoom : public cArea {
     /// The player start of entrance `door` (bit 7: position record door & 0x7F; else hit
     /// record door) from the hit areas; false when the entrance names no record.
     bool getEntrance(uint32_t door, ZrVector3& pos, float& angY, float& camAngY) const;
+    /// Marks the room as visited in the save's room-visit words (aRoomVisit.cpp): the
+    /// room's bit in the word of its group of rooms and the map groups it belongs to.
+    /// Nothing in the survival mode or without a save.
+    void recordVisit();
 
     // --- fields -------------------------------------------------------------------------
     uint32_t mRno = 0; ///< byte 0 the routine, byte 1 its sub-step, byte 3 the load step

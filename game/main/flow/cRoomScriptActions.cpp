@@ -724,6 +724,12 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
     case 0x59:
         if (room) room->mKeepResources = true;
         break;
+    case 0x5A:
+        if (save) {
+            save->setVisitGroup(4);
+            save->setVisit200(0);
+        }
+        break;
     case 0x5B: stepSurvivalFloor(n); break;
     case 0x5D:
         if (hub && hub->getBoss()) return Exec::RETRY;

@@ -12,7 +12,7 @@
 //     320  character blocks Ravik 320, Solen 584, Kaedric 824, Vyra 1076, Meriel 1340
 //    1588  options (64)         1652  event flags (92)      1744  library flags (224)
 //    1968  gallery (32)         2000  mission records of campaign 0 (3,400)
-//    5400  map block and word   5428  reserved (written as zero)
+//    5400  room-visit words     5428  reserved (written as zero)
 //    5432  achievements (552)   5984  bonus words, orb bonus   5996  menu block (92)
 //    6088  mission records of campaign 1   9488  of campaign 2   12888  survival records
 // The payload's last 24 bytes (save time, checksum, version) are the save file's
@@ -245,8 +245,16 @@ public:
 
     MissionRecordTable mMissionRecord0; // 2000
 
-    uint32_t mMapBlock[6]; // 5400
-    uint32_t mMapWord;
+    // Room-visit words (5400), set as rooms are entered and read by the map screens: the
+    // group word (bit n: map block n entered), then one word per group of rooms whose bit
+    // k marks a room of that group.
+    uint32_t mVisitGroup; // 5400
+    uint32_t mVisitRooms; // 5404, rooms 0 to 13: bit = room
+    uint32_t mVisit100;   // 5408
+    uint32_t mVisit200;   // 5412
+    uint32_t mVisit300;   // 5416
+    uint32_t mVisit400;   // 5420
+    uint32_t mVisit500;   // 5424
     uint32_t mReserved5428;
 
     // Achievements (5432).
@@ -300,8 +308,9 @@ static_assert(offsetof(cSaveData, mClearMission) == 1652 && offsetof(cSaveData, 
 static_assert(offsetof(cSaveData, mStockItem) == 1684 && offsetof(cSaveData, mFlagEvent) == 1740);
 static_assert(offsetof(cSaveData, mLibraryFlag) == 1744 && offsetof(cSaveData, mGalleryWord) == 1968);
 static_assert(offsetof(cSaveData, mGalleryMask) == 1992 && offsetof(cSaveData, mGalleryByte) == 1996);
-static_assert(offsetof(cSaveData, mMissionRecord0) == 2000 && offsetof(cSaveData, mMapBlock) == 5400);
-static_assert(offsetof(cSaveData, mMapWord) == 5424 && offsetof(cSaveData, mReserved5428) == 5428);
+static_assert(offsetof(cSaveData, mMissionRecord0) == 2000 && offsetof(cSaveData, mVisitGroup) == 5400);
+static_assert(offsetof(cSaveData, mVisitRooms) == 5404 && offsetof(cSaveData, mVisit300) == 5416);
+static_assert(offsetof(cSaveData, mVisit500) == 5424 && offsetof(cSaveData, mReserved5428) == 5428);
 static_assert(offsetof(cSaveData, mCountry) == 5492 && offsetof(cSaveData, mAchClearMission) == 5494);
 static_assert(offsetof(cSaveData, mVgClearStage) == 5499 && offsetof(cSaveData, mPlayTime) == 5504);
 static_assert(offsetof(cSaveData, mAchievementFlag) == 5512 && offsetof(cSaveData, mRankSQmh) == 5536);

@@ -286,12 +286,11 @@ void sSave::resetToNewGame() {
     mGalleryMask = 0xFFF;
     mGalleryByte = 1;
 
-    // 7., 8. Mission records, map.
+    // 7., 8. Mission records, room visits.
     std::memset(&mMissionRecord0, 0, sizeof(mMissionRecord0));
     std::memset(&mMissionRecord1, 0, sizeof(mMissionRecord1));
     std::memset(&mMissionRecord2, 0, sizeof(mMissionRecord2));
-    std::memset(mMapBlock, 0, sizeof(mMapBlock));
-    mMapWord = 0;
+    mVisitGroup = mVisitRooms = mVisit100 = mVisit200 = mVisit300 = mVisit400 = mVisit500 = 0;
 
     // 9. Achievements, from the reserved bytes at 5432 to the one at 5980.
     std::memset(data + offsetof(cSaveData, mReserved5432), 0,

@@ -152,6 +152,14 @@ class sSave : public cSystem, public cSaveData {
     [[nodiscard]] bool isSecretPieceTaken(uint32_t n) const;
     void setStockItem(uint32_t bit, uint32_t difficulty);
     void setEventFlag(uint32_t n);
+    /// Room-visit words: each sets bit `bit` % 32 of its word under the lock.
+    void setVisitGroup(uint32_t bit);
+    void setVisitRooms(uint32_t bit);
+    void setVisit100(uint32_t bit);
+    void setVisit200(uint32_t bit);
+    void setVisit300(uint32_t bit);
+    void setVisit400(uint32_t bit);
+    void setVisit500(uint32_t bit);
 
     // --- per character -----------------------------------------------------------------
     /// The block of a character (1 Solen, 2 Kaedric, 3 Vyra, 4 Meriel, anything else Ravik).

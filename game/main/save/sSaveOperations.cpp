@@ -184,6 +184,23 @@ void sSave::setEventFlag(uint32_t n) {
     unlock();
 }
 
+#define ZR_SAVE_VISIT(Name, Member)                                                                          \
+    void sSave::Name(uint32_t bit) {                                                                        \
+        lock();                                                                                             \
+        Member |= 1u << (bit % 32);                                                                         \
+        unlock();                                                                                           \
+    }
+
+ZR_SAVE_VISIT(setVisitGroup, mVisitGroup)
+ZR_SAVE_VISIT(setVisitRooms, mVisitRooms)
+ZR_SAVE_VISIT(setVisit100, mVisit100)
+ZR_SAVE_VISIT(setVisit200, mVisit200)
+ZR_SAVE_VISIT(setVisit300, mVisit300)
+ZR_SAVE_VISIT(setVisit400, mVisit400)
+ZR_SAVE_VISIT(setVisit500, mVisit500)
+
+#undef ZR_SAVE_VISIT
+
 // --- per character ---------------------------------------------------------------------------
 
 CharBlockHeader* sSave::getCharData(int32_t charId) {
