@@ -245,16 +245,16 @@ public:
 
     MissionRecordTable mMissionRecord0; // 2000
 
-    // Room-visit words (5400), set as rooms are entered and read by the map screens: the
-    // group word (bit n: map block n entered), then one word per group of rooms whose bit
-    // k marks a room of that group.
-    uint32_t mVisitGroup; // 5400
-    uint32_t mVisitRooms; // 5404, rooms 0 to 13: bit = room
-    uint32_t mVisit100;   // 5408
-    uint32_t mVisit200;   // 5412
-    uint32_t mVisit300;   // 5416
-    uint32_t mVisit400;   // 5420
-    uint32_t mVisit500;   // 5424
+    // Room-visit words (5400), set as rooms are entered and read by the map screens: one
+    // word per group of rooms, whose bit k marks a room of that group, then the block word
+    // (bit n: map block n entered).
+    uint32_t mVisitRooms; // 5400, rooms 0 to 13: bit = room
+    uint32_t mVisit100;   // 5404
+    uint32_t mVisit200;   // 5408
+    uint32_t mVisit300;   // 5412
+    uint32_t mVisit400;   // 5416
+    uint32_t mVisit500;   // 5420
+    uint32_t mVisitGroup; // 5424
     uint32_t mReserved5428;
 
     // Achievements (5432).
@@ -308,9 +308,10 @@ static_assert(offsetof(cSaveData, mClearMission) == 1652 && offsetof(cSaveData, 
 static_assert(offsetof(cSaveData, mStockItem) == 1684 && offsetof(cSaveData, mFlagEvent) == 1740);
 static_assert(offsetof(cSaveData, mLibraryFlag) == 1744 && offsetof(cSaveData, mGalleryWord) == 1968);
 static_assert(offsetof(cSaveData, mGalleryMask) == 1992 && offsetof(cSaveData, mGalleryByte) == 1996);
-static_assert(offsetof(cSaveData, mMissionRecord0) == 2000 && offsetof(cSaveData, mVisitGroup) == 5400);
-static_assert(offsetof(cSaveData, mVisitRooms) == 5404 && offsetof(cSaveData, mVisit300) == 5416);
-static_assert(offsetof(cSaveData, mVisit500) == 5424 && offsetof(cSaveData, mReserved5428) == 5428);
+static_assert(offsetof(cSaveData, mMissionRecord0) == 2000 && offsetof(cSaveData, mVisitRooms) == 5400);
+static_assert(offsetof(cSaveData, mVisit100) == 5404 && offsetof(cSaveData, mVisit300) == 5412);
+static_assert(offsetof(cSaveData, mVisit500) == 5420 && offsetof(cSaveData, mVisitGroup) == 5424);
+static_assert(offsetof(cSaveData, mReserved5428) == 5428);
 static_assert(offsetof(cSaveData, mCountry) == 5492 && offsetof(cSaveData, mAchClearMission) == 5494);
 static_assert(offsetof(cSaveData, mVgClearStage) == 5499 && offsetof(cSaveData, mPlayTime) == 5504);
 static_assert(offsetof(cSaveData, mAchievementFlag) == 5512 && offsetof(cSaveData, mRankSQmh) == 5536);

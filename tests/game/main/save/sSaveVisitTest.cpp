@@ -38,7 +38,7 @@ TEST(sSaveVisitTest, EachSetterSetsOneBitOfItsOwnWordModulo32) {
     }
 }
 
-TEST(sSaveVisitTest, TheWordsLieAt5400InGroupRoomsAndHundredsOrderAndComeBack) {
+TEST(sSaveVisitTest, TheWordsLieAt5400InRoomsHundredsAndBlockOrderAndComeBack) {
     ZrLogCapture log;
     sSave save;
     save.setVisitGroup(15);
@@ -50,13 +50,13 @@ TEST(sSaveVisitTest, TheWordsLieAt5400InGroupRoomsAndHundredsOrderAndComeBack) {
     save.setVisit500(9);
     std::vector<uint8_t> payload(sSave::PAYLOAD_SIZE, 0xCC);
     save.packPayload(payload.data());
-    const uint32_t expected[7] = {0x8000, 0x2000, 0x2, 0x40000, 0x800, 0x200, 0x200};
+    const uint32_t expected[7] = {0x2000, 0x2, 0x40000, 0x800, 0x200, 0x200, 0x8000};
     for (size_t i = 0; i < 7; ++i) EXPECT_EQ(visitTestU32(payload, 5400 + 4 * i), expected[i]) << i;
 
     sSave other;
     other.unpackPayload(payload.data());
-    const uint32_t back[7] = {other.mVisitGroup, other.mVisitRooms, other.mVisit100, other.mVisit200,
-                              other.mVisit300,   other.mVisit400,   other.mVisit500};
+    const uint32_t back[7] = {other.mVisitRooms, other.mVisit100, other.mVisit200, other.mVisit300,
+                              other.mVisit400,   other.mVisit500,   other.mVisitGroup};
     for (size_t i = 0; i < 7; ++i) EXPECT_EQ(back[i], expected[i]) << i;
 
     // A new game forgets every visit.
