@@ -77,17 +77,14 @@ TEST_F(cRoomScriptTimeSlowActionsTest, EndOfTheTimeSlowRestartsItsEffectSchedule
 TEST_F(cRoomScriptTimeSlowActionsTest, TrackDrawBitsOfAStageSetSchedule) {
     auto* named = useNamedRoom();
     named->mNames = {"fountain", "gate", "none"};
-    auto* set = place(7, new uStageSetScheduler(schedule({"gate", "fountain"})));
-    set->mSetNo = 6;
     auto* plain = place(9, new uStageSet(4));
-    mUnits.move();
-    ASSERT_NE(set->mpSdlUnit, nullptr);
-    cUnit* gate = set->mpSdlUnit->getTrackUnit(0);
-    auto* fountain = static_cast<uScheduler*>(set->mpSdlUnit->getTrackUnit(1));
-    ASSERT_TRUE(gate && fountain);
-    fountain->setResource(schedule({"jet"}));
-    auto* jet = place(4, new uScheduler());
-    fountain->setTrackUnit(jet, 0);
+    uStageSetScheduler* set = nullptr;
+    const Fountain f = placeFountain(set);
+    ASSERT_TRUE(f.gate && f.fountain && f.jet);
+    set->mSetNo = 6;
+    cUnit* gate = f.gate;
+    uScheduler* fountain = f.fountain;
+    uScheduler* jet = f.jet;
 
     const auto shown = [&] {
         return std::vector<bool>{gate->hasFlag(cUnit::BE_DRAW), fountain->hasFlag(cUnit::BE_DRAW),

@@ -56,6 +56,28 @@ protected:
         EXPECT_TRUE(mSchedules.back()->load(&stream));
         return mSchedules.back().get();
     }
+    /// The track units of a schedule set playing tracks "gate" and "fountain", after its
+    /// first move; the fountain plays a schedule of its own whose track unit "jet" is its
+    /// sub-unit. Null members when the set made no player.
+    struct Fountain {
+        cUnit* gate = nullptr;
+        uScheduler* fountain = nullptr;
+        uScheduler* jet = nullptr;
+    };
+    /// A schedule set of "gate" and "fountain" on line 7, moved once, with its fountain.
+    Fountain placeFountain(uStageSetScheduler*& set) {
+        set = place(7, new uStageSetScheduler(schedule({"gate", "fountain"})));
+        mUnits.move();
+        Fountain f;
+        if (!set->mpSdlUnit) return f;
+        f.gate = set->mpSdlUnit->getTrackUnit(0);
+        f.fountain = static_cast<uScheduler*>(set->mpSdlUnit->getTrackUnit(1));
+        if (!f.gate || !f.fountain) return f;
+        f.fountain->setResource(schedule({"jet"}));
+        f.jet = place(4, new uScheduler());
+        f.fountain->setTrackUnit(f.jet, 0);
+        return f;
+    }
     /// Places `unit` on `line` and returns it.
     template <class T>
     T* place(uint32_t line, T* unit) {

@@ -106,16 +106,16 @@ TEST_F(uStageSetSchedulerTest, TheStopFramePausesOnce) {
 }
 
 TEST_F(uStageSetSchedulerTest, TracksShowByNameOrAll) {
-    auto* set = place(7, new uStageSetScheduler(schedule({"gate", "fountain"})));
-    set->showAllTracks(false); // nothing to reach before the first move
-    mUnits.move();
-    cUnit* gate = set->mpSdlUnit->getTrackUnit(0);
-    auto* fountain = static_cast<uScheduler*>(set->mpSdlUnit->getTrackUnit(1));
-    ASSERT_TRUE(gate && fountain);
-    // The fountain plays a schedule of its own: its track unit is a sub-unit.
-    fountain->setResource(schedule({"jet"}));
-    auto* jet = place(4, new uScheduler());
-    fountain->setTrackUnit(jet, 0);
+    auto* early = place(7, new uStageSetScheduler(schedule({"gate"})));
+    early->showAllTracks(false); // nothing to reach before the first move
+    early->showTrack("gate", false);
+    uStageSetScheduler* set = nullptr;
+    const Fountain f = placeFountain(set);
+    ASSERT_TRUE(f.gate && f.fountain && f.jet);
+    EXPECT_TRUE(early->mpSdlUnit->getTrackUnit(0)->hasFlag(cUnit::BE_DRAW));
+    cUnit* gate = f.gate;
+    uScheduler* fountain = f.fountain;
+    uScheduler* jet = f.jet;
 
     set->showAllTracks(false);
     EXPECT_FALSE(gate->hasFlag(cUnit::BE_DRAW));
