@@ -1,10 +1,8 @@
 #include "game/stage/uStageSet.h"
 
-#include "engine/app/rScheduler.h"
 #include "engine/app/sUnit.h"
 
 ZR_DTI_DEFINE(uStageSet, uCoord, 0)
-ZR_DTI_DEFINE(uStageSetScheduler, uStageSet, 0)
 ZR_DTI_DEFINE(uStageSetSwitch, uStageSet, 0)
 ZR_DTI_DEFINE(uStageSetSnatch, uStageSet, 0)
 ZR_DTI_DEFINE(uStageSetMoveFloor, uStageSet, 0)
@@ -31,14 +29,6 @@ uStageSet* uStageSet::findBySetNo(int32_t setNo) {
         }
     }
     return nullptr;
-}
-
-uStageSetScheduler::uStageSetScheduler(rScheduler* schedule) : mpSdlRes(schedule) {
-    if (mpSdlRes) mpSdlRes->addRef();
-}
-
-uStageSetScheduler::~uStageSetScheduler() {
-    if (mpSdlRes) mpSdlRes->release();
 }
 
 void uStageSetSnatchBase::finish() {

@@ -7,44 +7,96 @@
 // Threads: the game thread.
 
 #include "engine/app/uCoord.h"
+#include "engine/app/uScheduler.h"
 #include "engine/core/ZrVector.h"
+#include "game/main/sWorkRate.h"
 
 #include <cstdint>
-
-class rScheduler;
 
 class uStageSet : public uCoord {
     ZR_DTI_DECLARE(uStageSet)
 
-    uStageSet() = default;
-    explicit uStageSet(int32_t setNo) : mSetNo(setNo) {}
+    /// Work-rate groups 0x25 on this unit's own delta.
+    uStageSet() : uStageSet(-1) {}
+    explicit uStageSet(int32_t setNo) : mSetNo(setNo) {
+        mWorkRate.mGroupFlags = WORK_RATE_GROUPS;
+        mWorkRate.mpOwner = this;
+    }
 
     /// The first live stage set numbered `setNo` on any move line, or null.
     static uStageSet* findBySetNo(int32_t setNo);
 
     int32_t mSetNo = -1; ///< the set number, -1 none
+    /// Scales the unit's frame delta by the rates of its groups at the start of a move.
+    cWorkRate mWorkRate;
+    static constexpr int32_t WORK_RATE_GROUPS = 0x25;
 };
 
-/// A stage set that plays a schedule.
+/// A stage set that plays a schedule: at its first move it makes a schedule player
+/// (`uScheduler`, held here and stepped by this unit, on no move line) on `mpSdlRes`,
+/// starting at `mStartFrame`; the player's track units then live on their own lines.
+/// At the schedule's end it sets room flag `mRoomFlag` and, with `mFinish`, dies.
+/// Its own file: uStageSetScheduler.cpp.
 class uStageSetScheduler : public uStageSet {
     ZR_DTI_DECLARE(uStageSetScheduler)
 
     /// Holds a reference of `schedule` (null: none).
     explicit uStageSetScheduler(rScheduler* schedule = nullptr);
+    /// Deletes the player (its track units left as they are: only the unit system's
+    /// clearing deletes a set that has not died), gives the schedule back, and is no
+    /// longer the time-slow effect.
     ~uStageSetScheduler() override;
 
-    void setPause(bool pause) { mPause = pause; }
-    void setFrame(uint32_t frame) { mFrame = frame; }
-    [[nodiscard]] uint32_t getFrame() const { return mFrame; }
+    void move() override;
+    /// As `cUnit::die`; the player is killed and deleted at once, ending its track units
+    /// (a set with the fix bit keeps it).
+    void die() override;
 
-    rScheduler* mpSdlRes = nullptr; ///< the schedule held
+    /// Stores `pause` and hands it to the player when there is one.
+    void setPause(bool pause);
+    /// The player's frame; before the player exists, the frame it starts at.
+    void setFrame(uint32_t frame);
+    [[nodiscard]] uint32_t getFrame() const;
+    [[nodiscard]] bool isPaused() const { return mPause; }
+    /// Sets or clears the draw bit (0x800 of `mBeFlag`) of every track unit of the player.
+    void showAllTracks(bool flag);
+    /// As `showTrackOf` on this set's player; nothing without one.
+    void showTrack(const char* name, bool flag);
+
+    /// The unit of the unit track named `name` of `player`, or null (no player, no name,
+    /// no such track, or no unit yet).
+    [[nodiscard]] static cUnit* findTrackUnit(const uScheduler* player, const char* name);
+    /// `visit` on each sub-unit of a track's unit: the track units of the schedule it
+    /// plays when it is a schedule player itself (none otherwise).
+    template <class Visit>
+    static void eachSubUnit(cUnit* track, Visit visit);
+    /// Sets or clears the draw bit of the unit of track `name` of `player` and of each of
+    /// its sub-units; false (nothing done) when there is no such track unit.
+    static bool showTrackOf(const uScheduler* player, const char* name, bool flag);
+
+    rScheduler* mpSdlRes = nullptr;  ///< the schedule held
+    uScheduler* mpSdlUnit = nullptr; ///< the player (owned), made at the first move
+    int32_t mRoomFlag = -1;          ///< room event flag set at the end, -1 none
     bool mPause = false;
-    bool mSystemTime = false;       ///< runs on the system's time rather than the game's
-    uint32_t mFrame = 0;
+    bool mLoop = false;
+    bool mFinish = true;             ///< dies at the schedule's end
+    uint32_t mStartFrame = 0;
+    uint32_t mStopFrame = 0xFFFFFFFF; ///< pauses the player once on reaching it; -1 never
+    bool mOwnedByTimeSlow = false;   ///< made by the time-slow set for its screen effect
+    bool mEffectSlow = false;
+    bool mSystemTime = false;        ///< runs on the system's time rather than the game's
 
     uStageSetScheduler(const uStageSetScheduler&) = delete;
     uStageSetScheduler& operator=(const uStageSetScheduler&) = delete;
 };
+
+template <class Visit>
+void uStageSetScheduler::eachSubUnit(cUnit* track, Visit visit) {
+    if (!track || !track->isKindOf(&uScheduler::DTI)) return;
+    const auto* inner = static_cast<const uScheduler*>(track);
+    for (uint32_t i = 0; i < inner->getUnitTrackCount(); ++i)
+        if (cUnit* child = inner->getTrackUnit(i)) visit(child);
+}
 
 /// A switch with three operations (on, off and the third by its own rule).
 class uStageSetSwitch : public uStageSet {

@@ -24,6 +24,7 @@
 #include "game/main/services/sKaldoSound.h"
 #include "game/player/uPlayer.h"
 #include "game/screen/uGUI_NowLoading.h"
+#include "game/stage/uStageSetTimeSlow.h"
 
 #include <cstdio>
 #include <cstring>
@@ -308,6 +309,7 @@ void aRoom::start() {
         hub->mTimeSlowFlag = false;
         hub->clearBoss();
     }
+    uStageSetTimeSlow::resetShared();
     delete mpEventHit;
     mpEventHit = new cEventHit();
     mEventScript.setData(getEventScript());

@@ -46,6 +46,7 @@
 #include "game/stage/uOrb00.h"
 #include "game/stage/uPlacement.h"
 #include "game/stage/uStageSet.h"
+#include "game/stage/uStageSetTimeSlow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -282,25 +283,12 @@ void actionNameEnemies(uint8_t set, const char* name) {
     }
 }
 
-/// The unit of the live room's stage schedule track `name`, or null (no room, no schedule
-/// player, no name or no such track).
-cUnit* actionScheduleTrack(aRoom* room, const char* name) {
-    if (!room || !name) return nullptr;
+/// The live room's stage schedule player, or null.
+const uScheduler* actionStageSchedule(aRoom* room) {
+    if (!room) return nullptr;
     (void)refreshUnitRef(room->mpScrScheduler);
     if (!room->mpScrScheduler || !room->mpScrScheduler->isKindOf(&uScheduler::DTI)) return nullptr;
-    const auto* player = static_cast<const uScheduler*>(room->mpScrScheduler);
-    const int32_t track = player->findTrack(&cUnit::DTI, name);
-    return track < 0 ? nullptr : player->getTrackUnit(static_cast<uint32_t>(track));
-}
-
-/// Each child of a schedule track's unit: the track units of the schedule it plays, when
-/// it is a schedule player itself.
-template <class Visit>
-void actionEachTrackChild(cUnit* track, Visit visit) {
-    if (!track->isKindOf(&uScheduler::DTI)) return;
-    const auto* inner = static_cast<const uScheduler*>(track);
-    for (uint32_t i = 0; i < inner->getUnitTrackCount(); ++i)
-        if (cUnit* child = inner->getTrackUnit(i)) visit(child);
+    return static_cast<const uScheduler*>(room->mpScrScheduler);
 }
 
 /// The music piece a script plays from the game area's battle bank (the bank that also
@@ -915,16 +903,14 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
         }
         break;
     case 0x12:
-        if (cUnit* track = actionScheduleTrack(room, room ? room->getScriptString(op[0]) : nullptr)) {
-            const bool on = actionOn(op[1]);
-            track->setFlag(0x800, on);
-            actionEachTrackChild(track, [on](cUnit* child) { child->setFlag(0x800, on); });
-        }
+        if (room)
+            (void)uStageSetScheduler::showTrackOf(actionStageSchedule(room), room->getScriptString(op[0]), actionOn(op[1]));
         break;
     case 0x3B:
-        if (cUnit* track = actionScheduleTrack(room, room ? room->getScriptString(op[0]) : nullptr)) {
+        if (cUnit* track = room ? uStageSetScheduler::findTrackUnit(actionStageSchedule(room), room->getScriptString(op[0]))
+                                : nullptr) {
             const bool pause = !actionOn(op[1]);
-            actionEachTrackChild(track, [pause](cUnit* child) {
+            uStageSetScheduler::eachSubUnit(track, [pause](cUnit* child) {
                 if (child->isKindOf(&uEffect::DTI)) static_cast<uEffect*>(child)->setPause(pause);
             });
         }
@@ -1057,6 +1043,16 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
         break;
     }
     case 0x56: (void)actionPlace(uStageSetVib::LINE, new uStageSetVib()); break;
+    case 0x42: uStageSetTimeSlow::endCurrent(); break;
+    case 0x44:
+        if (uStageSetScheduler* set = actionStageScheduler(op[0])) {
+            const bool on = (op[2] & 1) != 0;
+            if (op[1] == 0xFF)
+                set->showAllTracks(on);
+            else if (const char* name = room ? room->getScriptString(op[1]) : nullptr)
+                set->showTrack(name, on);
+        }
+        break;
     case 0x5E:
         if (uStageSetMoveFloor* set = actionStageSet<uStageSetMoveFloor>(op[0])) set->mSwitch = op[1] & 1;
         break;
