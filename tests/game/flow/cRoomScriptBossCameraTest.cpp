@@ -183,4 +183,16 @@ TEST_F(cRoomScriptBossCameraTest, NothingChangesWithoutABossCameraOfTheBossCamer
     EXPECT_TRUE(recordUntouched());
 }
 
+TEST_F(cRoomScriptBossCameraTest, LeavingTheRoomEndsTheBossCameraAndTakesItFromTheHub) {
+    uCameraBoss* boss = startBossCamera();
+    mRoom->leave();
+    EXPECT_FALSE(boss->isAlive());
+    EXPECT_EQ(mHub.getCameraBoss(), nullptr);
+    EXPECT_EQ(mHub.getCamera(), nullptr);
+    // A hand-back after the leave finds no boss camera and changes nothing.
+    cRoomScript::resetBossCamera();
+    EXPECT_EQ(mHub.getCamera(), nullptr);
+    EXPECT_TRUE(recordUntouched());
+}
+
 } // namespace
