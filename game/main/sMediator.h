@@ -725,6 +725,13 @@ class sMediator : public cSystem {
     void clearTutorialGroups();
     uint8_t mTutorial[TUTORIAL_BYTE_NUM] = {};
 
+    /// Fills the stored camera record: eye and target as points (w 1), and its flag byte.
+    void storeCamera(const ZrVector3& pos, const ZrVector3& target, uint8_t flag) {
+        mCameraRestore.mPos = ZrVector4(pos, 1.0f);
+        mCameraRestore.mTarget = ZrVector4(target, 1.0f);
+        mCameraRestore.mFlag = flag;
+    }
+
 private:
     static uint32_t getFrameRateProperty(void* owner);
     static void setFrameRateProperty(void* owner, uint32_t value);

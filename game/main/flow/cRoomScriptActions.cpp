@@ -17,6 +17,7 @@
 #include "engine/sound/rSoundRequest.h"
 #include "game/actor/uKaldoEffect.h"
 #include "game/actor/uKaldoModel.h"
+#include "game/camera/uCameraBoss.h"
 #include "game/camera/uCameraCtrl.h"
 #include "game/data/rEventHit.h"
 #include "game/data/rPlacement.h"
@@ -324,8 +325,25 @@ void cRoomScript::killEffects(bool all) {
 }
 
 void cRoomScript::resetBossCamera() {
-    // The boss and area cameras come with their own classes; without a boss camera of
-    // the camera class there is nothing to give back.
+    sMediator* hub = sMediator::getInstance();
+    cUnit* camera = hub ? hub->getCameraBoss() : nullptr;
+    if (!camera || !camera->isKindOf(&uCameraBoss::DTI)) return;
+    auto* boss = static_cast<uCameraBoss*>(camera);
+    // Scenarios 1 and 2 keep the fight's last view in the hub's stored camera record,
+    // except in missions 2, 4 and 16.
+    const int32_t mission = hub->mMissionNo;
+    if ((hub->mScenario == 1 || hub->mScenario == 2) && mission != 2 && mission != 4 && mission != 16)
+        hub->storeCamera(boss->mCameraPos, boss->mTargetPos, 0);
+    boss->die();
+    hub->setCameraBoss(nullptr);
+    // The first live area controller of the camera line takes the view back.
+    cUnit* found = hub->findUnitOnLine(
+        &uCameraCtrl::DTI, 23, [](void*, cUnit* unit) { return unit->isAlive(); }, nullptr);
+    if (!found) return;
+    auto* ctrl = static_cast<uCameraCtrl*>(found);
+    ctrl->setFlag(cUnit::BE_MOVE, true);
+    hub->setCamera(ctrl);
+    if (hub->getPlayer()) ctrl->resetBehindPlayer(aMission::getGameFloat("mCamAngY", 0.0f));
 }
 
 bool cRoomScript::getSurvivalFloor(int32_t floor, float row[4]) {
