@@ -190,18 +190,27 @@ bool rRenderTargetTexture::save(ZrStream* stream) {
     const uint32_t kind = texture->getKind() == nDraw::Texture::KIND_CUBE ? uint32_t(KIND_CUBE)
                           : mKind == KIND_2D_NAMED                        ? uint32_t(KIND_2D_NAMED)
                                                                           : uint32_t(KIND_2D);
-    const uint32_t word1 = VERSION | kind << 28;
     // The size written is the one read, before any halving: so is the level count, one
     // level more for every halving, so that the file loads again to the same target.
     const uint32_t mips = texture->getLevelCount() + mHalvingNum;
-    const uint32_t word2 = (mips & 0x3F) | (fieldWidth & 0x1FFF) << 6 | (fieldHeight & 0x1FFF) << 19;
-    const uint32_t word3 = (texture->getArrayCount() & 0xFF) | (texture->getFormat() & 0xFF) << 8 |
-                           (mUserValue & 0x1FFF) << 16 | (relative ? WORD3_RELATIVE : 0) |
-                           (texture->getUsageType() == nDraw::Buffer::USAGE_RENDER_TARGET ? WORD3_RENDER_TARGET : 0);
     uint8_t bytes[FILE_SIZE];
-    ZrLittleEndian::put32(bytes, MAGIC);
-    ZrLittleEndian::put32(bytes + 4, word1);
-    ZrLittleEndian::put32(bytes + 8, word2);
-    ZrLittleEndian::put32(bytes + 12, word3);
+    writeHeader(bytes, kind, fieldWidth, fieldHeight, mips, texture->getFormat(), relative, texture->getArrayCount(),
+                mUserValue);
+    // A texture made for another use is written without the render-target bit.
+    if (texture->getUsageType() != nDraw::Buffer::USAGE_RENDER_TARGET)
+        ZrLittleEndian::put32(bytes + 12, ZrLittleEndian::get32(bytes + 12) & ~WORD3_RENDER_TARGET);
     return stream->write(bytes, FILE_SIZE) == FILE_SIZE;
+}
+
+void rRenderTargetTexture::writeHeader(uint8_t out[FILE_SIZE], uint32_t kind, uint32_t width, uint32_t height,
+                                       uint32_t mips, uint32_t format, bool relative, uint32_t slices,
+                                       uint32_t userValue) {
+    const uint32_t word1 = VERSION | kind << 28;
+    const uint32_t word2 = (mips & 0x3F) | (width & 0x1FFF) << 6 | (height & 0x1FFF) << 19;
+    const uint32_t word3 = (slices & 0xFF) | (format & 0xFF) << 8 | (userValue & 0x1FFF) << 16 |
+                           (relative ? WORD3_RELATIVE : 0) | WORD3_RENDER_TARGET;
+    ZrLittleEndian::put32(out, MAGIC);
+    ZrLittleEndian::put32(out + 4, word1);
+    ZrLittleEndian::put32(out + 8, word2);
+    ZrLittleEndian::put32(out + 12, word3);
 }

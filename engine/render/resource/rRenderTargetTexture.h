@@ -72,6 +72,13 @@ class rRenderTargetTexture : public rTexture {
     /// no texture object can be allocated.
     bool create(uint32_t kind, uint32_t width, uint32_t height, uint32_t mips, uint32_t format, bool relative);
 
+    /// The 16 bytes of a file (see the file comment): `kind`, the size fields `width` and
+    /// `height` (pixels, or units of `RELATIVE_UNIT` with `relative`), `mips` levels (0: all),
+    /// engine `format`, the slice count and the user value; the render-target bit is set.
+    /// `save` and the data tools write through it.
+    static void writeHeader(uint8_t out[FILE_SIZE], uint32_t kind, uint32_t width, uint32_t height, uint32_t mips,
+                            uint32_t format, bool relative, uint32_t slices, uint32_t userValue);
+
     /// True when the upper-cased file name of `path` (after its last backslash) has "NM",
     /// "PM" or "DM" as one token between the separators "_-0123456789".
     [[nodiscard]] static bool isNamedNormalMap(const char* path);
