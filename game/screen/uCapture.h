@@ -73,7 +73,10 @@ class uCapture : public cUnit {
     [[nodiscard]] rTexture* getTexture() const { return mpTexture; }
 
     uint32_t mColor = WHITE;                          ///< ARGB; the colour the picture is drawn in
-    uint32_t mCaptureParam = CAPTURE_PARAM_DEFAULT;   ///< capture setting of the flow (24 in one room)
+    /// The capture setting the flow gives (24 in mission 14's room 205). Kept for the screens
+    /// that read it: the renderer takes its copies at one point of the frame, which this
+    /// setting does not move.
+    uint32_t mCaptureParam = CAPTURE_PARAM_DEFAULT;
 
 private:
     rTexture* mpTexture = nullptr;

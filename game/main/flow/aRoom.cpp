@@ -658,7 +658,6 @@ void aRoom::changeRoom() {
         // Drawn beneath the next room's loading screen while it loads.
         if (mpImagePlane && mpImagePlane->isKindOf(&uCapture::DTI)) mpImagePlane->mDrawMode = uCapture::DRAW_MODE_LOADING;
         char name[32];
-        const bool bench = hub && hub->mMissionNo == sMediator::BENCHMARK_MISSION;
         std::snprintf(name, sizeof(name), bench ? "aBmRoom%03u" : "aRoom%03u", target);
         ZrDTI* dti = ZrDTI::findByName(name);
         sArea* areas = sArea::getInstance();
