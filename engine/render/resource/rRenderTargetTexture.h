@@ -90,6 +90,8 @@ class rRenderTargetTexture : public rTexture {
     [[nodiscard]] float getTargetInvHeight() const { return mTargetInvHeight; }
     /// The kind the target was made as (0 before).
     [[nodiscard]] uint32_t getKind() const { return mKind; }
+    /// Made with a size relative to the back buffer (a cube's texture has no flag telling it).
+    [[nodiscard]] bool isRelative() const { return mRelative; }
     /// The 13-bit user value `save` writes (bits 16-28 of word 3); a load sets it to 0.
     uint32_t mUserValue = 0;
 
@@ -103,4 +105,5 @@ private:
     uint32_t mTargetWidth = 0;
     uint32_t mTargetHeight = 0;
     uint32_t mKind = 0;
+    bool mRelative = false; ///< made with a relative size
 };
