@@ -48,23 +48,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZR_FUZZ_CHECK(t->getWidth() >= 1 && t->getWidth() <= ZrGpuDevice::MAX_TEXTURE_2D);
         ZR_FUZZ_CHECK(t->getHeight() >= 1 && t->getHeight() <= ZrGpuDevice::MAX_TEXTURE_2D);
         ZR_FUZZ_CHECK(t->getDeviceTexture() != nullptr);
-        if (backWidth > 0 && backHeight > 0 && !(t->getFlags() & nDraw::Texture::FLAG_SCREEN_RELATIVE)) {
+        if (backWidth > 0 && backHeight > 0 && !texture.isRelative()) {
             ZR_FUZZ_CHECK(t->getWidth() <= uint32_t(backWidth));
         }
         // What saves loads again as the same target.
         std::vector<uint8_t> saved(16);
         ZrMemoryStream out(saved.data(), 16, ZrMemoryStream::MODE_WRITE);
         const bool written = texture.save(&out);
-        ZR_FUZZ_CHECK(written || ((t->getFlags() & nDraw::Texture::FLAG_SCREEN_RELATIVE) && backWidth == 0));
+        ZR_FUZZ_CHECK(written || (texture.isRelative() && backWidth == 0));
         if (written) {
             const uint32_t w = t->getWidth(), h = t->getHeight(), levels = t->getLevelCount(), format = t->getFormat();
             ZrMemoryStream in(saved.data(), 16, ZrMemoryStream::MODE_READ);
             ZR_FUZZ_CHECK(texture.load(&in));
             const nDraw::Texture* again = texture.getTexture();
-            // A relative size read back may lose a pixel to truncation.
+            // A relative size is written so that it reads back to the same pixels.
             ZR_FUZZ_CHECK(again->getFormat() == format && again->getLevelCount() == levels);
-            ZR_FUZZ_CHECK(again->getWidth() + 1 >= w && again->getWidth() <= w);
-            ZR_FUZZ_CHECK(again->getHeight() + 1 >= h && again->getHeight() <= h);
+            ZR_FUZZ_CHECK(again->getWidth() == w && again->getHeight() == h);
         }
     }
     texture.clear();

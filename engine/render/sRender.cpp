@@ -283,6 +283,8 @@ sRender::~sRender() {
         mpTempVertex[i] = nullptr;
         mpTempIndex[i] = nullptr;
     }
+    // Copies no frame will record any more give their textures back.
+    while (mSceneCopyNum > 0) cancelSceneCopy(mSceneCopy[0].mpOwner);
     releaseFrameCache();
     releasePrimaryScene();
     mpDevice->clearState();
@@ -542,9 +544,11 @@ void sRender::move() {
     }
 
     // The overlay and the menus draw over the primary scene's final picture, which the
-    // frame cache keeps as the scene left it; then the picture goes to display 0.
+    // frame cache and the scene copies keep as the scene left it; then the picture goes to
+    // display 0.
     bindPrimaryScene(mpDraw.get());
     captureFrameCache(mpDraw.get());
+    recordSceneCopies(mpDraw.get());
     drawOverlay();
     // The tool system's menu and overlay, in a branch of their own so that its state
     // changes end with it; its quads go into a primitive tag drawn when it closes.

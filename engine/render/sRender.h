@@ -582,6 +582,37 @@ class sRender : public cSystem {
     /// Set while a cut-scene plays (the game's demo flow and room scripts write it).
     uint8_t mCutSceneFlag = 0;
 
+    // --- scene copies into textures (device/sRenderFrameCache.cpp) -------------------------
+
+    /// Copies waiting at once; a request past them is refused.
+    static constexpr uint32_t SCENE_COPY_NUM = 8;
+    /// Asks for the scene picture of the next frame to be copied into the first level of
+    /// `texture` (a render target), where `move` takes the frame cache: the copy of colour
+    /// target 0, then the primary scene's final picture drawn over the texture's whole size.
+    /// `owner` names the request (several owners may share one texture); the renderer holds
+    /// a reference to the texture until the copy is recorded or cancelled. False (nothing
+    /// asked) for a null texture or owner, a texture without a device texture or target
+    /// view, an owner already waiting, or when `SCENE_COPY_NUM` copies wait. Any thread.
+    [[nodiscard]] bool requestSceneCopy(nDraw::Texture* texture, const void* owner);
+    /// True while the copy `owner` asked for waits for its frame. Any thread.
+    [[nodiscard]] bool isSceneCopyPending(const void* owner);
+    /// Drops the waiting copy of `owner` and its texture reference; nothing when none waits.
+    void cancelSceneCopy(const void* owner);
+    /// Records every waiting copy into `draw` and forgets it. Copies wait on while no picture
+    /// is bound (colour target 0 empty). `move` calls it right after the frame cache.
+    void recordSceneCopies(cDraw* draw);
+    /// Copies the current picture of `draw` into `dest`: colour target 0 as far as both
+    /// reach, then the primary scene's final picture drawn with the plain copy over `dest`'s
+    /// whole size. The frame cache and the scene copies both go through it.
+    void copyScenePicture(cDraw* draw, nDraw::Texture* dest);
+    /// A waiting copy: its texture (with the renderer's reference) and who asked.
+    struct SceneCopy {
+        nDraw::Texture* mpTexture = nullptr;
+        const void* mpOwner = nullptr;
+    };
+    SceneCopy mSceneCopy[SCENE_COPY_NUM] = {};
+    uint32_t mSceneCopyNum = 0;
+
 protected:
     /// Records the frame's scene into the current buffer: the scene parameters, the units
     /// of the branch "Common" and the views of display 0. The pools' last

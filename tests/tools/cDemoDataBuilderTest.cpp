@@ -6,6 +6,8 @@
 #include "engine/io/rArchive.h"
 #include "engine/io/sResource.h"
 #include "engine/render/cDraw.h"
+#include "engine/render/resource/rRenderTargetTexture.h"
+#include "engine/render/shader/nDrawTexture.h"
 #include "engine/render/scene/rTexture.h"
 #include "engine/render/sRender.h"
 #include "engine/render/sShader2.h"
@@ -55,6 +57,8 @@ const std::set<std::string> kDemoDataExpected = {
     "nativeDX10/system/shader/ShaderPackage.mfx",
     "nativeDX10/sa/DX10/root.arc",
     "nativeDX10/system/texture/detail_sysfont_AM_NOMIP.tex",
+    "nativeDX10/system/filter/BcTempSceneTexture.rtex",
+    "nativeDX10/id/mclear/BcScreenBreak.rtex",
 };
 
 /// Every regular file below `root`, as '/'-separated paths relative to it, names as stored.
@@ -139,6 +143,27 @@ TEST_F(cDemoDataBuilderTest, EveryFileLoadsEmptyThroughItsEngineClass) {
             EXPECT_EQ(font->getWidth(), 256u);
             EXPECT_EQ(font->getHeight(), 256u);
             font->release();
+            ZrGpuDevice::setCurrent(nullptr);
+            continue;
+        }
+        if (file.mKind == cDemoDataBuilder::KIND_RENDER_TARGET) {
+            // A screen-sized render target: it takes the renderer's back buffer.
+            EXPECT_EQ(size, uintmax_t(rRenderTargetTexture::FILE_SIZE));
+            ZrGpuRecordingDevice device;
+            ZrGpuDevice::setCurrent(&device);
+            {
+                sRender render(320, 180);
+                auto* target = static_cast<rRenderTargetTexture*>(
+                    system.getResource(&rRenderTargetTexture::DTI, file.mPath, sResource::LOAD_SYNC));
+                ASSERT_NE(target, nullptr);
+                EXPECT_TRUE(target->getState() & cResource::STATE_LOADED);
+                ASSERT_NE(target->getTexture(), nullptr);
+                EXPECT_EQ(target->getTexture()->getWidth(), uint32_t(render.mBackBufferSize.mWidth));
+                EXPECT_EQ(target->getTexture()->getHeight(), uint32_t(render.mBackBufferSize.mHeight));
+                EXPECT_EQ(target->getTexture()->getLevelCount(), 1u);
+                EXPECT_NE(target->getTexture()->getTargetView(0), nullptr);
+                target->release();
+            }
             ZrGpuDevice::setCurrent(nullptr);
             continue;
         }

@@ -2,6 +2,8 @@
 
 #include "engine/collision/rCollision.h"
 #include "engine/io/ZrMemoryStream.h"
+#include "engine/render/resource/rRenderTargetTexture.h"
+#include "engine/render/shader/nDrawTexture.h"
 #include "engine/render/shader/rShaderPackage.h"
 #include "engine/sound/rSoundStreamRequest.h"
 #include "tools/arc_builder/cArcBuilder.h"
@@ -59,6 +61,15 @@ bool demoDataRoomBytes(std::vector<uint8_t>& out, std::string* error) {
     return arc.build(out, nullptr, 6, error);
 }
 
+/// A two-dimensional render target as large as the back buffer (relative size: a whole
+/// side in each field), one level, RGBA8.
+bool demoDataRenderTargetBytes(std::vector<uint8_t>& out) {
+    out.resize(rRenderTargetTexture::FILE_SIZE);
+    rRenderTargetTexture::writeHeader(out.data(), rRenderTargetTexture::KIND_2D, rRenderTargetTexture::RELATIVE_UNIT,
+                                      rRenderTargetTexture::RELATIVE_UNIT, 1, nDraw::Texture::FORMAT_RGBA8, true, 1, 0);
+    return true;
+}
+
 } // namespace
 
 const std::vector<cDemoDataBuilder::File>& cDemoDataBuilder::getFiles() {
@@ -88,6 +99,9 @@ const std::vector<cDemoDataBuilder::File>& cDemoDataBuilder::getFiles() {
         {"sa\\DX10\\root", KIND_SHADER_ARCHIVE},
         // The font the developer tools write their text with.
         {"system\\texture\\detail_sysfont_AM_NOMIP", KIND_DEBUG_FONT},
+        // The screen captures' targets: the shared scene texture and the screen break's.
+        {"system\\filter\\BcTempSceneTexture", KIND_RENDER_TARGET},
+        {"id\\mclear\\BcScreenBreak", KIND_RENDER_TARGET},
     };
     return files;
 }
@@ -106,6 +120,8 @@ const char* cDemoDataBuilder::getExtension(Kind kind) {
         return "tex";
     case KIND_ROOM_ARCHIVE:
         return "arc";
+    case KIND_RENDER_TARGET:
+        return "rtex";
     }
     return "";
 }
@@ -134,6 +150,8 @@ bool cDemoDataBuilder::makeBytes(const File& file, std::vector<uint8_t>& out, st
         return cSysFontBuilder::build(cSysFontBuilder::DEFAULT_FONT, out, error);
     case KIND_ROOM_ARCHIVE:
         return demoDataRoomBytes(out, error);
+    case KIND_RENDER_TARGET:
+        return demoDataRenderTargetBytes(out);
     }
     return demoDataFail(error, "unknown kind of file");
 }

@@ -15,7 +15,9 @@
 //     shader system's default path, and the root shader archive holding the
 //     root shader package, as the shader tool builds them (tools/shader_tool);
 //   - the developer tools' debug font texture ("tex"), rendered by
-//     tools/sysfont_builder from DejaVu Sans Mono.
+//     tools/sysfont_builder from DejaVu Sans Mono;
+//   - the screen captures' render targets ("rtex": the whole back buffer, one
+//     level, RGBA8), through the resource's own header writer.
 //
 //   std::string error;
 //   if (!cDemoDataBuilder::writeSet("build/release/data", &error)) ...
@@ -33,6 +35,7 @@ public:
         KIND_SHADER_ARCHIVE,  ///< an archive holding the shader tool's root package
         KIND_DEBUG_FONT,      ///< the tools' debug font texture (tools/sysfont_builder)
         KIND_ROOM_ARCHIVE,    ///< a room's archive holding its background collision, the box room
+        KIND_RENDER_TARGET,   ///< a render-target texture ("rtex") of the screen's size
     };
     /// The root package's resource path inside the root shader archive.
     static constexpr const char* ROOT_PACKAGE_PATH = "sc\\DX10\\root";

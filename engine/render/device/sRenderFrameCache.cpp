@@ -13,6 +13,12 @@
 // The state survives frames and display changes; the texture is made again at
 // every display change (at the new screen size), so a frame kept before one is
 // drawn from the re-made texture.
+//
+// Scene copies are the same picture taken into a texture of the caller's (a
+// screen capture unit's render target): `requestSceneCopy` queues the texture
+// under its owner, `move` records the copy right after the frame cache and
+// drops the request, so `isSceneCopyPending` turning false means the copy is
+// in the frame.
 
 #include "engine/core/ZrLog.h"
 #include "engine/render/cDraw.h"
@@ -140,20 +146,92 @@ void sRender::captureFrameCache(cDraw* draw) {
     // Without the texture or a picture bound the request stays for the next frame.
     if (!mpFrameCacheBuffer || !mpFrameCacheBuffer->getDeviceTexture() || !draw->mState.mpTarget[0]) return;
     mFrameCacheState = FRAME_CACHE_CAPTURED;
-    draw->copyTextureFull(mpFrameCacheBuffer, 0, 0);
-    // Then the primary scene's final image drawn into the cache with the plain copy, the
+    copyScenePicture(draw, mpFrameCacheBuffer);
+}
+
+void sRender::copyScenePicture(cDraw* draw, nDraw::Texture* dest) {
+    if (!draw || !dest) return;
+    // Colour target 0 as far as both reach: a smaller texture takes the top-left part.
+    const nDraw::RenderTargetView* bound = draw->mState.mpTarget[0];
+    const nDraw::Texture* boundTexture = bound ? bound->mpTexture : nullptr;
+    const uint32_t sourceW = boundTexture ? boundTexture->getWidth() : uint32_t(std::max(mScreenSize.mWidth, 0));
+    const uint32_t sourceH = boundTexture ? boundTexture->getHeight() : uint32_t(std::max(mScreenSize.mHeight, 0));
+    const int32_t rect[4] = {0, 0, int32_t(std::min(dest->getWidth(), sourceW)),
+                             int32_t(std::min(dest->getHeight(), sourceH))};
+    const int32_t pos[2] = {0, 0};
+    draw->copyTexture(rect, pos, dest, 0, 0);
+    // Then the primary scene's final image drawn into the texture with the plain copy, the
     // context's state as it was afterwards. Without that image the copy above is the frame.
     nDraw::Texture* picture = mpPrimaryScene ? mpPrimaryScene->mpPassResult[24] : nullptr;
-    nDraw::RenderTargetView* cache = mpFrameCacheBuffer->getTargetView(0);
-    if (!picture || picture == mpFrameCacheBuffer || !cache) return;
+    nDraw::RenderTargetView* target = dest->getTargetView(0);
+    if (!picture || picture == dest || !target) return;
     // A refused push (full stack) must not be matched by a pop of another level.
     const bool pushed = draw->pushState(false);
-    draw->setRenderTarget(cache, nullptr, 0);
+    draw->setRenderTarget(target, nullptr, 0);
     const Rect whole{0, 0, mScreenSize.mWidth, mScreenSize.mHeight};
+    const Rect into{0, 0, int32_t(dest->getWidth()), int32_t(dest->getHeight())};
     selectPlainCopy(draw);
     bindCopySource(draw, picture);
-    drawTexture(draw, whole, whole, mScreenSize, 0, false);
+    drawTexture(draw, into, whole, mScreenSize, 0, false);
     if (pushed) draw->popState(false);
+}
+
+bool sRender::requestSceneCopy(nDraw::Texture* texture, const void* owner) {
+    if (!texture || !owner || !texture->getDeviceTexture() || !texture->getTargetView(0)) return false;
+    lock();
+    SceneCopy* end = mSceneCopy + mSceneCopyNum;
+    const bool waiting = std::find_if(mSceneCopy, end, [owner](const SceneCopy& c) { return c.mpOwner == owner; }) != end;
+    const bool full = mSceneCopyNum >= SCENE_COPY_NUM;
+    bool taken = false;
+    if (!waiting && !full && texture->tryAddRef()) {
+        mSceneCopy[mSceneCopyNum++] = SceneCopy{texture, owner};
+        taken = true;
+    }
+    unlock();
+    if (full && !waiting) ZrLog::print("sRender : %u scene copies wait already; another is refused.\n", SCENE_COPY_NUM);
+    return taken;
+}
+
+bool sRender::isSceneCopyPending(const void* owner) {
+    if (!owner) return false;
+    lock();
+    const SceneCopy* begin = mSceneCopy;
+    const SceneCopy* end = begin + mSceneCopyNum;
+    const bool waiting = std::find_if(begin, end, [owner](const SceneCopy& c) { return c.mpOwner == owner; }) != end;
+    unlock();
+    return waiting;
+}
+
+void sRender::cancelSceneCopy(const void* owner) {
+    if (!owner) return;
+    nDraw::Texture* dropped = nullptr;
+    lock();
+    SceneCopy* end = mSceneCopy + mSceneCopyNum;
+    SceneCopy* at = std::find_if(mSceneCopy, end, [owner](const SceneCopy& c) { return c.mpOwner == owner; });
+    if (at != end) {
+        dropped = at->mpTexture;
+        std::copy(at + 1, end, at);
+        mSceneCopy[--mSceneCopyNum] = SceneCopy{};
+    }
+    unlock();
+    // Released outside the lock: the last reference may hand the texture to the renderer.
+    if (dropped) dropped->release();
+}
+
+void sRender::recordSceneCopies(cDraw* draw) {
+    if (!draw || !draw->mState.mpTarget[0]) return;
+    SceneCopy taken[SCENE_COPY_NUM] = {};
+    lock();
+    const uint32_t n = mSceneCopyNum;
+    std::copy(mSceneCopy, mSceneCopy + n, taken);
+    std::fill(mSceneCopy, mSceneCopy + n, SceneCopy{});
+    mSceneCopyNum = 0;
+    unlock();
+    for (uint32_t i = 0; i < n; ++i) {
+        copyScenePicture(draw, taken[i].mpTexture);
+        // The copy stamped the texture for this frame: a last release waits for it.
+        taken[i].mpTexture->release();
+    }
 }
 
 void sRender::drawFrameCache(cDraw* draw, const Rect* target, const Rect* source) {

@@ -23,6 +23,20 @@ sRender::Size rtexBackBufferSize() {
 
 bool rtexIsSeparator(char c) { return c == '_' || c == '-' || (c >= '0' && c <= '9'); }
 
+/// The pixels of a relative size field against a back-buffer side: units of 1/4096,
+/// truncated to whole pixels.
+uint32_t rtexRelativePixels(uint32_t field, int32_t back) {
+    return uint32_t(float(field) * (1.0f / float(rRenderTargetTexture::RELATIVE_UNIT)) * float(back));
+}
+
+/// The smallest field (at most the 13-bit field's largest) that loads back to `pixels`
+/// against `back` (positive): a saved relative target loads again at its size.
+uint32_t rtexRelativeField(uint32_t pixels, int32_t back) {
+    uint32_t field = uint32_t(uint64_t(pixels) * rRenderTargetTexture::RELATIVE_UNIT / uint32_t(back));
+    while (field < 0x1FFF && rtexRelativePixels(field, back) < pixels) ++field;
+    return std::min(field, 0x1FFFu);
+}
+
 } // namespace
 
 rRenderTargetTexture::rRenderTargetTexture() { mAttr = ATTR_NATIVE; }
@@ -100,9 +114,8 @@ bool rRenderTargetTexture::load(ZrStream* stream) {
     uint32_t width = fieldWidth, height = fieldHeight;
     if (relative) {
         if (back.mWidth <= 0 || back.mHeight <= 0) return fail("a relative size without a back buffer");
-        // Units of 1/4096 of the back buffer, truncated to whole pixels.
-        width = uint32_t(float(fieldWidth) * (1.0f / float(RELATIVE_UNIT)) * float(back.mWidth));
-        height = uint32_t(float(fieldHeight) * (1.0f / float(RELATIVE_UNIT)) * float(back.mHeight));
+        width = rtexRelativePixels(fieldWidth, back.mWidth);
+        height = rtexRelativePixels(fieldHeight, back.mHeight);
     }
     // What is stored is the size asked for (a relative one in pixels), before any halving.
     mTargetWidth = width;
@@ -171,37 +184,51 @@ bool rRenderTargetTexture::createTarget(uint32_t kind, uint32_t width, uint32_t 
         return false;
     }
     mKind = kind;
+    mRelative = relative;
     return true;
 }
 
 bool rRenderTargetTexture::save(ZrStream* stream) {
     const nDraw::Texture* texture = getTexture();
     if (!texture || !stream) return false;
-    const bool relative = (texture->getFlags() & nDraw::Texture::FLAG_SCREEN_RELATIVE) != 0;
+    // Relative as made: a cube keeps no screen-relative flag of its own, and written as an
+    // absolute size it would load again halved against a smaller back buffer.
+    const bool relative = mRelative;
     uint32_t fieldWidth = mTargetWidth, fieldHeight = mTargetHeight;
     if (relative) {
         const sRender::Size back = rtexBackBufferSize();
         if (back.mWidth <= 0 || back.mHeight <= 0) return false;
-        fieldWidth = uint32_t(float(mTargetWidth) / float(back.mWidth) * float(RELATIVE_UNIT));
-        fieldHeight = uint32_t(float(mTargetHeight) / float(back.mHeight) * float(RELATIVE_UNIT));
+        // Truncated both ways a size could shrink at every save and load: the field written
+        // is the smallest that loads back to the same pixels.
+        fieldWidth = rtexRelativeField(mTargetWidth, back.mWidth);
+        fieldHeight = rtexRelativeField(mTargetHeight, back.mHeight);
     }
     // Our texture numbers its dimension kinds apart from the file's: a cube is written as a
     // cube, a two-dimensional target as the kind it was made as.
     const uint32_t kind = texture->getKind() == nDraw::Texture::KIND_CUBE ? uint32_t(KIND_CUBE)
                           : mKind == KIND_2D_NAMED                        ? uint32_t(KIND_2D_NAMED)
                                                                           : uint32_t(KIND_2D);
-    const uint32_t word1 = VERSION | kind << 28;
     // The size written is the one read, before any halving: so is the level count, one
     // level more for every halving, so that the file loads again to the same target.
     const uint32_t mips = texture->getLevelCount() + mHalvingNum;
-    const uint32_t word2 = (mips & 0x3F) | (fieldWidth & 0x1FFF) << 6 | (fieldHeight & 0x1FFF) << 19;
-    const uint32_t word3 = (texture->getArrayCount() & 0xFF) | (texture->getFormat() & 0xFF) << 8 |
-                           (mUserValue & 0x1FFF) << 16 | (relative ? WORD3_RELATIVE : 0) |
-                           (texture->getUsageType() == nDraw::Buffer::USAGE_RENDER_TARGET ? WORD3_RENDER_TARGET : 0);
     uint8_t bytes[FILE_SIZE];
-    ZrLittleEndian::put32(bytes, MAGIC);
-    ZrLittleEndian::put32(bytes + 4, word1);
-    ZrLittleEndian::put32(bytes + 8, word2);
-    ZrLittleEndian::put32(bytes + 12, word3);
+    writeHeader(bytes, kind, fieldWidth, fieldHeight, mips, texture->getFormat(), relative, texture->getArrayCount(),
+                mUserValue);
+    // A texture made for another use is written without the render-target bit.
+    if (texture->getUsageType() != nDraw::Buffer::USAGE_RENDER_TARGET)
+        ZrLittleEndian::put32(bytes + 12, ZrLittleEndian::get32(bytes + 12) & ~WORD3_RENDER_TARGET);
     return stream->write(bytes, FILE_SIZE) == FILE_SIZE;
+}
+
+void rRenderTargetTexture::writeHeader(uint8_t out[FILE_SIZE], uint32_t kind, uint32_t width, uint32_t height,
+                                       uint32_t mips, uint32_t format, bool relative, uint32_t slices,
+                                       uint32_t userValue) {
+    const uint32_t word1 = VERSION | kind << 28;
+    const uint32_t word2 = (mips & 0x3F) | (width & 0x1FFF) << 6 | (height & 0x1FFF) << 19;
+    const uint32_t word3 = (slices & 0xFF) | (format & 0xFF) << 8 | (userValue & 0x1FFF) << 16 |
+                           (relative ? WORD3_RELATIVE : 0) | WORD3_RENDER_TARGET;
+    ZrLittleEndian::put32(out, MAGIC);
+    ZrLittleEndian::put32(out + 4, word1);
+    ZrLittleEndian::put32(out + 8, word2);
+    ZrLittleEndian::put32(out + 12, word3);
 }

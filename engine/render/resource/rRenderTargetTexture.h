@@ -72,6 +72,13 @@ class rRenderTargetTexture : public rTexture {
     /// no texture object can be allocated.
     bool create(uint32_t kind, uint32_t width, uint32_t height, uint32_t mips, uint32_t format, bool relative);
 
+    /// The 16 bytes of a file (see the file comment): `kind`, the size fields `width` and
+    /// `height` (pixels, or units of `RELATIVE_UNIT` with `relative`), `mips` levels (0: all),
+    /// engine `format`, the slice count and the user value; the render-target bit is set.
+    /// `save` and the data tools write through it.
+    static void writeHeader(uint8_t out[FILE_SIZE], uint32_t kind, uint32_t width, uint32_t height, uint32_t mips,
+                            uint32_t format, bool relative, uint32_t slices, uint32_t userValue);
+
     /// True when the upper-cased file name of `path` (after its last backslash) has "NM",
     /// "PM" or "DM" as one token between the separators "_-0123456789".
     [[nodiscard]] static bool isNamedNormalMap(const char* path);
@@ -83,6 +90,8 @@ class rRenderTargetTexture : public rTexture {
     [[nodiscard]] float getTargetInvHeight() const { return mTargetInvHeight; }
     /// The kind the target was made as (0 before).
     [[nodiscard]] uint32_t getKind() const { return mKind; }
+    /// Made with a size relative to the back buffer (a cube's texture has no flag telling it).
+    [[nodiscard]] bool isRelative() const { return mRelative; }
     /// The 13-bit user value `save` writes (bits 16-28 of word 3); a load sets it to 0.
     uint32_t mUserValue = 0;
 
@@ -96,4 +105,5 @@ private:
     uint32_t mTargetWidth = 0;
     uint32_t mTargetHeight = 0;
     uint32_t mKind = 0;
+    bool mRelative = false; ///< made with a relative size
 };

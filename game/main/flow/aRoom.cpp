@@ -9,6 +9,7 @@
 #include "engine/io/rArchive.h"
 #include "engine/app/rScheduler.h"
 #include "engine/app/uScheduler.h"
+#include "engine/render/scene/rTexture.h"
 #include "game/camera/uCameraCtrl.h"
 #include "game/data/rEventHit.h"
 #include "game/data/rRoomDefault.h"
@@ -23,11 +24,14 @@
 #include "game/main/services/sKaldoResource.h"
 #include "game/main/services/sKaldoSound.h"
 #include "game/player/uPlayer.h"
+#include "game/screen/uCapture.h"
 #include "game/screen/uGUI_NowLoading.h"
 #include "game/stage/uStageSetTimeSlow.h"
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 ZR_DTI_DEFINE(aRoom, cArea, 0)
 
@@ -48,11 +52,35 @@ constexpr uint32_t ROOM_PLAYER_LINE = 13;
 constexpr uint32_t ROOM_STAGE_SCHEDULE_LINE = 1;
 constexpr uint32_t ROOM_CAMERA_LINE = 23;
 constexpr uint32_t ROOM_CHANGE_END = 0xFFF0;
+/// The move line of the room change's captures.
+constexpr uint32_t ROOM_CAPTURE_LINE = 2;
+/// Mission 14's room 205 takes its screen break with capture setting 24.
+constexpr int32_t ROOM_BREAK_MISSION = 14;
+constexpr int32_t ROOM_BREAK_ROOM = 205;
+constexpr uint32_t ROOM_BREAK_CAPTURE_PARAM = 24;
 constexpr float ROOM_DEG_TO_RAD = 0.0027777778f * 6.2831855f;
 
 bool roomIsLoaded(const cResource* r) { return r && (r->getState() & cResource::STATE_LOADED) != 0; }
 
 void roomStagePath(char* out, size_t size, const char* format, int32_t stage) { std::snprintf(out, size, format, stage, stage); }
+
+/// The room-change target the game area holds.
+uint32_t roomChangeTarget() { return static_cast<uint32_t>(aMission::getGameInt("mRoomChgNo", 0)) & 0xFFFF; }
+
+/// Runs `kill` with the living units of `keep` marked to survive it (`cUnit::BE_FIX`);
+/// afterwards each has the flag as it had it before, so a unit that was fixed already stays so.
+template <class Kill>
+void roomKillSparing(std::initializer_list<cUnit*> keep, Kill kill) {
+    cUnit* marked[4] = {};
+    size_t n = 0;
+    for (cUnit* u : keep) {
+        if (!u || u->hasFlag(cUnit::BE_FIX) || n == std::size(marked)) continue;
+        u->setFlag(cUnit::BE_FIX, true);
+        marked[n++] = u;
+    }
+    kill();
+    for (size_t i = 0; i < n; ++i) marked[i]->setFlag(cUnit::BE_FIX, false);
+}
 
 /// The player class of character `id`: 1 Solen, 2 Kaedric, 3 Vyra, 4 Meriel, else Ravik.
 const char* roomPlayerClass(uint8_t id, int32_t mission) {
@@ -469,8 +497,37 @@ void aRoom::makeCameraCtrl() {
 // --- frame ------------------------------------------------------------------------------
 
 void aRoom::setNextRno(uint8_t rno) {
+    if (rno == RNO_CHANGE) {
+        // A capture of the scene for the transition, in place of one still held; an end of
+        // the mission takes the screen break instead (sub-step 0).
+        if (refreshUnitRef(mpImagePlane) != 0 && mpImagePlane) mpImagePlane->die();
+        mpImagePlane = nullptr;
+        if (roomChangeTarget() <= ROOM_CHANGE_END) mpImagePlane = newCapture(ROOM_CAPTURE_LINE, false);
+    }
     Status = 1;
     mNextRno = rno;
+}
+
+uCapture* aRoom::newCapture(uint32_t line, bool screenBreak) {
+    sUnit* units = sUnit::getInstance();
+    if (!units) return nullptr;
+    uCapture* capture = nullptr;
+    if (screenBreak) {
+        rTexture* texture = uCapture::loadTexture(uCapture::SCREEN_BREAK_TEXTURE_PATH);
+        capture = new uCapture(texture);
+        if (texture) texture->release(); // the unit holds its own reference
+    } else {
+        capture = new uCapture();
+    }
+    capture->mColor = uCapture::WHITE;
+    if (!units->addUnit(line, capture, 0)) {
+        delete capture;
+        return nullptr;
+    }
+    if (screenBreak) {
+        if (sMediator* hub = sMediator::getInstance()) hub->setScreenCapture(capture->getTexture());
+    }
+    return capture;
 }
 
 void aRoom::move() {
@@ -478,6 +535,7 @@ void aRoom::move() {
     (void)refreshUnitRef(mpCamCtrl);
     (void)refreshUnitRef(mpScrScheduler);
     (void)refreshUnitRef(mpFixUnit);
+    (void)refreshUnitRef(mpImagePlane);
     if (const sMain* main = sMain::getInstance(); main && !main->isRunFrame()) return;
     if (Status == 1) {
         Status = 0;
@@ -545,8 +603,9 @@ void aRoom::changeRoom() {
     const uint32_t sub = (mRno >> 8) & 0xFF;
     auto setSub = [this](uint32_t s) { mRno = (mRno & 0xFFFF00FFu) | (s << 8); };
     sMediator* hub = sMediator::getInstance();
-    const uint32_t target = static_cast<uint32_t>(aMission::getGameInt("mRoomChgNo", 0)) & 0xFFFF;
+    const uint32_t target = roomChangeTarget();
     aMission* mission = aMission::getLiveMission();
+    const bool bench = hub && hub->mMissionNo == sMediator::BENCHMARK_MISSION;
     switch (sub) {
     case 0:
         mPauseFlg = 1;
@@ -557,18 +616,39 @@ void aRoom::changeRoom() {
             setSub(10);
             return;
         }
+        if ((mFadeOutNo == 1 || target > ROOM_CHANGE_END) && !bench) {
+            // The screen break: this frame's picture goes into the break texture, which the
+            // hub shows. The scene capture made before stays on its line, no longer the room's.
+            uCapture* capture = newCapture(ROOM_CAPTURE_LINE, true);
+            mpImagePlane = capture;
+            if (capture) {
+                if (hub && hub->mMissionNo == ROOM_BREAK_MISSION && mNo == ROOM_BREAK_ROOM)
+                    capture->mCaptureParam = ROOM_BREAK_CAPTURE_PARAM;
+                capture->start();
+            }
+        }
         setSub(1);
         return;
     case 1: {
+        // A requested capture is taken before the room's units go.
+        if (refreshUnitRef(mpImagePlane) != 0 && mpImagePlane && mpImagePlane->isKindOf(&uCapture::DTI) &&
+            static_cast<uCapture*>(mpImagePlane)->isCapturing())
+            return;
         aMission::setGameInt("mRoomChgFlg", 0);
         if (target > ROOM_CHANGE_END) {
-            if (hub) hub->releaseFade();
+            if (hub) {
+                hub->mpDemoScheduler = nullptr;
+                hub->releaseFade();
+            }
             if (mission) mission->finish();
             mFadeOutNo = 0;
             setSub(100);
             return;
         }
-        if (sUnit* units = sUnit::getInstance()) units->killAll();
+        // The capture and a unit fixed to the room live on into the next room.
+        roomKillSparing({mpImagePlane, mpFixUnit}, [] {
+            if (sUnit* units = sUnit::getInstance()) units->killAll();
+        });
         if (hub) {
             switch (mFadeOutNo) {
             case 0: (void)hub->startFade(2, 60.0f); break;
@@ -578,8 +658,9 @@ void aRoom::changeRoom() {
             default: break;
             }
         }
+        // Drawn beneath the next room's loading screen while it loads.
+        if (mpImagePlane && mpImagePlane->isKindOf(&uCapture::DTI)) mpImagePlane->mDrawMode = uCapture::DRAW_MODE_LOADING;
         char name[32];
-        const bool bench = hub && hub->mMissionNo == sMediator::BENCHMARK_MISSION;
         std::snprintf(name, sizeof(name), bench ? "aBmRoom%03u" : "aRoom%03u", target);
         ZrDTI* dti = ZrDTI::findByName(name);
         sArea* areas = sArea::getInstance();
@@ -612,10 +693,15 @@ void aRoom::changeRoom() {
 void aRoom::killRoomUnits() {
     sUnit* units = sUnit::getInstance();
     if (!units) return;
-    for (uint32_t line : kRoomLines)
-        if (line < units->getLineNum()) units->killLine(line);
-    for (uint32_t line : {0u, 3u, 4u, 5u, 6u, 12u, 26u, 31u})
-        if (line < units->getLineNum()) units->killLine(line);
+    (void)refreshUnitRef(mpImagePlane);
+    (void)refreshUnitRef(mpFixUnit);
+    // The capture and a unit fixed to the room outlive the room.
+    roomKillSparing({mpImagePlane, mpFixUnit}, [units] {
+        for (uint32_t line : kRoomLines)
+            if (line < units->getLineNum()) units->killLine(line);
+        for (uint32_t line : {0u, 3u, 4u, 5u, 6u, 12u, 26u, 31u})
+            if (line < units->getLineNum()) units->killLine(line);
+    });
 }
 
 void aRoom::leave() {

@@ -31,6 +31,7 @@ class cEventHit;
 class cResource;
 class cUnit;
 class rRoomDefault;
+class uCapture;
 
 class aRoom : public cArea {
     ZR_DTI_DECLARE(aRoom)
@@ -94,6 +95,11 @@ class aRoom : public cArea {
     bool checkRoomChange();
     /// The room-change routine (one frame).
     void changeRoom();
+    /// A new capture unit in the shared white on move line `line`, or null when it cannot be
+    /// placed. With `screenBreak` on the screen-break texture (loaded at once; without it the
+    /// unit has no texture), whose resource is handed to the hub; else on the shared scene
+    /// texture.
+    static uCapture* newCapture(uint32_t line, bool screenBreak);
     /// Room BGM track of stage or room `n`.
     static int32_t getRoomBgmTrack(int32_t n) { return n - (n / 100) * 70 + 10; }
     /// The room BGM track of this room in the current mission (mission 12 and 7 overrides).

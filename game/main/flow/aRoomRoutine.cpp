@@ -9,6 +9,7 @@
 #include "engine/core/ZrLog.h"
 #include "engine/io/cResource.h"
 #include "engine/io/rArchive.h"
+#include "engine/render/scene/rTexture.h"
 #include "game/actor/uActor.h"
 #include "game/main/flow/aGameOver.h"
 #include "game/main/flow/aMission.h"
@@ -120,10 +121,17 @@ bool routineCaptureTaken(cUnit*& unit) {
     return !static_cast<uCapture*>(unit)->isCapturing();
 }
 
-/// A new capture unit on its line in place of `unit` (null when it cannot be placed).
+/// A new capture unit of the scene on its line in place of `unit` (null when it cannot be
+/// placed).
 void routineNewCapture(cUnit*& unit) {
     routineKill(unit);
-    unit = routinePlace(CAPTURE_LINE, new uCapture());
+    unit = aRoom::newCapture(CAPTURE_LINE, false);
+}
+
+/// The capture unit `unit` refers to, when it is one and alive.
+uCapture* routineCapture(cUnit*& unit) {
+    if (refreshUnitRef(unit) == 0 || !unit || !unit->isKindOf(&uCapture::DTI)) return nullptr;
+    return static_cast<uCapture*>(unit);
 }
 
 sKaldoPad::cPadInfo* routinePad() {
@@ -820,13 +828,18 @@ void aRoom::routineDeath() {
         const sWorkRate* rates = sWorkRate::getInstance();
         mTimer += rates ? rates->getDeltaTime(1) : 1.0f;
         if (!(player && player->isDeathFinished()) && mTimer <= 300.0f) break;
-        if (refreshUnitRef(mpImagePlane) == 0 || !mpImagePlane || !mpImagePlane->isKindOf(&uCapture::DTI))
-            routineNewCapture(mpImagePlane);
-        if (mpImagePlane) static_cast<uCapture*>(mpImagePlane)->start();
+        if (!routineCapture(mpImagePlane)) routineNewCapture(mpImagePlane);
+        if (uCapture* capture = routineCapture(mpImagePlane)) capture->start();
         holdRoom();
         aMission::setGameInt("mRoomChgFlg", 0);
         const sSave* save = sSave::getInstance();
         if (hub && hub->mMissionNo == 50) {
+            // The survival mode's result shows the screen break: the picture again, into its
+            // texture (handed to the hub); the scene capture stays on its line.
+            if (uCapture* capture = aRoom::newCapture(CAPTURE_LINE, true)) {
+                mpImagePlane = capture;
+                capture->start();
+            }
             setRoutineSub(20);
         } else if (hub && hub->mGameMode != 0) {
             setRoutineSub(30);
@@ -853,8 +866,10 @@ void aRoom::routineDeath() {
         break;
     }
     case 2:
-        // The kept frame stays with the capture unit until the next area's unit kill.
+        // The picture stays with the capture unit until the next area's unit kill; the game
+        // over shows the texture the hub holds.
         if (!routineCaptureTaken(mpImagePlane)) break;
+        if (uCapture* capture = routineCapture(mpImagePlane); capture && hub) hub->setScreenCapture(capture->getTexture());
         routineRequestArea(&aGameOver::DTI);
         break;
     case 10:
@@ -863,6 +878,7 @@ void aRoom::routineDeath() {
         break;
     case 11:
         if (hub && !hub->isFadeEnd()) break;
+        // The renderer keeps no frame request flag to raise here.
         if (hub) hub->releaseScreenCapture();
         routineKill(mpImagePlane);
         setRoutineSub(2);

@@ -199,6 +199,34 @@ TEST_F(rRenderTargetTextureTest, SaveWritesWhatLoadReads) {
     EXPECT_FALSE(mTexture.save(&stream));
 }
 
+TEST_F(rRenderTargetTextureTest, ASavedRelativeTargetLoadsAgainAtItsSize) {
+    // Fields that do not fall on whole pixels: truncated at load, the size read must come
+    // back from the file written (field 10 of a 640-pixel side is one pixel; writing it
+    // back truncated as 6 would load an empty target).
+    // A relative cube (no screen-relative flag on its texture) is written relative too: as
+    // pixels its height field would halve it at the next load.
+    struct Case {
+        uint32_t mKind;
+        int32_t mBack;
+        uint32_t mWidth, mHeight;
+    };
+    for (const Case c : {Case{1, 640, 5120, 10}, Case{1, 1280, 4095, 7}, Case{1, 1920, 3, 4096}, Case{1, 128, 8191, 33},
+                         Case{6, 640, 4097, 4928}}) {
+        SCOPED_TRACE(testing::Message() << c.mKind << " " << c.mBack << ": " << c.mWidth << " x " << c.mHeight);
+        setBackBuffer(c.mBack, c.mBack);
+        ASSERT_TRUE(load(makeRtex(c.mKind, c.mWidth, c.mHeight, 0, 7, true)));
+        const uint32_t w = mTexture.getTexture()->getWidth(), h = mTexture.getTexture()->getHeight();
+        const uint32_t levels = mTexture.getTexture()->getLevelCount();
+        std::vector<uint8_t> out(16);
+        ZrMemoryStream stream(out.data(), uint32_t(out.size()), ZrMemoryStream::MODE_WRITE);
+        ASSERT_TRUE(mTexture.save(&stream));
+        ASSERT_TRUE(load(out));
+        EXPECT_EQ(mTexture.getTexture()->getWidth(), w);
+        EXPECT_EQ(mTexture.getTexture()->getHeight(), h);
+        EXPECT_EQ(mTexture.getTexture()->getLevelCount(), levels);
+    }
+}
+
 TEST(ZrCharsetTest, Utf8SequenceLengthAlwaysStepsForward) {
     const std::pair<uint8_t, uint32_t> cases[] = {{0x41, 1}, {0x7F, 1}, {0x80, 1}, {0xBF, 1}, {0xC3, 2}, {0xE3, 3},
                                                   {0xF0, 4}, {0xF8, 5}, {0xFC, 6}, {0xFD, 6}, {0xFE, 1}, {0xFF, 1}};

@@ -99,6 +99,18 @@ protected:
             EXPECT_EQ(line.text.find("[SHADERKEY]"), std::string::npos) << line.text;
     }
 
+    /// One frame whose scene stretches the source over `picture` and leaves the context on
+    /// the target.
+    void framePrimaryPicture(nDraw::Texture* picture) {
+        frame([&](cDraw* d) {
+            d->setRenderTarget(picture->getTargetView(), nullptr, 0);
+            mRender->selectPlainCopy(d);
+            mRender->bindCopySource(d, mSource);
+            mRender->drawTexture(d, {0, 0, int32_t(W), int32_t(H)}, {0, 0, 2, 2}, {2, 2}, 0, false);
+            d->setRenderTarget(mTarget->getTargetView(), nullptr, 0);
+        });
+    }
+
     /// A windowed screen of the target's size with the primary scene.
     void startPrimaryScene() {
         mRender->mbPrimaryScene = true;
@@ -486,13 +498,7 @@ TEST_F(sRenderPresentGlTest, ACapturedFrameIsThePrimaryScenesPicture) {
     // The scene leaves the source stretched over the picture and the context on another
     // target; the capture takes the picture.
     mRender->beginFrameCache();
-    frame([&](cDraw* d) {
-        d->setRenderTarget(picture->getTargetView(), nullptr, 0);
-        mRender->selectPlainCopy(d);
-        mRender->bindCopySource(d, mSource);
-        mRender->drawTexture(d, {0, 0, int32_t(W), int32_t(H)}, {0, 0, 2, 2}, {2, 2}, 0, false);
-        d->setRenderTarget(mTarget->getTargetView(), nullptr, 0);
-    });
+    framePrimaryPicture(picture);
     ASSERT_EQ(mRender->getFrameCacheState(), uint32_t(sRender::FRAME_CACHE_CAPTURED));
     const std::vector<uint8_t> cached = mDevice->readTexture(mRender->mpFrameCacheBuffer->getDeviceTexture(), 0);
     EXPECT_EQ(cached, mDevice->readTexture(picture->getDeviceTexture(), 0));
@@ -543,4 +549,29 @@ TEST_F(sRenderPresentGlTest, APreparedClearAndCopyTakeTheirQuadsTagAndLeaveTheCa
     });
     expectNoGlError();
     dest->release();
+}
+
+TEST_F(sRenderPresentGlTest, ASceneCopyTakesThePrimaryScenesPictureScaledToItsTexture) {
+    ASSERT_NO_FATAL_FAILURE(startPrimaryScene());
+    nDraw::Texture* picture = mRender->mpPrimaryScene->mpPassResult[24];
+    ASSERT_NE(picture, nullptr);
+    // A texture of half the screen's side: the picture is drawn over the whole of it.
+    auto* half = new nDraw::Texture();
+    half->initTexture2D(W / 2, H / 2, 1, 1, 7, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr);
+    const int owner = 0;
+    ASSERT_TRUE(mRender->requestSceneCopy(half, &owner));
+    framePrimaryPicture(picture);
+    EXPECT_FALSE(mRender->isSceneCopyPending(&owner));
+    // Each source texel covers a quarter of the picture, so a 2 x 2 block of the half texture.
+    const std::vector<uint8_t> pixels = mDevice->readTexture(half->getDeviceTexture(), 0);
+    ASSERT_EQ(pixels.size(), size_t(W / 2) * (H / 2) * 4);
+    for (uint32_t y = 0; y < H / 2; ++y) {
+        for (uint32_t x = 0; x < W / 2; ++x) {
+            const uint8_t* want = kTexels + 4 * ((y * 2 / (H / 2)) * 2 + x * 2 / (W / 2));
+            for (uint32_t c = 0; c < 4; ++c)
+                ASSERT_EQ(pixels[(size_t(y) * (W / 2) + x) * 4 + c], want[c]) << "pixel " << x << "," << y;
+        }
+    }
+    expectNoGlError();
+    half->release();
 }

@@ -1,6 +1,6 @@
 // The room routines' screens: the area message window of routine 5 on the
-// message system's windows, and the death routine's screen capture on the
-// renderer's frame cache (recording device).
+// message system's windows (the death routine's captures are in
+// aRoomCaptureTest.cpp).
 
 #include "engine/app/sArea.h"
 #include "engine/app/sUnit.h"
@@ -8,12 +8,9 @@
 #include "engine/render/sRender.h"
 #include "engine/render/scene/rTexture.h"
 #include "game/data/rMessage.h"
-#include "game/main/flow/aGameOver.h"
-#include "game/main/flow/aMissionResult.h"
 #include "game/main/flow/aRoom.h"
 #include "game/main/services/sKaldoPad.h"
 #include "game/main/services/sMessage.h"
-#include "game/screen/uCapture.h"
 #include "game/screen/uGUI_AreaMessage.h"
 #include "game/screen/uKaldoGUI.h"
 #include "platform/gpu/ZrGpuRecordingDevice.h"
@@ -32,7 +29,6 @@ using B = cMsgBuilder;
 
 constexpr uint32_t PAD_DECIDE = 0x2000;
 constexpr uint32_t SCREEN_LINE = 26;
-constexpr uint32_t CAPTURE_LINE = 2;
 
 /// Room 998 with a message system, pads and a renderer on the recording device.
 class aRoomRoutineScreenTest : public cRoomFixture {
@@ -81,7 +77,6 @@ protected:
         cUnit* u = mRoom->mpMessageWindow;
         return u && u->isKindOf(&uGUI_AreaMessage::DTI) ? static_cast<uGUI_AreaMessage*>(u) : nullptr;
     }
-    [[nodiscard]] uint32_t cacheState() const { return mRender->getFrameCacheState(); }
 
     ZrGpuRecordingDevice mDevice;
     sKaldoPad mPads;
@@ -165,87 +160,6 @@ TEST_F(aRoomRoutineScreenTest, AKilledScreenTakesItsMessageOffTheWindow) {
     screen->die();
     sweep(SCREEN_LINE);
     EXPECT_EQ(mMessage->getWindow(3)->mDialogue.mCount, 0u);
-}
-
-TEST_F(aRoomRoutineScreenTest, TheDeathCapturesOnceItHasPlayedOutAndKeepsTheFrameUntilTheUnitGoes) {
-    mSave.mGoldOrbCnt = 0;
-    mPlayer->mbDying = true;
-    frame();
-    frame();
-    ASSERT_EQ(routine(), aRoom::RNO_DEATH);
-    EXPECT_EQ(cacheState(), sRender::FRAME_CACHE_NONE); // not before the death has played out
-    mPlayer->mDeathActionEnd = true;
-    frame();
-    EXPECT_EQ(cacheState(), sRender::FRAME_CACHE_REQUESTED);
-    ASSERT_NE(mRoom->mpImagePlane, nullptr);
-    EXPECT_TRUE(mRoom->mpImagePlane->isKindOf(&uCapture::DTI));
-    EXPECT_EQ(mUnits.countLineUnits(CAPTURE_LINE), 1u);
-
-    // The game over waits for the frame.
-    frame();
-    frame();
-    EXPECT_EQ(mAreas.getRequest(), nullptr);
-    // What the renderer's frame does once a capture is asked for.
-    mRender->mFrameCacheState = sRender::FRAME_CACHE_CAPTURED;
-    frame();
-    EXPECT_EQ(mAreas.getRequest(), &aGameOver::DTI);
-    EXPECT_EQ(cacheState(), sRender::FRAME_CACHE_CAPTURED);
-
-    // The next area's unit kill drops the kept frame with the unit.
-    mUnits.killAll();
-    sweep(CAPTURE_LINE);
-    EXPECT_EQ(cacheState(), sRender::FRAME_CACHE_NONE);
-}
-
-TEST_F(aRoomRoutineScreenTest, WithGoldOrbsTheContinueStepWaitsForTheCaptureToo) {
-    mSave.mGoldOrbCnt = 1;
-    mPlayer->mbDying = true;
-    mPlayer->mDeathActionEnd = true;
-    frame();
-    frame();
-    ASSERT_NE(mRoom->mpRequestGui, nullptr); // the continue offer
-    ASSERT_TRUE(mRoom->mpRequestGui->isKindOf(&uKaldoGUI::DTI));
-    static_cast<uKaldoGUI*>(mRoom->mpRequestGui)->m_isEndFlg = true; // answered: declined
-    for (int i = 0; i < 3; ++i) frame();
-    EXPECT_EQ(cacheState(), sRender::FRAME_CACHE_REQUESTED);
-    EXPECT_EQ(mAreas.getRequest(), nullptr);
-    EXPECT_EQ(mRoom->mPauseFlg, 1);
-    mRender->mFrameCacheState = sRender::FRAME_CACHE_CAPTURED;
-    frame();
-    frame();
-    EXPECT_EQ(mAreas.getRequest(), &aGameOver::DTI);
-}
-
-TEST_F(aRoomRoutineScreenTest, TheSurvivalModeWaitsForTheCaptureBeforeItsResult) {
-    mHub.mMissionNo = 50;
-    mPlayer->mbDying = true;
-    mPlayer->mDeathActionEnd = true;
-    for (int i = 0; i < 4; ++i) frame();
-    EXPECT_EQ(cacheState(), sRender::FRAME_CACHE_REQUESTED);
-    EXPECT_EQ(mAreas.getRequest(), nullptr);
-    mRender->mFrameCacheState = sRender::FRAME_CACHE_CAPTURED;
-    frame();
-    EXPECT_EQ(mAreas.getRequest(), &aMissionResult::DTI);
-}
-
-TEST_F(aRoomRoutineScreenTest, TimeUpMakesACaptureThatIsNeverAskedForAndKillsItAfterTheFade) {
-    ASSERT_TRUE(mRoom->requestTimeUp());
-    cUnit* capture = mRoom->mpImagePlane;
-    ASSERT_NE(capture, nullptr);
-    EXPECT_TRUE(capture->isKindOf(&uCapture::DTI));
-    for (int i = 0; i < 5; ++i) frame();
-    EXPECT_EQ(mAreas.getRequest(), &aGameOver::DTI);
-    EXPECT_EQ(mRoom->mpImagePlane, nullptr);
-    EXPECT_EQ(cacheState(), sRender::FRAME_CACHE_NONE);
-    sweep(CAPTURE_LINE);
-    EXPECT_EQ(mUnits.countLineUnits(CAPTURE_LINE), 0u);
-}
-
-TEST(uCaptureTest, WithoutARendererNothingIsAskedAndNothingWaits) {
-    uCapture capture;
-    EXPECT_FALSE(capture.start());
-    EXPECT_FALSE(capture.isCapturing());
-    EXPECT_FALSE(capture.isCaptured());
 }
 
 } // namespace
