@@ -8,6 +8,7 @@
 #include "game/main/flow/aMissionResult.h"
 #include "game/main/flow/aRoom.h"
 #include "game/screen/uCapture.h"
+#include "game/screen/uKaldoGUI.h"
 #include "tests/game/flow/cRoomFixture.h"
 #include "tests/game/screen/cCaptureTestWorld.h"
 
@@ -229,7 +230,12 @@ TEST_F(aRoomCaptureTest, WithGoldOrbsTheContinueStepWaitsForThePictureToo) {
     mSave.mGoldOrbCnt = 1;
     mPlayer->mbDying = true;
     mPlayer->mDeathActionEnd = true;
-    for (int i = 0; i < 5; ++i) frame(); // the continue offer has no screen class yet: declined
+    frame();
+    frame();
+    ASSERT_NE(mRoom->mpRequestGui, nullptr); // the continue offer
+    ASSERT_TRUE(mRoom->mpRequestGui->isKindOf(&uKaldoGUI::DTI));
+    static_cast<uKaldoGUI*>(mRoom->mpRequestGui)->m_isEndFlg = true; // answered: declined
+    for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(mAreas.getRequest(), nullptr);
     EXPECT_EQ(mRoom->mPauseFlg, 1);
     mWorld.renderFrame();

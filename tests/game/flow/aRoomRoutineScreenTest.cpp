@@ -12,7 +12,6 @@
 #include "game/main/services/sKaldoPad.h"
 #include "game/main/services/sMessage.h"
 #include "game/screen/uGUI_AreaMessage.h"
-#include "game/screen/uKaldoGUI.h"
 #include "platform/gpu/ZrGpuRecordingDevice.h"
 #include "tests/game/flow/cRoomFixture.h"
 #include "tools/msg_builder/cMsgBuilder.h"
