@@ -503,6 +503,10 @@ void aRoom::setNextRno(uint8_t rno) {
         if (refreshUnitRef(mpImagePlane) != 0 && mpImagePlane) mpImagePlane->die();
         mpImagePlane = nullptr;
         if (roomChangeTarget() <= ROOM_CHANGE_END) mpImagePlane = newCapture(ROOM_CAPTURE_LINE, false);
+    } else if (rno == RNO_DEATH) {
+        // The death routine's picture, on the line where the player's revive finds it.
+        if (refreshUnitRef(mpImagePlane) != 0 && mpImagePlane) mpImagePlane->die();
+        mpImagePlane = newCapture(DEATH_CAPTURE_LINE, false);
     }
     Status = 1;
     mNextRno = rno;

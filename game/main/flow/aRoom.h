@@ -43,6 +43,8 @@ class aRoom : public cArea {
     /// Routines (byte 0 of `mRno`).
     enum Routine : uint8_t { RNO_PLAY = 0, RNO_REQUEST = 1, RNO_CHANGE = 2, RNO_ITEM = 3, RNO_DEMO = 4,
                              RNO_MESSAGE = 5, RNO_DEATH = 6, RNO_EVENT_PAUSE = 7 };
+    /// The line of the death routine's capture (the player's revive kills it there).
+    static constexpr uint32_t DEATH_CAPTURE_LINE = 29;
     /// Player start without a room default.
     static constexpr float DEFAULT_START_X = 1000.0f, DEFAULT_START_Y = 220.0f, DEFAULT_START_Z = 1000.0f;
 

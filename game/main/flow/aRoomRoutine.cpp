@@ -125,7 +125,7 @@ bool routineCaptureTaken(cUnit*& unit) {
 /// placed).
 void routineNewCapture(cUnit*& unit) {
     routineKill(unit);
-    unit = aRoom::newCapture(CAPTURE_LINE, false);
+    unit = aRoom::newCapture(aRoom::DEATH_CAPTURE_LINE, false);
 }
 
 /// The capture unit `unit` refers to, when it is one and alive.
@@ -283,7 +283,6 @@ bool aRoom::requestTimeUp() {
     if (mPauseFlg) return false;
     holdRoom();
     mTimeUpGameOverFlg = 1;
-    routineNewCapture(mpImagePlane);
     setNextRno(RNO_DEATH);
     return true;
 }

@@ -206,11 +206,15 @@ TEST_F(aRoomCaptureTest, TheDeathHandsItsPictureToTheHubBeforeTheGameOver) {
     frame();
     frame();
     ASSERT_EQ(routine(), aRoom::RNO_DEATH);
-    EXPECT_EQ(mUnits.countLineUnits(CAPTURE_LINE), 0u) << "not before the death has played out";
-    mPlayer->mDeathActionEnd = true;
-    frame();
+    // Entering the routine makes the capture on the revive's line; it is not started
+    // before the death has played out.
     uCapture* capture = plane();
     ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(capture->getMoveLine(), aRoom::DEATH_CAPTURE_LINE);
+    EXPECT_FALSE(capture->isRequested());
+    mPlayer->mDeathActionEnd = true;
+    frame();
+    EXPECT_EQ(plane(), capture);
     EXPECT_TRUE(onTexture(capture, uCapture::SCENE_TEXTURE_PATH));
     EXPECT_TRUE(capture->isCapturing());
 
@@ -249,8 +253,10 @@ TEST_F(aRoomCaptureTest, TheSurvivalModeTakesTheScreenBreakForItsResult) {
     mPlayer->mbDying = true;
     mPlayer->mDeathActionEnd = true;
     for (int i = 0; i < 4; ++i) frame();
-    // Two captures on line 2: the scene's and the break's, the room's and the hub's.
-    EXPECT_EQ(mUnits.countLineUnits(CAPTURE_LINE), 2u);
+    // Two captures: the scene's on the revive's line and the break's on line 2, the room's
+    // and the hub's.
+    EXPECT_EQ(mUnits.countLineUnits(aRoom::DEATH_CAPTURE_LINE), 1u);
+    EXPECT_EQ(mUnits.countLineUnits(CAPTURE_LINE), 1u);
     uCapture* capture = plane();
     ASSERT_NE(capture, nullptr);
     EXPECT_TRUE(onTexture(capture, uCapture::SCREEN_BREAK_TEXTURE_PATH));
@@ -271,7 +277,7 @@ TEST_F(aRoomCaptureTest, TimeUpMakesACaptureThatIsNeverTakenAndKillsItAfterTheFa
     EXPECT_EQ(mAreas.getRequest(), &aGameOver::DTI);
     EXPECT_EQ(mRoom->mpImagePlane, nullptr);
     EXPECT_EQ(mHub.mprScreenCapture, nullptr) << "released after the fade";
-    mUnits.moveLine(CAPTURE_LINE);
-    mUnits.moveLine(CAPTURE_LINE);
-    EXPECT_EQ(mUnits.countLineUnits(CAPTURE_LINE), 0u);
+    // Killed on its room line, which the held room keeps from running: it goes with the
+    // line's next pass.
+    EXPECT_GE(capture->getState(), static_cast<uint32_t>(cUnit::STATE_DYING));
 }
