@@ -64,7 +64,7 @@ class rMessage : public cResource {
         void write(uint8_t* bytes) const;
     };
 
-    rMessage() = default;
+    rMessage() { mAttr = ATTR_NATIVE; } // read from the native folder
     ~rMessage() override { clear(); }
 
     const char* getExtension() override { return "msg"; }

@@ -15,6 +15,7 @@
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/rShaderPackage.h"
 #include "engine/sound/rSoundStreamRequest.h"
+#include "game/data/rMessage.h"
 #include "platform/gpu/ZrGpuRecordingDevice.h"
 #include "tests/support/ZrTestSupport.h"
 #include "tools/shader_tool/cShaderBuilder.h"
@@ -59,6 +60,10 @@ const std::set<std::string> kDemoDataExpected = {
     "nativeDX10/system/texture/detail_sysfont_AM_NOMIP.tex",
     "nativeDX10/system/filter/BcTempSceneTexture.rtex",
     "nativeDX10/id/mclear/BcScreenBreak.rtex",
+    "nativeDX10/id/message/msg_debug.msg",
+    "nativeDX10/id/message/msg_debug.tex",
+    "nativeDX10/language/America/comon_msg.msg",
+    "nativeDX10/language/moji00_u16_NOMIP_BM_HQ.tex",
 };
 
 /// Every regular file below `root`, as '/'-separated paths relative to it, names as stored.
@@ -165,6 +170,35 @@ TEST_F(cDemoDataBuilderTest, EveryFileLoadsEmptyThroughItsEngineClass) {
                 target->release();
             }
             ZrGpuDevice::setCurrent(nullptr);
+            continue;
+        }
+        if (file.mKind == cDemoDataBuilder::KIND_MESSAGE_FONT) {
+            ZrGpuRecordingDevice device;
+            ZrGpuDevice::setCurrent(&device);
+            auto* font = static_cast<rTexture*>(system.getResource(&rTexture::DTI, file.mPath, sResource::LOAD_SYNC));
+            ASSERT_NE(font, nullptr);
+            EXPECT_TRUE(font->getState() & cResource::STATE_LOADED);
+            EXPECT_EQ(font->getWidth(), 512u);
+            EXPECT_EQ(font->getHeight(), 512u);
+            font->release();
+            ZrGpuDevice::setCurrent(nullptr);
+            continue;
+        }
+        if (file.mKind == cDemoDataBuilder::KIND_MESSAGE_GLYPHS || file.mKind == cDemoDataBuilder::KIND_MESSAGE) {
+            auto* messages = static_cast<rMessage*>(system.getResource(&rMessage::DTI, file.mPath, sResource::LOAD_SYNC));
+            ASSERT_NE(messages, nullptr) << log.text(ZrLog::CHANNEL_ERROR) << log.text(ZrLog::CHANNEL_MESSAGE);
+            EXPECT_TRUE(messages->getState() & cResource::STATE_LOADED);
+            EXPECT_EQ(messages->getMessageNum(), 1u);
+            // The debug glyph table: " " to "~", character c at word c - 32 and its cell.
+            const uint32_t glyphs = file.mKind == cDemoDataBuilder::KIND_MESSAGE_GLYPHS ? 95u : 1u;
+            const rMessage::Word* first = messages->getMessageStart(0);
+            ASSERT_NE(first, nullptr);
+            for (uint32_t i = 0; i < glyphs; ++i) {
+                EXPECT_FALSE(messages->isEnd(first + i)) << i;
+                EXPECT_EQ(first[i].mCode, i);
+            }
+            EXPECT_TRUE(messages->isEnd(first + glyphs));
+            messages->release();
             continue;
         }
         if (file.mKind == cDemoDataBuilder::KIND_ROOM_ARCHIVE) {

@@ -7,6 +7,7 @@
 #include "engine/render/shader/rShaderPackage.h"
 #include "engine/sound/rSoundStreamRequest.h"
 #include "tools/arc_builder/cArcBuilder.h"
+#include "tools/msg_builder/cMsgBuilder.h"
 #include "tools/sbc_builder/cSbcBuilder.h"
 #include "tools/shader_tool/cShaderBuilder.h"
 #include "tools/sysfont_builder/cSysFontBuilder.h"
@@ -70,6 +71,23 @@ bool demoDataRenderTargetBytes(std::vector<uint8_t>& out) {
     return true;
 }
 
+/// The debug message file: its first message is the glyph table the one-frame text
+/// reads, character c at word c - 32, for " " to "~" (cells 0 to 94, half a cell wide).
+std::vector<uint8_t> demoDataGlyphTableBytes() {
+    std::vector<cMsgBuilder::Word> glyphs;
+    for (uint16_t cell = 0; cell < 95; ++cell) glyphs.push_back(cMsgBuilder::chr(cell));
+    cMsgBuilder b;
+    b.addMessage(std::move(glyphs));
+    return b.build();
+}
+
+/// A message file of one message of one character.
+std::vector<uint8_t> demoDataMessageBytes() {
+    cMsgBuilder b;
+    b.addMessage({cMsgBuilder::chr(0)});
+    return b.build();
+}
+
 } // namespace
 
 const std::vector<cDemoDataBuilder::File>& cDemoDataBuilder::getFiles() {
@@ -102,6 +120,12 @@ const std::vector<cDemoDataBuilder::File>& cDemoDataBuilder::getFiles() {
         // The screen captures' targets: the shared scene texture and the screen break's.
         {"system\\filter\\BcTempSceneTexture", KIND_RENDER_TARGET},
         {"id\\mclear\\BcScreenBreak", KIND_RENDER_TARGET},
+        // The root's debug message window: its glyph table and font share the path.
+        {"id\\message\\msg_debug", KIND_MESSAGE_GLYPHS},
+        {"id\\message\\msg_debug", KIND_MESSAGE_FONT},
+        // The game area's common messages of English and the font of every language but Japanese.
+        {"language\\America\\comon_msg", KIND_MESSAGE},
+        {"language\\moji00_u16_NOMIP_BM_HQ", KIND_MESSAGE_FONT},
     };
     return files;
 }
@@ -122,6 +146,11 @@ const char* cDemoDataBuilder::getExtension(Kind kind) {
         return "arc";
     case KIND_RENDER_TARGET:
         return "rtex";
+    case KIND_MESSAGE_GLYPHS:
+    case KIND_MESSAGE:
+        return "msg";
+    case KIND_MESSAGE_FONT:
+        return "tex";
     }
     return "";
 }
@@ -152,6 +181,16 @@ bool cDemoDataBuilder::makeBytes(const File& file, std::vector<uint8_t>& out, st
         return demoDataRoomBytes(out, error);
     case KIND_RENDER_TARGET:
         return demoDataRenderTargetBytes(out);
+    case KIND_MESSAGE_GLYPHS:
+        out = demoDataGlyphTableBytes();
+        return true;
+    case KIND_MESSAGE:
+        out = demoDataMessageBytes();
+        return true;
+    case KIND_MESSAGE_FONT:
+        // The glyph cells are 24 texels of a 512-texel-wide font (the files' header).
+        out = cMsgBuilder::buildFontTexture(512, 512);
+        return true;
     }
     return demoDataFail(error, "unknown kind of file");
 }

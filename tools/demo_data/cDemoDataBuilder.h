@@ -17,7 +17,10 @@
 //   - the developer tools' debug font texture ("tex"), rendered by
 //     tools/sysfont_builder from DejaVu Sans Mono;
 //   - the screen captures' render targets ("rtex": the whole back buffer, one
-//     level, RGBA8), through the resource's own header writer.
+//     level, RGBA8), through the resource's own header writer;
+//   - the message windows the root and the game area open: the debug message file
+//     with its font texture and the common messages of English (the language a
+//     start without a locale gets) with theirs, written by tools/msg_builder.
 //
 //   std::string error;
 //   if (!cDemoDataBuilder::writeSet("build/release/data", &error)) ...
@@ -36,6 +39,9 @@ public:
         KIND_DEBUG_FONT,      ///< the tools' debug font texture (tools/sysfont_builder)
         KIND_ROOM_ARCHIVE,    ///< a room's archive holding its background collision, the box room
         KIND_RENDER_TARGET,   ///< a render-target texture ("rtex") of the screen's size
+        KIND_MESSAGE_GLYPHS,  ///< the debug message file: one message, the glyph table of " " to "~"
+        KIND_MESSAGE,         ///< a message file of one message of one character
+        KIND_MESSAGE_FONT,    ///< a message window's font texture (tools/msg_builder)
     };
     /// The root package's resource path inside the root shader archive.
     static constexpr const char* ROOT_PACKAGE_PATH = "sc\\DX10\\root";

@@ -2,6 +2,7 @@
 
 #include "engine/app/sArea.h"
 #include "engine/app/sUnit.h"
+#include "engine/core/ZrLog.h"
 #include "engine/core/ZrPropertyList.h"
 #include "engine/io/cResource.h"
 #include "engine/io/rArchive.h"
@@ -10,10 +11,13 @@
 #include "engine/sound/rSoundStreamRequest.h"
 #include "game/main/flow/aKaldo.h"
 #include "game/main/flow/nFlowArea.h"
+#include "game/main/flow/nFlowMessage.h"
 #include "game/main/sMediator.h"
 #include "game/main/services/sKaldoPad.h"
 #include "game/main/services/sKaldoResource.h"
 #include "game/main/services/sKaldoSound.h"
+#include "game/main/services/sMessage.h"
+#include "game/main/save/sSave.h"
 #include "game/screen/uGUI_NowLoading.h"
 
 ZR_DTI_DEFINE(aGame, cArea, 0)
@@ -33,6 +37,7 @@ void gameStopStream(const cFlowRef& bank) {
 aGame::aGame() { mPlPos.w = 0.0f; }
 
 aGame::~aGame() {
+    if (sMessage* messages = sMessage::getInstance()) messages->closeWindow(COMMON_WINDOW, nullptr, nullptr);
     const sMediator* hub = sMediator::getInstance();
     const int32_t scenario = hub ? hub->mScenario : 0;
     gameStopStream(mStageBgm);
@@ -71,6 +76,43 @@ const char* aGame::getFirstAreaName(int32_t missionNo) {
     case 1: return "aMissionBeginDemo";
     default: return "aMissionSelect";
     }
+}
+
+const char* aGame::getCommonFontPath(int32_t language) {
+    return language == 0 ? "language\\Japan\\comon_NOMIP_BM_HQ" : "language\\moji00_u16_NOMIP_BM_HQ";
+}
+
+const char* aGame::getCommonMessagePath(int32_t language) {
+    switch (language) {
+    case 0: return "language\\Japan\\comon_msg";
+    case 1: return "language\\America\\comon_msg";
+    case 2: return "language\\German\\comon_msg";
+    case 3: return "language\\France\\comon_msg";
+    case 4: return "language\\Spanish\\comon_msg";
+    case 5: return "language\\Italian\\comon_msg";
+    default: return nullptr;
+    }
+}
+
+void aGame::openCommonWindow() {
+    sMessage* messages = sMessage::getInstance();
+    if (!messages || !sSave::getInstance()) return;
+    const int32_t language = sSave::mLanguage;
+    cResource* font = nFlowMessage::loadFont(getName(), getCommonFontPath(language));
+    if (!font) return;
+    if (const char* path = getCommonMessagePath(language)) {
+        (void)nFlowMessage::openWindow(getName(), COMMON_WINDOW, path, font);
+    } else {
+        ZrLog::print("%s: no common messages for language %d\n", getName(), language);
+    }
+    sMessage::Window* window = messages->getWindow(COMMON_WINDOW);
+    if (window && window->isOpen()) {
+        window->mDialogue.mTypeInterval = 8;
+        window->mFontW = 28.0f;
+        window->mFontH = 28.0f;
+        window->mLayoutFlags = 0x5000;
+    }
+    font->release(); // the window holds its own reference
 }
 
 bool aGame::load() {
@@ -140,6 +182,7 @@ void aGame::start() {
     }
     if (sKaldoResource* resources = sKaldoResource::getInstance())
         mpSystemSeBank = resources->loadResource(&rSoundRequest::DTI, "sound\\se\\system\\system01", 1);
+    openCommonWindow();
 
     // Created as the parent of a requested area: that area is already at position 2.
     sArea* areas = sArea::getInstance();

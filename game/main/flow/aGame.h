@@ -1,7 +1,8 @@
 #pragma once
 // The game area, below the root: it lives while the player is inside the game
 // proper, with every mission area below it. It loads the game's common archive
-// and the sound streams all missions share, chooses the first area below itself
+// and the sound streams all missions share, opens the common message window 2 of
+// the save's language, chooses the first area below itself
 // from the hub's mission number, and holds the room-change request that room
 // events, scripts and missions write and the live room carries out.
 //
@@ -24,9 +25,11 @@ class aGame : public cArea {
     ZR_DTI_DECLARE(aGame)
 
     static constexpr uint32_t SCENARIO_NUM = 3;
+    /// The message window of the common messages.
+    static constexpr uint32_t COMMON_WINDOW = 2;
 
     aGame();
-    /// Stops the stage music, the current scenario's demo voices and the battle music,
+    /// Closes the common message window; stops the stage music, the current scenario's demo voices and the battle music,
     /// then releases every held resource.
     ~aGame() override;
 
@@ -36,7 +39,8 @@ class aGame : public cArea {
     /// true once the stage music has been requested.
     bool load() override;
     /// Binds the player to pad 0, the frame-rate requests, the second system sound bank,
-    /// and the first area below by the hub's mission number when none is live there.
+    /// the common message window, and the first area below by the hub's mission number
+    /// when none is live there.
     void start() override;
     /// Every frame: the hub's debug overlays (score, heaps, pad, frame rate), each only
     /// while its debug switch is on.
@@ -47,6 +51,12 @@ class aGame : public cArea {
     /// The area `start` asks for with nothing live below: -1 `aMissionSelect`, 0
     /// `aMission00`, 1 `aMissionBeginDemo`, any other `aMissionSelect`.
     [[nodiscard]] static const char* getFirstAreaName(int32_t missionNo);
+    /// The font texture of the common messages: "language\Japan\comon_NOMIP_BM_HQ" for
+    /// Japanese (0), "language\moji00_u16_NOMIP_BM_HQ" for every other language.
+    [[nodiscard]] static const char* getCommonFontPath(int32_t language);
+    /// The common message file of a language 0-5 ("language\America\comon_msg" for 1);
+    /// null for any other number.
+    [[nodiscard]] static const char* getCommonMessagePath(int32_t language);
 
     // The room-change request and the event work (properties).
     cUnit* mpFreeCam = nullptr;
@@ -76,4 +86,10 @@ class aGame : public cArea {
     cFlowRef mStageBgm;                   ///< "sound\bgm\stage\stage"
     uint8_t mLoadStep = 0;
     int32_t mCountdown = 2;
+
+private:
+    /// With a message system and a save: window 2 on the common messages of the save's
+    /// language with their font, typing interval 8, glyphs of 28 x 28 and layout flags
+    /// 0x5000. Without the font the window stays closed; a missing file is reported.
+    void openCommonWindow();
 };

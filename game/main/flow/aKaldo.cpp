@@ -12,10 +12,14 @@
 #include "engine/sound/rSoundReverb.h"
 #include "engine/sound/rSoundStreamRequest.h"
 #include "game/main/flow/aInit.h"
+#include "game/main/flow/nFlowMessage.h"
+#include "game/main/flow/refreshUnitRef.h"
 #include "game/main/sMediator.h"
 #include "game/main/services/sKaldoResource.h"
 #include "game/main/services/sKaldoSound.h"
+#include "game/main/services/sMessage.h"
 #include "game/screen/getLanguage.h"
+#include "game/screen/uMessage.h"
 
 #include <cstdio>
 
@@ -27,6 +31,8 @@ constexpr uint32_t kKaldoBackground = 2; // request flags: load on the loader th
 constexpr uint32_t kKaldoAtOnce = 1;     // request flags: load on the calling thread
 constexpr uint32_t kKaldoNowLoadingLine = 26;
 constexpr uint32_t kKaldoShaderArcNum = 4;
+/// The debug font: its message file (the glyph table) and its texture share the path.
+constexpr const char* kKaldoDebugMessage = "id\\message\\msg_debug";
 
 /// Loads at once through the game's resource system; null without one.
 cResource* kaldoLoadNow(const ZrDTI* dti, const char* path) {
@@ -53,6 +59,14 @@ bool kaldoFileExists(const ZrDTI* dti, const char* path) {
 aKaldo::~aKaldo() {
     kaldoRelease(mpSystemSeBank);
     kaldoRelease(mpReverb);
+    if (sMessage* messages = sMessage::getInstance()) messages->closeWindow(sMessage::DEBUG_WINDOW, nullptr, nullptr);
+    // The unit system deletes the debug unit once it has died; without the system the
+    // unit is gone already.
+    if (sUnit::getInstance() && refreshUnitRef(mpDebugMessage)) {
+        mpDebugMessage->setFlag(cUnit::BE_FIX, false);
+        mpDebugMessage->die();
+    }
+    mpDebugMessage = nullptr;
 }
 
 bool aKaldo::load() {
@@ -146,9 +160,29 @@ void aKaldo::start() {
     }
     kaldoRelease(eq);
 
+    openDebugWindow();
+
     // Alone at the root: the start area.
     sArea* areas = sArea::getInstance();
     if (areas && !areas->mpArea[1]) areas->requestArea(&aInit::DTI);
+}
+
+void aKaldo::openDebugWindow() {
+    if (!sMessage::getInstance()) return;
+    // The window opens on its message file even without the texture (it then has no font).
+    cResource* font = nFlowMessage::loadFont(getName(), kKaldoDebugMessage);
+    (void)nFlowMessage::openWindow(getName(), sMessage::DEBUG_WINDOW, kKaldoDebugMessage, font);
+    kaldoRelease(font);
+    // The unit lives through every unit kill of the later areas, until the root ends it;
+    // a second start keeps the one there is.
+    if (refreshUnitRef(mpDebugMessage)) return;
+    auto* unit = new uMessage();
+    unit->setFlag(cUnit::BE_FIX, true);
+    if (unit->open(sMessage::DEBUG_WINDOW)) {
+        mpDebugMessage = unit;
+    } else {
+        delete unit;
+    }
 }
 
 void aKaldo::requestSystemSe(int32_t number) {

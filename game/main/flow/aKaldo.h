@@ -2,8 +2,9 @@
 // The root of the live areas: it stays at position 0 for as long as the game
 // runs. Its load brings in what every later area needs (the common archive,
 // the loading screen of the language, the common shader packages, the
-// identifier and front stream requests), its start hands the system sound set-up to the game sound system
-// and asks for the start area `aInit` when nothing else is live yet.
+// identifier and front stream requests), its start hands the system sound set-up to the game sound system,
+// opens the debug message window 11 ("id\message\msg_debug") with its unit, and
+// asks for the start area `aInit` when nothing else is live yet.
 //
 //   if (auto* root = static_cast<aKaldo*>(sArea::getInstance()->mpArea[0]))
 //       root->requestSystemSe(3);                    // a cursor sound
@@ -16,12 +17,13 @@
 #include <cstdint>
 
 class cResource;
+class uMessage;
 
 class aKaldo : public cArea {
     ZR_DTI_DECLARE(aKaldo)
 
     aKaldo() = default;
-    /// Releases every held resource.
+    /// Releases every held resource, closes the debug message window and lets its unit die.
     ~aKaldo() override;
 
     /// One load row a call: the common archive, the loading screen, the common shader
@@ -29,7 +31,8 @@ class aKaldo : public cArea {
     /// stopping at the first slot without an archive), the two stream requests; true once,
     /// after the last; then the now-loading screen is killed.
     bool load() override;
-    /// The frame-rate requests, the system sound set-up, and `aInit` when alone.
+    /// The frame-rate requests, the system sound set-up, the debug message window, and
+    /// `aInit` when alone.
     void start() override;
 
     /// Plays system sound `number` of the system sound bank; nothing before the start
@@ -49,6 +52,15 @@ class aKaldo : public cArea {
     bool mbSoundSetUp = false; ///< set by the start step; system sounds play from then on
     cResource* mpSystemSeBank = nullptr;
     cResource* mpReverb = nullptr;
+    /// The debug message window's unit (move line 26, keep-alive flag set); null before the
+    /// start step or without a message system.
+    uMessage* mpDebugMessage = nullptr;
     cFlowRef mIdStream;       ///< "sound\bgm\id\id_pc"
     cFlowRef mFrontStream;    ///< "sound\sep_for\sep_for"
+
+private:
+    /// With a message system: window 11 on "id\message\msg_debug" (message file and font
+    /// texture; a missing file is reported and leaves the window closed or without its
+    /// font), and the debug unit on it.
+    void openDebugWindow();
 };

@@ -81,6 +81,10 @@ TEST_F(nProgramWalkTest, StartOnTheScriptedPadTakesTheProgramIntoRoom998) {
         "aKaldo > Game > Mission00 > Room998"};
     EXPECT_EQ(walk(), expected) << mLog;
     EXPECT_NE(mLog.find("run: Room998 is live after "), std::string::npos) << mLog;
+    // The root's debug message window and the game area's common one found their files.
+    EXPECT_EQ(mLog.find("aKaldo: can't load"), std::string::npos) << mLog;
+    EXPECT_EQ(mLog.find("Game: can't load font"), std::string::npos) << mLog;
+    EXPECT_EQ(mLog.find("Game: can't load language"), std::string::npos) << mLog;
     // The program gave back every resource on its way out.
     EXPECT_EQ(mLog.find("Resource leak"), std::string::npos) << mLog;
 }

@@ -40,6 +40,7 @@
 #include "platform/input/ZrPlatformPadScript.h"
 #include "platform/online/ZrPlatformOnline.h"
 #include "tests/support/ZrTestSupport.h"
+#include "tools/msg_builder/cMsgBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,10 +69,10 @@ AreaChain flowAreaChain(const sArea* areas) {
 
 
 /// The files the walk to the game area reads, as the resource system finds them below
-/// the start folder: empty archives, stream request tables without streams and an
-/// empty stream scheduler list.
+/// the start folder: empty archives, stream request tables without streams, an
+/// empty stream scheduler list, and the message windows' files and font textures.
 struct FlowDataFile {
-    enum Kind { ARCHIVE, STREAM_TABLE, SCHEDULER_LIST };
+    enum Kind { ARCHIVE, STREAM_TABLE, SCHEDULER_LIST, MESSAGE, FONT };
     const char* path; ///< below "nativeDX10", with '/'
     Kind kind;
 };
@@ -86,6 +87,8 @@ constexpr FlowDataFile kFlowDataFiles[] = {
     {"sound/bgm/battle/battle", FlowDataFile::STREAM_TABLE},       {"sound/demo/Demo", FlowDataFile::STREAM_TABLE},
     {"sound/demo_k/Demo", FlowDataFile::STREAM_TABLE},             {"sound/demo_vm/Demo", FlowDataFile::STREAM_TABLE},
     {"sound/bgm/stage/stage", FlowDataFile::STREAM_TABLE},
+    {"id/message/msg_debug", FlowDataFile::MESSAGE},          {"id/message/msg_debug", FlowDataFile::FONT},
+    {"language/America/comon_msg", FlowDataFile::MESSAGE},    {"language/moji00_u16_NOMIP_BM_HQ", FlowDataFile::FONT},
 };
 
 /// Writes every data file below `root` but the one at `skip` (-1: none).
@@ -94,12 +97,21 @@ void writeFlowData(const std::filesystem::path& root, int32_t skip) {
     int32_t index = 0;
     for (const FlowDataFile& f : kFlowDataFiles) {
         if (index++ == skip) continue;
-        const char* extension = f.kind == FlowDataFile::STREAM_TABLE ? ".stqr"
-                                : f.kind == FlowDataFile::SCHEDULER_LIST ? ".ssd" : ".arc";
+        const char* extension = f.kind == FlowDataFile::STREAM_TABLE     ? ".stqr"
+                                : f.kind == FlowDataFile::SCHEDULER_LIST ? ".ssd"
+                                : f.kind == FlowDataFile::MESSAGE        ? ".msg"
+                                : f.kind == FlowDataFile::FONT           ? ".tex"
+                                                                         : ".arc";
         const std::filesystem::path file = root / "nativeDX10" / (std::string(f.path) + extension);
         std::filesystem::create_directories(file.parent_path());
         std::ofstream out(file, std::ios::binary);
-        if (f.kind == FlowDataFile::SCHEDULER_LIST) {
+        if (f.kind == FlowDataFile::MESSAGE || f.kind == FlowDataFile::FONT) {
+            cMsgBuilder b;
+            b.addMessage({cMsgBuilder::chr(0)});
+            const std::vector<uint8_t> bytes =
+                f.kind == FlowDataFile::MESSAGE ? b.build() : cMsgBuilder::buildFontTexture(512, 512);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        } else if (f.kind == FlowDataFile::SCHEDULER_LIST) {
             rStreamScheduler list;
             ZrMemoryStream bytes(256, ZrMemoryStream::MODE_EXPAND, nullptr);
             ASSERT_TRUE(list.write(&bytes));
