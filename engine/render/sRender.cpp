@@ -756,6 +756,19 @@ void sRender::presentIdle() {
     getLock().leave();
 }
 
+void sRender::holdIdlePresent(float frames) {
+    lock();
+    mIdlePresentTimer = frames;
+    unlock();
+}
+
+float sRender::getIdlePresentTimer() {
+    lock();
+    const float frames = mIdlePresentTimer;
+    unlock();
+    return frames;
+}
+
 void sRender::onPaint() {
     ++mPaintCount;
     presentIdle();

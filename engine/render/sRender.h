@@ -613,6 +613,29 @@ class sRender : public cSystem {
     SceneCopy mSceneCopy[SCENE_COPY_NUM] = {};
     uint32_t mSceneCopyNum = 0;
 
+    // --- switches the game flow sets -----------------------------------------------------
+
+    /// The mode word: 2 normally, 0 while the attract movie or a demo plays (game thread).
+    void setModeWord(uint32_t value) { mModeWord = value; }
+    [[nodiscard]] uint32_t getModeWord() const { return mModeWord; }
+    /// The pan-scan mode: 0 during cut-scenes, 2 otherwise (game thread).
+    void setPanScanMode(uint32_t mode) { mPanScanMode = mode; }
+    [[nodiscard]] uint32_t getPanScanMode() const { return mPanScanMode; }
+    /// Raises the frame request flag (the death routine after its time-up fade). Nothing in
+    /// the renderer lowers it.
+    void raiseFrameRequest() { mFrameRequestFlag = 1; }
+    [[nodiscard]] uint8_t getFrameRequestFlag() const { return mFrameRequestFlag; }
+    /// Holds the idle present for `frames` frames: a repaint request shows nothing until
+    /// `move` has counted the timer down to 0 (the start area and movies keep it at 30 so
+    /// that a repaint does not present over them). Sets the timer under the lock, as
+    /// `presentIdle` reads it on the primary thread.
+    void holdIdlePresent(float frames);
+    /// Frames left until a repaint request may present again.
+    [[nodiscard]] float getIdlePresentTimer();
+    uint32_t mModeWord = 2;
+    uint32_t mPanScanMode = 2;
+    uint8_t mFrameRequestFlag = 0;
+
 protected:
     /// Records the frame's scene into the current buffer: the scene parameters, the units
     /// of the branch "Common" and the views of display 0. The pools' last

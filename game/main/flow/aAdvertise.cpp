@@ -10,6 +10,7 @@
 #include "engine/gui/uMovie.h"
 #include "engine/io/cResource.h"
 #include "engine/io/rArchive.h"
+#include "engine/render/sRender.h"
 #include "game/main/flow/aKaldo.h"
 #include "game/main/flow/nFlowArea.h"
 #include "game/main/flow/refreshUnitRef.h"
@@ -82,6 +83,7 @@ void aAdvertise::move() {
             break;
         }
         setStep(2);
+        if (sRender* render = sRender::getInstance()) render->setModeWord(0);
         if (startMovie()) {
             mCountdown = INPUT_DELAY;
         } else {
@@ -135,6 +137,7 @@ void aAdvertise::move() {
     case 5:
         nFlowArea::killAllUnits();
         nFlowArea::requestArea("aTitle");
+        if (sRender* render = sRender::getInstance()) render->setModeWord(2);
         break;
     default:
         break;

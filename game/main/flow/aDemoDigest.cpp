@@ -14,6 +14,7 @@
 #include "engine/core/ZrPropertyList.h"
 #include "engine/io/cResource.h"
 #include "engine/io/rArchive.h"
+#include "engine/render/sRender.h"
 #include "engine/render/scene/rTexture.h"
 #include "game/main/flow/aGame.h"
 #include "game/main/flow/aKaldo.h"
@@ -433,6 +434,10 @@ void aDemoDigest::startDemo() {
         (void)hub->requestFrameRate(30.0f);
         (void)hub->requestFrameWait(false, false);
     }
+    if (sRender* render = sRender::getInstance()) {
+        render->mCutSceneFlag = 1;
+        render->setModeWord(0);
+    }
     if (mpDemoResource->getDTI()->isKindOf(&rScheduler::DTI))
         mpDemoScheduler = static_cast<uScheduler*>(nFlowArea::createUnit("uStreamScheduler", uScheduler::DTI, PLAY_LINE));
     if (mpDemoScheduler) {
@@ -496,6 +501,7 @@ void aDemoDigest::stopDemo() {
         (void)hub->requestFrameRate(60.0f);
         (void)hub->requestFrameWait(true, false);
     }
+    if (sRender* render = sRender::getInstance()) render->mCutSceneFlag = 0;
     cUnit* scheduler = mpDemoScheduler;
     digestDie(scheduler);
     mpDemoScheduler = nullptr;
@@ -532,6 +538,8 @@ void aDemoDigest::failDemo() {
     mEndIndex = 0;
     mIndex = 0;
     mPlayAll = false;
+    // A demo that failed after its start leaves the menu in the normal mode too.
+    if (sRender* render = sRender::getInstance()) render->setModeWord(2);
     nFlowArea::touchDefaultCube();
     setStep(0);
 }
@@ -582,6 +590,7 @@ void aDemoDigest::move() {
     case 8:
         mTimer += 1.0f;
         if (mTimer <= 5.0f) break;
+        if (sRender* render = sRender::getInstance()) render->setModeWord(2);
         nFlowArea::touchDefaultCube();
         if (mPlayAll && !mSkip) {
             ++mIndex;

@@ -7,6 +7,7 @@
 #include "engine/io/cResource.h"
 #include "engine/io/rArchive.h"
 #include "engine/io/sResource.h"
+#include "engine/render/sRender.h"
 #include "engine/sound/rSoundRequest.h"
 #include "engine/sound/rSoundStreamRequest.h"
 #include "game/main/flow/aKaldo.h"
@@ -180,6 +181,7 @@ void aGame::start() {
         (void)hub->requestFrameRate(60.0f);
         (void)hub->requestFrameWait(true, false);
     }
+    if (sRender* render = sRender::getInstance()) render->setModeWord(2);
     if (sKaldoResource* resources = sKaldoResource::getInstance())
         mpSystemSeBank = resources->loadResource(&rSoundRequest::DTI, "sound\\se\\system\\system01", 1);
     openCommonWindow();

@@ -5,6 +5,7 @@
 #include "engine/core/ZrRandom.h"
 #include "engine/core/ZrTime.h"
 #include "engine/io/rArchive.h"
+#include "engine/render/sRender.h"
 #include "engine/render/scene/sScene.h"
 #include "game/main/flow/aKaldo.h"
 #include "game/main/flow/nFlowArea.h"
@@ -73,6 +74,8 @@ void aInit::start() {
 }
 
 void aInit::move() {
+    // No repaint presents over the start area.
+    if (sRender* render = sRender::getInstance()) render->holdIdlePresent(30.0f);
     switch (getStep()) {
     case 0:
         setStep(1);

@@ -5,6 +5,7 @@
 #include "engine/io/cResource.h"
 #include "engine/io/rArchive.h"
 #include "engine/io/sResource.h"
+#include "engine/render/sRender.h"
 #include "game/main/flow/aMission.h"
 #include "game/main/flow/aMissionBeginDemo.h"
 #include "game/main/flow/aMissionEndDemo.h"
@@ -44,11 +45,16 @@ int32_t missionAreasMission() {
     return hub ? hub->mMissionNo : 0;
 }
 
-/// The end of a demo list: the fade released, 60 frames a second asked for again.
+/// The end of a demo list: the fade released, 60 frames a second asked for again, the
+/// renderer out of its cut-scene mode.
 void missionAreasDemoEnd() {
     if (sMediator* hub = sMediator::getInstance()) {
         hub->releaseFade();
         (void)hub->requestFrameRate(60.0f);
+    }
+    if (sRender* render = sRender::getInstance()) {
+        render->mCutSceneFlag = 0;
+        render->setModeWord(2);
     }
 }
 

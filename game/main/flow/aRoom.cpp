@@ -10,6 +10,7 @@
 #include "engine/app/rScheduler.h"
 #include "engine/app/uScheduler.h"
 #include "engine/render/scene/rTexture.h"
+#include "engine/render/sRender.h"
 #include "game/camera/uCameraCtrl.h"
 #include "game/data/rEventHit.h"
 #include "game/data/rRoomDefault.h"
@@ -640,6 +641,7 @@ void aRoom::changeRoom() {
             return;
         aMission::setGameInt("mRoomChgFlg", 0);
         if (target > ROOM_CHANGE_END) {
+            if (sRender* render = sRender::getInstance()) render->setPanScanMode(2);
             if (hub) {
                 hub->mpDemoScheduler = nullptr;
                 hub->releaseFade();

@@ -10,6 +10,7 @@
 #include "engine/io/cResource.h"
 #include "engine/io/rArchive.h"
 #include "engine/render/scene/rTexture.h"
+#include "engine/render/sRender.h"
 #include "game/actor/uActor.h"
 #include "game/main/flow/aGameOver.h"
 #include "game/main/flow/aMission.h"
@@ -546,6 +547,10 @@ void aRoom::skipDemo() {
         hub->mTurboCancel = false;
     }
     routineVibStop();
+    if (sRender* render = sRender::getInstance()) {
+        render->mCutSceneFlag = 0;
+        if (!mCancelPanscan) render->setPanScanMode(2);
+    }
     mCancelPanscan = false;
     if (type == DEMO_TYPE_FULL) {
         // The full cut-scene ends the mission: its last frame stays on screen.
@@ -639,6 +644,10 @@ void aRoom::routineDemo() {
             if (type == 1 || type == 2) hub->mTurboCancel = true;
             else (void)hub->requestFrameRate(30.0f);
         }
+        if (sRender* render = sRender::getInstance(); render && (type == 0 || type == DEMO_TYPE_FULL)) {
+            render->mCutSceneFlag = 1;
+            render->setPanScanMode(0);
+        }
         if (type == 0 || type == DEMO_TYPE_FULL) mpDemoIntervene = routineCreateByName("uDemoIntervene", SCREEN_LINE);
         startDemoSchedule(true);
         mDemoStarted = false;
@@ -680,7 +689,11 @@ void aRoom::routineDemo() {
             (void)hub->requestFrameRate(60.0f);
             hub->mTurboCancel = false;
         }
+        sRender* render = sRender::getInstance();
+        if (render) render->mCutSceneFlag = 0;
         if (type == DEMO_TYPE_FULL) {
+            // The mission ends on this cut-scene: the normal pan-scan whatever the script set.
+            if (render) render->setPanScanMode(2);
             skipDemo();
             break;
         }
@@ -692,6 +705,7 @@ void aRoom::routineDemo() {
         break;
     }
     case 6:
+        if (sRender* render = sRender::getInstance(); render && !mCancelPanscan) render->setPanScanMode(2);
         mCancelPanscan = false;
         resumeDemoSound(type);
         if (sKaldoSound* sound = sKaldoSound::getInstance()) sound->resetListener();
@@ -877,7 +891,7 @@ void aRoom::routineDeath() {
         break;
     case 11:
         if (hub && !hub->isFadeEnd()) break;
-        // The renderer keeps no frame request flag to raise here.
+        if (sRender* render = sRender::getInstance()) render->raiseFrameRequest();
         if (hub) hub->releaseScreenCapture();
         routineKill(mpImagePlane);
         setRoutineSub(2);

@@ -6,6 +6,7 @@
 #include "engine/app/sVibration.h"
 #include "engine/io/rArchive.h"
 #include "engine/io/sResource.h"
+#include "engine/render/sRender.h"
 #include "game/main/flow/aKaldo.h"
 #include "game/main/flow/nFlowArea.h"
 #include "game/main/flow/refreshUnitRef.h"
@@ -32,6 +33,7 @@ bool aTitle::load() {
     const char* name = getName();
     switch (getStep()) {
     case 0:
+        if (sRender* render = sRender::getInstance()) render->setModeWord(2);
         if (sKaldoPad* pads = sKaldoPad::getInstance()) pads->mPadInfo[0].vibStop();
         if (sVibration* vibration = sVibration::getInstance()) vibration->stopAll();
         nFlowArea::killAllUnits();

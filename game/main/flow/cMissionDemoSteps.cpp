@@ -4,6 +4,7 @@
 #include "engine/core/ZrDTI.h"
 #include "engine/io/cResource.h"
 #include "engine/io/rArchive.h"
+#include "engine/render/sRender.h"
 #include "game/main/flow/aMission.h"
 #include "game/main/save/sSave.h"
 #include "game/main/sDip.h"
@@ -151,6 +152,7 @@ bool cMissionDemoSteps::step(uint32_t& rno, int32_t scenario, int32_t mission) {
     const bool have = getDemo(scenario, mission, index, demo);
     switch (s) {
     case 0:
+        if (sRender* render = sRender::getInstance()) render->setModeWord(2);
         if (mission <= 20 && hasList(scenario, mission)) {
             if (sUnit* units = sUnit::getInstance()) units->killAll();
             mWaitCount = 5;
@@ -206,6 +208,12 @@ bool cMissionDemoSteps::step(uint32_t& rno, int32_t scenario, int32_t mission) {
     case 11:
         // Playing a scene needs the stream scheduler unit: without it the list ends here.
         if (demoLoaded(mpDemoScene) || (mpDemoScene && (mpDemoScene->getState() & cResource::STATE_FAILED))) {
+            // A loaded scene puts the renderer in its cut-scene mode; the end step takes it out.
+            sRender* render = sRender::getInstance();
+            if (render && demoLoaded(mpDemoScene)) {
+                render->mCutSceneFlag = 1;
+                render->setModeWord(0);
+            }
             releaseDemo();
             set(STEP_END);
         }
