@@ -1,6 +1,5 @@
 #include "game/main/aMissionSelect.h"
 
-#include "engine/app/sCamera.h"
 #include "engine/app/sUnit.h"
 #include "game/main/flow/aGame.h"
 #include "game/main/flow/aMission.h"
@@ -15,7 +14,7 @@ ZR_DTI_DEFINE(aMissionSelect, cArea, 0)
 ZrDTI* aMissionSelect::getParentDTI() { return &aGame::DTI; }
 
 bool aMissionSelect::load() {
-    if (sCamera* cameras = sCamera::getInstance()) cameras->mBGColor = ZrColor(0, 0, 0, 0xFF);
+    nFlowArea::clearToBlack();
     mRno &= ~0xFFu;
     return true;
 }

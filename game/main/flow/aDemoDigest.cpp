@@ -3,7 +3,6 @@
 #include "engine/app/cUnit.h"
 #include "engine/app/rScheduler.h"
 #include "engine/app/sArea.h"
-#include "engine/app/sCamera.h"
 #include "engine/app/sPad.h"
 #include "engine/app/sUnit.h"
 #include "engine/app/sVibration.h"
@@ -236,7 +235,7 @@ void aDemoDigest::createProperty(ZrPropertyList* list) {
 bool aDemoDigest::load() {
     switch (getStep()) {
     case 0:
-        if (sCamera* cameras = sCamera::getInstance()) cameras->mBGColor = ZrColor(0, 0, 0, 0xFF);
+        nFlowArea::clearToBlack();
         nFlowArea::killAllUnits();
         setStep(1);
         return false;

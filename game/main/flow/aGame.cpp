@@ -122,10 +122,9 @@ bool aGame::load() {
     case 0: {
         sResource* resources = sResource::getInstance();
         if (resources && resources->isLoading()) return false;
-        if (sUnit* units = sUnit::getInstance()) {
-            units->killAll();
-            (void)units->addUnit(kGameNowLoadingLine, new uGUI_NowLoading(), 0);
-        }
+        if (sUnit* units = sUnit::getInstance()) units->killAll();
+        nFlowArea::clearToBlack();
+        if (sUnit* units = sUnit::getInstance()) (void)units->addUnit(kGameNowLoadingLine, new uGUI_NowLoading(), 0);
         mLoadStep = 1;
         return false;
     }

@@ -46,6 +46,7 @@ bool aInit::load() {
         return false;
     case 2:
         if (!mCommonArc.isRequested()) {
+            nFlowArea::clearToBlack();
             mCommonArc.request(&rArchive::DTI, "rom_pc\\gui\\common", 2);
             if (sMediator* hub = sMediator::getInstance()) hub->startNowLoading(0.0f);
         }

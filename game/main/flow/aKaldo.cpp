@@ -5,6 +5,7 @@
 #include "engine/io/ZrFile.h"
 #include "engine/io/cResource.h"
 #include "engine/io/rArchive.h"
+#include "engine/render/sRender.h"
 #include "engine/render/sShader2.h"
 #include "engine/render/shader/rShaderPackage.h"
 #include "engine/sound/rSoundEQ.h"
@@ -12,6 +13,7 @@
 #include "engine/sound/rSoundReverb.h"
 #include "engine/sound/rSoundStreamRequest.h"
 #include "game/main/flow/aInit.h"
+#include "game/main/flow/nFlowArea.h"
 #include "game/main/flow/nFlowMessage.h"
 #include "game/main/flow/refreshUnitRef.h"
 #include "game/main/sMediator.h"
@@ -73,7 +75,11 @@ bool aKaldo::load() {
     const char* name = getName();
     switch (mLoadStep) {
     case 0:
-        if (!mCommonArc.isRequested()) mCommonArc.request(&rArchive::DTI, "rom\\system\\kaldo_cmn", kKaldoBackground);
+        if (!mCommonArc.isRequested()) {
+            if (sRender* render = sRender::getInstance()) render->setModeWord(2);
+            nFlowArea::clearToBlack();
+            mCommonArc.request(&rArchive::DTI, "rom\\system\\kaldo_cmn", kKaldoBackground);
+        }
         if (!mCommonArc.isReady(name)) return false;
         switch (getLanguage()) {
         case 2: mLoadingArc.request(&rArchive::DTI, "rom\\gui\\loading\\now_loading_ger", kKaldoBackground); break;

@@ -11,6 +11,7 @@
 #include "engine/io/rArchive.h"
 #include "engine/io/sResource.h"
 #include "game/main/flow/aRoom.h"
+#include "game/main/flow/nFlowArea.h"
 #include "game/main/save/sSave.h"
 #include "game/main/sDip.h"
 #include "game/main/sMediator.h"
@@ -349,6 +350,7 @@ bool aMission::load() {
     auto setStep = [this](uint32_t s) { mRno = (mRno & ~0xFFu) | s; };
     switch (step) {
     case 0: {
+        nFlowArea::clearToBlack();
         if (sUnit* units = sUnit::getInstance()) units->killAll();
         setStep(1);
         [[fallthrough]];

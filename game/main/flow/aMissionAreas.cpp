@@ -11,6 +11,7 @@
 #include "game/main/flow/aMissionEndDemo.h"
 #include "game/main/flow/aMissionResult.h"
 #include "game/main/flow/aMissionTitle.h"
+#include "game/main/flow/nFlowArea.h"
 #include "game/main/save/sSave.h"
 #include "game/main/sMediator.h"
 #include "game/main/services/sKaldoResource.h"
@@ -111,7 +112,10 @@ void aMissionEndDemo::move() {
 
 ZrDTI* aMissionTitle::getParentDTI() { return &aMission::DTI; }
 
-bool aMissionTitle::load() { return true; }
+bool aMissionTitle::load() {
+    nFlowArea::clearToBlack();
+    return true;
+}
 
 void aMissionTitle::start() { mFirstTutorial = false; }
 

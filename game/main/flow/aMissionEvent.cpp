@@ -2,7 +2,6 @@
 
 #include "engine/app/rScheduler.h"
 #include "engine/app/sArea.h"
-#include "engine/app/sCamera.h"
 #include "engine/app/sUnit.h"
 #include "engine/app/uScheduler.h"
 #include "engine/core/ZrLog.h"
@@ -139,7 +138,7 @@ bool aMTGSEndDemo::load() {
     sUnit* units = sUnit::getInstance();
     if (!mArchiveRequested) {
         mArchiveRequested = true;
-        if (sCamera* cameras = sCamera::getInstance()) cameras->mBGColor = ZrColor(0, 0, 0, 0xFF);
+        nFlowArea::clearToBlack();
         if (sMediator* hub = sMediator::getInstance()) hub->releaseFade();
         if (units) units->killAll();
         const char* path = getArchivePath();

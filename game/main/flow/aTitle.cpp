@@ -50,6 +50,7 @@ bool aTitle::load() {
             if (hub) hub->releaseFade();
             nFlowArea::killAllUnits();
             if (hub) hub->startNowLoading(0.0f);
+            nFlowArea::clearToBlack();
             static char path[64];
             std::snprintf(path, sizeof(path), "rom_pc\\gui\\title_00_win%s", uKaldoGUI::getLanguageSuffix());
             mTitleArc.request(&rArchive::DTI, path, 2);

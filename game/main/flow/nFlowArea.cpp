@@ -1,6 +1,7 @@
 #include "game/main/flow/nFlowArea.h"
 
 #include "engine/app/sArea.h"
+#include "engine/app/sCamera.h"
 #include "engine/app/cUnit.h"
 #include "engine/app/sUnit.h"
 #include "engine/core/ZrDTI.h"
@@ -13,6 +14,10 @@
 
 void nFlowArea::killAllUnits() {
     if (sUnit* units = sUnit::getInstance()) units->killAll();
+}
+
+void nFlowArea::clearToBlack() {
+    if (sCamera* cameras = sCamera::getInstance()) cameras->mBGColor = ZrColor(0, 0, 0, 0xFF);
 }
 
 void nFlowArea::touchDefaultCube() {

@@ -15,6 +15,9 @@ namespace nFlowArea {
 
 /// `sUnit::killAll`; nothing without a unit system. Units with the keep-alive flag stay.
 void killAllUnits();
+/// Sets the camera system's clear colour to opaque black (the colour the areas load
+/// over); nothing without a camera system.
+void clearToBlack();
 /// Loads the texture "system\texture\DefaultCube_CM" at once and lets it go again, so
 /// that the scene's copy stays in the resource cache across the area change.
 void touchDefaultCube();

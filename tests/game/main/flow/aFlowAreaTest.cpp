@@ -27,6 +27,7 @@
 #include "game/main/flow/aGameOver.h"
 #include "game/main/flow/aGrid.h"
 #include "game/main/flow/aMission00.h"
+#include "game/main/flow/aMissionTitle.h"
 #include "game/main/flow/aRoom.h"
 #include "game/main/flow/aInit.h"
 #include "game/main/flow/aKaldo.h"
@@ -826,6 +827,40 @@ TEST_F(aGameOverTest, TheDeathNoticeStepIsTakenThroughThePropertyListAndFallsThr
     over.move();
     ASSERT_NE(mpAreas->getRequest(), nullptr);
     EXPECT_STREQ(mpAreas->getRequest()->getName(), "aTitle");
+}
+
+TEST_F(aFlowAreaTest, TheAreasLoadOverAnOpaqueBlackClear) {
+    sCamera* cameras = sCamera::getInstance();
+    ASSERT_NE(cameras, nullptr);
+    struct Case {
+        const char* mName;
+        void (*mLoad)();
+    };
+    const Case cases[] = {
+        {"game", [] { (void)aGame().load(); }},
+        {"start area, common GUI step",
+         [] {
+             aInit init;
+             init.mRno = 2;
+             (void)init.load();
+         }},
+        {"title, title archive step",
+         [] {
+             aTitle title;
+             title.mRno = 2;
+             (void)title.load();
+         }},
+        {"mission", [] { (void)aMission00().load(); }},
+        {"mission title", [] { EXPECT_TRUE(aMissionTitle().load()); }},
+    };
+    for (const Case& c : cases) {
+        cameras->mBGColor = ZrColor(0x40, 0x40, 0x40, 0x80);
+        c.mLoad();
+        EXPECT_EQ(cameras->mBGColor.r, 0) << c.mName;
+        EXPECT_EQ(cameras->mBGColor.g, 0) << c.mName;
+        EXPECT_EQ(cameras->mBGColor.b, 0) << c.mName;
+        EXPECT_EQ(cameras->mBGColor.a, 0xFF) << c.mName;
+    }
 }
 
 // --- the grid areas and the area records --------------------------------------------
