@@ -15,6 +15,7 @@
 #include "platform/input/ZrPlatformPad.h"
 #include "platform/input/ZrPlatformPadScript.h"
 #include "platform/online/ZrPlatformOnline.h"
+#include "tests/game/main/flow/cFlowMainTest.h"
 #include "tests/support/ZrTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,15 +43,10 @@ AreaChain walkChain(const sArea* areas) {
     return chain;
 }
 
-class aMissionWalkTest : public ZrTempDirTest {
+class aMissionWalkTest : public cFlowMainTest {
 protected:
     void SetUp() override {
-        ZrTempDirTest::SetUp();
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, (mDir / "config.ini").string().c_str(), 0);
-        sKaldoMain::setStartupMode(0, "");
-        ZrPlatformOnline::setGameLanguage("english");
-        nKaldoServiceState::reset();
+        cFlowMainTest::SetUp();
         ASSERT_TRUE(ZrPlatformPad::init());
         ASSERT_TRUE(mPad.attach("Kaldo Benchmark Pad"));
         ZrPlatformPad::update();
@@ -59,9 +55,7 @@ protected:
         mMain.reset();
         mPad.detach();
         ZrPlatformPad::shutdown();
-        nKaldoServiceState::reset();
-        gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, "config.ini", 0);
-        ZrTempDirTest::TearDown();
+        cFlowMainTest::TearDown();
     }
     /// Frames until the live chain is `until`; false after `frames` frames.
     bool runUntil(const AreaChain& until, int32_t frames, std::vector<AreaChain>* seen = nullptr) {

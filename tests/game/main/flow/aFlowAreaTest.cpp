@@ -40,6 +40,7 @@
 #include "platform/input/ZrPlatformPad.h"
 #include "platform/input/ZrPlatformPadScript.h"
 #include "platform/online/ZrPlatformOnline.h"
+#include "tests/game/main/flow/cFlowMainTest.h"
 #include "tests/support/ZrTestSupport.h"
 #include "tools/msg_builder/cMsgBuilder.h"
 
@@ -130,15 +131,10 @@ void writeFlowData(const std::filesystem::path& root, int32_t skip) {
     }
 }
 
-class aFlowAreaTest : public ZrTempDirTest {
+class aFlowAreaTest : public cFlowMainTest {
 protected:
     void SetUp() override {
-        ZrTempDirTest::SetUp();
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, (mDir / "config.ini").string().c_str(), 0);
-        sKaldoMain::setStartupMode(0, "");
-        ZrPlatformOnline::setGameLanguage("english");
-        nKaldoServiceState::reset();
+        cFlowMainTest::SetUp();
         // A virtual pad kept connected.
         ASSERT_TRUE(ZrPlatformPad::init());
         ASSERT_TRUE(mPad.attach("Kaldo Flow Pad"));
@@ -152,9 +148,7 @@ protected:
         mMain.reset();
         mPad.detach();
         ZrPlatformPad::shutdown();
-        nKaldoServiceState::reset();
-        gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, "config.ini", 0);
-        ZrTempDirTest::TearDown();
+        cFlowMainTest::TearDown();
     }
     /// Moves the title until its screen is up; the screen.
     uGUI_Title* showTitle(aTitle& title) {

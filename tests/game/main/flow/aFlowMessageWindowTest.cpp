@@ -19,6 +19,7 @@
 #include "game/main/services/sMessage.h"
 #include "game/screen/uMessage.h"
 #include "platform/online/ZrPlatformOnline.h"
+#include "tests/game/main/flow/cFlowMainTest.h"
 #include "tests/support/ZrTestSupport.h"
 #include "tools/msg_builder/cMsgBuilder.h"
 
@@ -32,15 +33,10 @@
 
 namespace {
 
-class aFlowMessageWindowTest : public ZrTempDirTest {
+class aFlowMessageWindowTest : public cFlowMainTest {
 protected:
     void SetUp() override {
-        ZrTempDirTest::SetUp();
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, (mDir / "config.ini").string().c_str(), 0);
-        sKaldoMain::setStartupMode(0, "");
-        ZrPlatformOnline::setGameLanguage("english");
-        nKaldoServiceState::reset();
+        cFlowMainTest::SetUp();
         mStart = ZrFile::getCurrentDirectory();
         // The resource system reads below the folder the main system starts in.
         ASSERT_TRUE(ZrFile::setCurrentDirectory(ZrFile::fromHostPath(mDir.string().c_str()).c_str()));
@@ -50,9 +46,7 @@ protected:
         mMain.reset();
         sSave::mLanguage = mLanguage;
         EXPECT_TRUE(ZrFile::setCurrentDirectory(mStart.c_str()));
-        nKaldoServiceState::reset();
-        gZrRegistry.setLocation(ZrRegistry::LOCATION_PATH, "config.ini", 0);
-        ZrTempDirTest::TearDown();
+        cFlowMainTest::TearDown();
     }
 
     /// The main system's systems; no frame is run, so no area is live.
