@@ -501,13 +501,15 @@ void aRoom::setNextRno(uint8_t rno) {
     if (rno == RNO_CHANGE) {
         // A capture of the scene for the transition, in place of one still held; an end of
         // the mission takes the screen break instead (sub-step 0).
-        if (refreshUnitRef(mpImagePlane) != 0 && mpImagePlane) mpImagePlane->die();
-        mpImagePlane = nullptr;
-        if (roomChangeTarget() <= ROOM_CHANGE_END) mpImagePlane = newCapture(ROOM_CAPTURE_LINE, false);
+        if (roomChangeTarget() <= ROOM_CHANGE_END) {
+            replaceCapture(ROOM_CAPTURE_LINE);
+        } else {
+            if (refreshUnitRef(mpImagePlane) != 0 && mpImagePlane) mpImagePlane->die();
+            mpImagePlane = nullptr;
+        }
     } else if (rno == RNO_DEATH) {
         // The death routine's picture, on the line where the player's revive finds it.
-        if (refreshUnitRef(mpImagePlane) != 0 && mpImagePlane) mpImagePlane->die();
-        mpImagePlane = newCapture(DEATH_CAPTURE_LINE, false);
+        replaceCapture(DEATH_CAPTURE_LINE);
     }
     Status = 1;
     mNextRno = rno;
@@ -533,6 +535,21 @@ uCapture* aRoom::newCapture(uint32_t line, bool screenBreak) {
         if (sMediator* hub = sMediator::getInstance()) hub->setScreenCapture(capture->getTexture());
     }
     return capture;
+}
+
+void aRoom::replaceCapture(uint32_t line) {
+    if (refreshUnitRef(mpImagePlane) != 0 && mpImagePlane) mpImagePlane->die();
+    mpImagePlane = newCapture(line, false);
+}
+
+uCapture* aRoom::getCapture() {
+    if (refreshUnitRef(mpImagePlane) == 0 || !mpImagePlane || !mpImagePlane->isKindOf(&uCapture::DTI)) return nullptr;
+    return static_cast<uCapture*>(mpImagePlane);
+}
+
+bool aRoom::isCaptureTaken() {
+    uCapture* capture = getCapture();
+    return !capture || !capture->isCapturing();
 }
 
 void aRoom::move() {
@@ -636,9 +653,7 @@ void aRoom::changeRoom() {
         return;
     case 1: {
         // A requested capture is taken before the room's units go.
-        if (refreshUnitRef(mpImagePlane) != 0 && mpImagePlane && mpImagePlane->isKindOf(&uCapture::DTI) &&
-            static_cast<uCapture*>(mpImagePlane)->isCapturing())
-            return;
+        if (!isCaptureTaken()) return;
         aMission::setGameInt("mRoomChgFlg", 0);
         if (target > ROOM_CHANGE_END) {
             if (sRender* render = sRender::getInstance()) render->setPanScanMode(2);

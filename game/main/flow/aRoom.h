@@ -102,6 +102,13 @@ class aRoom : public cArea {
     /// unit has no texture), whose resource is handed to the hub; else on the shared scene
     /// texture.
     static uCapture* newCapture(uint32_t line, bool screenBreak);
+    /// Kills the room's capture unit (`mpImagePlane`) when it lives and puts a new scene
+    /// capture on move line `line` in its place (null when it cannot be placed).
+    void replaceCapture(uint32_t line);
+    /// The room's capture unit while it lives and is a capture; else null.
+    [[nodiscard]] uCapture* getCapture();
+    /// Nothing to wait for: no started capture, or its picture has been taken.
+    [[nodiscard]] bool isCaptureTaken();
     /// Room BGM track of stage or room `n`.
     static int32_t getRoomBgmTrack(int32_t n) { return n - (n / 100) * 70 + 10; }
     /// The room BGM track of this room in the current mission (mission 12 and 7 overrides).

@@ -115,26 +115,6 @@ bool routineScreenEnded(cUnit*& unit) {
     return false;
 }
 
-/// The capture of `unit` has been taken: the frame is kept, or there is no started capture
-/// to wait for (none made, none possible without a renderer, or killed).
-bool routineCaptureTaken(cUnit*& unit) {
-    if (refreshUnitRef(unit) == 0 || !unit || !unit->isKindOf(&uCapture::DTI)) return true;
-    return !static_cast<uCapture*>(unit)->isCapturing();
-}
-
-/// A new capture unit of the scene on its line in place of `unit` (null when it cannot be
-/// placed).
-void routineNewCapture(cUnit*& unit) {
-    routineKill(unit);
-    unit = aRoom::newCapture(aRoom::DEATH_CAPTURE_LINE, false);
-}
-
-/// The capture unit `unit` refers to, when it is one and alive.
-uCapture* routineCapture(cUnit*& unit) {
-    if (refreshUnitRef(unit) == 0 || !unit || !unit->isKindOf(&uCapture::DTI)) return nullptr;
-    return static_cast<uCapture*>(unit);
-}
-
 sKaldoPad::cPadInfo* routinePad() {
     sKaldoPad* pads = sKaldoPad::getInstance();
     return pads ? &pads->mPadInfo[0] : nullptr;
@@ -841,8 +821,8 @@ void aRoom::routineDeath() {
         const sWorkRate* rates = sWorkRate::getInstance();
         mTimer += rates ? rates->getDeltaTime(1) : 1.0f;
         if (!(player && player->isDeathFinished()) && mTimer <= 300.0f) break;
-        if (!routineCapture(mpImagePlane)) routineNewCapture(mpImagePlane);
-        if (uCapture* capture = routineCapture(mpImagePlane)) capture->start();
+        if (!getCapture()) replaceCapture(DEATH_CAPTURE_LINE);
+        if (uCapture* capture = getCapture()) capture->start();
         holdRoom();
         aMission::setGameInt("mRoomChgFlg", 0);
         const sSave* save = sSave::getInstance();
@@ -865,7 +845,7 @@ void aRoom::routineDeath() {
         break;
     }
     case 1: {
-        if (!routineCaptureTaken(mpImagePlane) || !routineScreenEnded(mpRequestGui)) break;
+        if (!isCaptureTaken() || !routineScreenEnded(mpRequestGui)) break;
         const bool cont = mpRequestGui && static_cast<uKaldoGUI*>(mpRequestGui)->getResult() == 1;
         routineKill(mpRequestGui);
         if (cont) {
@@ -881,8 +861,8 @@ void aRoom::routineDeath() {
     case 2:
         // The picture stays with the capture unit until the next area's unit kill; the game
         // over shows the texture the hub holds.
-        if (!routineCaptureTaken(mpImagePlane)) break;
-        if (uCapture* capture = routineCapture(mpImagePlane); capture && hub) hub->setScreenCapture(capture->getTexture());
+        if (!isCaptureTaken()) break;
+        if (uCapture* capture = getCapture(); capture && hub) hub->setScreenCapture(capture->getTexture());
         routineRequestArea(&aGameOver::DTI);
         break;
     case 10:
@@ -897,7 +877,7 @@ void aRoom::routineDeath() {
         setRoutineSub(2);
         break;
     case 20:
-        if (!routineCaptureTaken(mpImagePlane)) break;
+        if (!isCaptureTaken()) break;
         routineRequestArea(&aMissionResult::DTI);
         break;
     case 30:
