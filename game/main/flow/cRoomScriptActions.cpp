@@ -800,10 +800,11 @@ cRoomScript::Exec cRoomScript::execAction(uint8_t code, const uint8_t* op) {
         }
         break;
     case 0x72:
-        if (hub) {
-            hub->mCameraRestore.mPos = ZrVector4(readMilli(op), readMilli(op + 4), readMilli(op + 8), 1.0f);
-            hub->mCameraRestore.mTarget = ZrVector4(readMilli(op + 12), readMilli(op + 16), readMilli(op + 20), 1.0f);
-        }
+        // The record's flag byte stays as it is.
+        if (hub)
+            hub->storeCamera(ZrVector3(readMilli(op), readMilli(op + 4), readMilli(op + 8)),
+                             ZrVector3(readMilli(op + 12), readMilli(op + 16), readMilli(op + 20)),
+                             hub->mCameraRestore.mFlag);
         break;
     case 0x76:
         aMission::setGameInt("mRetryRoomNo", readWord(op));
