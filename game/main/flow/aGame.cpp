@@ -122,9 +122,10 @@ bool aGame::load() {
     case 0: {
         sResource* resources = sResource::getInstance();
         if (resources && resources->isLoading()) return false;
-        if (sUnit* units = sUnit::getInstance()) units->killAll();
+        sUnit* units = sUnit::getInstance();
+        if (units) units->killAll();
         nFlowArea::clearToBlack();
-        if (sUnit* units = sUnit::getInstance()) (void)units->addUnit(kGameNowLoadingLine, new uGUI_NowLoading(), 0);
+        if (units) (void)units->addUnit(kGameNowLoadingLine, new uGUI_NowLoading(), 0);
         mLoadStep = 1;
         return false;
     }
